@@ -1,0 +1,34 @@
+#include "base/ScriptHandlerEntry.h"
+
+#include <atomic>
+#include <new>
+
+#include "base/ScriptEngineManager.h"
+
+namespace kite {
+
+namespace {
+std::atomic<int> s_entryCount{0};
+}
+
+ScriptHandlerEntry* ScriptHandlerEntry::create(int handler)
+{
+    ScriptHandlerEntry* entry = new (std::nothrow) ScriptHandlerEntry(handler);
+    if (entry)
+        entry->autorelease();
+    return entry;
+}
+
+ScriptHandlerEntry::ScriptHandlerEntry(int handler) : _handler(handler), _entryId(++s_entryCount) {}
+
+ScriptHandlerEntry::~ScriptHandlerEntry()
+{
+    if (_handler != 0) {
+        ScriptEngineManager* manager = ScriptEngineManager::peekInstance();
+        if (manager && manager->getScriptEngine())
+            manager->getScriptEngine()->removeScriptHandler(_handler);
+        _handler = 0;
+    }
+}
+
+} // namespace kite

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/Ref.h"
+#include "base/ScriptEngineProtocol.h"
+
+namespace kite::test {
+
+// A script engine that records what the engine core sends it.
+class RecordingScriptEngine : public ScriptEngineProtocol
+{
+public:
+    explicit RecordingScriptEngine(ScriptType type = kScriptTypeLua, int* destroyed = nullptr)
+        : type(type), destroyed(destroyed)
+    {
+    }
+    ~RecordingScriptEngine() override
+    {
+        if (destroyed)
+            ++*destroyed;
+    }
+
+    ScriptType getScriptType() override { return type; }
+    void removeScriptObjectByObject(Ref* object) override { removedObjects.push_back(object); }
+    void removeScriptHandler(int handler) override { removedHandlers.push_back(handler); }
+    int executeString(const char*) override { return 0; }
+    int executeScriptFile(const char*) override { return 0; }
+    int executeGlobalFunction(const char*) override { return 0; }
+    int sendEvent(ScriptEvent* event) override
+    {
+        if (!event)
+            return 0;
+        eventKinds.push_back(event->type);
+        if (event->type == kNodeEvent) {
+            auto* data = static_cast<BasicScriptEventData*>(event->data);
+            nodeCodes.push_back(*static_cast<int*>(data->value));
+        }
+        return sendResult;
+    }
+    bool handleAssert(const char*) override { return false; }
+    void setCalledFromScript(bool value) override { calledFromScript = value; }
+    bool isCalledFromScript() override { return calledFromScript; }
+    bool parseConfig(ConfigType, const std::string&) override { return false; }
+
+    ScriptType type;
+    int* destroyed;
+    bool calledFromScript = false;
+    int sendResult = 1;
+    std::vector<Ref*> removedObjects;
+    std::vector<int> removedHandlers;
+    std::vector<int> eventKinds;
+    std::vector<int> nodeCodes;
+};
+
+} // namespace kite::test
