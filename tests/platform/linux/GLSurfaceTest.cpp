@@ -432,9 +432,10 @@ TEST(GlSurfaceCreateTest, DestroyingOneSurfaceLeavesAnotherWorking)
         EXPECT_TRUE(pixelIs(kept, 3, 3, kRed)) << wideFirst;
         {
             GLSurface other;
-            ASSERT_TRUE(other.create(12, 10, true)) << other.getLastError();
+            ASSERT_TRUE(other.create(wideFirst ? 12 : 6000, 10, true)) << other.getLastError();
             ASSERT_TRUE(kept.makeCurrent());
         }
+        // Drawn without making it current again.
         clearTo(0, 0, 1, 1);
         EXPECT_TRUE(pixelIs(kept, 3, 3, kBlue)) << wideFirst;
     }
