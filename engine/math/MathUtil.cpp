@@ -38,8 +38,9 @@ void MathUtil::transposeMatrix(const float* m, float* dst)
 
 void MathUtil::transformVec4(const float* m, float x, float y, float z, float w, float* dst)
 {
-    float out[3];
-    for (int r = 0; r < 3; ++r)
+    // All four rows in one go (one vector op per column), of which three are kept.
+    float out[4];
+    for (int r = 0; r < 4; ++r)
         out[r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r] * w;
     dst[0] = out[0];
     dst[1] = out[1];

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "math/MathUtil.h"
 #include "math/Mat4.h"
@@ -105,9 +105,10 @@ TEST(Mat4Test, InverseTable)
         SCOPED_TRACE(c.name);
         Mat4 m = c.in;
         EXPECT_TRUE(m.inverse());
-        const float scale = std::fabs(c.inverse.m[0]) > 1e3f ? 1e9f * 1e-5f : 1e-5f;
-        EXPECT_TRUE(matNear(m, c.inverse, scale));
-        EXPECT_TRUE(matNear(c.in.getInversed(), c.inverse, scale));
+        // Relative to the size of the entries.
+        const float tolerance = 1e-5f * std::max(1.0f, std::fabs(c.inverse.m[0]));
+        EXPECT_TRUE(matNear(m, c.inverse, tolerance));
+        EXPECT_TRUE(matNear(c.in.getInversed(), c.inverse, tolerance));
     }
 }
 
