@@ -17,7 +17,6 @@ const Value Value::Null;
 const ValueVector ValueVectorNull;
 const ValueMap ValueMapNull;
 const ValueMapIntKey ValueMapIntKeyNull;
-const std::string STD_STRING_EMPTY;
 
 namespace {
 

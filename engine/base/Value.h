@@ -16,7 +16,6 @@ using ValueMapIntKey = std::unordered_map<int, Value>;
 extern const ValueVector ValueVectorNull;
 extern const ValueMap ValueMapNull;
 extern const ValueMapIntKey ValueMapIntKeyNull;
-extern const std::string STD_STRING_EMPTY;
 
 // A tagged variant. Strings and containers live on the heap and are owned exclusively, so a
 // copy duplicates the whole tree below it.

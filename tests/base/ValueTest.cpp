@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "base/Types.h"
 #include "base/Value.h"
 
 namespace kite {
