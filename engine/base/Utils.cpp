@@ -32,7 +32,8 @@ double atof(const char* text)
     const char* point = std::strchr(buf, '.');
     if (point && static_cast<size_t>(point - buf) < kPointWindow)
         buf[point - buf + 8] = '\0';
-    return std::atof(buf);
+    // strtod rather than atof: same reading, but defined when the number is out of range.
+    return std::strtod(buf, nullptr);
 }
 
 double gettime()
