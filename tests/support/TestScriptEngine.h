@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,12 @@ public:
         if (event->type == kNodeEvent) {
             auto* data = static_cast<BasicScriptEventData*>(event->data);
             nodeCodes.push_back(*static_cast<int*>(data->value));
+        } else if (event->type == kScheduleEvent) {
+            auto* data = static_cast<ScheduleScriptEventData*>(event->data);
+            scheduleEvents.push_back({data->handler, data->elapsed, data->node});
         }
+        if (onEvent)
+            onEvent(event);
         return sendResult;
     }
     bool handleAssert(const char*) override { return false; }
@@ -52,6 +58,16 @@ public:
     std::vector<int> removedHandlers;
     std::vector<int> eventKinds;
     std::vector<int> nodeCodes;
+
+    struct ScheduleRecord
+    {
+        int handler;
+        float elapsed;
+        void* node;
+    };
+    std::vector<ScheduleRecord> scheduleEvents;
+    // Runs after an event is recorded, to act like a script reacting to it.
+    std::function<void(ScriptEvent*)> onEvent;
 };
 
 } // namespace kite::test

@@ -1,0 +1,116 @@
+#include "2d/Action.h"
+
+#include <cfloat>
+#include <cstdio>
+#include <new>
+
+namespace kite {
+
+namespace {
+
+std::string describeTag(int tag)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), "<Action | Tag = %d", tag);
+    return buffer;
+}
+
+} // namespace
+
+// ---- Action -------------------------------------------------------------------
+
+std::string Action::description() const
+{
+    return describeTag(_tag);
+}
+
+void Action::startWithTarget(Node* target)
+{
+    _originalTarget = target;
+    _target = target;
+}
+
+void Action::stop()
+{
+    _target = nullptr;
+}
+
+void Action::step(float dt)
+{
+    (void)dt;
+}
+
+void Action::update(float time)
+{
+    (void)time;
+}
+
+// ---- ActionInterval -----------------------------------------------------------
+
+bool ActionInterval::initWithDuration(float d)
+{
+    // A zero duration would divide by zero when turned into progress.
+    _duration = d == 0.0f ? FLT_EPSILON : d;
+    _elapsed = 0.0f;
+    _firstTick = true;
+    return true;
+}
+
+bool ActionInterval::isDone() const
+{
+    return _elapsed >= _duration;
+}
+
+void ActionInterval::startWithTarget(Node* target)
+{
+    FiniteTimeAction::startWithTarget(target);
+    _elapsed = 0.0f;
+    _firstTick = true;
+}
+
+void ActionInterval::step(float dt)
+{
+    if (_firstTick) {
+        _firstTick = false;
+        _elapsed = 0.0f;
+    } else {
+        _elapsed += dt;
+    }
+
+    float progress = _elapsed / (_duration > FLT_EPSILON ? _duration : FLT_EPSILON);
+    if (progress <= 0.0f)
+        progress = 0.0f;
+    else if (progress >= 1.0f)
+        progress = 1.0f;
+    update(progress);
+}
+
+// ---- ActionInstant ------------------------------------------------------------
+
+void ActionInstant::step(float dt)
+{
+    (void)dt;
+    update(1.0f);
+}
+
+// ---- ExtraAction --------------------------------------------------------------
+
+ExtraAction* ExtraAction::create()
+{
+    auto* action = new (std::nothrow) ExtraAction();
+    if (action)
+        action->autorelease();
+    return action;
+}
+
+ExtraAction* ExtraAction::clone() const
+{
+    return ExtraAction::create();
+}
+
+ExtraAction* ExtraAction::reverse() const
+{
+    return ExtraAction::create();
+}
+
+} // namespace kite

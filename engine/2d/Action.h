@@ -1,0 +1,111 @@
+#pragma once
+
+#include <string>
+
+#include "base/Clonable.h"
+#include "base/Ref.h"
+
+namespace kite {
+
+class Node;
+
+// A timed change applied to one node. The action manager starts it, steps it once per frame
+// until it reports done, then stops it. The target is not retained: the manager keeps it alive.
+class Action : public Ref, public Clonable
+{
+public:
+    ~Action() override = default;
+
+    virtual std::string description() const;
+    Action* clone() const override { return nullptr; }
+    virtual Action* reverse() const { return nullptr; }
+    virtual bool isDone() const { return true; }
+    virtual void startWithTarget(Node* target);
+    virtual void stop();
+    virtual void step(float dt);
+    virtual void update(float time);
+
+    Node* getTarget() const { return _target; }
+    void setTarget(Node* target) { _target = target; }
+    Node* getOriginalTarget() const { return _originalTarget; }
+    void setOriginalTarget(Node* originalTarget) { _originalTarget = originalTarget; }
+    int getTag() const { return _tag; }
+    void setTag(int tag) { _tag = tag; }
+
+protected:
+    Action() = default;
+
+    Node* _originalTarget = nullptr; // kept after stop
+    Node* _target = nullptr;         // null before the first start and after stop
+    int _tag = -1;                   // -1: no tag
+};
+
+// An action with a duration in seconds.
+class FiniteTimeAction : public Action
+{
+public:
+    float getDuration() const { return _duration; }
+    void setDuration(float duration) { _duration = duration; }
+
+    FiniteTimeAction* clone() const override { return nullptr; }
+    FiniteTimeAction* reverse() const override { return nullptr; }
+
+protected:
+    FiniteTimeAction() = default;
+
+    float _duration = 0.0f;
+};
+
+// Lasts its duration: turns elapsed time into a progress from 0 to 1 for update.
+class ActionInterval : public FiniteTimeAction
+{
+public:
+    bool initWithDuration(float d);
+
+    float getElapsed() const { return _elapsed; }
+    float getAmplitudeRate() const { return 0.0f; }
+    void setAmplitudeRate(float amplitudeRate) { (void)amplitudeRate; }
+
+    ActionInterval* clone() const override { return nullptr; }
+    ActionInterval* reverse() const override { return nullptr; }
+    bool isDone() const override;
+    void startWithTarget(Node* target) override;
+    void step(float dt) override;
+
+protected:
+    ActionInterval() = default;
+
+    float _elapsed = 0.0f;
+    bool _firstTick = true; // the next step starts the clock and does not count its dt
+};
+
+// Happens at once, with progress 1.
+class ActionInstant : public FiniteTimeAction
+{
+public:
+    ActionInstant* clone() const override { return nullptr; }
+    ActionInstant* reverse() const override { return nullptr; }
+    bool isDone() const override { return true; }
+    void step(float dt) override;
+    void update(float time) override { (void)time; }
+
+protected:
+    ActionInstant() = default;
+};
+
+// Does nothing; pads sequences and spawns built from a single action.
+class ExtraAction : public FiniteTimeAction
+{
+public:
+    static ExtraAction* create();
+
+    ExtraAction* clone() const override;
+    ExtraAction* reverse() const override;
+    void step(float dt) override { (void)dt; }
+    void update(float time) override { (void)time; }
+
+protected:
+    ExtraAction() = default;
+};
+
+} // namespace kite

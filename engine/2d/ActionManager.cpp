@@ -1,0 +1,277 @@
+#include "2d/ActionManager.h"
+
+#include <new>
+
+#include <uthash.h>
+
+#include "2d/Action.h"
+#include "2d/Node.h"
+#include "base/KtArray.h"
+
+namespace kite {
+
+// One per node that has actions.
+struct _hashElement
+{
+    _ktArray* actions = nullptr; // retained Action*, in the order they were added
+    Node* target = nullptr;      // retained
+    ssize_t actionIndex = 0;
+    Action* currentAction = nullptr;
+    bool currentActionSalvaged = false;
+    bool paused = false;
+    UT_hash_handle hh;
+};
+
+namespace {
+
+constexpr int kActionArrayCapacity = 4;
+
+Action* actionAt(_hashElement* element, ssize_t index)
+{
+    return static_cast<Action*>(element->actions->arr[index]);
+}
+
+} // namespace
+
+ActionManager::~ActionManager()
+{
+    removeAllActions();
+}
+
+void ActionManager::deleteHashElement(_hashElement* element)
+{
+    // Unlinked before anything is released, so code run by dying actions or the dying
+    // target cannot find the entry any more.
+    HASH_DEL(_targets, element);
+    ktArrayFree(element->actions);
+    Node* target = element->target;
+    delete element;
+    target->release();
+}
+
+void ActionManager::addAction(Action* action, Node* target, bool paused)
+{
+    _hashElement* element = nullptr;
+    HASH_FIND_PTR(_targets, &target, element);
+    if (!element) {
+        element = new (std::nothrow) _hashElement();
+        if (!element)
+            return;
+        element->actions = ktArrayNew(kActionArrayCapacity);
+        if (!element->actions) {
+            delete element;
+            return;
+        }
+        element->paused = paused;
+        target->retain();
+        element->target = target;
+        HASH_ADD_PTR(_targets, target, element);
+    }
+
+    // Doubles the capacity when full.
+    ktArrayAppendObjectWithResize(element->actions, action);
+    action->startWithTarget(target);
+}
+
+void ActionManager::removeActionAtIndex(ssize_t index, _hashElement* element)
+{
+    Action* action = actionAt(element, index);
+    if (action == element->currentAction && !element->currentActionSalvaged) {
+        // Being stepped right now: kept alive until its step returns.
+        action->retain();
+        element->currentActionSalvaged = true;
+    }
+
+    // Released only once the bookkeeping is done; its destruction may come back here.
+    ktArrayRemoveObjectAtIndex(element->actions, index, false);
+    if (element->actionIndex >= index)
+        element->actionIndex--;
+
+    if (element->actions->num == 0) {
+        if (_currentTarget == element)
+            _currentTargetSalvaged = true;
+        else
+            deleteHashElement(element);
+    }
+    action->release();
+}
+
+void ActionManager::removeAllActions()
+{
+    _hashElement* element = nullptr;
+    _hashElement* next = nullptr;
+    HASH_ITER(hh, _targets, element, next)
+    {
+        removeAllActionsFromTarget(element->target);
+    }
+}
+
+void ActionManager::removeAllActionsFromTarget(Node* target)
+{
+    if (!target)
+        return;
+    _hashElement* element = nullptr;
+    HASH_FIND_PTR(_targets, &target, element);
+    if (!element)
+        return;
+
+    if (element->currentAction && !element->currentActionSalvaged &&
+        ktArrayContainsObject(element->actions, element->currentAction)) {
+        element->currentAction->retain();
+        element->currentActionSalvaged = true;
+    }
+
+    ktArrayRemoveAllObjects(element->actions); // last first
+
+    if (_currentTarget == element)
+        _currentTargetSalvaged = true;
+    else
+        deleteHashElement(element);
+}
+
+void ActionManager::removeAction(Action* action)
+{
+    if (!action)
+        return;
+    Node* target = action->getOriginalTarget();
+    _hashElement* element = nullptr;
+    HASH_FIND_PTR(_targets, &target, element);
+    if (!element)
+        return;
+    ssize_t index = ktArrayGetIndexOfObject(element->actions, action);
+    if (index != -1)
+        removeActionAtIndex(index, element);
+}
+
+void ActionManager::removeActionByTag(int tag, Node* target)
+{
+    _hashElement* element = nullptr;
+    HASH_FIND_PTR(_targets, &target, element);
+    if (!element)
+        return;
+    for (ssize_t i = 0; i < element->actions->num; ++i) {
+        Action* action = actionAt(element, i);
+        if (action->getTag() == tag && action->getOriginalTarget() == target) {
+            removeActionAtIndex(i, element);
+            return;
+        }
+    }
+}
+
+void ActionManager::removeAllActionsByTag(int tag, Node* target)
+{
+    _hashElement* element = nullptr;
+    HASH_FIND_PTR(_targets, &target, element);
+    if (!element)
+        return;
+    // The entry may be deleted with its last action; the limit reaches 0 exactly then.
+    ssize_t limit = element->actions->num;
+    for (ssize_t i = 0; i < limit;) {
+        Action* action = actionAt(element, i);
+        if (action->getTag() == tag && action->getOriginalTarget() == target) {
+            removeActionAtIndex(i, element);
+            --limit;
+        } else {
+            ++i;
+        }
+    }
+}
+
+Action* ActionManager::getActionByTag(int tag, const Node* target) const
+{
+    _hashElement* element = nullptr;
+    HASH_FIND_PTR(_targets, &target, element);
+    if (!element)
+        return nullptr;
+    for (ssize_t i = 0; i < element->actions->num; ++i) {
+        Action* action = actionAt(element, i);
+        if (action->getTag() == tag)
+            return action;
+    }
+    return nullptr;
+}
+
+ssize_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const
+{
+    _hashElement* element = nullptr;
+    HASH_FIND_PTR(_targets, &target, element);
+    return element ? element->actions->num : 0;
+}
+
+void ActionManager::pauseTarget(Node* target)
+{
+    _hashElement* element = nullptr;
+    HASH_FIND_PTR(_targets, &target, element);
+    if (element)
+        element->paused = true;
+}
+
+void ActionManager::resumeTarget(Node* target)
+{
+    _hashElement* element = nullptr;
+    HASH_FIND_PTR(_targets, &target, element);
+    if (element)
+        element->paused = false;
+}
+
+Vector<Node*> ActionManager::pauseAllRunningActions()
+{
+    Vector<Node*> paused;
+    for (_hashElement* element = _targets; element; element = static_cast<_hashElement*>(element->hh.next)) {
+        if (!element->paused) {
+            element->paused = true;
+            paused.pushBack(element->target);
+        }
+    }
+    return paused;
+}
+
+void ActionManager::resumeTargets(const Vector<Node*>& targetsToResume)
+{
+    for (Node* node : targetsToResume)
+        resumeTarget(node);
+}
+
+void ActionManager::update(float dt)
+{
+    for (_hashElement* element = _targets; element;) {
+        _currentTarget = element;
+        _currentTargetSalvaged = false;
+
+        if (!element->paused) {
+            for (element->actionIndex = 0; element->actionIndex < element->actions->num; element->actionIndex++) {
+                element->currentAction = actionAt(element, element->actionIndex);
+                if (!element->currentAction)
+                    continue;
+                element->currentActionSalvaged = false;
+
+                element->currentAction->step(dt);
+
+                if (element->currentActionSalvaged) {
+                    // Removed during its own step: drop the reference that kept it alive.
+                    element->currentAction->release();
+                } else if (element->currentAction->isDone()) {
+                    element->currentAction->stop();
+                    Action* action = element->currentAction;
+                    if (element->currentActionSalvaged) {
+                        // Its stop removed it already.
+                        action->release();
+                    } else {
+                        element->currentAction = nullptr;
+                        removeAction(action);
+                    }
+                }
+                element->currentAction = nullptr;
+            }
+        }
+
+        // Read only now: entries deleted during this turn are already unlinked.
+        auto* next = static_cast<_hashElement*>(element->hh.next);
+        if (_currentTargetSalvaged && element->actions->num == 0)
+            deleteHashElement(element);
+        element = next;
+    }
+    _currentTarget = nullptr;
+}
+
+} // namespace kite

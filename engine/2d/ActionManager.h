@@ -1,0 +1,52 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include "base/Ref.h"
+#include "base/Vector.h"
+
+namespace kite {
+
+class Action;
+class Node;
+struct _hashElement;
+
+// Owns every running action and steps them once per frame, node by node in the order the
+// nodes first got an action. The action being stepped and the node entry being visited both
+// survive when that step removes them. Main thread only.
+class ActionManager : public Ref
+{
+public:
+    ActionManager() = default;
+    ~ActionManager() override;
+
+    // The entry of a new target takes the paused flag; an existing entry keeps its own.
+    void addAction(Action* action, Node* target, bool paused);
+
+    void removeAllActions();
+    void removeAllActionsFromTarget(Node* target);
+    void removeAction(Action* action);
+    void removeActionByTag(int tag, Node* target);
+    void removeAllActionsByTag(int tag, Node* target);
+
+    Action* getActionByTag(int tag, const Node* target) const;
+    ssize_t getNumberOfRunningActionsInTarget(const Node* target) const;
+
+    void pauseTarget(Node* target);
+    void resumeTarget(Node* target);
+    // Pauses every running target and gives exactly those targets back.
+    Vector<Node*> pauseAllRunningActions();
+    void resumeTargets(const Vector<Node*>& targetsToResume);
+
+    void update(float dt);
+
+protected:
+    void removeActionAtIndex(ssize_t index, _hashElement* element);
+    void deleteHashElement(_hashElement* element);
+
+    _hashElement* _targets = nullptr;
+    _hashElement* _currentTarget = nullptr;
+    bool _currentTargetSalvaged = false;
+};
+
+} // namespace kite
