@@ -1,9 +1,98 @@
 #include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/CommandLine.h"
+#include "base/Director.h"
+#include "base/EventCustom.h"
+#include "base/EventDispatcher.h"
+#include "platform/GLView.h"
+#include "platform/linux/DirectorCaller.h"
+#include "platform/linux/GLViewImpl.h"
+#include "platform/linux/PngWriter.h"
+
+using namespace kite;
+
+namespace {
+
+bool isDirectory(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
-    std::fprintf(stderr, "kite-client: the runtime is not built yet\n");
-    return 1;
+    ClientOptions options;
+    std::string error;
+    if (!parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+        std::fprintf(stderr, "kite-client: %s\n%s", error.c_str(), commandLineUsage());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(commandLineUsage(), stdout);
+        return 0;
+    }
+    if (!isDirectory(options.bundle)) {
+        std::fprintf(stderr, "kite-client: the bundle folder '%s' does not exist\n", options.bundle.c_str());
+        return 2;
+    }
+    if (options.writable.empty())
+        options.writable = defaultWritablePath(options.bundle);
+
+    AppDelegate app;
+
+    GLContextAttrs attrs = {8, 8, 8, 8, 24, 8};
+    GLView::setGLContextAttrs(attrs);
+    GLViewImpl* view = options.headless ? GLViewImpl::createHeadless("Kite", options.width, options.height)
+                                        : GLViewImpl::createWithRect("Kite", Rect(0, 0, options.width, options.height));
+    if (!view) {
+        std::fprintf(stderr, "kite-client: no GL context could be made: %s\n",
+                     GLViewImpl::getLastCreateError().c_str());
+        return 1;
+    }
+    Director* director = Director::getInstance();
+    director->setOpenGLView(view);
+
+    // The screenshot is read before the frame is presented, while the back buffer holds it.
+    bool shotTaken = false;
+    bool shotFailed = false;
+    if (!options.screenshot.empty()) {
+        director->getEventDispatcher()->addCustomEventListener(Director::EVENT_AFTER_DRAW, [&](EventCustom*) {
+            Director* d = Director::getInstance();
+            if (static_cast<long>(d->getTotalFrames()) + 1 < options.frames)
+                return;
+            GLView* glView = d->getOpenGLView();
+            int w = static_cast<int>(glView->getFrameSize().width);
+            int h = static_cast<int>(glView->getFrameSize().height);
+            std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
+            std::string writeError;
+            if (glView->readPixelsTopDown(pixels.data()) &&
+                PngWriter::write(options.screenshot, pixels.data(), w, h, false, &writeError)) {
+                shotTaken = true;
+                shotFailed = false;
+            } else {
+                shotFailed = true;
+                std::fprintf(stderr, "kite-client: cannot save the screenshot to '%s': %s\n",
+                             options.screenshot.c_str(), writeError.c_str());
+            }
+        });
+    }
+
+    app.run();
+    DirectorCaller::getInstance()->runLoop(options.frames);
+
+    if (Director* d = Director::peekInstance()) {
+        d->end();
+        d->mainLoop();
+    }
+    DirectorCaller::destroy();
+
+    if (!options.screenshot.empty() && (shotFailed || !shotTaken))
+        return 1;
+    return 0;
 }

@@ -5,8 +5,7 @@ namespace kite {
 
 Event::Event(Type type) : _type(type), _isStopped(false), _currentTarget(nullptr) {}
 
-EventCustom::EventCustom(const std::string& eventName)
-    : Event(Type::CUSTOM), _userData(nullptr), _eventName(eventName)
+EventCustom::EventCustom(const std::string& eventName) : Event(Type::CUSTOM), _userData(nullptr), _eventName(eventName)
 {
 }
 

@@ -18,7 +18,10 @@ bool EventListener::init(Type type, const ListenerID& listenerID, const std::fun
     return true;
 }
 
-bool EventListener::checkAvailable() { return _onEvent != nullptr; }
+bool EventListener::checkAvailable()
+{
+    return _onEvent != nullptr;
+}
 
 EventListenerCustom* EventListenerCustom::create(const std::string& eventName,
                                                  const std::function<void(EventCustom*)>& callback)
@@ -42,7 +45,10 @@ bool EventListenerCustom::init(const ListenerID& listenerId, const std::function
     return EventListener::init(Type::CUSTOM, listenerId, wrapper);
 }
 
-bool EventListenerCustom::checkAvailable() { return EventListener::checkAvailable() && _onCustomEvent != nullptr; }
+bool EventListenerCustom::checkAvailable()
+{
+    return EventListener::checkAvailable() && _onCustomEvent != nullptr;
+}
 
 EventListenerCustom* EventListenerCustom::clone()
 {

@@ -40,9 +40,15 @@ ObjectFactory* ObjectFactory::getInstance()
     return _sharedFactory;
 }
 
-ObjectFactory::~ObjectFactory() { _typeMap.clear(); }
+ObjectFactory::~ObjectFactory()
+{
+    _typeMap.clear();
+}
 
-void ObjectFactory::registerType(const TInfo& t) { _typeMap.emplace(t._className, t); }
+void ObjectFactory::registerType(const TInfo& t)
+{
+    _typeMap.emplace(t._className, t);
+}
 
 Ref* ObjectFactory::createObject(const std::string& name)
 {

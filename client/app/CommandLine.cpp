@@ -1,0 +1,125 @@
+#include "app/CommandLine.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+bool parseLong(const std::string& text, long minValue, long maxValue, long& out)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value < minValue || value > maxValue)
+        return false;
+    out = value;
+    return true;
+}
+
+bool parseSize(const std::string& text, int& width, int& height)
+{
+    size_t x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    long w = 0, h = 0;
+    // A side beyond 16384 pixels is no frame any GL implementation here can give.
+    if (!parseLong(text.substr(0, x), 1, 16384, w) || !parseLong(text.substr(x + 1), 1, 16384, h))
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+} // namespace
+
+const char* commandLineUsage()
+{
+    return "usage: kite-client [options]\n"
+           "  --bundle DIR        game bundle folder (default demo/bundle)\n"
+           "  --writable DIR      writable folder (default $XDG_DATA_HOME/kite/<bundle name>/)\n"
+           "  --headless          draw offscreen, without a window or display\n"
+           "  --frames N          stop after N frames\n"
+           "  --screenshot FILE   save the last frame as a PNG\n"
+           "  --size WxH          frame size in pixels (default 960x640)\n"
+           "  --help              show this text\n";
+}
+
+bool parseCommandLine(const std::vector<std::string>& args, ClientOptions& options, std::string& error)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = "missing value after " + arg;
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--bundle") {
+            if (!value(options.bundle))
+                return false;
+        } else if (arg == "--writable") {
+            if (!value(options.writable))
+                return false;
+        } else if (arg == "--screenshot") {
+            if (!value(options.screenshot))
+                return false;
+        } else if (arg == "--frames") {
+            if (!value(v))
+                return false;
+            if (!parseLong(v, 1, LONG_MAX, options.frames)) {
+                error = "--frames needs a whole number of at least 1, not '" + v + "'";
+                return false;
+            }
+        } else if (arg == "--size") {
+            if (!value(v))
+                return false;
+            if (!parseSize(v, options.width, options.height)) {
+                error = "--size needs WIDTHxHEIGHT in pixels (1 to 16384 each), not '" + v + "'";
+                return false;
+            }
+        } else {
+            error = "unknown argument '" + arg + "'";
+            return false;
+        }
+    }
+    if (!options.screenshot.empty() && options.frames < 1) {
+        error = "--screenshot needs --frames N: the frame saved is the last one";
+        return false;
+    }
+    if (options.bundle.empty()) {
+        error = "--bundle needs a folder";
+        return false;
+    }
+    return true;
+}
+
+std::string defaultWritablePath(const std::string& bundle)
+{
+    std::string base;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg) {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && *home ? home : ".") + "/.local/share";
+    }
+    std::string name = bundle;
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos)
+        name = name.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        name = "bundle";
+    return base + "/kite/" + name + "/";
+}

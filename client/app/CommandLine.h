@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What kite-client was asked to do.
+struct ClientOptions
+{
+    std::string bundle = "demo/bundle";
+    std::string writable; // empty: the default under $XDG_DATA_HOME
+    bool headless = false;
+    long frames = -1; // < 0: run until the window closes
+    std::string screenshot;
+    int width = 960;
+    int height = 640;
+    bool help = false;
+};
+
+// Parses the arguments after the program name. On a bad argument returns false and sets error.
+bool parseCommandLine(const std::vector<std::string>& args, ClientOptions& options, std::string& error);
+
+const char* commandLineUsage();
+
+// $XDG_DATA_HOME/kite/<bundle name>/, with ~/.local/share when XDG_DATA_HOME is unset.
+std::string defaultWritablePath(const std::string& bundle);

@@ -1,0 +1,653 @@
+#include "base/Director.h"
+
+#include <GLES2/gl2.h>
+#include <ctime>
+#include <new>
+
+#include "2d/ActionManager.h"
+#include "2d/Scene.h"
+#include "2d/TransitionScene.h"
+#include "base/AutoreleasePool.h"
+#include "base/Configuration.h"
+#include "base/EventCustom.h"
+#include "base/EventDispatcher.h"
+#include "base/Scheduler.h"
+#include "base/ScriptEngineManager.h"
+#include "base/Types.h"
+#include "base/Value.h"
+#include "math/Vec3.h"
+#include "platform/Application.h"
+#include "platform/GLView.h"
+#include "renderer/Renderer.h"
+
+namespace kite {
+
+const char* Director::EVENT_PROJECTION_CHANGED = "director_projection_changed";
+const char* Director::EVENT_AFTER_DRAW = "director_after_draw";
+const char* Director::EVENT_AFTER_VISIT = "director_after_visit";
+const char* Director::EVENT_AFTER_UPDATE = "director_after_update";
+
+namespace {
+DisplayLinkDirector* s_sharedDirector = nullptr;
+
+template <typename T> void swapRetained(T*& field, T* value)
+{
+    if (field == value)
+        return;
+    if (value)
+        value->retain();
+    if (field)
+        field->release();
+    field = value;
+}
+
+std::stack<Mat4>* stackFor(std::stack<Mat4>& mv, std::stack<Mat4>& proj, std::stack<Mat4>& tex, MATRIX_STACK_TYPE type)
+{
+    switch (type) {
+    case MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW:
+        return &mv;
+    case MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION:
+        return &proj;
+    case MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE:
+        return &tex;
+    }
+    return nullptr;
+}
+} // namespace
+
+Director* Director::getInstance()
+{
+    if (!s_sharedDirector) {
+        s_sharedDirector = new (std::nothrow) DisplayLinkDirector();
+        if (s_sharedDirector) {
+            s_sharedDirector->animationStopped = false;
+            s_sharedDirector->init();
+        }
+    }
+    return s_sharedDirector;
+}
+
+Director* Director::peekInstance()
+{
+    return s_sharedDirector;
+}
+
+Director::Director() : timeSource(&Director::readMonotonicClock) {}
+
+bool Director::readMonotonicClock(TimeValue& now)
+{
+    // Monotonic, so a wall-clock jump never turns into a huge or negative step.
+    struct timespec ts;
+    if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0)
+        return false;
+    now.seconds = ts.tv_sec;
+    now.microseconds = ts.tv_nsec / 1000;
+    return true;
+}
+
+void Director::setTimeSource(TimeSource source)
+{
+    timeSource = source ? std::move(source) : TimeSource(&Director::readMonotonicClock);
+}
+
+bool Director::init()
+{
+    setDefaultValues();
+
+    notificationNode = nullptr;
+    runningScene = nullptr;
+    nextScene = nullptr;
+    sceneStack.reserve(15);
+
+    statsAccumulatedTime = 0.f;
+    frameRate = 0.f;
+    totalFrames = 0;
+    lastUpdateTime = new TimeValue();
+    secondsPerFrame = 1.f;
+    paused = false;
+    purgeNextFrame = false;
+    restartNextFrame = false;
+    winSize = Size::ZERO;
+    openGLView = nullptr;
+    contentScaleFactor = 1.f;
+
+    // The debug console joins here once it exists.
+    console = nullptr;
+    scheduler = new (std::nothrow) Scheduler();
+    actionManager = new (std::nothrow) ActionManager();
+    scheduler->scheduleUpdate(actionManager, Scheduler::PRIORITY_SYSTEM, false);
+
+    eventDispatcher = new (std::nothrow) EventDispatcher();
+
+    eventAfterDraw = new (std::nothrow) EventCustom(EVENT_AFTER_DRAW);
+    eventAfterDraw->setUserData(this);
+    eventAfterVisit = new (std::nothrow) EventCustom(EVENT_AFTER_VISIT);
+    eventAfterVisit->setUserData(this);
+    eventAfterUpdate = new (std::nothrow) EventCustom(EVENT_AFTER_UPDATE);
+    eventAfterUpdate->setUserData(this);
+    eventProjectionChanged = new (std::nothrow) EventCustom(EVENT_PROJECTION_CHANGED);
+    eventProjectionChanged->setUserData(this);
+
+    initTextureCache();
+    initMatrixStack();
+
+    renderer = new (std::nothrow) Renderer();
+    return true;
+}
+
+Director::~Director()
+{
+    scheduler->release();
+    actionManager->release();
+    if (runningScene)
+        runningScene->release();
+    if (notificationNode)
+        notificationNode->release();
+
+    eventAfterUpdate->release();
+    eventAfterDraw->release();
+    eventAfterVisit->release();
+    eventProjectionChanged->release();
+    delete renderer;
+    eventDispatcher->release();
+    delete lastUpdateTime;
+
+    Configuration::destroyInstance();
+    if (s_sharedDirector == this)
+        s_sharedDirector = nullptr;
+    // sceneStack releases its scenes as it goes.
+}
+
+void Director::setDefaultValues()
+{
+    Configuration* conf = Configuration::getInstance();
+
+    double fps = conf->getValue("kite.fps", Value(60)).asDouble();
+    animationInterval = 1.0 / fps;
+    savedAnimationInterval = animationInterval;
+
+    displayStats = conf->getValue("kite.display_fps", Value(false)).asBool();
+
+    std::string projectionText = conf->getValue("kite.gl.projection", Value("3d")).asString();
+    if (projectionText == "3d")
+        projection = Projection::_3D;
+    else if (projectionText == "2d")
+        projection = Projection::_2D;
+    else if (projectionText == "custom")
+        projection = Projection::CUSTOM;
+    // Texture and image defaults ("kite.texture.*") are applied by the texture layer.
+}
+
+void Director::setOpenGLView(GLView* view)
+{
+    if (view == openGLView)
+        return;
+    Configuration::getInstance()->gatherGPUInfo();
+
+    if (openGLView)
+        openGLView->release();
+    openGLView = view;
+    if (openGLView)
+        openGLView->retain();
+
+    winSize = openGLView ? openGLView->getDesignResolutionSize() : Size::ZERO;
+    statsLabelsDirty = true;
+    if (openGLView)
+        setGLDefaultValues();
+    renderer->initGLView();
+    eventDispatcher->setEnabled(true);
+}
+
+void Director::setGLDefaultValues()
+{
+    setAlphaBlending(true);
+    setDepthTest(false);
+    setProjection(projection);
+}
+
+void Director::setAlphaBlending(bool on)
+{
+    glEnable(GL_BLEND);
+    if (on)
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    else
+        glBlendFunc(GL_ONE, GL_ZERO);
+}
+
+void Director::setDepthTest(bool on)
+{
+    renderer->setDepthTest(on);
+}
+
+void Director::setClearColor(const Color4F& clearColor)
+{
+    renderer->setClearColor(clearColor);
+}
+
+void Director::onDesignResolutionChanged(const Size& designSize)
+{
+    winSize = designSize;
+    statsLabelsDirty = true;
+    setGLDefaultValues();
+}
+
+void Director::drawScene()
+{
+    calculateDeltaTime();
+
+    if (openGLView)
+        openGLView->pollEvents();
+
+    if (!paused) {
+        scheduler->update(deltaTime);
+        eventDispatcher->dispatchEvent(eventAfterUpdate);
+    }
+
+    renderer->clear();
+
+    if (nextScene)
+        setNextScene();
+
+    pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+
+    if (runningScene) {
+        renderer->clearDrawStats();
+        runningScene->render(renderer);
+        eventDispatcher->dispatchEvent(eventAfterVisit);
+    }
+
+    // The notification node and the statistics are drawn once nodes can visit.
+
+    renderer->render();
+    eventDispatcher->dispatchEvent(eventAfterDraw);
+
+    popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+
+    ++totalFrames;
+
+    if (openGLView)
+        openGLView->swapBuffers();
+}
+
+void Director::calculateDeltaTime()
+{
+    TimeValue now;
+    if (!timeSource(now)) {
+        deltaTime = 0.f;
+        return;
+    }
+
+    if (nextDeltaTimeZero) {
+        deltaTime = 0.f;
+        nextDeltaTimeZero = false;
+    } else {
+        deltaTime = static_cast<float>(now.seconds - lastUpdateTime->seconds) +
+                    static_cast<float>(now.microseconds - lastUpdateTime->microseconds) / 1000000.0f;
+        if (!(deltaTime > 0.f))
+            deltaTime = 0.f;
+    }
+    *lastUpdateTime = now;
+}
+
+void Director::setNextScene()
+{
+    bool runningIsTransition = dynamic_cast<TransitionScene*>(runningScene) != nullptr;
+    bool newIsTransition = dynamic_cast<TransitionScene*>(nextScene) != nullptr;
+
+    if (!newIsTransition && runningScene) {
+        runningScene->onExitTransitionDidStart();
+        runningScene->onExit();
+        if (sendCleanupToScene)
+            runningScene->cleanup();
+    }
+
+    if (runningScene)
+        runningScene->release();
+    runningScene = nextScene;
+    nextScene->retain();
+    nextScene = nullptr;
+
+    if (!runningIsTransition && runningScene) {
+        runningScene->onEnter();
+        runningScene->onEnterTransitionDidFinish();
+    }
+}
+
+void Director::runWithScene(Scene* scene)
+{
+    pushScene(scene);
+    startAnimation();
+}
+
+void Director::pushScene(Scene* scene)
+{
+    sendCleanupToScene = false;
+    sceneStack.pushBack(scene);
+    nextScene = scene;
+}
+
+void Director::replaceScene(Scene* scene)
+{
+    if (!runningScene) {
+        runWithScene(scene);
+        return;
+    }
+    if (scene == nextScene)
+        return;
+
+    if (nextScene) {
+        if (nextScene->isRunning())
+            nextScene->onExit();
+        nextScene->cleanup();
+        nextScene = nullptr;
+    }
+
+    ssize_t index = sceneStack.size() - 1;
+    sendCleanupToScene = true;
+    sceneStack.replace(index, scene);
+    nextScene = scene;
+}
+
+void Director::popScene()
+{
+    sceneStack.popBack();
+    ssize_t count = sceneStack.size();
+    if (count == 0) {
+        end();
+    } else {
+        sendCleanupToScene = true;
+        nextScene = sceneStack.at(count - 1);
+    }
+}
+
+void Director::popToRootScene()
+{
+    popToSceneStackLevel(1);
+}
+
+void Director::popToSceneStackLevel(int level)
+{
+    if (level == 0) {
+        end();
+        return;
+    }
+    ssize_t count = sceneStack.size();
+    if (level >= count)
+        return;
+
+    Scene* top = sceneStack.at(sceneStack.size() - 1);
+    if (top == runningScene) {
+        sceneStack.popBack();
+        --count;
+    }
+    while (count > level) {
+        Scene* current = sceneStack.at(sceneStack.size() - 1);
+        if (current->isRunning())
+            current->onExit();
+        current->cleanup();
+        sceneStack.popBack();
+        --count;
+    }
+    nextScene = sceneStack.at(sceneStack.size() - 1);
+    sendCleanupToScene = true;
+}
+
+void Director::reset()
+{
+    if (runningScene) {
+        runningScene->onExit();
+        runningScene->cleanup();
+        runningScene->release();
+    }
+    runningScene = nullptr;
+    nextScene = nullptr;
+
+    scheduler->unscheduleAll();
+    eventDispatcher->removeAllEventListeners();
+
+    sceneStack.clear();
+    stopAnimation();
+
+    // Caches of later layers (fonts, sprite frames, programs, files, user defaults) are purged
+    // here by those layers as they arrive.
+    destroyTextureCache();
+}
+
+void Director::purgeDirector()
+{
+    reset();
+    if (openGLView) {
+        openGLView->end();
+        openGLView = nullptr;
+    }
+    release();
+}
+
+void Director::restartDirector()
+{
+    reset();
+    initTextureCache();
+    scheduler->scheduleUpdate(actionManager, Scheduler::PRIORITY_SYSTEM, false);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+
+    ScriptEngineManager* manager = ScriptEngineManager::peekInstance();
+    if (manager && manager->getScriptEngine()) {
+        ScriptEvent event(kRestartGame, nullptr);
+        manager->getScriptEngine()->sendEvent(&event);
+    }
+}
+
+void Director::pause()
+{
+    if (paused)
+        return;
+    savedAnimationInterval = animationInterval;
+    setAnimationInterval(1 / 4.0);
+    paused = true;
+}
+
+void Director::resume()
+{
+    if (!paused)
+        return;
+    setAnimationInterval(savedAnimationInterval);
+    paused = false;
+    deltaTime = 0;
+    setNextDeltaTimeZero(true);
+}
+
+void Director::setScheduler(Scheduler* newScheduler)
+{
+    swapRetained(scheduler, newScheduler);
+}
+
+void Director::setActionManager(ActionManager* newActionManager)
+{
+    swapRetained(actionManager, newActionManager);
+}
+
+void Director::setEventDispatcher(EventDispatcher* dispatcher)
+{
+    swapRetained(eventDispatcher, dispatcher);
+}
+
+void Director::setNotificationNode(Node* node)
+{
+    swapRetained(notificationNode, node);
+}
+
+void Director::initTextureCache()
+{
+    // The texture cache and its loader thread arrive with the texture layer.
+    textureCache = nullptr;
+}
+
+void Director::destroyTextureCache()
+{
+    textureCache = nullptr;
+}
+
+Size Director::getWinSizeInPixels() const
+{
+    return Size(winSize.width * contentScaleFactor, winSize.height * contentScaleFactor);
+}
+
+Size Director::getVisibleSize() const
+{
+    return openGLView ? openGLView->getVisibleSize() : Size::ZERO;
+}
+
+Vec2 Director::getVisibleOrigin() const
+{
+    return openGLView ? openGLView->getVisibleOrigin() : Vec2::ZERO;
+}
+
+void Director::setContentScaleFactor(float scaleFactor)
+{
+    if (scaleFactor != contentScaleFactor) {
+        contentScaleFactor = scaleFactor;
+        statsLabelsDirty = true;
+    }
+}
+
+float Director::getZEye() const
+{
+    return winSize.height / 1.1566f;
+}
+
+void Director::setViewport()
+{
+    if (openGLView)
+        openGLView->setViewPortInPoints(0, 0, winSize.width, winSize.height);
+}
+
+void Director::setProjection(Projection newProjection)
+{
+    Size size = winSize;
+    setViewport();
+
+    switch (newProjection) {
+    case Projection::_3D: {
+        float zeye = getZEye();
+        Mat4 perspective, lookAt;
+        Mat4::createPerspective(60, size.width / size.height, 10, zeye + size.height / 2, &perspective);
+        Vec3 eye(size.width / 2, size.height / 2, zeye), center(size.width / 2, size.height / 2, 0.0f),
+            up(0.0f, 1.0f, 0.0f);
+        Mat4::createLookAt(eye, center, up, &lookAt);
+        loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, perspective);
+        multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, lookAt);
+        loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+        break;
+    }
+    case Projection::_2D: {
+        Mat4 ortho;
+        Mat4::createOrthographicOffCenter(0, size.width, 0, size.height, -1024, 1024, &ortho);
+        loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, ortho);
+        loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+        break;
+    }
+    case Projection::CUSTOM:
+        break;
+    }
+
+    projection = newProjection;
+    eventDispatcher->dispatchEvent(eventProjectionChanged);
+}
+
+void Director::initMatrixStack()
+{
+    modelViewStack = std::stack<Mat4>();
+    projectionStack = std::stack<Mat4>();
+    textureStack = std::stack<Mat4>();
+    modelViewStack.push(Mat4::IDENTITY);
+    projectionStack.push(Mat4::IDENTITY);
+    textureStack.push(Mat4::IDENTITY);
+}
+
+void Director::resetMatrixStack()
+{
+    initMatrixStack();
+}
+
+void Director::pushMatrix(MATRIX_STACK_TYPE type)
+{
+    if (auto* s = stackFor(modelViewStack, projectionStack, textureStack, type))
+        s->push(s->top());
+}
+
+void Director::popMatrix(MATRIX_STACK_TYPE type)
+{
+    if (auto* s = stackFor(modelViewStack, projectionStack, textureStack, type))
+        if (s->size() > 1)
+            s->pop();
+}
+
+void Director::loadIdentityMatrix(MATRIX_STACK_TYPE type)
+{
+    if (auto* s = stackFor(modelViewStack, projectionStack, textureStack, type))
+        s->top() = Mat4::IDENTITY;
+}
+
+void Director::loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat)
+{
+    if (auto* s = stackFor(modelViewStack, projectionStack, textureStack, type))
+        s->top() = mat;
+}
+
+void Director::multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat)
+{
+    if (auto* s = stackFor(modelViewStack, projectionStack, textureStack, type))
+        s->top().multiply(mat);
+}
+
+const Mat4& Director::getMatrix(MATRIX_STACK_TYPE type) const
+{
+    if (type == MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION)
+        return projectionStack.top();
+    if (type == MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE)
+        return textureStack.top();
+    return modelViewStack.top();
+}
+
+// ---- DisplayLinkDirector -------------------------------------------------------
+
+void DisplayLinkDirector::startAnimation()
+{
+    timeSource(*lastUpdateTime);
+    animationStopped = false;
+    if (Application* app = Application::getInstance())
+        app->setAnimationInterval(animationInterval);
+    setNextDeltaTimeZero(true);
+}
+
+void DisplayLinkDirector::stopAnimation()
+{
+    animationStopped = true;
+}
+
+void DisplayLinkDirector::setAnimationInterval(double interval)
+{
+    animationInterval = interval;
+    if (!animationStopped) {
+        stopAnimation();
+        startAnimation();
+    }
+}
+
+void DisplayLinkDirector::mainLoop()
+{
+    if (purgeNextFrame) {
+        purgeNextFrame = false;
+        purgeDirector();
+    } else if (restartNextFrame) {
+        restartNextFrame = false;
+        restartDirector();
+    } else if (!animationStopped) {
+        drawScene();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+}
+
+} // namespace kite

@@ -1,0 +1,223 @@
+#pragma once
+
+#include <functional>
+#include <stack>
+
+#include "2d/Scene.h"
+#include "base/Ref.h"
+#include "base/Vector.h"
+#include "math/Mat4.h"
+#include "math/Size.h"
+#include "math/Vec2.h"
+
+namespace kite {
+
+class ActionManager;
+class Console;
+class EventCustom;
+class EventDispatcher;
+class GLView;
+class Node;
+class Renderer;
+class Scheduler;
+class TextureCache;
+struct Color4F;
+
+enum class MATRIX_STACK_TYPE
+{
+    MATRIX_STACK_MODELVIEW = 0,
+    MATRIX_STACK_PROJECTION = 1,
+    MATRIX_STACK_TEXTURE = 2
+};
+
+// Owns the frame loop, the scene stack and the per-frame services. Main thread only.
+class Director : public Ref
+{
+public:
+    static const char* EVENT_PROJECTION_CHANGED;
+    static const char* EVENT_AFTER_DRAW;
+    static const char* EVENT_AFTER_VISIT;
+    static const char* EVENT_AFTER_UPDATE;
+
+    enum class Projection
+    {
+        _2D = 0,
+        _3D = 1,
+        CUSTOM = 2,
+        DEFAULT = _3D
+    };
+
+    // A time stamp split as the clock gives it.
+    struct TimeValue
+    {
+        long long seconds = 0;
+        long long microseconds = 0;
+    };
+    // Reads the clock used for time steps; false when the read fails.
+    using TimeSource = std::function<bool(TimeValue&)>;
+
+    static Director* getInstance();
+    // The director if one exists, without creating it.
+    static Director* peekInstance();
+
+    ~Director() override;
+    virtual bool init();
+    virtual void setAnimationInterval(double interval) = 0;
+    virtual void stopAnimation() = 0;
+    virtual void startAnimation() = 0;
+    virtual void mainLoop() = 0;
+
+    void setDefaultValues();
+
+    GLView* getOpenGLView() { return openGLView; }
+    void setOpenGLView(GLView* view);
+
+    void drawScene();
+    void calculateDeltaTime();
+    float getDeltaTime() const { return deltaTime; }
+    void setNextDeltaTimeZero(bool value) { nextDeltaTimeZero = value; }
+    bool isNextDeltaTimeZero() const { return nextDeltaTimeZero; }
+    unsigned int getTotalFrames() const { return totalFrames; }
+
+    // Scene stack.
+    void runWithScene(Scene* scene);
+    void pushScene(Scene* scene);
+    void replaceScene(Scene* scene);
+    void popScene();
+    void popToRootScene();
+    void popToSceneStackLevel(int level);
+    Scene* getRunningScene() { return runningScene; }
+    bool isSendCleanupToScene() const { return sendCleanupToScene; }
+    void setNextScene();
+    ssize_t getSceneStackSize() const { return sceneStack.size(); }
+
+    // Life.
+    void end() { purgeNextFrame = true; }
+    void restart() { restartNextFrame = true; }
+    void reset();
+    void purgeDirector();
+    void restartDirector();
+    void pause();
+    void resume();
+    bool isPaused() const { return paused; }
+
+    double getAnimationInterval() const { return animationInterval; }
+
+    // Services.
+    Scheduler* getScheduler() const { return scheduler; }
+    void setScheduler(Scheduler* newScheduler);
+    ActionManager* getActionManager() const { return actionManager; }
+    void setActionManager(ActionManager* newActionManager);
+    EventDispatcher* getEventDispatcher() const { return eventDispatcher; }
+    void setEventDispatcher(EventDispatcher* dispatcher);
+    Renderer* getRenderer() const { return renderer; }
+    TextureCache* getTextureCache() const { return textureCache; }
+    Console* getConsole() const { return console; }
+
+    Node* getNotificationNode() const { return notificationNode; }
+    void setNotificationNode(Node* node);
+
+    void setGLDefaultValues();
+    void setAlphaBlending(bool on);
+    void setDepthTest(bool on);
+    void setClearColor(const Color4F& clearColor);
+
+    void initTextureCache();
+    void destroyTextureCache();
+
+    // Sizes, projection and matrix stacks.
+    const Size& getWinSize() const { return winSize; }
+    Size getWinSizeInPixels() const;
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
+    void setContentScaleFactor(float scaleFactor);
+    float getContentScaleFactor() const { return contentScaleFactor; }
+    // Called by the GL view when its design resolution changes.
+    void onDesignResolutionChanged(const Size& designSize);
+
+    Projection getProjection() const { return projection; }
+    void setProjection(Projection newProjection);
+    void setViewport();
+    float getZEye() const;
+
+    void initMatrixStack();
+    void resetMatrixStack();
+    void pushMatrix(MATRIX_STACK_TYPE type);
+    void popMatrix(MATRIX_STACK_TYPE type);
+    void loadIdentityMatrix(MATRIX_STACK_TYPE type);
+    void loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
+    void multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
+    const Mat4& getMatrix(MATRIX_STACK_TYPE type) const;
+
+    void setDisplayStats(bool displayStats) { displayStats = displayStats; }
+    bool isDisplayStats() const { return displayStats; }
+    float getSecondsPerFrame() const { return secondsPerFrame; }
+
+    // The clock behind time steps: monotonic by default; tests inject their own.
+    void setTimeSource(TimeSource source);
+    static bool readMonotonicClock(TimeValue& now);
+
+protected:
+    Director();
+
+    bool purgeNextFrame = false;
+    bool restartNextFrame = false;
+    std::stack<Mat4> modelViewStack;
+    std::stack<Mat4> projectionStack;
+    std::stack<Mat4> textureStack;
+    Scheduler* scheduler = nullptr;
+    ActionManager* actionManager = nullptr;
+    EventDispatcher* eventDispatcher = nullptr;
+    EventCustom* eventProjectionChanged = nullptr;
+    EventCustom* eventAfterDraw = nullptr;
+    EventCustom* eventAfterVisit = nullptr;
+    EventCustom* eventAfterUpdate = nullptr;
+    float deltaTime = 0.f;
+    GLView* openGLView = nullptr;
+    TextureCache* textureCache = nullptr;
+    double animationInterval = 1.0 / 60;
+    double savedAnimationInterval = 1.0 / 60;
+    bool displayStats = false;
+    float statsAccumulatedTime = 0.f;
+    float frameRate = 0.f;
+    bool paused = false;
+    unsigned int totalFrames = 0;
+    float secondsPerFrame = 1.f;
+    Scene* runningScene = nullptr;
+    Scene* nextScene = nullptr;
+    bool sendCleanupToScene = false;
+    Vector<Scene*> sceneStack;
+    TimeValue* lastUpdateTime = nullptr;
+    bool nextDeltaTimeZero = false;
+    Projection projection = Projection::DEFAULT;
+    Size winSize;
+    float contentScaleFactor = 1.f;
+    Node* notificationNode = nullptr;
+    Renderer* renderer = nullptr;
+    Console* console = nullptr;
+    bool statsLabelsDirty = true;
+    TimeSource timeSource;
+
+    friend class GLView;
+};
+
+// The one concrete director: adds the stopped flag and what the display link drives.
+class DisplayLinkDirector : public Director
+{
+public:
+    DisplayLinkDirector() = default;
+
+    void setAnimationInterval(double interval) override;
+    void stopAnimation() override;
+    void startAnimation() override;
+    void mainLoop() override;
+
+    bool isAnimationStopped() const { return animationStopped; }
+
+protected:
+    bool animationStopped = false;
+
+    friend class Director;
+};
+
+} // namespace kite

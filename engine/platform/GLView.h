@@ -1,0 +1,102 @@
+#pragma once
+
+#include <string>
+
+#include "base/Ref.h"
+#include "math/Rect.h"
+#include "math/Size.h"
+#include "math/Vec2.h"
+
+namespace kite {
+
+enum class ResolutionPolicy
+{
+    EXACT_FIT = 0,
+    NO_BORDER = 1,
+    SHOW_ALL = 2,
+    FIXED_HEIGHT = 3,
+    FIXED_WIDTH = 4,
+    UNKNOWN = 5
+};
+
+struct GLContextAttrs
+{
+    int redBits;
+    int greenBits;
+    int blueBits;
+    int alphaBits;
+    int depthBits;
+    int stencilBits;
+};
+
+// The drawing surface: frame size in pixels, design resolution in points, the scales and
+// viewport between them. Every viewport and scissor in design points goes through it.
+class GLView : public Ref
+{
+public:
+    GLView();
+    ~GLView() override;
+
+    virtual void end() = 0;
+    virtual bool isOpenGLReady() = 0;
+    virtual void swapBuffers() = 0;
+    virtual void setIMEKeyboardState(bool open) = 0;
+    virtual bool windowShouldClose() { return false; }
+    virtual void pollInputEvents() { pollEvents(); }
+    virtual void pollEvents() {}
+    virtual const Size& getFrameSize() const { return frameSize; }
+    virtual void setFrameSize(float width, float height);
+    virtual void setFrameZoomFactor(float zoomFactor) { (void)zoomFactor; }
+    virtual float getFrameZoomFactor() const { return 1.0f; }
+    virtual void setCursorVisible(bool isVisible) { (void)isVisible; }
+    virtual int getRetinaFactor() const { return 1; }
+    virtual bool setContentScaleFactor(float scaleFactor)
+    {
+        (void)scaleFactor;
+        return false;
+    }
+    virtual float getContentScaleFactor() const { return 1.0f; }
+    virtual bool isRetinaDisplay() const { return false; }
+    virtual Size getVisibleSize() const;
+    virtual Vec2 getVisibleOrigin() const;
+    virtual Rect getVisibleRect() const;
+    virtual void setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy);
+    virtual const Size& getDesignResolutionSize() const { return designResolutionSize; }
+    virtual void setViewPortInPoints(float x, float y, float w, float h);
+    virtual void setScissorInPoints(float x, float y, float w, float h);
+    virtual bool isScissorEnabled();
+    virtual Rect getScissorRect() const;
+    virtual void setViewName(const std::string& name) { viewName = name; }
+    const std::string& getViewName() const { return viewName; }
+
+    // Makes this view's GL context current on the calling thread.
+    virtual void makeContextCurrent() {}
+    // Reads the whole frame as RGBA, first row at the top. False without a readable frame.
+    virtual bool readPixelsTopDown(unsigned char* rgbaOut) const
+    {
+        (void)rgbaOut;
+        return false;
+    }
+
+    const Rect& getViewPortRect() const { return viewPortRect; }
+    float getScaleX() const { return scaleX; }
+    float getScaleY() const { return scaleY; }
+    ResolutionPolicy getResolutionPolicy() const { return resolutionPolicy; }
+
+    static void setGLContextAttrs(GLContextAttrs& glContextAttrs);
+    static GLContextAttrs getGLContextAttrs();
+    static GLContextAttrs _glContextAttrs;
+
+protected:
+    void updateDesignResolutionSize();
+
+    Size frameSize;
+    Size designResolutionSize;
+    Rect viewPortRect;
+    std::string viewName;
+    float scaleX;
+    float scaleY;
+    ResolutionPolicy resolutionPolicy;
+};
+
+} // namespace kite

@@ -1,0 +1,107 @@
+#include "platform/linux/DirectorCaller.h"
+
+#include <cerrno>
+#include <ctime>
+#include <new>
+
+#include "base/Director.h"
+#include "platform/GLView.h"
+
+namespace kite {
+
+namespace {
+DirectorCaller* s_caller = nullptr;
+
+int64_t nowNanos()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+void sleepUntil(int64_t deadline)
+{
+    struct timespec ts;
+    ts.tv_sec = deadline / 1000000000LL;
+    ts.tv_nsec = deadline % 1000000000LL;
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+} // namespace
+
+DirectorCaller* DirectorCaller::getInstance()
+{
+    if (!s_caller)
+        s_caller = new (std::nothrow) DirectorCaller();
+    return s_caller;
+}
+
+void DirectorCaller::destroy()
+{
+    if (s_caller) {
+        s_caller->stopMainLoop();
+        delete s_caller;
+        s_caller = nullptr;
+    }
+}
+
+void DirectorCaller::startMainLoop()
+{
+    stopMainLoop();
+    _linkActive = true;
+    ++_linkGeneration;
+}
+
+void DirectorCaller::stopMainLoop()
+{
+    _linkActive = false;
+}
+
+int DirectorCaller::slotsForInterval(double seconds)
+{
+    return static_cast<int>(seconds * kSlotsPerSecond);
+}
+
+void DirectorCaller::setAnimationInterval(double seconds)
+{
+    stopMainLoop();
+    _interval = slotsForInterval(seconds);
+    startMainLoop();
+}
+
+void DirectorCaller::doCaller()
+{
+    Director* director = Director::peekInstance();
+    if (!director)
+        return;
+    if (GLView* view = director->getOpenGLView())
+        view->makeContextCurrent();
+    director->mainLoop();
+}
+
+long DirectorCaller::runLoop(long maxTicks)
+{
+    _quit = false;
+    const int64_t slot = 1000000000LL / kSlotsPerSecond;
+    int64_t next = nowNanos();
+    long ticks = 0;
+    while (!_quit && (maxTicks < 0 || ticks < maxTicks)) {
+        if (!Director::peekInstance())
+            break;
+        // An interval below one slot (never set in practice) still ticks every slot.
+        int slots = _interval > 0 ? _interval : 1;
+        next += slot * slots;
+        if (_linkActive) {
+            doCaller();
+            ++ticks;
+        }
+        int64_t now = nowNanos();
+        if (next < now - slot * 4)
+            next = now; // fell far behind (a stall): don't race to catch up
+        else
+            sleepUntil(next);
+    }
+    return ticks;
+}
+
+} // namespace kite

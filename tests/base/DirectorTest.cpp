@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "2d/Action.h"
+#include "2d/ActionManager.h"
+#include "2d/Scene.h"
+#include "2d/TransitionScene.h"
+#include "base/AutoreleasePool.h"
+#include "base/Director.h"
+#include "base/EventCustom.h"
+#include "base/EventDispatcher.h"
+#include "base/Scheduler.h"
+#include "base/ScriptEngineManager.h"
+#include "platform/Application.h"
+#include "platform/linux/DirectorCaller.h"
+#include "support/TestScriptEngine.h"
+
+using namespace kite;
+
+namespace {
+
+std::vector<std::string>* s_log = nullptr;
+
+// A scene that records its lifecycle calls.
+class RecordingScene : public Scene
+{
+public:
+    static RecordingScene* create(const std::string& name)
+    {
+        auto* s = new RecordingScene(name);
+        s->autorelease();
+        return s;
+    }
+    void onEnter() override
+    {
+        Scene::onEnter();
+        record("enter");
+    }
+    void onEnterTransitionDidFinish() override { record("enterDone"); }
+    void onExitTransitionDidStart() override { record("exitStart"); }
+    void onExit() override
+    {
+        Scene::onExit();
+        record("exit");
+    }
+    void cleanup() override { record("cleanup"); }
+    void render(Renderer*) override { ++renders; }
+
+    int renders = 0;
+
+protected:
+    explicit RecordingScene(std::string name) : _name(std::move(name)) {}
+    void record(const char* what)
+    {
+        if (s_log)
+            s_log->push_back(_name + ":" + what);
+    }
+    std::string _name;
+};
+
+class RecordingTransition : public TransitionScene
+{
+public:
+    static RecordingTransition* create()
+    {
+        auto* s = new RecordingTransition();
+        s->autorelease();
+        return s;
+    }
+    void onEnter() override
+    {
+        TransitionScene::onEnter();
+        if (s_log)
+            s_log->push_back("transition:enter");
+    }
+};
+
+class TestApplication : public Application
+{
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+// Frames driven by hand with a clock the test moves.
+class DirectorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_log = &log;
+        director = Director::getInstance();
+        director->setTimeSource([this](Director::TimeValue& now) {
+            if (clockFails)
+                return false;
+            now.seconds = micros / 1000000;
+            now.microseconds = micros % 1000000;
+            return true;
+        });
+        director->startAnimation();
+    }
+    void TearDown() override
+    {
+        s_log = nullptr;
+        if (Director::peekInstance()) {
+            director->end();
+            director->mainLoop();
+        }
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        ScriptEngineManager::destroyInstance();
+        DirectorCaller::destroy();
+    }
+    // One display-link tick after the clock moved by `seconds`.
+    void tick(double seconds = 1.0 / 60)
+    {
+        micros += static_cast<long long>(seconds * 1e6 + 0.5);
+        director->mainLoop();
+    }
+
+    TestApplication app;
+    Director* director = nullptr;
+    std::vector<std::string> log;
+    long long micros = 1000000000LL;
+    bool clockFails = false;
+};
+
+TEST_F(DirectorTest, TimeStepIsZeroAfterStartResumeAndWhenAsked)
+{
+    tick(0.5);
+    EXPECT_FLOAT_EQ(director->getDeltaTime(), 0.f); // first step after startAnimation
+    tick(0.25);
+    EXPECT_NEAR(director->getDeltaTime(), 0.25f, 1e-6);
+
+    director->setNextDeltaTimeZero(true);
+    tick(0.25);
+    EXPECT_FLOAT_EQ(director->getDeltaTime(), 0.f);
+
+    director->pause();
+    tick(1.0);
+    director->resume();
+    tick(0.3);
+    EXPECT_FLOAT_EQ(director->getDeltaTime(), 0.f);
+    tick(0.1);
+    EXPECT_NEAR(director->getDeltaTime(), 0.1f, 1e-6);
+}
+
+TEST_F(DirectorTest, BackwardsClockGivesZeroAndFailedReadKeepsTheStamp)
+{
+    tick();
+    tick(0.1);
+    micros -= 2000000; // the clock went back two seconds
+    tick(0.0);
+    EXPECT_FLOAT_EQ(director->getDeltaTime(), 0.f);
+    clockFails = true;
+    tick(0.5);
+    EXPECT_FLOAT_EQ(director->getDeltaTime(), 0.f);
+    clockFails = false;
+    tick(0.2);
+    // Measured from the last successful read, which the failed read left alone.
+    EXPECT_NEAR(director->getDeltaTime(), 0.7f, 1e-5);
+}
+
+TEST_F(DirectorTest, LongStallIsOneLargeStep)
+{
+    tick();
+    tick(30.0);
+    EXPECT_NEAR(director->getDeltaTime(), 30.f, 1e-4);
+}
+
+TEST_F(DirectorTest, PausedDirectorDrawsAtFourFpsWithoutSchedulerUpdates)
+{
+    auto* scene = RecordingScene::create("a");
+    director->runWithScene(scene);
+    int updates = 0;
+    int afterUpdate = 0;
+    director->getScheduler()->schedulePerFrame([&](float) { ++updates; }, this, 0, false);
+    director->getEventDispatcher()->setEnabled(true);
+    director->getEventDispatcher()->addCustomEventListener(Director::EVENT_AFTER_UPDATE,
+                                                           [&](EventCustom*) { ++afterUpdate; });
+    tick();
+    tick();
+    EXPECT_EQ(updates, 2);
+    EXPECT_EQ(afterUpdate, 2);
+
+    director->pause();
+    EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 0.25);
+    EXPECT_EQ(DirectorCaller::getInstance()->getInterval(), 15);
+    int rendersBefore = scene->renders;
+    tick(0.25);
+    tick(0.25);
+    EXPECT_EQ(updates, 2);
+    EXPECT_EQ(afterUpdate, 2);
+    EXPECT_EQ(scene->renders, rendersBefore + 2);
+
+    director->resume();
+    EXPECT_NEAR(director->getAnimationInterval(), 1.0 / 60, 1e-12);
+    EXPECT_EQ(DirectorCaller::getInstance()->getInterval(), 1);
+    tick();
+    EXPECT_EQ(updates, 3);
+    director->getScheduler()->unscheduleUpdate(this);
+}
+
+TEST_F(DirectorTest, RunPushPopReplaceApplyAtTheNextFrame)
+{
+    // Scenes are made in the frame that pushes them: the frame's pool drain kills the others.
+    auto* a = RecordingScene::create("a");
+    director->runWithScene(a);
+    EXPECT_EQ(director->getRunningScene(), nullptr); // pending until the frame
+    tick();
+    EXPECT_EQ(director->getRunningScene(), a);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:enter", "a:enterDone"}));
+
+    log.clear();
+    auto* b = RecordingScene::create("b");
+    director->pushScene(b);
+    tick();
+    EXPECT_EQ(director->getRunningScene(), b);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:exitStart", "a:exit", "b:enter", "b:enterDone"}));
+    EXPECT_EQ(director->getSceneStackSize(), 2);
+
+    log.clear();
+    auto* c = RecordingScene::create("c");
+    director->replaceScene(c);
+    tick();
+    EXPECT_EQ(log, (std::vector<std::string>{"b:exitStart", "b:exit", "b:cleanup", "c:enter", "c:enterDone"}));
+    EXPECT_EQ(director->getSceneStackSize(), 2);
+
+    log.clear();
+    director->popScene();
+    tick();
+    EXPECT_EQ(director->getRunningScene(), a);
+    EXPECT_EQ(log, (std::vector<std::string>{"c:exitStart", "c:exit", "c:cleanup", "a:enter", "a:enterDone"}));
+}
+
+TEST_F(DirectorTest, ReplaceWithPendingSceneAndWithoutRunningScene)
+{
+    auto* a = RecordingScene::create("a");
+    director->replaceScene(a); // nothing runs yet: behaves as runWithScene
+    EXPECT_FALSE(director->isSendCleanupToScene());
+    tick();
+    EXPECT_EQ(director->getRunningScene(), a);
+
+    auto* b = RecordingScene::create("b");
+    director->replaceScene(b);
+    log.clear();
+    director->replaceScene(b); // already pending: nothing
+    EXPECT_TRUE(log.empty());
+    auto* c = RecordingScene::create("c");
+    director->replaceScene(c); // the pending one is cleaned up
+    EXPECT_EQ(log, (std::vector<std::string>{"b:cleanup"}));
+    tick();
+    EXPECT_EQ(director->getRunningScene(), c);
+}
+
+TEST_F(DirectorTest, PopToLevelTable)
+{
+    auto* a = RecordingScene::create("a");
+    auto* b = RecordingScene::create("b");
+    auto* c = RecordingScene::create("c");
+    director->runWithScene(a);
+    director->pushScene(b);
+    director->pushScene(c);
+    tick();
+    EXPECT_EQ(director->getRunningScene(), c);
+
+    director->popToSceneStackLevel(3); // not below the stack size: nothing
+    EXPECT_EQ(director->getSceneStackSize(), 3);
+    director->popToSceneStackLevel(7);
+    EXPECT_EQ(director->getSceneStackSize(), 3);
+
+    log.clear();
+    director->popToRootScene();
+    EXPECT_EQ(director->getSceneStackSize(), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"b:cleanup"})); // the running top exits at the switch
+    tick();
+    EXPECT_EQ(director->getRunningScene(), a);
+}
+
+TEST_F(DirectorTest, PoppingTheLastSceneEndsTheDirectorNextTick)
+{
+    director->runWithScene(RecordingScene::create("a"));
+    tick();
+    director->popScene();
+    EXPECT_NE(Director::peekInstance(), nullptr);
+    tick();
+    EXPECT_EQ(Director::peekInstance(), nullptr);
+}
+
+TEST_F(DirectorTest, PopToLevelZeroEnds)
+{
+    director->runWithScene(RecordingScene::create("a"));
+    tick();
+    director->popToSceneStackLevel(0);
+    tick();
+    EXPECT_EQ(Director::peekInstance(), nullptr);
+}
+
+TEST_F(DirectorTest, TransitionSceneDrivesTheIncomingSceneItself)
+{
+    auto* a = RecordingScene::create("a");
+    director->runWithScene(a);
+    tick();
+    log.clear();
+    auto* t = RecordingTransition::create();
+    director->replaceScene(t);
+    tick();
+    // Into a transition: the outgoing scene is not exited by the director.
+    EXPECT_EQ(log, (std::vector<std::string>{"transition:enter"}));
+    log.clear();
+    auto* b = RecordingScene::create("b");
+    director->replaceScene(b);
+    tick();
+    // Out of a transition: the director does not enter the incoming scene again.
+    EXPECT_EQ(director->getRunningScene(), b);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(DirectorTest, TotalFramesCountsDrawnFramesOnly)
+{
+    tick();
+    tick();
+    EXPECT_EQ(director->getTotalFrames(), 2u);
+    director->stopAnimation();
+    tick();
+    EXPECT_EQ(director->getTotalFrames(), 2u);
+    director->startAnimation();
+    director->restart();
+    tick(); // the restart tick draws nothing
+    EXPECT_EQ(director->getTotalFrames(), 2u);
+    director->startAnimation();
+    tick();
+    EXPECT_EQ(director->getTotalFrames(), 3u);
+}
+
+TEST_F(DirectorTest, PoolIsDrainedAfterEachFrame)
+{
+    auto* probe = Scene::create();
+    EXPECT_TRUE(PoolManager::getInstance()->getCurrentPool()->contains(probe));
+    tick();
+    EXPECT_EQ(PoolManager::getInstance()->getCurrentPool()->size(), 0u);
+}
+
+TEST_F(DirectorTest, RestartSendsRestartEventToTheScriptEngine)
+{
+    auto* engine = new test::RecordingScriptEngine();
+    ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    director->runWithScene(RecordingScene::create("a"));
+    tick();
+    director->restart();
+    tick();
+    ASSERT_FALSE(engine->eventKinds.empty());
+    EXPECT_EQ(engine->eventKinds.back(), kRestartGame);
+    EXPECT_EQ(director->getRunningScene(), nullptr);
+    EXPECT_NE(Director::peekInstance(), nullptr);
+}
+
+// An action that records each step into a shared order list.
+class OrderAction : public ActionInterval
+{
+public:
+    explicit OrderAction(std::vector<int>* order) : _order(order) { initWithDuration(100.f); }
+    void step(float) override { _order->push_back(0); }
+    OrderAction* clone() const override { return nullptr; }
+
+private:
+    std::vector<int>* _order;
+};
+
+TEST_F(DirectorTest, ActionManagerRunsBeforeOtherUpdates)
+{
+    std::vector<int> order;
+    director->getScheduler()->schedulePerFrame([&](float) { order.push_back(1); }, &order, -100, false);
+    Node* target = Node::create();
+    auto* action = new OrderAction(&order);
+    director->getActionManager()->addAction(action, target, false);
+    action->release();
+    tick();
+    tick();
+    director->getScheduler()->unscheduleUpdate(&order);
+    director->getActionManager()->removeAllActionsFromTarget(target);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 0, 1}));
+}
+
+TEST(DirectorCallerTest, IntervalToFrameSlots)
+{
+    const std::pair<double, int> cases[] = {{1.0 / 60, 1}, {1.0 / 30, 2}, {0.25, 15}, {1.0, 60}};
+    for (auto [seconds, slots] : cases)
+        EXPECT_EQ(DirectorCaller::slotsForInterval(seconds), slots) << seconds;
+}
+
+TEST(DirectorCallerTest, SettingTheIntervalReplacesTheLink)
+{
+    DirectorCaller* caller = DirectorCaller::getInstance();
+    uint64_t before = caller->getLinkGeneration();
+    caller->setAnimationInterval(1.0 / 60);
+    caller->setAnimationInterval(1.0 / 30);
+    EXPECT_TRUE(caller->isLinkActive());
+    EXPECT_EQ(caller->getLinkGeneration(), before + 2);
+    EXPECT_EQ(caller->getInterval(), 2);
+    caller->stopMainLoop();
+    EXPECT_FALSE(caller->isLinkActive());
+    DirectorCaller::destroy();
+}
+
+} // namespace

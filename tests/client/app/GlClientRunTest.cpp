@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <png.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string tempDir()
+{
+    char tmpl[] = "/tmp/kite-client-XXXXXX";
+    const char* dir = mkdtemp(tmpl);
+    return dir ? dir : "";
+}
+
+int runClient(const std::string& args)
+{
+    std::string cmd = std::string(KITE_CLIENT_PATH) + " " + args + " >/dev/null 2>&1";
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(GlClientRunTest, HeadlessRunWritesAScreenshotOfTheRequestedSize)
+{
+    std::string dir = tempDir();
+    ASSERT_FALSE(dir.empty());
+    std::string shot = dir + "/x.png";
+    ASSERT_EQ(runClient("--bundle " KITE_SOURCE_DIR "/demo/bundle --writable " + dir +
+                        " --headless --frames 3 --size 160x96 --screenshot " + shot),
+              0);
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, shot.c_str())) << shot;
+    EXPECT_EQ(image.width, 160u);
+    EXPECT_EQ(image.height, 96u);
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    // The demo clears to its own colour: a dark blue, opaque.
+    EXPECT_NEAR(pixels[0], 20, 2);
+    EXPECT_NEAR(pixels[1], 31, 2);
+    EXPECT_NEAR(pixels[2], 51, 2);
+    EXPECT_EQ(pixels[3], 255);
+    std::remove(shot.c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(GlClientRunTest, BadArgumentsAndMissingBundleExitNonZero)
+{
+    EXPECT_EQ(runClient("--frames nope"), 2);
+    EXPECT_EQ(runClient("--bundle /nonexistent/bundle --headless --frames 1"), 2);
+    EXPECT_EQ(runClient("--help"), 0);
+}
+
+TEST(GlClientRunTest, UnwritableScreenshotFails)
+{
+    EXPECT_EQ(runClient("--bundle " KITE_SOURCE_DIR "/demo/bundle --headless --frames 1 --size 32x32 "
+                        "--screenshot /nonexistent/dir/x.png"),
+              1);
+}
+
+} // namespace
