@@ -1,27 +1,17 @@
 #include "2d/Action.h"
 
 #include <cfloat>
-#include <cstdio>
 #include <new>
 
+#include "base/StringUtils.h"
+
 namespace kite {
-
-namespace {
-
-std::string describeTag(int tag)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "<Action | Tag = %d", tag);
-    return buffer;
-}
-
-} // namespace
 
 // ---- Action -------------------------------------------------------------------
 
 std::string Action::description() const
 {
-    return describeTag(_tag);
+    return StringUtils::format("<Action | Tag = %d", _tag);
 }
 
 void Action::startWithTarget(Node* target)

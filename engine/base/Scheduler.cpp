@@ -512,7 +512,10 @@ void Scheduler::update(float dt)
             continue;
         SchedulerScriptHandlerEntry* scriptEntry = _scriptTimers.at(i);
         if (scriptEntry->isMarkedForDeletion()) {
+            // Its death gives the handler back to the script engine: only once it is out.
+            scriptEntry->retain();
             _scriptTimers.erase(i);
+            scriptEntry->release();
         } else if (!scriptEntry->isPaused()) {
             // The script may empty the list while its function runs.
             scriptEntry->retain();
