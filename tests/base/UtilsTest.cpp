@@ -71,6 +71,7 @@ void captureThreaded(const char* line)
 
 TEST(UtilsTest, LogFromManyThreadsKeepsEveryLineWhole)
 {
+    s_threadedLines.clear();
     detail::setLogSink(captureThreaded);
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
