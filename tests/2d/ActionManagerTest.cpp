@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/PrintCase.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -179,6 +181,7 @@ struct SelfClearCase
     int actionsAfter;
     bool nodeStillHeld;
 };
+KITE_PRINT_CASE_BY_NAME(SelfClearCase)
 
 class ActionManagerStopAll : public ActionManagerTest, public ::testing::WithParamInterface<SelfClearCase>
 {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/PrintCase.h"
+
 #include <cfloat>
 #include <string>
 #include <vector>
@@ -57,6 +59,7 @@ struct IntervalCase
     std::vector<float> updates;
     bool doneAfter;
 };
+KITE_PRINT_CASE_BY_NAME(IntervalCase)
 
 class ActionIntervalSteps : public ActionTest, public ::testing::WithParamInterface<IntervalCase>
 {

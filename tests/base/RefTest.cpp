@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/PrintCase.h"
+
 #include <functional>
 
 #include "base/AutoreleasePool.h"
@@ -139,6 +141,7 @@ struct DeathNoticeCase
     int luaId;
     bool expectNotice;
 };
+KITE_PRINT_CASE_BY_NAME(DeathNoticeCase)
 
 class RefDeathNotice : public RefTest, public ::testing::WithParamInterface<DeathNoticeCase>
 {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/PrintCase.h"
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -70,6 +72,7 @@ struct TimerCase
     std::vector<float> elapsedAtFiring; // what the callback was handed
     bool scheduledAfter;
 };
+KITE_PRINT_CASE_BY_NAME(TimerCase)
 
 class SchedulerTimerTable : public SchedulerTest, public ::testing::WithParamInterface<std::tuple<TimerCase, bool>>
 {
@@ -493,6 +496,7 @@ struct MinPriorityCase
     int minPriority;
     std::vector<std::string> survivors;
 };
+KITE_PRINT_CASE_BY_NAME(MinPriorityCase)
 
 class SchedulerMinPriority : public SchedulerTest, public ::testing::WithParamInterface<MinPriorityCase>
 {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/PrintCase.h"
+
 #include <cstring>
 
 #include "base/AutoreleasePool.h"
@@ -56,6 +58,7 @@ struct JsCase
     bool expectFlagAfter;
     size_t expectEvents;
 };
+KITE_PRINT_CASE_BY_NAME(JsCase)
 
 class ScriptEngineManagerJs : public ScriptEngineManagerTest, public ::testing::WithParamInterface<JsCase>
 {
