@@ -72,7 +72,7 @@ int main(int argc, char** argv)
             std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
             std::string writeError;
             if (glView->readPixelsTopDown(pixels.data()) &&
-                PngWriter::write(options.screenshot, pixels.data(), w, h, false, &writeError)) {
+                PngWriter::write(options.screenshot, pixels.data(), w, h, true, &writeError)) {
                 shotTaken = true;
                 shotFailed = false;
             } else {

@@ -40,11 +40,32 @@ TEST(GlClientRunTest, HeadlessRunWritesAScreenshotOfTheRequestedSize)
     image.format = PNG_FORMAT_RGBA;
     std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-    // The demo clears to its own colour: a dark blue, opaque.
-    EXPECT_NEAR(pixels[0], 20, 2);
-    EXPECT_NEAR(pixels[1], 31, 2);
-    EXPECT_NEAR(pixels[2], 51, 2);
-    EXPECT_EQ(pixels[3], 255);
+    // The demo clears to its own colour, a dark opaque blue, everywhere.
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        ASSERT_NEAR(pixels[i], 20, 2) << "pixel " << i / 4;
+        ASSERT_NEAR(pixels[i + 1], 31, 2) << "pixel " << i / 4;
+        ASSERT_NEAR(pixels[i + 2], 51, 2) << "pixel " << i / 4;
+        ASSERT_EQ(pixels[i + 3], 255) << "pixel " << i / 4;
+    }
+    std::remove(shot.c_str());
+    rmdir(dir.c_str());
+}
+
+// A window under whatever video driver the environment gives (the tests use SDL's offscreen one).
+TEST(GlClientRunTest, WindowedRunWritesAScreenshot)
+{
+    std::string dir = tempDir();
+    ASSERT_FALSE(dir.empty());
+    std::string shot = dir + "/w.png";
+    ASSERT_EQ(runClient("--bundle " KITE_SOURCE_DIR "/demo/bundle --writable " + dir +
+                        " --frames 2 --size 64x48 --screenshot " + shot),
+              0);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, shot.c_str())) << shot;
+    EXPECT_EQ(image.width, 64u);
+    EXPECT_EQ(image.height, 48u);
+    png_image_free(&image);
     std::remove(shot.c_str());
     rmdir(dir.c_str());
 }

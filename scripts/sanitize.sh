@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds with AddressSanitizer and UndefinedBehaviorSanitizer (or KITE_SANITIZE=thread) and runs the
+# tests. The GL driver dlcloses itself at exit and leaves allocations that LeakSanitizer can no longer
+# name, so tests that draw run with leak detection off; every other test runs with it on.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+sanitize="${KITE_SANITIZE:-address,undefined}"
+build_dir="${BUILD_DIR:-$here/build-${sanitize//,/-}}"
+"$here/scripts/deps.sh"
+BUILD_DIR="$build_dir" KITE_SANITIZE="$sanitize" "$here/scripts/build.sh"
+
+export ALSOFT_DRIVERS=null SDL_VIDEODRIVER=offscreen MESA_GLES_VERSION_OVERRIDE=2.0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$here/tests/support/lsan.supp"
+cd "$build_dir"
+status=0
+ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --parallel "$(nproc)" -LE gl "$@" || status=1
+ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure --parallel "$(nproc)" -L gl "$@" || status=1
+exit $status
