@@ -9,6 +9,7 @@
 #include <sstream>
 #include <type_traits>
 
+#include "base/SaturatingConversions.h"
 #include "base/Utils.h"
 
 namespace kite {
@@ -18,56 +19,11 @@ const ValueVector ValueVectorNull;
 const ValueMap ValueMapNull;
 const ValueMapIntKey ValueMapIntKeyNull;
 
+using detail::parseIntSaturating;
+using detail::toFloatSaturating;
+using detail::toIntSaturating;
+
 namespace {
-
-// Out-of-range numbers saturate instead of invoking undefined conversions.
-int toIntSaturating(double d)
-{
-    if (std::isnan(d))
-        return 0;
-    if (d >= 2147483648.0)
-        return INT_MAX;
-    if (d <= -2147483649.0)
-        return INT_MIN;
-    return static_cast<int>(d);
-}
-
-float toFloatSaturating(double d)
-{
-    if (std::isnan(d))
-        return std::numeric_limits<float>::quiet_NaN();
-    if (std::isinf(d))
-        return d > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
-    if (d > FLT_MAX)
-        return FLT_MAX;
-    if (d < -FLT_MAX)
-        return -FLT_MAX;
-    return static_cast<float>(d);
-}
-
-// atoi's reading (leading white space, optional sign, decimal digits, 0 when none) with
-// overflow saturating at the int limits, where atoi itself is undefined.
-int parseIntSaturating(const char* text)
-{
-    const char* p = text;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r')
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    constexpr long long kCap = 2147483648LL; // |INT_MIN|
-    long long magnitude = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        magnitude = magnitude * 10 + (*p - '0');
-        if (magnitude > kCap)
-            magnitude = kCap;
-    }
-    if (negative)
-        return magnitude >= kCap ? INT_MIN : static_cast<int>(-magnitude);
-    return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
-}
 
 std::string fixedText(double d, int precision)
 {

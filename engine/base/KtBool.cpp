@@ -1,0 +1,27 @@
+#include "base/KtBool.h"
+
+#include <new>
+
+#include "base/DataVisitor.h"
+
+namespace kite {
+
+__Bool* __Bool::create(bool value)
+{
+    auto* box = new (std::nothrow) __Bool(value);
+    if (box)
+        box->autorelease();
+    return box;
+}
+
+void __Bool::acceptVisitor(DataVisitor& visitor)
+{
+    visitor.visit(this);
+}
+
+__Bool* __Bool::clone() const
+{
+    return create(_value);
+}
+
+} // namespace kite

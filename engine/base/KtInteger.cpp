@@ -1,0 +1,27 @@
+#include "base/KtInteger.h"
+
+#include <new>
+
+#include "base/DataVisitor.h"
+
+namespace kite {
+
+__Integer* __Integer::create(int value)
+{
+    auto* box = new (std::nothrow) __Integer(value);
+    if (box)
+        box->autorelease();
+    return box;
+}
+
+void __Integer::acceptVisitor(DataVisitor& visitor)
+{
+    visitor.visit(this);
+}
+
+__Integer* __Integer::clone() const
+{
+    return create(_value);
+}
+
+} // namespace kite
