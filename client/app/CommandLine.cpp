@@ -103,6 +103,19 @@ bool parseCommandLine(const std::vector<std::string>& args, ClientOptions& optio
     return true;
 }
 
+std::string bundleName(const std::string& bundle)
+{
+    std::string name = bundle;
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos)
+        name = name.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        name = "bundle";
+    return name;
+}
+
 std::string defaultWritablePath(const std::string& bundle)
 {
     std::string base;
@@ -113,13 +126,5 @@ std::string defaultWritablePath(const std::string& bundle)
         const char* home = std::getenv("HOME");
         base = std::string(home && *home ? home : ".") + "/.local/share";
     }
-    std::string name = bundle;
-    while (name.size() > 1 && name.back() == '/')
-        name.pop_back();
-    size_t slash = name.find_last_of('/');
-    if (slash != std::string::npos)
-        name = name.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..")
-        name = "bundle";
-    return base + "/kite/" + name + "/";
+    return base + "/kite/" + bundleName(bundle) + "/";
 }

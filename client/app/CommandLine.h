@@ -21,5 +21,8 @@ bool parseCommandLine(const std::vector<std::string>& args, ClientOptions& optio
 
 const char* commandLineUsage();
 
+// The bundle folder's last path component ("bundle" when it has none).
+std::string bundleName(const std::string& bundle);
+
 // $XDG_DATA_HOME/kite/<bundle name>/, with ~/.local/share when XDG_DATA_HOME is unset.
 std::string defaultWritablePath(const std::string& bundle);

@@ -8,6 +8,7 @@
 #include "base/Director.h"
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
+#include "base/UserDefault.h"
 #include "platform/GLView.h"
 #include "platform/linux/DirectorCaller.h"
 #include "platform/linux/GLViewImpl.h"
@@ -43,6 +44,10 @@ int main(int argc, char** argv)
     }
     if (options.writable.empty())
         options.writable = defaultWritablePath(options.bundle);
+
+    // Settings live in the writable folder, named after the bundle.
+    UserDefault::setStoragePath(options.writable);
+    UserDefault::setAppName(bundleName(options.bundle));
 
     AppDelegate app;
 

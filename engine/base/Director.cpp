@@ -14,6 +14,7 @@
 #include "base/Scheduler.h"
 #include "base/ScriptEngineManager.h"
 #include "base/Types.h"
+#include "base/UserDefault.h"
 #include "base/Value.h"
 #include "math/Vec3.h"
 #include "platform/Application.h"
@@ -408,8 +409,8 @@ void Director::reset()
     sceneStack.clear();
     stopAnimation();
 
-    // Caches of later layers (fonts, sprite frames, programs, files, user defaults) are purged
-    // here by those layers as they arrive.
+    // Caches of later layers (fonts, sprite frames, programs, files) are purged here as they arrive.
+    UserDefault::destroyInstance();
     destroyTextureCache();
 }
 
