@@ -275,11 +275,11 @@ TEST(TextureDecodersTest, BlockDecoderHonoursStride)
         EXPECT_EQ(out[y * 6], 0xDEADBEEFu);
         EXPECT_EQ(out[y * 6 + 5], 0xDEADBEEFu);
     }
-    std::vector<uint32_t> reference(16, 0);
-    atitc_decode_block(block.data(), reference.data(), 4, ATITCDecodeFlag::ATC_RGB);
+    std::vector<uint32_t> packed(16, 0);
+    atitc_decode_block(block.data(), packed.data(), 4, ATITCDecodeFlag::ATC_RGB);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(out[y * 6 + 1 + x], reference[y * 4 + x]);
+            EXPECT_EQ(out[y * 6 + 1 + x], packed[y * 4 + x]);
 }
 
 // ---- S3TC and ATC levels ------------------------------------------------------------------------
