@@ -1,5 +1,9 @@
 #include "base/KtArrayObject.h"
 
+#include "base/KtString.h"
+#include "base/Value.h"
+#include "platform/FileUtils.h"
+
 #include <cstdlib>
 #include <new>
 
@@ -33,6 +37,27 @@ __Array* __Array::createWithCapacity(ssize_t capacity)
     }
     delete array;
     return nullptr;
+}
+
+__Array* __Array::createWithContentsOfFileThreadSafe(const std::string& fileName)
+{
+    ValueVector values = FileUtils::getInstance()->getValueVectorFromFile(fileName);
+    auto* array = new (std::nothrow) __Array();
+    if (!array || !array->initWithCapacity(static_cast<ssize_t>(values.size()))) {
+        delete array;
+        return nullptr;
+    }
+    for (const Value& value : values)
+        array->addObject(__String::create(value.asString()));
+    return array;
+}
+
+__Array* __Array::createWithContentsOfFile(const std::string& fileName)
+{
+    __Array* array = createWithContentsOfFileThreadSafe(fileName);
+    if (array)
+        array->autorelease();
+    return array;
 }
 
 __Array* __Array::createWithArray(__Array* otherArray)

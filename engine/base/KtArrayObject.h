@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <sys/types.h>
 
 #include "base/Clonable.h"
@@ -21,6 +23,10 @@ public:
     static __Array* createWithCapacity(ssize_t capacity);
     // The other's clone.
     static __Array* createWithArray(__Array* otherArray);
+    // A __String per value of a property-list array file; the caller owns the result.
+    static __Array* createWithContentsOfFileThreadSafe(const std::string& fileName);
+    // The same, autoreleased.
+    static __Array* createWithContentsOfFile(const std::string& fileName);
 
     ~__Array() override;
 

@@ -17,6 +17,8 @@ public:
     static __String* create(const std::string& text);
     // Null for null bytes; the copy is boxed up to its first NUL.
     static __String* createWithData(const unsigned char* bytes, int length);
+    // The file's whole text, found through the search paths.
+    static __String* createWithContentsOfFile(const std::string& fileName);
     static __String* createWithFormat(const char* format, ...)
 #if defined(__GNUC__)
         __attribute__((format(printf, 1, 2)))

@@ -1,5 +1,7 @@
 #include "base/UserDefault.h"
 
+#include "platform/FileUtils.h"
+
 #include <tinyxml2.h>
 #include <zlib.h>
 
@@ -108,12 +110,6 @@ std::string appDir(const std::string& base, const std::string& appName)
     return joinPath(joinPath(base, "kite"), appName.c_str());
 }
 
-bool isRegularFile(const std::string& path)
-{
-    struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool makeDirs(const std::string& dir)
 {
     if (dir.empty())
@@ -216,7 +212,7 @@ struct Entry
     bool isNumber() const { return kind != Kind::String && kind != Kind::Data; }
 };
 
-using ValueMap = std::map<std::string, Entry>;
+using EntryMap = std::map<std::string, Entry>;
 
 int saturateInt(double d)
 {
@@ -280,7 +276,7 @@ std::uint32_t crcOf(const char* bytes, size_t size)
         crc32_z(crc32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes), static_cast<z_size_t>(size)));
 }
 
-std::string encodeStore(const ValueMap& values)
+std::string encodeStore(const EntryMap& values)
 {
     std::string out(kMagic, sizeof kMagic);
     putU32(out, kFormatVersion);
@@ -376,7 +372,7 @@ private:
 };
 
 // Every length is checked against the bytes that remain; a bad file gives false, never a crash.
-bool decodeStore(const std::string& bytes, ValueMap* out, const char** why)
+bool decodeStore(const std::string& bytes, EntryMap* out, const char** why)
 {
     constexpr size_t kHeader = sizeof kMagic + 8;
     if (bytes.size() < kHeader + 4) {
@@ -403,7 +399,7 @@ bool decodeStore(const std::string& bytes, ValueMap* out, const char** why)
         return false;
     }
     *why = "damaged record";
-    ValueMap values;
+    EntryMap values;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint8_t kind;
         std::string key;
@@ -473,10 +469,10 @@ OldValue lookupOldXML(const char* key, bool remove, std::string* text)
     if (!key)
         return OldValue::Missing;
     const std::string path = UserDefault::getXMLFilePath();
-    if (!isRegularFile(path))
+    if (!FileUtils::getInstance()->isFileExist(path))
         return OldValue::Missing;
-    std::string content;
-    if (readWholeFile(path, &content) != ReadResult::Ok || content.empty()) {
+    std::string content = FileUtils::getInstance()->getStringFromFile(path);
+    if (content.empty()) {
         log("can not read xml file");
         return OldValue::Missing;
     }
@@ -585,7 +581,7 @@ public:
     }
 
     std::mutex mutex;
-    ValueMap values;
+    EntryMap values;
 
 private:
     void load()
@@ -649,7 +645,7 @@ Entry bytesEntry(Kind kind, const char* bytes, size_t size)
     return e;
 }
 
-const Entry* find(const ValueMap& values, const char* key)
+const Entry* find(const EntryMap& values, const char* key)
 {
     const auto it = values.find(key);
     return it == values.end() ? nullptr : &it->second;
@@ -745,7 +741,7 @@ void UserDefault::initXMLFilePath()
 
 bool UserDefault::isXMLFileExist()
 {
-    return isRegularFile(getXMLFilePath());
+    return FileUtils::getInstance()->isFileExist(getXMLFilePath());
 }
 
 std::string UserDefault::getXMLFilePath()
