@@ -18,6 +18,9 @@
 #include "math/Vec3.h"
 #include "platform/Application.h"
 #include "platform/GLView.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLProgramStateCache.h"
+#include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 
 namespace kite {
@@ -207,11 +210,10 @@ void Director::setGLDefaultValues()
 
 void Director::setAlphaBlending(bool on)
 {
-    glEnable(GL_BLEND);
     if (on)
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     else
-        glBlendFunc(GL_ONE, GL_ZERO);
+        GL::blendFunc(GL_ONE, GL_ZERO);
 }
 
 void Director::setDepthTest(bool on)
@@ -408,8 +410,11 @@ void Director::reset()
     sceneStack.clear();
     stopAnimation();
 
-    // Caches of later layers (fonts, sprite frames, programs, files, user defaults) are purged
-    // here by those layers as they arrive.
+    // Caches of later layers (fonts, sprite frames, files, user defaults) are purged here by those
+    // layers as they arrive.
+    GLProgramCache::destroyInstance();
+    GLProgramStateCache::destroyInstance();
+    GL::invalidateStateCache();
     destroyTextureCache();
 }
 
@@ -553,6 +558,7 @@ void Director::setProjection(Projection newProjection)
     }
 
     projection = newProjection;
+    GL::setProjectionMatrixDirty();
     eventDispatcher->dispatchEvent(eventProjectionChanged);
 }
 
