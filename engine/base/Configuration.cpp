@@ -3,6 +3,9 @@
 #include <GLES2/gl2.h>
 #include <new>
 
+#include "base/Log.h"
+#include "platform/linux/GLExtensions.h"
+
 namespace kite {
 
 namespace {
@@ -62,6 +65,24 @@ void Configuration::gatherGPUInfo()
     const GLubyte* extensions = glGetString(GL_EXTENSIONS);
     setGPUFacts(glString(GL_VENDOR), glString(GL_RENDERER), glString(GL_VERSION),
                 extensions ? reinterpret_cast<const char*>(extensions) : nullptr, textureSize, textureUnits, samples);
+
+    // The renderer calls these entry points whenever the extension is named, so a driver that names
+    // one without giving its functions must not count as having it.
+    GLExtensions::load();
+    if (supportsShareableVAO_ && !GLExtensions::hasVertexArrayObject()) {
+        log("Configuration: vertex array objects are named but their functions are missing; not using them");
+        supportsShareableVAO_ = false;
+        valueDict["gl.supports_vertex_array_object"] = Value(false);
+    }
+    if (supportsMapBuffer_ && !GLExtensions::hasMapBuffer()) {
+        log("Configuration: buffer mapping is named but its functions are missing; not using it");
+        supportsMapBuffer_ = false;
+    }
+    if (supportsDiscardFramebuffer_ && !GLExtensions::hasDiscardFramebuffer()) {
+        log("Configuration: frame buffer discard is named but its function is missing; not using it");
+        supportsDiscardFramebuffer_ = false;
+        valueDict["gl.supports_discard_framebuffer"] = Value(false);
+    }
 }
 
 void Configuration::setGPUFacts(const char* vendor, const char* renderer, const char* version, const char* extensions,
@@ -97,6 +118,7 @@ void Configuration::setGPUFacts(const char* vendor, const char* renderer, const 
     valueDict["gl.supports_discard_framebuffer"] = Value(supportsDiscardFramebuffer_);
     supportsShareableVAO_ = checkForGLExtension("vertex_array_object");
     valueDict["gl.supports_vertex_array_object"] = Value(supportsShareableVAO_);
+    supportsMapBuffer_ = checkForGLExtension("GL_OES_mapbuffer");
 }
 
 bool Configuration::checkForGLExtension(const std::string& searchName) const

@@ -17,7 +17,8 @@ public:
     ~Configuration() override;
 
     bool init();
-    // Queries the current GL context; call with a context current.
+    // Queries the current GL context; call with a context current. An extension whose entry points
+    // cannot be resolved counts as absent.
     void gatherGPUInfo();
     // Gathers from a given extension string (and limits) instead of GL: the same rules.
     void setGPUFacts(const char* vendor, const char* renderer, const char* version, const char* extensions,
@@ -39,6 +40,8 @@ public:
     bool supportsBGRA8888() const { return supportsBGRA8888_; }
     bool supportsDiscardFramebuffer() const { return supportsDiscardFramebuffer_; }
     bool supportsShareableVAO() const { return supportsShareableVAO_; }
+    // Buffers can be written through a mapping (the OES map-buffer extension).
+    bool supportsMapBuffer() const { return supportsMapBuffer_; }
     int getMaxSupportDirLightInShader() const { return maxDirLightInShader; }
     int getMaxSupportPointLightInShader() const { return maxPointLightInShader; }
     int getMaxSupportSpotLightInShader() const { return maxSpotLightInShader; }
@@ -55,6 +58,7 @@ protected:
     bool supportsBGRA8888_ = false;
     bool supportsDiscardFramebuffer_ = false;
     bool supportsShareableVAO_ = false;
+    bool supportsMapBuffer_ = false;
     int maxSamplesAllowed = 0;
     int maxTextureUnits = 0;
     std::string glExtensions;

@@ -20,6 +20,9 @@
 #include "platform/Application.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLProgramStateCache.h"
+#include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 
 namespace kite {
@@ -209,11 +212,10 @@ void Director::setGLDefaultValues()
 
 void Director::setAlphaBlending(bool on)
 {
-    glEnable(GL_BLEND);
     if (on)
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     else
-        glBlendFunc(GL_ONE, GL_ZERO);
+        GL::blendFunc(GL_ONE, GL_ZERO);
 }
 
 void Director::setDepthTest(bool on)
@@ -410,9 +412,12 @@ void Director::reset()
     sceneStack.clear();
     stopAnimation();
 
-    // Caches of later layers (fonts, sprite frames, programs) are purged here as they arrive.
+    // Font, sprite-frame and animation caches join this list as they arrive.
+    GLProgramCache::destroyInstance();
+    GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();
     UserDefault::destroyInstance();
+    GL::invalidateStateCache();
     destroyTextureCache();
 }
 
@@ -556,6 +561,7 @@ void Director::setProjection(Projection newProjection)
     }
 
     projection = newProjection;
+    GL::setProjectionMatrixDirty();
     eventDispatcher->dispatchEvent(eventProjectionChanged);
 }
 

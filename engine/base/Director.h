@@ -149,7 +149,7 @@ public:
     void multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
     const Mat4& getMatrix(MATRIX_STACK_TYPE type) const;
 
-    void setDisplayStats(bool displayStats) { displayStats = displayStats; }
+    void setDisplayStats(bool value) { displayStats = value; }
     bool isDisplayStats() const { return displayStats; }
     float getSecondsPerFrame() const { return secondsPerFrame; }
 

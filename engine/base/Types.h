@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "math/Vec2.h"
+#include "math/Vec3.h"
+
 namespace kite {
 
 struct Color4B;
@@ -101,6 +104,47 @@ struct BlendFunc
     // (GL_SRC_ALPHA, GL_ONE)
     static const BlendFunc ADDITIVE;
 };
+
+// A texture coordinate.
+struct Tex2F
+{
+    constexpr Tex2F() : u(0.0f), v(0.0f) {}
+    constexpr Tex2F(float uu, float vv) : u(uu), v(vv) {}
+
+    float u;
+    float v;
+};
+
+// The 2D vertex of drawn shapes: position, colour, texture coordinate (20 bytes, read by GL as is).
+struct V2F_C4B_T2F
+{
+    Vec2 vertices;
+    Color4B colors;
+    Tex2F texCoords;
+};
+
+// The vertex of every batched quad and triangle: position, colour, texture coordinate (24 bytes,
+// read by GL as is).
+struct V3F_C4B_T2F
+{
+    Vec3 vertices;
+    Color4B colors;
+    Tex2F texCoords;
+};
+
+// Four vertices: top-left, bottom-left, top-right, bottom-right; drawn as the triangles (0, 1, 2)
+// and (3, 2, 1).
+struct V3F_C4B_T2F_Quad
+{
+    V3F_C4B_T2F tl;
+    V3F_C4B_T2F bl;
+    V3F_C4B_T2F tr;
+    V3F_C4B_T2F br;
+};
+
+static_assert(sizeof(V2F_C4B_T2F) == 20, "GL reads V2F_C4B_T2F as 20 packed bytes");
+static_assert(sizeof(V3F_C4B_T2F) == 24, "GL reads V3F_C4B_T2F as 24 packed bytes");
+static_assert(sizeof(V3F_C4B_T2F_Quad) == 96, "a quad is four packed vertices");
 
 // Returned by reference where a name or a text is absent.
 extern const std::string STD_STRING_EMPTY;

@@ -2,35 +2,215 @@
 
 #include <GLES2/gl2.h>
 
-#include "base/Types.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "base/Configuration.h"
+#include "base/Director.h"
+#include "base/Log.h"
+#include "math/Mat4.h"
+#include "math/Size.h"
+#include "math/Vec4.h"
+#include "platform/linux/GLExtensions.h"
+#include "renderer/CustomCommand.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/GroupCommand.h"
+#include "renderer/GroupCommandManager.h"
+#include "renderer/QuadCommand.h"
+#include "renderer/TrianglesCommand.h"
 
 namespace kite {
 
-Renderer::Renderer() : _clearColor{0.f, 0.f, 0.f, 1.f} {}
+namespace {
 
-Renderer::~Renderer() = default;
+constexpr GLsizei kVertexStride = sizeof(V3F_C4B_T2F);
+
+void setVertexPointers()
+{
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, kVertexStride,
+                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, kVertexStride,
+                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, kVertexStride,
+                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
+}
+
+// The position of out becomes modelView × (x, y, z, 1); colour and texture coordinate are copied.
+inline void transformVertex(const Mat4& modelView, const V3F_C4B_T2F& in, V3F_C4B_T2F& out)
+{
+    const float* m = modelView.m;
+    const float x = in.vertices.x;
+    const float y = in.vertices.y;
+    const float z = in.vertices.z;
+    out.vertices.x = m[0] * x + m[4] * y + m[8] * z + m[12];
+    out.vertices.y = m[1] * x + m[5] * y + m[9] * z + m[13];
+    out.vertices.z = m[2] * x + m[6] * y + m[10] * z + m[14];
+    out.colors = in.colors;
+    out.texCoords = in.texCoords;
+}
+
+} // namespace
+
+Renderer::Renderer() : _indices{}, _quadIndices{}
+{
+    _commandGroupStack.push_back(0);
+    _renderGroups.emplace_back();
+    _groupCommandManager = new (std::nothrow) GroupCommandManager(this);
+    _batchedCommands.reserve(BATCH_TRIAGCOMMAND_RESERVED_SIZE);
+}
+
+Renderer::~Renderer()
+{
+    _renderGroups.clear();
+    if (_groupCommandManager)
+        _groupCommandManager->release();
+    if (_glViewAssigned) {
+        glDeleteBuffers(2, _buffersVBO);
+        glDeleteBuffers(2, _quadbuffersVBO);
+        if (_useVAO) {
+            GLExtensions::deleteVertexArrays(1, &_buffersVAO);
+            GLExtensions::deleteVertexArrays(1, &_quadVAO);
+            GL::bindVAO(0);
+        }
+    }
+}
 
 void Renderer::initGLView()
 {
+    for (int i = 0; i < MAX_QUADS_PER_BATCH; ++i) {
+        const auto first = static_cast<unsigned short>(i * 4);
+        unsigned short* six = &_quadIndices[i * 6];
+        six[0] = first;
+        six[1] = first + 1;
+        six[2] = first + 2;
+        six[3] = first + 3;
+        six[4] = first + 2;
+        six[5] = first + 1;
+    }
+    setupBuffer();
     _glViewAssigned = true;
+}
+
+void Renderer::setupBuffer()
+{
+    Configuration* conf = Configuration::getInstance();
+    _useVAO = conf->supportsShareableVAO();
+    _useMapBuffer = conf->supportsMapBuffer();
+    if (_useVAO)
+        setupVBOAndVAO();
+    else
+        setupVBO();
+}
+
+void Renderer::setupVBOAndVAO()
+{
+    struct Batch
+    {
+        uint32_t* vao;
+        uint32_t* buffers;
+        const V3F_C4B_T2F* vertices;
+        const unsigned short* indices;
+    };
+    const Batch batches[] = {{&_buffersVAO, _buffersVBO, _verts, _indices},
+                             {&_quadVAO, _quadbuffersVBO, _quadVerts, _quadIndices}};
+    for (const Batch& batch : batches) {
+        GLExtensions::genVertexArrays(1, batch.vao);
+        GL::bindVAO(*batch.vao);
+        glGenBuffers(2, batch.buffers);
+        glBindBuffer(GL_ARRAY_BUFFER, batch.buffers[0]);
+        glBufferData(GL_ARRAY_BUFFER, sizeof(_verts), batch.vertices, GL_DYNAMIC_DRAW);
+        for (GLuint attribute :
+             {GLProgram::VERTEX_ATTRIB_POSITION, GLProgram::VERTEX_ATTRIB_COLOR, GLProgram::VERTEX_ATTRIB_TEX_COORD})
+            glEnableVertexAttribArray(attribute);
+        setVertexPointers();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.buffers[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_indices), batch.indices, GL_STATIC_DRAW);
+    }
+    GL::bindVAO(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void Renderer::setupVBO()
+{
+    glGenBuffers(2, _buffersVBO);
+    glGenBuffers(2, _quadbuffersVBO);
+    mapBuffers();
+}
+
+void Renderer::mapBuffers()
+{
+    GL::bindVAO(0);
+    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(_verts), _verts, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(_quadVerts), _quadVerts, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_indices), _indices, GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_quadIndices), _quadIndices, GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void Renderer::addCommand(RenderCommand* command)
+{
+    _renderGroups[static_cast<size_t>(_commandGroupStack.back())].push_back(command);
+}
+
+void Renderer::pushGroup(int renderQueueID)
+{
+    _commandGroupStack.push_back(renderQueueID);
+}
+
+void Renderer::popGroup()
+{
+    if (_commandGroupStack.size() > 1)
+        _commandGroupStack.pop_back();
+}
+
+int Renderer::createRenderQueue()
+{
+    _renderGroups.emplace_back();
+    return static_cast<int>(_renderGroups.size()) - 1;
+}
+
+void Renderer::render()
+{
+    if (_glViewAssigned) {
+        for (RenderQueue& queue : _renderGroups)
+            queue.sort();
+        visitRenderQueue(_renderGroups[0]);
+    }
+    clean();
+}
+
+void Renderer::clean()
+{
+    for (RenderQueue& queue : _renderGroups)
+        queue.clear();
+    _batchedCommands.clear();
+    _batchQuadCommands.clear();
+    _filledVertex = 0;
+    _filledIndex = 0;
+    _numberQuads = 0;
+    _lastMaterialID = 0;
 }
 
 void Renderer::clear()
 {
     glDepthMask(GL_TRUE);
-    glClearColor(_clearColor[0], _clearColor[1], _clearColor[2], _clearColor[3]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDepthMask(GL_FALSE);
 }
 
-void Renderer::render() {}
-
 void Renderer::setClearColor(const Color4F& clearColor)
 {
-    _clearColor[0] = clearColor.r;
-    _clearColor[1] = clearColor.g;
-    _clearColor[2] = clearColor.b;
-    _clearColor[3] = clearColor.a;
+    _clearColor = clearColor;
+    glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
 }
 
 void Renderer::setDepthTest(bool enable)
@@ -42,6 +222,336 @@ void Renderer::setDepthTest(bool enable)
     } else {
         glDisable(GL_DEPTH_TEST);
     }
+    _isDepthTestFor2D = enable;
+}
+
+void Renderer::setDepthStateFor2D()
+{
+    if (_isDepthTestFor2D) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+    }
+}
+
+void Renderer::visitRenderQueue(RenderQueue& queue)
+{
+    queue.saveRenderState();
+
+    const auto& negative = queue.getSubQueue(RenderQueue::GLOBALZ_NEG);
+    if (!negative.empty()) {
+        setDepthStateFor2D();
+        for (RenderCommand* command : negative)
+            processRenderCommand(command);
+        flush();
+    }
+
+    const auto& opaque = queue.getSubQueue(RenderQueue::OPAQUE_3D);
+    if (!opaque.empty()) {
+        glDepthMask(GL_TRUE);
+        glEnable(GL_DEPTH_TEST);
+        for (RenderCommand* command : opaque)
+            processRenderCommand(command);
+        flush();
+    }
+
+    const auto& transparent = queue.getSubQueue(RenderQueue::TRANSPARENT_3D);
+    if (!transparent.empty()) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        for (RenderCommand* command : transparent)
+            processRenderCommand(command);
+        flush();
+    }
+
+    const auto& zero = queue.getSubQueue(RenderQueue::GLOBALZ_ZERO);
+    if (!zero.empty()) {
+        setDepthStateFor2D();
+        for (RenderCommand* command : zero)
+            processRenderCommand(command);
+        flush();
+    }
+
+    // The positive list keeps whatever depth state the lists before it left.
+    const auto& positive = queue.getSubQueue(RenderQueue::GLOBALZ_POS);
+    if (!positive.empty()) {
+        for (RenderCommand* command : positive)
+            processRenderCommand(command);
+        flush();
+    }
+
+    queue.restoreRenderState();
+}
+
+void Renderer::processRenderCommand(RenderCommand* command)
+{
+    switch (command->getType()) {
+    case RenderCommand::Type::QUAD_COMMAND:
+        processQuadCommand(static_cast<QuadCommand*>(command));
+        break;
+    case RenderCommand::Type::TRIANGLES_COMMAND:
+        processTrianglesCommand(static_cast<TrianglesCommand*>(command));
+        break;
+    case RenderCommand::Type::CUSTOM_COMMAND:
+        flush();
+        static_cast<CustomCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::GROUP_COMMAND:
+        flush();
+        visitRenderQueue(_renderGroups[static_cast<size_t>(static_cast<GroupCommand*>(command)->getRenderQueueID())]);
+        break;
+    default:
+        break;
+    }
+}
+
+void Renderer::processQuadCommand(QuadCommand* command)
+{
+    if (_filledIndex > 0) {
+        drawBatchedTriangles();
+        _lastMaterialID = 0;
+    }
+
+    const int64_t count = command->getQuadCount();
+    if (count < 0 || (count > 0 && !command->getQuads()))
+        return;
+
+    if (count <= MAX_QUADS_PER_BATCH) {
+        if (command->isSkipBatching() || (_numberQuads + count) * 4 > VBO_SIZE)
+            drawBatchedQuads();
+        const QuadRun run{command, 0, count};
+        _batchQuadCommands.push_back(run);
+        fillQuads(run);
+    } else {
+        // More quads than a whole batch holds: drawn in runs of a full batch each.
+        drawBatchedQuads();
+        for (int64_t first = 0; first < count; first += MAX_QUADS_PER_BATCH) {
+            if (_numberQuads > 0)
+                drawBatchedQuads();
+            const QuadRun run{command, first, std::min<int64_t>(count - first, MAX_QUADS_PER_BATCH)};
+            _batchQuadCommands.push_back(run);
+            fillQuads(run);
+        }
+    }
+
+    if (command->isSkipBatching())
+        drawBatchedQuads();
+}
+
+void Renderer::processTrianglesCommand(TrianglesCommand* command)
+{
+    if (_numberQuads > 0) {
+        drawBatchedQuads();
+        _lastMaterialID = 0;
+    }
+
+    const int64_t vertices = command->getVertexCount();
+    const int64_t indices = command->getIndexCount();
+    if (vertices < 0 || indices < 0 || (vertices > 0 && !command->getVertices()) ||
+        (indices > 0 && !command->getIndices()))
+        return;
+    if (vertices > VBO_SIZE || indices > INDEX_VBO_SIZE) {
+        // Its indices may point anywhere among its vertices, so it cannot be cut into batches.
+        log("Renderer: a triangles command of %lld vertices and %lld indices is larger than one batch "
+            "(%d vertices, %d indices); it is not drawn",
+            static_cast<long long>(vertices), static_cast<long long>(indices), VBO_SIZE, INDEX_VBO_SIZE);
+        return;
+    }
+
+    if (command->isSkipBatching() || _filledVertex + vertices > VBO_SIZE || _filledIndex + indices > INDEX_VBO_SIZE)
+        drawBatchedTriangles();
+    _batchedCommands.push_back(command);
+    fillVerticesAndIndices(command);
+    if (command->isSkipBatching())
+        drawBatchedTriangles();
+}
+
+void Renderer::fillQuads(const QuadRun& run)
+{
+    const Mat4& modelView = run.command->getModelView();
+    const V3F_C4B_T2F* source = &run.command->getQuads()[run.first].tl;
+    V3F_C4B_T2F* target = &_quadVerts[_numberQuads * 4];
+    const int64_t vertices = run.count * 4;
+    for (int64_t i = 0; i < vertices; ++i)
+        transformVertex(modelView, source[i], target[i]);
+    _numberQuads += run.count;
+}
+
+void Renderer::fillVerticesAndIndices(const TrianglesCommand* command)
+{
+    const Mat4& modelView = command->getModelView();
+    const V3F_C4B_T2F* source = command->getVertices();
+    V3F_C4B_T2F* target = &_verts[_filledVertex];
+    const int64_t vertices = command->getVertexCount();
+    for (int64_t i = 0; i < vertices; ++i)
+        transformVertex(modelView, source[i], target[i]);
+
+    const unsigned short* indices = command->getIndices();
+    const int64_t count = command->getIndexCount();
+    for (int64_t i = 0; i < count; ++i)
+        _indices[_filledIndex + i] = static_cast<unsigned short>(_filledVertex + indices[i]);
+
+    _filledVertex += vertices;
+    _filledIndex += count;
+}
+
+void Renderer::uploadVertices(uint32_t buffer, const V3F_C4B_T2F* vertices, int64_t count)
+{
+    const auto bytes = static_cast<GLsizeiptr>(count * static_cast<int64_t>(sizeof(V3F_C4B_T2F)));
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    if (_useVAO) {
+        if (_useMapBuffer) {
+            // Orphaning the old storage lets the driver keep drawing from it while we write the new one.
+            glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
+            void* mapped = GLExtensions::mapBufferWriteOnly(GL_ARRAY_BUFFER);
+            bool written = false;
+            if (mapped) {
+                std::memcpy(mapped, vertices, static_cast<size_t>(bytes));
+                written = GLExtensions::unmapBuffer(GL_ARRAY_BUFFER);
+            }
+            if (!written)
+                glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices);
+        } else {
+            glBufferData(GL_ARRAY_BUFFER, bytes, vertices, GL_DYNAMIC_DRAW);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    } else {
+        glBufferData(GL_ARRAY_BUFFER, bytes, vertices, GL_DYNAMIC_DRAW);
+        GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+        setVertexPointers();
+    }
+}
+
+void Renderer::drawElements(int64_t start, int64_t count)
+{
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(static_cast<uintptr_t>(start) * sizeof(unsigned short)));
+    _drawnBatches += 1;
+    _drawnVertices += count;
+}
+
+void Renderer::drawBatchedQuads()
+{
+    if (_numberQuads <= 0 || _batchQuadCommands.empty())
+        return;
+
+    if (_useVAO)
+        GL::bindVAO(_quadVAO);
+    uploadVertices(_quadbuffersVBO[0], _quadVerts, _numberQuads * 4);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
+
+    int64_t start = 0;
+    int64_t pending = 0;
+    for (const QuadRun& run : _batchQuadCommands) {
+        const uint32_t materialID = run.command->getMaterialID();
+        if (materialID == MATERIAL_ID_DO_NOT_BATCH || materialID != _lastMaterialID) {
+            if (pending > 0) {
+                drawElements(start, pending);
+                start += pending;
+                pending = 0;
+            }
+            run.command->useMaterial();
+            _lastMaterialID = materialID;
+        }
+        pending += run.count * 6;
+    }
+    if (pending > 0)
+        drawElements(start, pending);
+
+    if (_useVAO) {
+        GL::bindVAO(0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    _batchQuadCommands.clear();
+    _numberQuads = 0;
+}
+
+void Renderer::drawBatchedTriangles()
+{
+    if (_filledVertex <= 0 || _filledIndex <= 0 || _batchedCommands.empty()) {
+        // Nothing to draw, but vertices without indices (or the reverse) must not pile up past the buffers.
+        _batchedCommands.clear();
+        _filledVertex = 0;
+        _filledIndex = 0;
+        return;
+    }
+
+    if (_useVAO)
+        GL::bindVAO(_buffersVAO);
+    uploadVertices(_buffersVBO[0], _verts, _filledVertex);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_filledIndex * sizeof(unsigned short)), _indices,
+                 GL_STATIC_DRAW);
+
+    int64_t start = 0;
+    int64_t pending = 0;
+    for (const TrianglesCommand* command : _batchedCommands) {
+        const uint32_t materialID = command->getMaterialID();
+        if (materialID == MATERIAL_ID_DO_NOT_BATCH || materialID != _lastMaterialID) {
+            if (pending > 0) {
+                drawElements(start, pending);
+                start += pending;
+                pending = 0;
+            }
+            command->useMaterial();
+            _lastMaterialID = materialID;
+        }
+        pending += command->getIndexCount();
+    }
+    if (pending > 0)
+        drawElements(start, pending);
+
+    if (_useVAO) {
+        GL::bindVAO(0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    _batchedCommands.clear();
+    _filledVertex = 0;
+    _filledIndex = 0;
+}
+
+void Renderer::flush2D()
+{
+    if (_numberQuads > 0) {
+        drawBatchedQuads();
+        _lastMaterialID = 0;
+    }
+    if (_filledIndex > 0) {
+        drawBatchedTriangles();
+        _lastMaterialID = 0;
+    }
+}
+
+void Renderer::flush()
+{
+    flush2D();
+}
+
+bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
+{
+    // Only the scene's default camera culls; until there are cameras every visit is the default one's.
+    const Size winSize = Director::getInstance()->getWinSize();
+    const float halfScreenWidth = winSize.width / 2;
+    const float halfScreenHeight = winSize.height / 2;
+
+    const float hx = size.width / 2;
+    const float hy = size.height / 2;
+    Vec4 centre;
+    transform.transformVector(Vec4(hx, hy, 0, 1), &centre);
+    centre.x -= halfScreenWidth;
+    centre.y -= halfScreenHeight;
+
+    const float* m = transform.m;
+    const float halfWidthOnScreen = std::max(std::fabs(hx * m[0] + hy * m[4]), std::fabs(hx * m[0] - hy * m[4]));
+    const float halfHeightOnScreen = std::max(std::fabs(hx * m[1] + hy * m[5]), std::fabs(hx * m[1] - hy * m[5]));
+    return std::fabs(centre.x) - halfWidthOnScreen < halfScreenWidth &&
+           std::fabs(centre.y) - halfHeightOnScreen < halfScreenHeight;
 }
 
 } // namespace kite

@@ -1,39 +1,135 @@
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "base/Types.h"
+#include "renderer/RenderQueue.h"
 
 namespace kite {
 
-struct Color4F;
+class GroupCommandManager;
+class Mat4;
+class QuadCommand;
+class RenderCommand;
+class Size;
+class TrianglesCommand;
 
-// Clears the frame and owns the per-frame draw counters. Render queues, sorting and batching
-// arrive with the command renderer; until then render() has nothing to draw.
+// The command-queue renderer. Nodes queue commands during the visit; render() sorts them, draws the
+// sub-lists in a fixed order and merges neighbouring quads and triangles of one material into single
+// draw calls through two shared vertex buffers. About 3.4 MB: allocate it once on the heap.
+// Main (GL) thread only.
 class Renderer
 {
 public:
+    // Vertices in one batch; quads take four each.
+    static constexpr int VBO_SIZE = 65536;
+    // Indices in one batch: six per quad.
+    static constexpr int INDEX_VBO_SIZE = VBO_SIZE * 6 / 4;
+    static constexpr int MAX_QUADS_PER_BATCH = VBO_SIZE / 4;
+    static constexpr int BATCH_TRIAGCOMMAND_RESERVED_SIZE = 64;
+    // Commands with this material id are never merged with the one before.
+    static constexpr uint32_t MATERIAL_ID_DO_NOT_BATCH = 0;
+
     Renderer();
     ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
 
+    // Makes the GL buffers (with a context current); nothing is drawn before.
     void initGLView();
-    void clear();
+
+    // Into the render queue on top of the group stack, until the end of render.
+    void addCommand(RenderCommand* command);
+    void pushGroup(int renderQueueID);
+    // The default queue at the bottom of the stack is never popped.
+    void popGroup();
+    int createRenderQueue();
+
     void render();
+    void clean();
+    void clear();
 
     void setClearColor(const Color4F& clearColor);
+    const Color4F& getClearColor() const { return _clearColor; }
     void setDepthTest(bool enable);
+    bool getDepthTest() const { return _isDepthTestFor2D; }
+
+    // Whether a node of that size under that transform can show on the screen.
+    bool checkVisibility(const Mat4& transform, const Size& size);
 
     void clearDrawStats()
     {
         _drawnBatches = 0;
         _drawnVertices = 0;
     }
-    size_t getDrawnBatches() const { return _drawnBatches; }
-    size_t getDrawnVertices() const { return _drawnVertices; }
+    int64_t getDrawnBatches() const { return _drawnBatches; }
+    int64_t getDrawnVertices() const { return _drawnVertices; }
+    // For everything that issues a draw call of its own.
+    void addDrawnBatches(int64_t number) { _drawnBatches += number; }
+    void addDrawnVertices(int64_t number) { _drawnVertices += number; }
 
-private:
-    float _clearColor[4];
+    GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
+    const RenderQueue& getRenderQueue(int renderQueueID) const { return _renderGroups[renderQueueID]; }
+    size_t getRenderQueueCount() const { return _renderGroups.size(); }
+
+protected:
+    // One run of a quad command's quads in the quad batch; a command larger than a batch is split.
+    struct QuadRun
+    {
+        QuadCommand* command;
+        int64_t first;
+        int64_t count;
+    };
+
+    void setupBuffer();
+    void setupVBOAndVAO();
+    void setupVBO();
+    void mapBuffers();
+    void uploadVertices(uint32_t buffer, const V3F_C4B_T2F* vertices, int64_t count);
+
+    void visitRenderQueue(RenderQueue& queue);
+    void processRenderCommand(RenderCommand* command);
+    void processQuadCommand(QuadCommand* command);
+    void processTrianglesCommand(TrianglesCommand* command);
+    void setDepthStateFor2D();
+    void fillQuads(const QuadRun& run);
+    void fillVerticesAndIndices(const TrianglesCommand* command);
+    void drawBatchedQuads();
+    void drawBatchedTriangles();
+    void drawElements(int64_t start, int64_t count);
+    void flush();
+    void flush2D();
+
+    Color4F _clearColor = Color4F::BLACK;
+    std::vector<int> _commandGroupStack;
+    std::vector<RenderQueue> _renderGroups;
+    uint32_t _lastMaterialID = 0;
+    std::vector<TrianglesCommand*> _batchedCommands;
+    std::vector<QuadRun> _batchQuadCommands;
+
+    V3F_C4B_T2F _verts[VBO_SIZE];
+    unsigned short _indices[INDEX_VBO_SIZE];
+    uint32_t _buffersVAO = 0;
+    uint32_t _buffersVBO[2] = {0, 0};
+    int64_t _filledVertex = 0;
+    int64_t _filledIndex = 0;
+
+    V3F_C4B_T2F _quadVerts[VBO_SIZE];
+    unsigned short _quadIndices[INDEX_VBO_SIZE];
+    uint32_t _quadVAO = 0;
+    uint32_t _quadbuffersVBO[2] = {0, 0};
+    int64_t _numberQuads = 0;
+
     bool _glViewAssigned = false;
-    size_t _drawnBatches = 0;
-    size_t _drawnVertices = 0;
+    // How the buffers were made: with vertex array objects, and written through a mapping.
+    bool _useVAO = false;
+    bool _useMapBuffer = false;
+
+    int64_t _drawnBatches = 0;
+    int64_t _drawnVertices = 0;
+    bool _isDepthTestFor2D = false;
+    GroupCommandManager* _groupCommandManager = nullptr;
 };
 
 } // namespace kite

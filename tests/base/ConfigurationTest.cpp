@@ -65,6 +65,16 @@ TEST_F(ConfigurationTest, ExtensionTable)
     }
 }
 
+TEST_F(ConfigurationTest, BufferMappingFollowsItsExtension)
+{
+    Configuration* conf = Configuration::getInstance();
+    EXPECT_FALSE(conf->supportsMapBuffer());
+    conf->setGPUFacts("v", "r", "1.0", "GL_OES_vertex_array_object GL_OES_mapbuffer", 1024, 8, 0);
+    EXPECT_TRUE(conf->supportsMapBuffer());
+    conf->setGPUFacts("v", "r", "1.0", "GL_OES_vertex_array_object", 1024, 8, 0);
+    EXPECT_FALSE(conf->supportsMapBuffer());
+}
+
 TEST_F(ConfigurationTest, NoExtensionStringMeansNoExtensions)
 {
     Configuration* conf = Configuration::getInstance();

@@ -1,0 +1,57 @@
+#include "renderer/QuadCommand.h"
+
+#include <xxhash.h>
+
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/GLStateCache.h"
+
+namespace kite {
+
+uint32_t ktMaterialID(const GLProgramState* glProgramState, uint32_t textureID, const BlendFunc& blendType)
+{
+    // Its uniforms could differ from a neighbour's, so the command must be drawn on its own.
+    if (glProgramState && glProgramState->getUniformCount() > 0)
+        return 0;
+    const GLProgram* program = glProgramState ? glProgramState->getGLProgram() : nullptr;
+    const uint32_t key[4] = {program ? program->getProgram() : 0u, textureID, blendType.src, blendType.dst};
+    return XXH32(key, sizeof(key), 0);
+}
+
+QuadCommand::QuadCommand() : _blendType(BlendFunc::DISABLE)
+{
+    _type = Type::QUAD_COMMAND;
+}
+
+void QuadCommand::init(float globalOrder, uint32_t textureID, GLProgramState* glProgramState,
+                       const BlendFunc& blendType, V3F_C4B_T2F_Quad* quads, int64_t quadCount,
+                       const Mat4& modelViewTransform, uint32_t flags)
+{
+    RenderCommand::init(globalOrder, modelViewTransform, flags);
+    _quads = quads;
+    _quadsCount = quadCount;
+    _mv = modelViewTransform;
+
+    if (_textureID != textureID || _blendType.src != blendType.src || _blendType.dst != blendType.dst ||
+        _glProgramState != glProgramState) {
+        _textureID = textureID;
+        _blendType = blendType;
+        _glProgramState = glProgramState;
+        generateMaterialID();
+    }
+}
+
+void QuadCommand::generateMaterialID()
+{
+    _materialID = ktMaterialID(_glProgramState, _textureID, _blendType);
+}
+
+void QuadCommand::useMaterial() const
+{
+    GL::bindTexture2D(_textureID);
+    GL::blendFunc(_blendType.src, _blendType.dst);
+    if (_glProgramState)
+        _glProgramState->apply(_mv);
+}
+
+} // namespace kite

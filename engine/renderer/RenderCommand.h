@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kite {
+
+class Mat4;
+
+// What a node hands to the renderer for one frame. The node owns it and fills it again at every
+// visit; the renderer keeps the pointer only until the end of render.
+class RenderCommand
+{
+public:
+    // The renderer dispatches on these numbers.
+    enum class Type
+    {
+        UNKNOWN_COMMAND = 0,
+        QUAD_COMMAND = 1,
+        CUSTOM_COMMAND = 2,
+        BATCH_COMMAND = 3,
+        GROUP_COMMAND = 4,
+        MESH_COMMAND = 5,
+        PRIMITIVE_COMMAND = 6,
+        TRIANGLES_COMMAND = 7,
+    };
+
+    // The node flag that asks for drawing as 3D.
+    static constexpr uint32_t FLAGS_RENDER_AS_3D = 8;
+
+    RenderCommand() = default;
+    virtual ~RenderCommand() = default;
+
+    void init(float globalZOrder, const Mat4& modelViewTransform, uint32_t flags);
+
+    Type getType() const { return _type; }
+    float getGlobalOrder() const { return _globalOrder; }
+    bool isTransparent() const { return _isTransparent; }
+    void setTransparent(bool isTransparent) { _isTransparent = isTransparent; }
+    bool isSkipBatching() const { return _skipBatching; }
+    void setSkipBatching(bool value) { _skipBatching = value; }
+    bool is3D() const { return _is3D; }
+    void set3D(bool value) { _is3D = value; }
+    float getDepth() const { return _depth; }
+
+protected:
+    Type _type = Type::UNKNOWN_COMMAND;
+    float _globalOrder = 0.f;
+    bool _isTransparent = true;
+    bool _skipBatching = false;
+    bool _is3D = false;
+    float _depth = 0.f;
+};
+
+} // namespace kite

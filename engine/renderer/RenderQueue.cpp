@@ -1,0 +1,78 @@
+#include "renderer/RenderQueue.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+
+#include "renderer/RenderCommand.h"
+
+namespace kite {
+
+bool compareRenderCommand(RenderCommand* a, RenderCommand* b)
+{
+    return a->getGlobalOrder() < b->getGlobalOrder();
+}
+
+bool compare3DCommand(RenderCommand* a, RenderCommand* b)
+{
+    return a->getDepth() > b->getDepth();
+}
+
+void RenderQueue::push_back(RenderCommand* command)
+{
+    const float z = command->getGlobalOrder();
+    if (z < 0) {
+        _commands[GLOBALZ_NEG].push_back(command);
+    } else if (z > 0) {
+        _commands[GLOBALZ_POS].push_back(command);
+    } else if (command->is3D()) {
+        _commands[command->isTransparent() ? TRANSPARENT_3D : OPAQUE_3D].push_back(command);
+    } else {
+        _commands[GLOBALZ_ZERO].push_back(command);
+    }
+}
+
+size_t RenderQueue::size() const
+{
+    size_t total = 0;
+    for (const auto& list : _commands)
+        total += list.size();
+    return total;
+}
+
+void RenderQueue::sort()
+{
+    std::sort(_commands[TRANSPARENT_3D].begin(), _commands[TRANSPARENT_3D].end(), compare3DCommand);
+    std::sort(_commands[GLOBALZ_NEG].begin(), _commands[GLOBALZ_NEG].end(), compareRenderCommand);
+    std::sort(_commands[GLOBALZ_POS].begin(), _commands[GLOBALZ_POS].end(), compareRenderCommand);
+}
+
+void RenderQueue::clear()
+{
+    for (auto& list : _commands)
+        list.clear();
+}
+
+void RenderQueue::saveRenderState()
+{
+    _isDepthEnabled = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+    _isCullEnabled = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
+    GLboolean depthWrite = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+    _isDepthWrite = depthWrite;
+}
+
+void RenderQueue::restoreRenderState()
+{
+    if (_isCullEnabled)
+        glEnable(GL_CULL_FACE);
+    else
+        glDisable(GL_CULL_FACE);
+    if (_isDepthEnabled)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+    glDepthMask(_isDepthWrite);
+}
+
+} // namespace kite

@@ -1,0 +1,503 @@
+#include <gtest/gtest.h>
+
+#include <GLES2/gl2.h>
+
+#include <cmath>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "base/Configuration.h"
+#include "base/Director.h"
+#include "math/Mat4.h"
+#include "math/Size.h"
+#include "renderer/CustomCommand.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/GroupCommand.h"
+#include "renderer/QuadCommand.h"
+#include "renderer/Renderer.h"
+#include "renderer/TrianglesCommand.h"
+#include "support/GlCallRecorder.h"
+#include "support/RenderTestFixture.h"
+
+using namespace kite;
+using kite::test::GlCallRecorder;
+using kite::test::LogCapture;
+
+namespace {
+
+class GlRendererTest : public test::RenderTestFixture
+{
+protected:
+    void SetUp() override
+    {
+        RenderTestFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        white = makeTexture(Color4B::WHITE);
+        other = makeTexture(Color4B::WHITE);
+        shared = sharedState(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+        ASSERT_NE(shared, nullptr);
+    }
+
+    // Queues a command of `count` copies of one quad; the data lives until the test ends.
+    QuadCommand* addQuads(GLProgramState* state, GLuint texture, int64_t count,
+                          const V3F_C4B_T2F_Quad& quad = makeQuad(0, 0, 1, 1, Color4B::WHITE),
+                          const BlendFunc& blend = BlendFunc::ALPHA_PREMULTIPLIED,
+                          const Mat4& modelView = Mat4::IDENTITY, float globalOrder = 0.f)
+    {
+        quadStore.emplace_back(static_cast<size_t>(count), quad);
+        commands.emplace_back();
+        QuadCommand* command = &commands.back();
+        command->init(globalOrder, texture, state, blend, quadStore.back().data(), count, modelView, 0);
+        renderer->addCommand(command);
+        return command;
+    }
+
+    CustomCommand* addCustom(float globalOrder, std::function<void()> func)
+    {
+        customs.emplace_back();
+        CustomCommand* command = &customs.back();
+        command->init(globalOrder);
+        command->func = std::move(func);
+        renderer->addCommand(command);
+        return command;
+    }
+
+    // Index counts of the draw calls made while rendering.
+    std::vector<long long> renderAndListDraws()
+    {
+        GlCallRecorder calls;
+        renderer->clearDrawStats();
+        renderer->render();
+        std::vector<long long> counts;
+        for (const auto& call : calls.callsTo("glDrawElements"))
+            counts.push_back(call.args[1]);
+        return counts;
+    }
+
+    GLuint white = 0;
+    GLuint other = 0;
+    GLProgramState* shared = nullptr;
+    std::deque<std::vector<V3F_C4B_T2F_Quad>> quadStore;
+    std::deque<QuadCommand> commands;
+    std::deque<CustomCommand> customs;
+};
+
+TEST_F(GlRendererTest, SubListsAndGroupsDrawInTheirOrder)
+{
+    initRenderer();
+    std::vector<std::string> order;
+    auto mark = [&order](const char* name) { return [&order, name] { order.push_back(name); }; };
+    // The 3D lists take their commands by the 3D and transparent flags, set before queuing.
+    CustomCommand transparent3D, opaque3D;
+    transparent3D.init(0.f, Mat4::IDENTITY, RenderCommand::FLAGS_RENDER_AS_3D);
+    transparent3D.func = mark("transparent 3D");
+    opaque3D.init(0.f, Mat4::IDENTITY, RenderCommand::FLAGS_RENDER_AS_3D);
+    opaque3D.setTransparent(false);
+    opaque3D.func = mark("opaque 3D");
+
+    addCustom(1.f, mark("positive 1"));
+    addCustom(0.f, mark("zero a"));
+    renderer->addCommand(&transparent3D);
+    addCustom(-1.f, mark("negative"));
+    renderer->addCommand(&opaque3D);
+
+    GroupCommand group;
+    group.init(0.f);
+    renderer->addCommand(&group);
+    renderer->pushGroup(group.getRenderQueueID());
+    addCustom(0.f, mark("group child 0"));
+    addCustom(-5.f, mark("group child -5"));
+    renderer->popGroup();
+
+    addCustom(0.f, mark("zero b"));
+    addCustom(0.5f, mark("positive 0.5"));
+
+    renderer->render();
+    const std::vector<std::string> expected = {"negative", "opaque 3D",      "transparent 3D",
+                                               "zero a",   "group child -5", "group child 0",
+                                               "zero b",   "positive 0.5",   "positive 1"};
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(renderer->getRenderQueue(group.getRenderQueueID()).size(), 0u);
+}
+
+TEST_F(GlRendererTest, NeighboursOfOneMaterialShareADrawCall)
+{
+    initRenderer();
+    // Materials: A and B differ by texture; 0 has a uniform value of its own and never merges.
+    GLProgramState* unmergeable = GLProgramState::create(
+        GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_U_COLOR));
+    int unmergeableApplied = 0;
+    unmergeable->setUniformCallback("u_color", [&](GLProgram* program, Uniform* uniform) {
+        ++unmergeableApplied;
+        program->setUniformLocationWith4f(uniform->location, 1, 1, 1, 1);
+    });
+    struct Case
+    {
+        const char* materials;
+        std::vector<long long> draws;
+    };
+    const Case cases[] = {
+        {"AAA", {18}},
+        {"ABBA", {6, 12, 6}},
+        {"A00A", {6, 6, 6, 6}},
+        {"AB", {6, 6}},
+    };
+    for (const Case& c : cases) {
+        unmergeableApplied = 0;
+        int zeros = 0;
+        for (const char* m = c.materials; *m; ++m) {
+            if (*m == '0') {
+                addQuads(unmergeable, white, 1);
+                ++zeros;
+            } else {
+                addQuads(shared, *m == 'A' ? white : other, 1);
+            }
+        }
+        EXPECT_EQ(renderAndListDraws(), c.draws) << c.materials;
+        EXPECT_EQ(renderer->getDrawnBatches(), static_cast<int64_t>(c.draws.size())) << c.materials;
+        long long indices = 0;
+        for (long long n : c.draws)
+            indices += n;
+        EXPECT_EQ(renderer->getDrawnVertices(), indices) << c.materials;
+        EXPECT_EQ(unmergeableApplied, zeros) << c.materials;
+    }
+}
+
+TEST_F(GlRendererTest, CustomCommandsAndSkipBatchingSplitBatches)
+{
+    initRenderer();
+    addQuads(shared, white, 1);
+    addCustom(0.f, [this] { GL::bindTexture2D(other); });
+    addQuads(shared, white, 1);
+    {
+        GlCallRecorder calls;
+        renderer->render();
+        EXPECT_EQ(calls.count("glDrawElements"), 2u);
+        // The second quad sets its material again after the custom step changed the texture.
+        size_t whiteBinds = 0;
+        for (const auto& call : calls.callsTo("glBindTexture"))
+            whiteBinds += call.args[1] == static_cast<long long>(white);
+        EXPECT_EQ(whiteBinds, 2u);
+    }
+
+    addQuads(shared, white, 1);
+    addQuads(shared, white, 1)->setSkipBatching(true);
+    addQuads(shared, white, 1);
+    EXPECT_EQ(renderAndListDraws(), (std::vector<long long>{6, 6, 6}));
+}
+
+TEST_F(GlRendererTest, QuadBatchEndsAtTheBufferSize)
+{
+    initRenderer();
+    const int64_t full = Renderer::MAX_QUADS_PER_BATCH;
+    ASSERT_EQ(full, 16384);
+    const long long fullIndices = full * 6;
+    const V3F_C4B_T2F_Quad marker = makeQuad(40, 40, 8, 8, Color4B::RED);
+
+    // Exactly one batch, in four commands.
+    for (int i = 0; i < 4; ++i)
+        addQuads(shared, white, full / 4);
+    EXPECT_EQ(renderAndListDraws(), (std::vector<long long>{fullIndices}));
+
+    // One quad more and the first batch is drawn before the new command is copied.
+    for (int i = 0; i < 4; ++i)
+        addQuads(shared, white, full / 4);
+    addQuads(shared, white, 1, marker);
+    EXPECT_EQ(renderAndListDraws(), (std::vector<long long>{fullIndices, 6}));
+    expectPixelNear(44, 44, 255, 0, 0, 255);
+
+    // One command larger than two batches is drawn in runs; its last quad lands where it should.
+    std::vector<V3F_C4B_T2F_Quad> large(static_cast<size_t>(full * 2 + 10), makeQuad(0, 0, 1, 1, Color4B::WHITE));
+    large.back() = makeQuad(20, 40, 8, 8, Color4B::GREEN);
+    QuadCommand command;
+    command.init(0, white, shared, BlendFunc::ALPHA_PREMULTIPLIED, large.data(), static_cast<int64_t>(large.size()),
+                 Mat4::IDENTITY, 0);
+    renderer->addCommand(&command);
+    EXPECT_EQ(renderAndListDraws(), (std::vector<long long>{fullIndices, fullIndices, 60}));
+    expectPixelNear(24, 44, 0, 255, 0, 255);
+}
+
+// Triangles of `vertices` vertices (all on one point) and `indices` indices.
+struct TriangleData
+{
+    TriangleData(int64_t vertices, int64_t indices, const Color4B& color = Color4B::WHITE)
+        : verts(static_cast<size_t>(vertices)), index(static_cast<size_t>(indices), 0)
+    {
+        for (auto& v : verts)
+            v.colors = color;
+    }
+    TrianglesCommand::Triangles triangles()
+    {
+        return {verts.data(), index.data(), static_cast<int64_t>(verts.size()), static_cast<int64_t>(index.size())};
+    }
+    std::vector<V3F_C4B_T2F> verts;
+    std::vector<unsigned short> index;
+};
+
+TEST_F(GlRendererTest, TriangleBatchEndsAtEitherBufferSize)
+{
+    initRenderer();
+    struct Case
+    {
+        int64_t vertices[2];
+        int64_t indices[2];
+        std::vector<long long> draws;
+    };
+    const Case cases[] = {
+        {{32768, 32768}, {3, 3}, {6}},
+        {{32768, 32769}, {3, 3}, {3, 3}},
+        {{3, 3}, {49152, 49152}, {98304}},
+        {{3, 3}, {49152, 49155}, {49152, 49155}},
+    };
+    for (const Case& c : cases) {
+        std::deque<TriangleData> data;
+        std::deque<TrianglesCommand> triangles;
+        for (int i = 0; i < 2; ++i) {
+            data.emplace_back(c.vertices[i], c.indices[i]);
+            triangles.emplace_back();
+            triangles.back().init(0, white, shared, BlendFunc::ALPHA_PREMULTIPLIED, data.back().triangles(),
+                                  Mat4::IDENTITY, 0);
+            renderer->addCommand(&triangles.back());
+        }
+        EXPECT_EQ(renderAndListDraws(), c.draws) << c.vertices[1] << " vertices, " << c.indices[1] << " indices";
+    }
+}
+
+TEST_F(GlRendererTest, TrianglesLargerThanABatchAreRefusedWithALogLine)
+{
+    initRenderer();
+    TriangleData huge(3, Renderer::INDEX_VBO_SIZE + 3);
+    TrianglesCommand refused;
+    refused.init(0, white, shared, BlendFunc::DISABLE, huge.triangles(), Mat4::IDENTITY, 0);
+    TriangleData red(3, 3, Color4B::RED);
+    red.verts[0].vertices = Vec3(50, 2, 0);
+    red.verts[1].vertices = Vec3(62, 2, 0);
+    red.verts[2].vertices = Vec3(62, 14, 0);
+    red.index = {0, 1, 2};
+    TrianglesCommand drawn;
+    drawn.init(0, white, shared, BlendFunc::DISABLE, red.triangles(), Mat4::IDENTITY, 0);
+    renderer->addCommand(&refused);
+    renderer->addCommand(&drawn);
+
+    LogCapture logs;
+    EXPECT_EQ(renderAndListDraws(), (std::vector<long long>{3}));
+    EXPECT_TRUE(logs.contains("larger than one batch")) << (logs.lines().empty() ? "" : logs.lines()[0]);
+    expectPixelNear(60, 4, 255, 0, 0, 255);
+}
+
+TEST_F(GlRendererTest, VerticesWithoutIndicesDoNotPileUpPastTheBuffer)
+{
+    initRenderer();
+    TriangleData loose(40000, 0);
+    TrianglesCommand first, second;
+    first.init(0, white, shared, BlendFunc::DISABLE, loose.triangles(), Mat4::IDENTITY, 0);
+    second.init(0, white, shared, BlendFunc::DISABLE, loose.triangles(), Mat4::IDENTITY, 0);
+    TriangleData red(3, 3, Color4B::RED);
+    red.verts[0].vertices = Vec3(2, 50, 0);
+    red.verts[1].vertices = Vec3(14, 50, 0);
+    red.verts[2].vertices = Vec3(14, 62, 0);
+    red.index = {0, 1, 2};
+    TrianglesCommand drawn;
+    drawn.init(0, white, shared, BlendFunc::DISABLE, red.triangles(), Mat4::IDENTITY, 0);
+    for (TrianglesCommand* command : {&first, &second, &drawn})
+        renderer->addCommand(command);
+    EXPECT_EQ(renderAndListDraws(), (std::vector<long long>{3}));
+    expectPixelNear(12, 52, 255, 0, 0, 255);
+}
+
+TEST_F(GlRendererTest, DepthStateOfEachListAndItsRestoration)
+{
+    initRenderer();
+    struct State
+    {
+        bool depthTest;
+        GLboolean depthWrite;
+    };
+    auto read = [] {
+        GLboolean write = GL_FALSE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &write);
+        return State{glIsEnabled(GL_DEPTH_TEST) == GL_TRUE, write};
+    };
+    for (bool depthFor2D : {false, true}) {
+        renderer->setDepthTest(depthFor2D);
+        // Before the queue: the opposite of what the 2D lists get, and culling on.
+        if (depthFor2D)
+            glDisable(GL_DEPTH_TEST);
+        else
+            glEnable(GL_DEPTH_TEST);
+        glDepthMask(depthFor2D ? GL_FALSE : GL_TRUE);
+        glEnable(GL_CULL_FACE);
+
+        State negative{}, zero{}, opaque{}, transparent{}, positive{};
+        addCustom(-1.f, [&] { negative = read(); });
+        addCustom(0.f, [&] { zero = read(); });
+        addCustom(2.f, [&] { positive = read(); });
+        CustomCommand opaqueCommand, transparentCommand;
+        opaqueCommand.init(0.f, Mat4::IDENTITY, RenderCommand::FLAGS_RENDER_AS_3D);
+        opaqueCommand.setTransparent(false);
+        opaqueCommand.func = [&] { opaque = read(); };
+        transparentCommand.init(0.f, Mat4::IDENTITY, RenderCommand::FLAGS_RENDER_AS_3D);
+        transparentCommand.func = [&] { transparent = read(); };
+        renderer->addCommand(&opaqueCommand);
+        renderer->addCommand(&transparentCommand);
+        renderer->render();
+
+        const GLboolean mask2D = depthFor2D ? GL_TRUE : GL_FALSE;
+        EXPECT_EQ(negative.depthTest, depthFor2D);
+        EXPECT_EQ(negative.depthWrite, mask2D);
+        EXPECT_EQ(zero.depthTest, depthFor2D);
+        EXPECT_EQ(zero.depthWrite, mask2D);
+        EXPECT_TRUE(opaque.depthTest);
+        EXPECT_EQ(opaque.depthWrite, GL_TRUE);
+        EXPECT_TRUE(transparent.depthTest);
+        EXPECT_EQ(transparent.depthWrite, GL_FALSE);
+        // The positive list keeps what the zero list left.
+        EXPECT_EQ(positive.depthTest, depthFor2D);
+
+        const State after = read();
+        EXPECT_EQ(after.depthTest, !depthFor2D);
+        EXPECT_EQ(after.depthWrite, depthFor2D ? GL_FALSE : GL_TRUE);
+        EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+        glDisable(GL_CULL_FACE);
+    }
+    renderer->setDepthTest(false);
+    glDepthMask(GL_TRUE);
+}
+
+// The three ways the vertices reach GL: a vertex array object written through a mapping, a vertex
+// array object written with glBufferData, and plain buffers with the attributes set at each draw.
+struct BufferPath
+{
+    const char* name;
+    const char* extensions; // null: the GPU's own
+    bool vao;
+    bool mapped;
+};
+
+class GlRendererPathTest : public GlRendererTest, public ::testing::WithParamInterface<BufferPath>
+{
+};
+
+TEST_P(GlRendererPathTest, QuadsAndTrianglesReadBackWithTheirColours)
+{
+    const BufferPath& path = GetParam();
+    initRenderer(path.extensions);
+    ASSERT_EQ(Configuration::getInstance()->supportsShareableVAO(), path.vao);
+    ASSERT_EQ(Configuration::getInstance()->supportsMapBuffer(), path.mapped);
+
+    // An opaque red square, half covered by translucent green; a blue square moved by its model-view.
+    addQuads(shared, white, 1, makeQuad(8, 8, 16, 16, Color4B::RED), BlendFunc::DISABLE);
+    addQuads(shared, white, 1, makeQuad(16, 8, 16, 16, Color4B(0, 255, 0, 128)), BlendFunc::ALPHA_NON_PREMULTIPLIED);
+    Mat4 moved;
+    moved.translate(40, 8, 0);
+    addQuads(shared, white, 1, makeQuad(0, 0, 16, 16, Color4B::BLUE), BlendFunc::DISABLE, moved);
+    // A yellow triangle in the top left, in front of everything (global order 1).
+    TriangleData yellow(3, 3, Color4B::YELLOW);
+    yellow.verts[0].vertices = Vec3(4, 40, 0);
+    yellow.verts[1].vertices = Vec3(28, 40, 0);
+    yellow.verts[2].vertices = Vec3(4, 60, 0);
+    yellow.index = {0, 1, 2};
+    TrianglesCommand triangle;
+    triangle.init(1, white, shared, BlendFunc::DISABLE, yellow.triangles(), Mat4::IDENTITY, 0);
+    renderer->addCommand(&triangle);
+
+    GlCallRecorder calls;
+    renderer->render();
+    // Red and blue share a material but are not neighbours.
+    EXPECT_EQ(calls.count("glDrawElements"), 4u);
+    EXPECT_EQ(calls.count("glBindVertexArrayOES") > 0, path.vao);
+    EXPECT_EQ(calls.count("glMapBufferOES") > 0, path.mapped);
+    EXPECT_EQ(calls.count("glVertexAttribPointer") > 0, !path.vao);
+
+    expectPixelNear(10, 12, 255, 0, 0, 255);
+    expectPixelNear(20, 12, 127, 128, 0, 191, 2);
+    expectPixelNear(28, 12, 0, 128, 0, 64, 2);
+    expectPixelNear(44, 12, 0, 0, 255, 255);
+    expectPixelNear(8, 44, 255, 255, 0, 255);
+    expectPixelNear(2, 2, 0, 0, 0, 0);
+    expectPixelNear(60, 60, 0, 0, 0, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(GlBufferPaths, GlRendererPathTest,
+                         ::testing::Values(BufferPath{"MappedVertexArrays", nullptr, true, true},
+                                           BufferPath{"VertexArraysWithoutMapping", "GL_OES_vertex_array_object", true,
+                                                      false},
+                                           BufferPath{"PlainBuffers", "", false, false}),
+                         [](const ::testing::TestParamInfo<BufferPath>& info) { return info.param.name; });
+
+TEST_F(GlRendererTest, MissingExtensionFunctionsCountAsNoExtension)
+{
+    GlCallRecorder::hideProcAddress("glBindVertexArrayOES");
+    GlCallRecorder::hideProcAddress("glMapBufferOES");
+    LogCapture logs;
+    Configuration::getInstance()->gatherGPUInfo();
+    EXPECT_TRUE(Configuration::getInstance()->checkForGLExtension("GL_OES_vertex_array_object"));
+    EXPECT_FALSE(Configuration::getInstance()->supportsShareableVAO());
+    EXPECT_FALSE(Configuration::getInstance()->getValue("gl.supports_vertex_array_object").asBool());
+    EXPECT_FALSE(Configuration::getInstance()->supportsMapBuffer());
+    EXPECT_TRUE(logs.contains("vertex array objects"));
+
+    initRenderer();
+    addQuads(shared, white, 1, makeQuad(8, 8, 16, 16, Color4B::RED), BlendFunc::DISABLE);
+    renderer->render();
+    expectPixelNear(12, 12, 255, 0, 0, 255);
+}
+
+TEST_F(GlRendererTest, VisibilityAgainstTheWindow)
+{
+    director->onDesignResolutionChanged(Size(480, 320));
+    struct Case
+    {
+        const char* what;
+        float x, y, scale, degrees;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"centred", 190, 110, 1, 0, true},
+        {"beyond the right edge", 481, 110, 1, 0, false},
+        {"touching the right edge from outside", 480, 110, 1, 0, false},
+        {"one point inside the right edge", 479, 110, 1, 0, true},
+        {"beyond the top", 190, 320, 1, 0, false},
+        {"below, but tall when doubled", 190, -150, 2, 0, true},
+        {"beyond the left edge", -101, 110, 1, 0, false},
+        {"left of the edge, reaching in when turned", -60, 110, 1, 45, true},
+        {"far beyond the left edge even when turned", -200, 110, 1, 45, false},
+    };
+    for (const Case& c : cases) {
+        const float radians = c.degrees * 3.14159265f / 180.f;
+        const float cs = std::cos(radians) * c.scale;
+        const float sn = std::sin(radians) * c.scale;
+        const Mat4 transform(cs, -sn, 0, c.x, sn, cs, 0, c.y, 0, 0, 1, 0, 0, 0, 0, 1);
+        EXPECT_EQ(renderer->checkVisibility(transform, Size(100, 100)), c.visible) << c.what;
+    }
+}
+
+TEST_F(GlRendererTest, DirectorBlendsThroughTheStateCacheAndResetDropsTheCaches)
+{
+    director->setAlphaBlending(true);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    {
+        GlCallRecorder calls;
+        GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        EXPECT_EQ(calls.total(), 0u);
+    }
+    director->setAlphaBlending(false);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+
+    GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR);
+    GLProgramState::getOrCreateWithGLProgram(program);
+    program->retain();
+    EXPECT_EQ(program->getReferenceCount(), 3u); // the cache, the shared state and this test
+    director->end();
+    director->mainLoop();
+    EXPECT_EQ(Director::peekInstance(), nullptr);
+    EXPECT_EQ(program->getReferenceCount(), 1u);
+    program->release();
+}
+
+} // namespace

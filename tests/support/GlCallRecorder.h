@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kite::test {
+
+// One recorded GL call: the function and up to three of its integer arguments (see the table in the
+// source for which).
+struct GlCall
+{
+    const char* name;
+    long long args[3];
+};
+
+// While a recorder exists, the GL calls made by the engine and the tests (core functions linked through
+// the wrappers, extension functions resolved through EGL) are counted and, when asked, logged in order.
+// One recorder at a time; main thread only.
+class GlCallRecorder
+{
+public:
+    explicit GlCallRecorder(bool keepLog = true);
+    ~GlCallRecorder();
+    GlCallRecorder(const GlCallRecorder&) = delete;
+    GlCallRecorder& operator=(const GlCallRecorder&) = delete;
+
+    size_t count(const std::string& name) const;
+    size_t total() const { return totalCalls; }
+    const std::vector<GlCall>& calls() const { return log; }
+    std::vector<GlCall> callsTo(const std::string& name) const;
+    void clear();
+
+    // Makes eglGetProcAddress answer null for the name, as a driver without that entry point would,
+    // until the hiding is lifted.
+    static void hideProcAddress(const std::string& name);
+    static void showAllProcAddresses();
+
+    // Called by the wrappers.
+    void note(int function, long long a0, long long a1, long long a2);
+
+private:
+    bool keepLog;
+    size_t totalCalls = 0;
+    std::vector<size_t> counts;
+    std::vector<GlCall> log;
+};
+
+} // namespace kite::test
