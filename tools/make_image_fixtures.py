@@ -128,10 +128,10 @@ def ktx(internal_format, width, height, levels, key_values=b""):
 
 
 def make_ktxs(out):
-    # 4 x 4 ATC RGB: colour 0 = 0x001F (method 0), every index 0.
-    write(out, "atc-rgb-4x4.ktx", ktx(0x8C92, 4, 4, [struct.pack("<HHI", 0x001F, 0, 0)]))
+    # 4 x 4 ATC RGB: colour 0 = 0x7C1F (method 0; both 5-bit ends full, green 4), every index 0.
+    write(out, "atc-rgb-4x4.ktx", ktx(0x8C92, 4, 4, [struct.pack("<HHI", 0x7C1F, 0, 0)]))
     # 8 x 8 ATC interpolated alpha with its 4 x 4 level and 8 bytes of key-value data.
-    block = bytes((255, 0)) + bytes(6) + struct.pack("<HHI", 0x001F, 0, 0)
+    block = bytes((255, 0)) + bytes(6) + struct.pack("<HHI", 0x7C1F, 0, 0)
     write(out, "atc-interp-8x8.ktx", ktx(0x87EE, 8, 8, [block * 4, block], key_values=b"kv\x00\x00data"))
 
 

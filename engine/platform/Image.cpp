@@ -935,13 +935,12 @@ static bool walkPVRLevels(const PVRLevelWalk& walk, _MipmapInfo* levels, int* le
             if (!out)
                 return false;
             // A level the decoder refuses fails the image rather than showing pixels it never wrote.
-            const bool decoded =
-                walk.decodePVRTC
-                    ? PVRTDecompressPVRTC(walk.payload + offset, static_cast<int>(width), static_cast<int>(height),
-                                          out, walk.shape.twoBit, size)
-                    : etc1_decode_image(walk.payload + offset, out, static_cast<unsigned int>(width),
-                                        static_cast<unsigned int>(height), 3, static_cast<unsigned int>(width * 3),
-                                        size) == 0;
+            const bool decoded = walk.decodePVRTC
+                                     ? PVRTDecompressPVRTC(walk.payload + offset, static_cast<int>(width),
+                                                           static_cast<int>(height), out, walk.shape.twoBit, size)
+                                     : etc1_decode_image(walk.payload + offset, out, static_cast<unsigned int>(width),
+                                                         static_cast<unsigned int>(height), 3,
+                                                         static_cast<unsigned int>(width * 3), size) == 0;
             if (!decoded) {
                 delete[] out;
                 return false;
@@ -1483,8 +1482,9 @@ unsigned char* unpremultiply(const unsigned char* rgba, int64_t pixels)
         unsigned char* q = out + i * 4;
         const unsigned int alpha = p[3];
         for (int c = 0; c < 3; ++c)
-            q[c] = alpha == 0 ? 0
-                              : static_cast<unsigned char>(std::min<unsigned int>(255, (p[c] * 255u + alpha / 2) / alpha));
+            q[c] = alpha == 0
+                       ? 0
+                       : static_cast<unsigned char>(std::min<unsigned int>(255, (p[c] * 255u + alpha / 2) / alpha));
         q[3] = p[3];
     }
     return out;

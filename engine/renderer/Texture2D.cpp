@@ -34,7 +34,7 @@ const Texture2D::PixelFormatInfoMap::value_type kPixelFormatInfoRows[] = {
 } // namespace
 
 const Texture2D::PixelFormatInfoMap Texture2D::_pixelFormatInfoTables(std::begin(kPixelFormatInfoRows),
-                                                                        std::end(kPixelFormatInfoRows));
+                                                                      std::end(kPixelFormatInfoRows));
 
 const Texture2D::PixelFormatInfoMap& Texture2D::getPixelFormatInfoMap()
 {
