@@ -10,6 +10,7 @@
 #include "base/EventDispatcher.h"
 #include "platform/GLView.h"
 #include "platform/linux/DirectorCaller.h"
+#include "platform/linux/FileUtilsLinux.h"
 #include "platform/linux/GLViewImpl.h"
 #include "platform/linux/PngWriter.h"
 
@@ -43,6 +44,8 @@ int main(int argc, char** argv)
     }
     if (options.writable.empty())
         options.writable = defaultWritablePath(options.bundle);
+    FileUtilsLinux::setBundlePath(options.bundle);
+    FileUtilsLinux::setDefaultWritablePath(options.writable);
 
     AppDelegate app;
 

@@ -17,6 +17,7 @@
 #include "base/Value.h"
 #include "math/Vec3.h"
 #include "platform/Application.h"
+#include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "renderer/Renderer.h"
 
@@ -408,8 +409,9 @@ void Director::reset()
     sceneStack.clear();
     stopAnimation();
 
-    // Caches of later layers (fonts, sprite frames, programs, files, user defaults) are purged
+    // Caches of later layers (fonts, sprite frames, programs, user defaults) are purged
     // here by those layers as they arrive.
+    FileUtils::destroyInstance();
     destroyTextureCache();
 }
 
