@@ -22,8 +22,10 @@
 #include <new>
 
 #include "base/Configuration.h"
+#include "base/Data.h"
 #include "base/Utils.h"
 #include "base/ZipUtils.h"
+#include "platform/FileUtils.h"
 #include "platform/TGAlib.h"
 #include "platform/TextureDecoders.h"
 
@@ -159,29 +161,6 @@ struct FreeDeleter
     void operator()(unsigned char* p) const { std::free(p); }
 };
 typedef std::unique_ptr<unsigned char, FreeDeleter> MallocBuffer;
-
-unsigned char* readWholeFile(const std::string& path, int64_t* size)
-{
-    *size = 0;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return nullptr;
-    unsigned char* bytes = nullptr;
-    long length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        length = std::ftell(file);
-    if (length > 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-        bytes = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(length)));
-        if (bytes && std::fread(bytes, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length)) {
-            std::free(bytes);
-            bytes = nullptr;
-        }
-    }
-    std::fclose(file);
-    if (bytes)
-        *size = length;
-    return bytes;
-}
 
 // Writes through a temporary file beside the target and renames it over, so readers never see a
 // half-written file.
@@ -593,27 +572,26 @@ void Image::setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied)
 
 bool Image::initWithImageFile(const std::string& path)
 {
-    // Resolved through the search paths once file utilities exist; until then the name is the path.
-    _filePath = path;
-    int64_t size = 0;
-    unsigned char* bytes = readWholeFile(_filePath, &size);
-    if (!bytes)
+    FileUtils* files = FileUtils::getInstance();
+    if (!files)
         return false;
-    const bool ok = initWithImageData(bytes, static_cast<long>(size));
-    std::free(bytes);
-    return ok;
+    _filePath = files->fullPathForFilename(path);
+    const Data data = files->getDataFromFile(_filePath);
+    if (data.isNull())
+        return false;
+    return initWithImageData(data.getBytes(), static_cast<long>(data.getSize()));
 }
 
 bool Image::initWithImageFileThreadSafe(const std::string& fullpath)
 {
-    _filePath = fullpath;
-    int64_t size = 0;
-    unsigned char* bytes = readWholeFile(_filePath, &size);
-    if (!bytes)
+    FileUtils* files = FileUtils::getInstance();
+    if (!files)
         return false;
-    const bool ok = initWithImageData(bytes, static_cast<long>(size));
-    std::free(bytes);
-    return ok;
+    _filePath = fullpath;
+    const Data data = files->getDataFromFile(_filePath);
+    if (data.isNull())
+        return false;
+    return initWithImageData(data.getBytes(), static_cast<long>(data.getSize()));
 }
 
 bool Image::initWithImageData(const unsigned char* data, long dataLen)

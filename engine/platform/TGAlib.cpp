@@ -2,9 +2,11 @@
 
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "base/Data.h"
+#include "platform/FileUtils.h"
 
 namespace kite {
 
@@ -81,27 +83,6 @@ bool loadRLEImageData(const unsigned char* buffer, unsigned long bufSize, tImage
         --remaining;
     }
     return true;
-}
-
-unsigned char* readFile(const char* filename, long* size)
-{
-    FILE* file = std::fopen(filename, "rb");
-    if (!file)
-        return nullptr;
-    unsigned char* bytes = nullptr;
-    long length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        length = std::ftell(file);
-    if (length > 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-        bytes = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(length)));
-        if (bytes && std::fread(bytes, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length)) {
-            std::free(bytes);
-            bytes = nullptr;
-        }
-    }
-    std::fclose(file);
-    *size = bytes ? length : 0;
-    return bytes;
 }
 
 } // namespace
@@ -219,15 +200,13 @@ tImageTGA* tgaLoadBuffer(const unsigned char* buffer, long size)
 
 tImageTGA* tgaLoad(const char* filename)
 {
-    if (!filename)
+    FileUtils* files = FileUtils::getInstance();
+    if (!filename || !files)
         return nullptr;
-    long size = 0;
-    unsigned char* bytes = readFile(filename, &size);
-    if (!bytes)
+    const Data data = files->getDataFromFile(filename);
+    if (data.isNull())
         return nullptr;
-    tImageTGA* info = tgaLoadBuffer(bytes, size);
-    std::free(bytes);
-    return info;
+    return tgaLoadBuffer(data.getBytes(), static_cast<long>(data.getSize()));
 }
 
 void tgaDestroy(tImageTGA* info)

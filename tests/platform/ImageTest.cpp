@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/Configuration.h"
+#include "platform/FileUtils.h"
 #include "platform/Image.h"
 
 using namespace kite;
@@ -631,6 +632,23 @@ TEST_F(ImageTest, ReadsFilesByPath)
 
     Decoded missing;
     EXPECT_FALSE(missing->initWithImageFile(std::string(KITE_TEST_FIXTURES) + "/images/missing.png"));
+}
+
+TEST_F(ImageTest, RelativeNamesGoThroughTheSearchPaths)
+{
+    const std::string folder = std::string(KITE_TEST_FIXTURES) + "/images/";
+    FileUtils::getInstance()->addSearchPath(folder, true);
+    Decoded image;
+    const bool ok = image->initWithImageFile("rle-run.tga");
+    Decoded missing;
+    const bool missingOk = missing->initWithImageFile("missing.png");
+    FileUtils::destroyInstance();
+
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(image->getFilePath(), folder + "rle-run.tga");
+    EXPECT_EQ(image->getWidth(), 4);
+    EXPECT_FALSE(missingOk);
+    EXPECT_EQ(missing->getFilePath(), "");
 }
 
 // ---- bad input ----------------------------------------------------------------------------------
