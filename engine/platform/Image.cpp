@@ -44,7 +44,7 @@ constexpr int64_t kNSWFHeaderSize = 12;
 // Every pixel buffer and level length must fit the int that mipmap levels and textures carry.
 constexpr uint64_t kMaxPixelBytes = INT_MAX;
 
-bool s_PVRHaveAlphaPremultiplied = false;
+bool _PVRHaveAlphaPremultiplied = false;
 
 typedef Texture2D::PixelFormat PixelFormat;
 
@@ -544,7 +544,11 @@ uint64_t pvrLevelSize(const PVRLevelShape& shape, uint64_t width, uint64_t heigh
     }
     if (shape.etc)
         return ((width + 3) / 4) * ((height + 3) / 4) * 8;
-    return width * height * static_cast<uint64_t>(bitsPerPixel) / 8;
+    uint64_t bits = 0;
+    if (__builtin_mul_overflow(width, height, &bits) ||
+        __builtin_mul_overflow(bits, static_cast<uint64_t>(bitsPerPixel), &bits))
+        return UINT64_MAX;
+    return bits / 8;
 }
 
 } // namespace
@@ -567,7 +571,7 @@ Image::~Image()
 
 void Image::setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied)
 {
-    s_PVRHaveAlphaPremultiplied = haveAlphaPremultiplied;
+    _PVRHaveAlphaPremultiplied = haveAlphaPremultiplied;
 }
 
 bool Image::initWithImageFile(const std::string& path)
@@ -951,7 +955,7 @@ bool Image::initWithPVRv2Data(const unsigned char* data, int64_t dataLen)
     if (dataLen < kPVRHeaderSize || std::memcmp(data + 44, "PVR!", 4) != 0)
         return false;
     Configuration* conf = Configuration::getInstance();
-    _hasPremultipliedAlpha = s_PVRHaveAlphaPremultiplied;
+    _hasPremultipliedAlpha = _PVRHaveAlphaPremultiplied;
 
     const uint32_t height = readLE32(data + 4);
     const uint32_t width = readLE32(data + 8);

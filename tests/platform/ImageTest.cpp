@@ -768,6 +768,12 @@ TEST_F(ImageTest, HostileHeadersFailWithoutHugeAllocations)
              put32(b, 8, 0x7FFFFFFF);
          }},
         {"PVR v2 of 2^32 - 1 wide", "v2-rgba8888.pvr", [](Bytes& b) { put32(b, 8, 0xFFFFFFFF); }},
+        {"PVR v3 RGBA8888 whose level size wraps in 64 bits", "v3-rgba8888.pvr",
+         [](Bytes& b) {
+             // 2^60 + 4 pixels: 2^65 + 128 bits, which would wrap to one 16-byte level.
+             put32(b, 24, 536903681);
+             put32(b, 28, 2147352580);
+         }},
         {"PVR v2 of zero height", "v2-rgba8888.pvr", [](Bytes& b) { put32(b, 4, 0); }},
         {"PVR v2 unknown pixel type", "v2-rgba8888.pvr", [](Bytes& b) { b[16] = 0x14; }},
         {"PVR v3 PVRTC of 2^31 - 1 squared", "v3-pvrtc4-64.pvr",
