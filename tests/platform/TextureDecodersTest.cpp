@@ -190,13 +190,13 @@ TEST(TextureDecodersTest, BlockVectors)
         {"DXT5 six alphas with 0 and 255 when alpha 0 < alpha 1",
          Codec::S3TC,
          5,
-         interpolatedAlpha(10, 210, cycle(8)) + colourBlock(0xF800, 0xF800, all(2)),
+         interpolatedAlpha(10, 213, cycle(8)) + colourBlock(0xF800, 0xF800, all(2)),
          {{0, rgba(244, 0, 0, 10)},
-          {1, rgba(244, 0, 0, 210)},
+          {1, rgba(244, 0, 0, 213)},
           {2, rgba(244, 0, 0, 50)},
-          {3, rgba(244, 0, 0, 90)},
-          {4, rgba(244, 0, 0, 130)},
-          {5, rgba(244, 0, 0, 170)},
+          {3, rgba(244, 0, 0, 91)},
+          {4, rgba(244, 0, 0, 131)},
+          {5, rgba(244, 0, 0, 172)},
           {6, rgba(244, 0, 0, 0)},
           {7, rgba(244, 0, 0, 255)}}},
         {"ATC RGB method 0: colour 0, two blends, colour 1",
@@ -243,8 +243,8 @@ TEST(TextureDecodersTest, BlockVectors)
         {"ATC interpolated alpha, six-value mode",
          Codec::ATC,
          5,
-         interpolatedAlpha(10, 210, cycle(8)) + colourBlock(0x7C00, 0x001F, all(3)),
-         {{2, rgba(0, 0, 248, 50)}, {6, rgba(0, 0, 248, 0)}, {7, rgba(0, 0, 248, 255)}}},
+         interpolatedAlpha(10, 213, cycle(8)) + colourBlock(0x7C00, 0x001F, all(3)),
+         {{2, rgba(0, 0, 248, 50)}, {4, rgba(0, 0, 248, 131)}, {6, rgba(0, 0, 248, 0)}, {7, rgba(0, 0, 248, 255)}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,11 +275,11 @@ TEST(TextureDecodersTest, BlockDecoderHonoursStride)
         EXPECT_EQ(out[y * 6], 0xDEADBEEFu);
         EXPECT_EQ(out[y * 6 + 5], 0xDEADBEEFu);
     }
-    std::vector<uint32_t> reference(16, 0);
-    atitc_decode_block(block.data(), reference.data(), 4, ATITCDecodeFlag::ATC_RGB);
+    std::vector<uint32_t> packed(16, 0);
+    atitc_decode_block(block.data(), packed.data(), 4, ATITCDecodeFlag::ATC_RGB);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(out[y * 6 + 1 + x], reference[y * 4 + x]);
+            EXPECT_EQ(out[y * 6 + 1 + x], packed[y * 4 + x]);
 }
 
 // ---- S3TC and ATC levels ------------------------------------------------------------------------
