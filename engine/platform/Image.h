@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/Ref.h"
+#include "renderer/Texture2D.h"
+
+namespace kite {
+
+struct sImageTGA;
+
+// Pixels decoded from a picture file (PNG, JPEG, TIFF, PVR, PKM, DDS, KTX, TGA, optionally wrapped),
+// or a compressed payload with its mipmap levels when the GPU takes it as it is.
+class Image : public Ref
+{
+public:
+    enum class Format
+    {
+        JPG,
+        PNG,
+        TIFF,
+        WEBP,
+        PVR,
+        ETC,
+        S3TC,
+        ATITC,
+        TGA,
+        RAW,
+        UNKNOWN,
+    };
+
+    static constexpr int MIPMAP_MAX = 16;
+
+    Image();
+    ~Image() override;
+
+    bool initWithImageFile(const std::string& path);
+    // For the texture loader thread: takes an absolute path as it is.
+    bool initWithImageFileThreadSafe(const std::string& fullpath);
+    // Null bytes decode the built-in placeholder picture.
+    bool initWithImageData(const unsigned char* data, long dataLen);
+    // Copies width × height RGBA8888 pixels; dataLen and bitsPerComponent are not used.
+    bool initWithRawData(const unsigned char* data, long dataLen, int width, int height, int bitsPerComponent,
+                         bool preMulti);
+
+    unsigned char* getData() const { return _data; }
+    int64_t getDataLen() const { return _dataLen; }
+    Format getFileType() const { return _fileType; }
+    Texture2D::PixelFormat getRenderFormat() const { return _renderFormat; }
+    int getWidth() const { return _width; }
+    int getHeight() const { return _height; }
+    int getNumberOfMipmaps() const { return _numberOfMipmaps; }
+    _MipmapInfo* getMipmaps() { return _mipmaps; }
+    bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
+    const std::string& getFilePath() const { return _filePath; }
+
+    int getBitPerPixel() const;
+    bool hasAlpha() const;
+    bool isCompressed() const;
+
+    // Writes PNG when the lower-cased path contains ".png", JPEG otherwise. RGBA8888 and RGB888 only.
+    bool saveToFile(const std::string& filename, bool isToRGB);
+
+    static void setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied);
+
+protected:
+    bool initWithPngData(const unsigned char* data, int64_t dataLen);
+    bool initWithJpgData(const unsigned char* data, int64_t dataLen);
+    bool initWithTiffData(const unsigned char* data, int64_t dataLen);
+    bool initWithPVRData(const unsigned char* data, int64_t dataLen);
+    bool initWithPVRv2Data(const unsigned char* data, int64_t dataLen);
+    bool initWithPVRv3Data(const unsigned char* data, int64_t dataLen);
+    bool initWithETCData(const unsigned char* data, int64_t dataLen);
+    bool initWithS3TCData(const unsigned char* data, int64_t dataLen);
+    bool initWithATITCData(const unsigned char* data, int64_t dataLen);
+    bool initWithTGAData(sImageTGA* tgaData);
+
+    bool saveImageToPNG(const std::string& filePath, bool isToRGB);
+    bool saveImageToJPG(const std::string& filePath);
+
+    void premultipliedAlpha();
+
+    Format detectFormat(const unsigned char* data, int64_t dataLen);
+    bool isPng(const unsigned char* data, int64_t dataLen);
+    bool isJpg(const unsigned char* data, int64_t dataLen);
+    bool isTiff(const unsigned char* data, int64_t dataLen);
+    bool isWebp(const unsigned char* data, int64_t dataLen);
+    bool isPvr(const unsigned char* data, int64_t dataLen);
+    bool isEtc(const unsigned char* data, int64_t dataLen);
+    bool isS3TC(const unsigned char* data, int64_t dataLen);
+    bool isATITC(const unsigned char* data, int64_t dataLen);
+
+    unsigned char* _data;
+    int64_t _dataLen;
+    int _width;
+    int _height;
+    bool _unpack;
+    Format _fileType;
+    Texture2D::PixelFormat _renderFormat;
+    _MipmapInfo _mipmaps[MIPMAP_MAX];
+    int _numberOfMipmaps;
+    bool _hasPremultipliedAlpha;
+    std::string _filePath;
+
+private:
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+};
+
+} // namespace kite
