@@ -335,6 +335,15 @@ TEST_F(DirectorTest, TotalFramesCountsDrawnFramesOnly)
     EXPECT_EQ(director->getTotalFrames(), 3u);
 }
 
+TEST_F(DirectorTest, SettersStoreTheirValues)
+{
+    EXPECT_FALSE(director->isDisplayStats()); // "kite.display_fps" defaults to false
+    director->setDisplayStats(true);
+    EXPECT_TRUE(director->isDisplayStats());
+    director->setNextDeltaTimeZero(true);
+    EXPECT_TRUE(director->isNextDeltaTimeZero());
+}
+
 TEST_F(DirectorTest, PoolIsDrainedAfterEachFrame)
 {
     auto* probe = Scene::create();
