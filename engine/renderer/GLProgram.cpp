@@ -1,5 +1,7 @@
 #include "renderer/GLProgram.h"
 
+#include "platform/FileUtils.h"
+
 #include <GLES2/gl2.h>
 
 #include <cmath>
@@ -133,6 +135,26 @@ GLProgram* GLProgram::createWithByteArrays(const char* vShaderByteArray, const c
     }
     delete program;
     return nullptr;
+}
+
+GLProgram* GLProgram::createWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename)
+{
+    auto* program = new (std::nothrow) GLProgram();
+    if (program && program->initWithFilenames(vShaderFilename, fShaderFilename) && program->link()) {
+        program->updateUniforms();
+        program->autorelease();
+        return program;
+    }
+    delete program;
+    return nullptr;
+}
+
+bool GLProgram::initWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename)
+{
+    FileUtils* files = FileUtils::getInstance();
+    std::string vertexSource = files->getStringFromFile(files->fullPathForFilename(vShaderFilename));
+    std::string fragmentSource = files->getStringFromFile(files->fullPathForFilename(fShaderFilename));
+    return initWithByteArrays(vertexSource.c_str(), fragmentSource.c_str());
 }
 
 GLProgram::GLProgram() = default;

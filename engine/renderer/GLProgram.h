@@ -120,12 +120,15 @@ public:
     // Compiled, linked and given its built-in locations; null (with the logs written) when a shader
     // does not compile or the program does not link.
     static GLProgram* createWithByteArrays(const char* vShaderByteArray, const char* fShaderByteArray);
+    // Shader sources read through the search paths; a missing file reads as empty text.
+    static GLProgram* createWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename);
 
     GLProgram();
     ~GLProgram() override;
 
     // Creates the program and compiles and attaches the shaders; false when a shader fails.
     bool initWithByteArrays(const char* vShaderByteArray, const char* fShaderByteArray);
+    bool initWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename);
 
     // Binds the fixed attribute locations, links and reads the active attributes and uniforms. False,
     // with the program's log written and no program left, when the link fails.

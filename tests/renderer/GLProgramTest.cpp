@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/FileUtils.h"
+#include "support/TempFolder.h"
+
 #include <GLES2/gl2.h>
 
 #include <cmath>
@@ -312,6 +315,22 @@ TEST_F(GlProgramTest, FailuresAreLoggedAndGiveNoProgram)
             << c.what << ": " << logs.lines().back();
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(GlProgramTest, ProgramsBuildFromShaderFilesThroughTheSearchPaths)
+{
+    test::TempFolder folder;
+    folder.write("shaders/p.vsh", kMvpTextureVertex);
+    folder.write("shaders/c.fsh", kTextureFragment);
+    FileUtils::getInstance()->addSearchPath(folder.path(), true);
+    GLProgram* program = GLProgram::createWithFilenames("shaders/p.vsh", "shaders/c.fsh");
+    ASSERT_NE(program, nullptr);
+    EXPECT_NE(program->getProgram(), 0u);
+    // A missing file reads as empty text: no program, and the reason is logged.
+    LogCapture logs;
+    EXPECT_EQ(GLProgram::createWithFilenames("shaders/none.vsh", "shaders/c.fsh"), nullptr);
+    EXPECT_TRUE(logs.contains("does not link"));
+    FileUtils::destroyInstance();
 }
 
 TEST_F(GlProgramTest, ResetAndRebuildKeepsTheObjectAndSendsValuesAgain)
