@@ -11,6 +11,7 @@
 #include "base/UserDefault.h"
 #include "platform/GLView.h"
 #include "platform/linux/DirectorCaller.h"
+#include "platform/linux/FileUtilsLinux.h"
 #include "platform/linux/GLViewImpl.h"
 #include "platform/linux/PngWriter.h"
 
@@ -44,6 +45,8 @@ int main(int argc, char** argv)
     }
     if (options.writable.empty())
         options.writable = defaultWritablePath(options.bundle);
+    FileUtilsLinux::setBundlePath(options.bundle);
+    FileUtilsLinux::setDefaultWritablePath(options.writable);
 
     // Settings live in the writable folder, named after the bundle.
     UserDefault::setStoragePath(options.writable);

@@ -18,6 +18,7 @@
 #include "base/Value.h"
 #include "math/Vec3.h"
 #include "platform/Application.h"
+#include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "renderer/Renderer.h"
 
@@ -409,7 +410,8 @@ void Director::reset()
     sceneStack.clear();
     stopAnimation();
 
-    // Caches of later layers (fonts, sprite frames, programs, files) are purged here as they arrive.
+    // Caches of later layers (fonts, sprite frames, programs) are purged here as they arrive.
+    FileUtils::destroyInstance();
     UserDefault::destroyInstance();
     destroyTextureCache();
 }
