@@ -1,11 +1,12 @@
 #include "lua/LuaLoader.h"
 
 #include <climits>
+#include <cstdlib>
 
 #include "lua.hpp"
 
 #include "lua/LuaStack.h"
-#include "lua/ScriptFiles.h"
+#include "platform/FileUtils.h"
 
 namespace kite::detail {
 
@@ -41,6 +42,9 @@ int kite_lua_loader(lua_State* L)
     const std::string searchPath = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
     lua_pop(L, 2);
 
+    kite::FileUtils* files = kite::FileUtils::getInstance();
+    if (!files)
+        return 0;
     std::string found;
     size_t begin = 0;
     while (found.empty() && begin < searchPath.size()) {
@@ -54,7 +58,7 @@ int kite_lua_loader(lua_State* L)
         const std::string folder = mark == std::string::npos ? entry : entry.substr(0, mark);
         for (const char* extension : {".luac", ".lua"}) {
             const std::string candidate = folder + name + extension;
-            if (kite::ScriptFiles::exists(candidate)) {
+            if (files->isFileExist(candidate)) {
                 found = candidate;
                 break;
             }
@@ -64,10 +68,16 @@ int kite_lua_loader(lua_State* L)
     if (found.empty())
         return 0;
 
-    std::string bytes;
     kite::LuaStack* stack = kite::LuaStack::fromState(L);
-    if (!stack || !kite::ScriptFiles::read(found, bytes) || bytes.size() > INT_MAX)
+    long size = 0;
+    unsigned char* bytes = stack ? files->getFileData(found, "rb", &size) : nullptr;
+    if (!bytes)
         return 0;
-    stack->luaLoadBuffer(L, bytes.data(), static_cast<int>(bytes.size()), found.c_str());
+    if (size > INT_MAX) {
+        std::free(bytes);
+        return 0;
+    }
+    stack->luaLoadBuffer(L, reinterpret_cast<const char*>(bytes), static_cast<int>(size), found.c_str());
+    std::free(bytes);
     return 1;
 }

@@ -10,6 +10,7 @@
 #include "lua.hpp"
 #include "tolua++.h"
 
+#include "base/Data.h"
 #include "base/KtArrayObject.h"
 #include "base/KtBool.h"
 #include "base/KtDouble.h"
@@ -17,9 +18,9 @@
 #include "base/Log.h"
 #include "base/SaturatingConversions.h"
 #include "base/ZipUtils.h"
+#include "platform/FileUtils.h"
 #include "lua/LuaBasicConversions.h"
 #include "lua/LuaLoader.h"
-#include "lua/ScriptFiles.h"
 #include "lua/ScriptHandlerMgr.h"
 #include "lua/ToluaFix.h"
 #include "lua/Xxtea.h"
@@ -316,20 +317,22 @@ int LuaStack::executeString(const char* code)
 
 int LuaStack::executeScriptFile(const char* filename)
 {
-    if (!filename)
+    FileUtils* files = FileUtils::getInstance();
+    if (!filename || !files)
         return 0;
     const std::string base = detail::stripScriptExtension(filename);
     std::string name = base;
-    if (ScriptFiles::exists(base + ".lua"))
+    if (files->isFileExist(base + ".lua"))
         name = base + ".lua";
-    else if (ScriptFiles::exists(base + ".luac"))
+    else if (files->isFileExist(base + ".luac"))
         name = base + ".luac";
 
-    const std::string path = ScriptFiles::fullPath(name);
-    std::string bytes;
-    if (!ScriptFiles::read(path, bytes) || bytes.empty() || bytes.size() > INT_MAX)
+    const std::string path = files->fullPathForFilename(name);
+    const Data data = files->getDataFromFile(path);
+    if (data.isNull() || data.getSize() > INT_MAX)
         return 0;
-    if (luaLoadBuffer(_state, bytes.data(), static_cast<int>(bytes.size()), path.c_str()) != 0)
+    if (luaLoadBuffer(_state, reinterpret_cast<const char*>(data.getBytes()), static_cast<int>(data.getSize()),
+                      path.c_str()) != 0)
         return 0;
     return executeFunction(0);
 }

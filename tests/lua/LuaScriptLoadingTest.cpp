@@ -16,6 +16,8 @@
 #include "lua/LuaStack.h"
 #include "lua/ScriptKey.h"
 #include "lua/Xxtea.h"
+#include "platform/FileUtils.h"
+#include "platform/linux/FileUtilsLinux.h"
 
 using namespace kite;
 using kite::test::LuaTest;
@@ -75,9 +77,26 @@ private:
     std::string _root;
 };
 
+// Relative names resolve in a bundle folder of the test's own, through a fresh file lookup.
 class LuaScriptLoadingTest : public LuaTest
 {
 protected:
+    void SetUp() override
+    {
+        LuaTest::SetUp();
+        FileUtilsLinux::setBundlePath(bundle.path() + "/");
+        FileUtilsLinux::setDefaultWritablePath(writable.path() + "/");
+        FileUtils::destroyInstance();
+        files = FileUtils::getInstance();
+        ASSERT_NE(files, nullptr);
+    }
+    void TearDown() override
+    {
+        FileUtils::destroyInstance();
+        FileUtilsLinux::setBundlePath("");
+        FileUtilsLinux::setDefaultWritablePath("");
+        LuaTest::TearDown();
+    }
     // Loads bytes as a script file; returns the status and leaves the message in lastMessage.
     int load(const std::string& bytes)
     {
@@ -92,7 +111,42 @@ protected:
     }
 
     std::string lastMessage;
+    ScriptFolder bundle;
+    ScriptFolder writable;
+    FileUtils* files = nullptr;
 };
+
+TEST_F(LuaScriptLoadingTest, EntryScriptResolvesThroughTheSearchPathsSourceFirst)
+{
+    files->setSearchPaths({writable.path() + "/update/", ""});
+    bundle.write("src/main.lua", "return 1");
+    writable.write("update/src/main.lua", "return 10");
+    EXPECT_EQ(engine->executeScriptFile("src/main.lua"), 10) << "the update folder shadows the bundle";
+
+    writable.remove("update/src/main.lua");
+    writable.write("update/src/main.luac", "return 20");
+    files->purgeCachedEntries();
+    EXPECT_EQ(engine->executeScriptFile("src/main.lua"), 1) << ".lua anywhere comes before .luac";
+
+    bundle.remove("src/main.lua");
+    files->purgeCachedEntries();
+    EXPECT_EQ(engine->executeScriptFile("src/main.lua"), 20);
+}
+
+TEST_F(LuaScriptLoadingTest, RequireResolvesRelativeEntriesThroughTheSearchPaths)
+{
+    ScriptFolder other;
+    files->setSearchPaths({writable.path() + "/update/", ""});
+    run("package.path = './?.lua;" + other.path() + "/?.lua'");
+    bundle.write("app/views/MainScene.lua", "return 'bundle source'");
+    other.write("app/views/MainScene.luac", "return 'other compiled'");
+    EXPECT_EQ(dump("require 'app.views.MainScene'"), "\"bundle source\"") << "the first entry wins";
+
+    writable.write("update/app/views/MainScene.luac", "return 'update compiled'");
+    files->purgeCachedEntries();
+    EXPECT_EQ(engine->reload("app.views.MainScene"), 0);
+    EXPECT_EQ(dump("package.loaded['app.views.MainScene']"), "\"update compiled\"");
+}
 
 TEST_F(LuaScriptLoadingTest, EntryScriptPrefersSourceOverCompiled)
 {
