@@ -12,6 +12,8 @@ a little-endian u32 offset and u32 length of a zlib (or gzip) stream, then the s
 
 Files:
   xxtea_vectors.txt       one vector per line: key hex, plain hex, cipher hex ("-" for empty)
+  xxtea_bad_lengths.txt   key hex and cipher hex of payloads whose length word does not fit
+                          their size (one byte too long, one word too short, far too long)
   signed_return42.luac    "OIUHP" + "return 42" under the default key "Qp8vNw"
   signed_wrongkey.luac    the same script under another key
   signed_truncated.luac   signed_return42.luac without its last 3 bytes
@@ -152,6 +154,15 @@ def main():
     # Only the first 16 key bytes count.
     assert encrypt_script(b"return 42", b"0123456789abcdefTAIL") == encrypt_script(b"return 42", b"0123456789abcdef")
     write("xxtea_vectors.txt", ("\n".join(lines) + "\n").encode())
+
+    bad = []
+    script = b"return 1234"  # 11 bytes in 3 words; with the length word n = 4, so 9 <= m <= 12
+    for claimed in (13, 8, 1 << 20):
+        words = to_words(script) + [claimed]
+        cipher = from_words(encrypt_words(words, key_words(DEFAULT_KEY)))
+        assert decrypt_script(cipher, DEFAULT_KEY) is None
+        bad.append("%s %s" % (DEFAULT_KEY.hex(), cipher.hex()))
+    write("xxtea_bad_lengths.txt", ("\n".join(bad) + "\n").encode())
 
     signed = SIGN + encrypt_script(b"return 42", DEFAULT_KEY)
     write("signed_return42.luac", signed)

@@ -148,8 +148,9 @@ TEST_F(LuaObjectReferenceTest, RemovalReportsWhatItCouldNotFind)
     int luaId = 0;
     EXPECT_EQ(toluafix_pushusertype_ktobject(L, 1, nullptr, node, "kt.Node"), -1);
     EXPECT_EQ(toluafix_pushusertype_ktobject(L, 1, &luaId, nullptr, "kt.Node"), -1);
-    EXPECT_EQ(dump("nil"), "nil");
-    EXPECT_TRUE(lua_isnil(L, -1));
+    ASSERT_EQ(stackTop(), 2);
+    EXPECT_TRUE(lua_isnil(L, 1) && lua_isnil(L, 2)) << "each pushes nil";
+    EXPECT_EQ(luaId, 0);
     lua_settop(L, 0);
     node->luaId = 0; // nothing left to forget
     node->release();

@@ -338,6 +338,27 @@ TEST(LuaXxteaTest, DecryptsTheKnownAnswerVectors)
     EXPECT_EQ(count, 32);
 }
 
+// Payloads that decrypt but whose length word does not fit their size.
+TEST(LuaXxteaTest, RejectsLengthsThatDoNotFitTheData)
+{
+    std::ifstream vectors(fixture("xxtea_bad_lengths.txt"));
+    std::string keyHex;
+    std::string cipherHex;
+    int count = 0;
+    while (vectors >> keyHex >> cipherHex) {
+        const auto key = fromHex(keyHex);
+        const auto cipher = fromHex(cipherHex);
+        uint32_t length = 99;
+        EXPECT_EQ(xxtea_decrypt(cipher.data(), static_cast<uint32_t>(cipher.size()), key.data(),
+                                static_cast<uint32_t>(key.size()), &length),
+                  nullptr)
+            << "vector " << count;
+        EXPECT_EQ(length, 0u);
+        ++count;
+    }
+    EXPECT_EQ(count, 3);
+}
+
 TEST(LuaXxteaTest, RejectsPayloadsWithoutRoomForALength)
 {
     const unsigned char key[] = "Qp8vNw";

@@ -63,7 +63,7 @@ protected:
     void run(const std::string& code);
     // dump() of a Lua expression.
     std::string dump(const std::string& expression);
-    // The text of a registry table entry, or "nil".
+    // The number of entries of a registry table; -1 when it is no table.
     int registryEntryCount(const char* table);
     int stackTop() const;
 
