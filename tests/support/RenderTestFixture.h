@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LogCapture.h"
+
 #include <string>
 #include <vector>
 
@@ -13,19 +15,6 @@ class Renderer;
 } // namespace kite
 
 namespace kite::test {
-
-// Collects the lines logged while it exists.
-class LogCapture
-{
-public:
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    const std::vector<std::string>& lines() const;
-    bool contains(const std::string& text) const;
-};
 
 // A director without a view whose renderer draws into the shared headless surface: GPU facts gathered,
 // GL caches fresh, a projection of one unit per pixel with the origin at the bottom left. The director,

@@ -1,0 +1,12 @@
+# Writes the bytes of KITE_SCRIPT_KEY as a C array initialiser, so any byte (quotes included)
+# survives and the key never appears on a compiler command line.
+function(kite_script_key_source out)
+  string(HEX "${KITE_SCRIPT_KEY}" _hex)
+  string(LENGTH "${_hex}" _hex_length)
+  math(EXPR _length "${_hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1, " _bytes "${_hex}")
+  set(_text "// Generated from KITE_SCRIPT_KEY; do not edit.\n")
+  string(APPEND _text "#define KITE_SCRIPT_KEY_LENGTH ${_length}\n")
+  string(APPEND _text "#define KITE_SCRIPT_KEY_BYTES ${_bytes}0x00\n")
+  file(CONFIGURE OUTPUT ${out} CONTENT "${_text}")
+endfunction()

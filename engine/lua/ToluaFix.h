@@ -1,0 +1,36 @@
+#pragma once
+
+struct lua_State;
+struct tolua_Error;
+
+// Engine objects reach Lua as one userdata each, kept alive by the registry table
+// "tolua_value_root" without a retain and emptied when the object dies. Lua functions reach
+// native code as integer handler ids (from 1, never reused, 0 meaning none).
+
+// Opens the binding runtime on the state with the engine's additions (the root table and
+// tolua.isnull, tolua.iskindof, tolua.getcfunction) and creates the tables of object and
+// handler ids. Later calls on the same state change nothing.
+void toluafix_open(lua_State* L);
+
+// Pushes an engine object (object is its kite::Ref address) as its most-derived registered
+// Lua class, type being the fallback. The first push sets *luaId to refid and records the
+// object. Returns 0, or -1 after pushing nil when object or luaId is null.
+int toluafix_pushusertype_ktobject(lua_State* L, int refid, int* luaId, void* object, const char* type);
+
+// Forgets a dying object: empties its userdata and drops its entries. 0 on success; -1 for
+// refid 0 or broken bookkeeping, -2 for an object never pushed, -3 when its userdata is gone.
+int toluafix_remove_ktobject_by_refid(lua_State* L, int refid);
+
+// Stores the function at the index under a new handler id; 0 when the value is no function.
+int toluafix_ref_function(lua_State* L, int lo, int def);
+// Pushes what the id holds (nil when nothing).
+void toluafix_get_function_by_refid(lua_State* L, int refid);
+void toluafix_remove_function_by_refid(lua_State* L, int refid);
+// 1 when the index lies within the stack and holds a function; otherwise fills err.
+int toluafix_isfunction(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+
+// The binding runtime's push of a user type, with the userdata kept in the root table.
+void tolua_pushusertype_and_addtoroot(lua_State* L, void* object, const char* type);
+// root[object] = the value on the top of the stack, which is popped.
+void tolua_add_value_to_root(lua_State* L, void* object);
+void tolua_remove_value_from_root(lua_State* L, void* object);

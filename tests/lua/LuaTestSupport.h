@@ -1,0 +1,78 @@
+#pragma once
+
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "2d/Node.h"
+#include "base/EventCustom.h"
+
+struct lua_State;
+
+namespace kite {
+class LuaEngine;
+class LuaStack;
+} // namespace kite
+
+namespace kite::test {
+
+// Engine classes as the bindings will expose them: "kt.Sprite" and "kt.Label" derive from
+// "kt.Node"; "kt.Texture2D" from "kt.Ref". LuaLayer is a node class no binding knows.
+class LuaSprite : public Node
+{
+public:
+    LuaSprite() = default;
+};
+class LuaLabel : public Node
+{
+public:
+    LuaLabel() = default;
+};
+class LuaTexture : public Ref
+{
+public:
+    LuaTexture() = default;
+};
+class LuaLayer : public Node
+{
+public:
+    LuaLayer() = default;
+};
+// Node's constructor is protected; tests make plain nodes through this.
+class LuaNode : public Node
+{
+public:
+    LuaNode() = default;
+};
+
+// Registers the classes above (and kt.Ref, kt.Event, kt.EventCustom) with a method
+// kt.Ref:objectId(), and maps LuaNode to "kt.Node".
+int registerTestClasses(lua_State* L);
+
+// A Lua engine installed in the script engine manager, with the test classes and a Lua
+// function dump(value) that prints values deterministically (tables with sorted keys,
+// objects as class#objectId).
+class LuaTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs a chunk directly on the state; fails the test on an error.
+    void run(const std::string& code);
+    // dump() of a Lua expression.
+    std::string dump(const std::string& expression);
+    // The number of entries of a registry table; -1 when it is no table.
+    int registryEntryCount(const char* table);
+    int stackTop() const;
+
+    LuaEngine* engine = nullptr;
+    LuaStack* stack = nullptr;
+    lua_State* L = nullptr;
+};
+
+
+} // namespace kite::test
