@@ -7,6 +7,7 @@
 #include "2d/ActionManager.h"
 #include "2d/Scene.h"
 #include "2d/TransitionScene.h"
+#include "base/AsyncTaskPool.h"
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
 #include "base/EventCustom.h"
@@ -412,6 +413,7 @@ void Director::reset()
 
     // Caches of later layers (fonts, sprite frames, programs) are purged here as they arrive.
     FileUtils::destroyInstance();
+    AsyncTaskPool::destoryInstance();
     UserDefault::destroyInstance();
     destroyTextureCache();
 }
