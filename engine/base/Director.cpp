@@ -7,6 +7,7 @@
 #include "2d/ActionManager.h"
 #include "2d/Scene.h"
 #include "2d/TransitionScene.h"
+#include "base/AsyncTaskPool.h"
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
 #include "base/EventCustom.h"
@@ -416,6 +417,7 @@ void Director::reset()
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();
+    AsyncTaskPool::destoryInstance();
     UserDefault::destroyInstance();
     GL::invalidateStateCache();
     destroyTextureCache();
