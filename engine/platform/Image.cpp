@@ -1195,6 +1195,49 @@ bool planBlockLevels(uint64_t width, uint64_t height, uint64_t blockSize, uint64
     return *count > 0;
 }
 
+// Block-compressed levels as the image keeps them: the blocks unchanged when the device takes the
+// format, else every level decoded to RGBA8888 by decodeLevel(blocks, pixels, level) into zeroed
+// memory. A failure writes nothing but a null *data when the allocation is what failed.
+template <class DecodeLevel>
+bool storeBlockLevels(const unsigned char* payload, uint64_t payloadLength, const BlockLevel* levels, int levelCount,
+                      bool keepCompressed, DecodeLevel decodeLevel, unsigned char** data, uint64_t* dataLen,
+                      _MipmapInfo* mipmaps)
+{
+    if (keepCompressed) {
+        *data = static_cast<unsigned char*>(std::malloc(payloadLength > 0 ? payloadLength : 1));
+        if (!*data)
+            return false;
+        std::memcpy(*data, payload, payloadLength);
+        *dataLen = payloadLength;
+        for (int i = 0; i < levelCount; ++i) {
+            mipmaps[i].address = *data + levels[i].offset;
+            mipmaps[i].len = static_cast<int>(levels[i].length);
+        }
+        return true;
+    }
+    uint64_t total = 0;
+    uint64_t sizes[Image::MIPMAP_MAX];
+    for (int i = 0; i < levelCount; ++i) {
+        if (!pixelBytes(levels[i].width, levels[i].height, 32, &sizes[i]))
+            return false;
+        total += sizes[i];
+        if (total > kMaxPixelBytes)
+            return false;
+    }
+    *data = static_cast<unsigned char*>(std::calloc(total, 1));
+    if (!*data)
+        return false;
+    *dataLen = total;
+    uint64_t position = 0;
+    for (int i = 0; i < levelCount; ++i) {
+        decodeLevel(payload + levels[i].offset, reinterpret_cast<uint32_t*>(*data + position), levels[i]);
+        mipmaps[i].address = *data + position;
+        mipmaps[i].len = static_cast<int>(sizes[i]);
+        position += sizes[i];
+    }
+    return true;
+}
+
 } // namespace
 
 bool Image::initWithS3TCData(const unsigned char* data, int64_t dataLen)
@@ -1229,43 +1272,18 @@ bool Image::initWithS3TCData(const unsigned char* data, int64_t dataLen)
         decodable = false;
     }
 
-    if (Configuration::getInstance()->supportsS3TC()) {
-        _data = static_cast<unsigned char*>(std::malloc(payloadLength > 0 ? payloadLength : 1));
-        if (!_data)
-            return false;
-        std::memcpy(_data, payload, payloadLength);
-        _dataLen = static_cast<int64_t>(payloadLength);
-        _renderFormat = compressedFormat;
-        for (int i = 0; i < levelCount; ++i) {
-            _mipmaps[i].address = _data + levels[i].offset;
-            _mipmaps[i].len = static_cast<int>(levels[i].length);
-        }
-    } else {
-        uint64_t total = 0;
-        uint64_t sizes[MIPMAP_MAX];
-        for (int i = 0; i < levelCount; ++i) {
-            if (!pixelBytes(levels[i].width, levels[i].height, 32, &sizes[i]))
-                return false;
-            total += sizes[i];
-            if (total > kMaxPixelBytes)
-                return false;
-        }
-        _data = static_cast<unsigned char*>(std::calloc(total, 1));
-        if (!_data)
-            return false;
-        _dataLen = static_cast<int64_t>(total);
-        _renderFormat = PixelFormat::RGBA8888;
-        uint64_t position = 0;
-        for (int i = 0; i < levelCount; ++i) {
-            if (decodable)
-                s3tc_decode(payload + levels[i].offset, reinterpret_cast<uint32_t*>(_data + position),
-                            static_cast<int>(levels[i].width), static_cast<int>(levels[i].height), mode,
-                            levels[i].length);
-            _mipmaps[i].address = _data + position;
-            _mipmaps[i].len = static_cast<int>(sizes[i]);
-            position += sizes[i];
-        }
-    }
+    const bool keepCompressed = Configuration::getInstance()->supportsS3TC();
+    auto decodeLevel = [&](const unsigned char* blocks, uint32_t* pixels, const BlockLevel& level) {
+        if (decodable)
+            s3tc_decode(blocks, pixels, static_cast<int>(level.width), static_cast<int>(level.height), mode,
+                        level.length);
+    };
+    uint64_t stored = 0;
+    if (!storeBlockLevels(payload, payloadLength, levels, levelCount, keepCompressed, decodeLevel, &_data, &stored,
+                          _mipmaps))
+        return false;
+    _dataLen = static_cast<int64_t>(stored);
+    _renderFormat = keepCompressed ? compressedFormat : PixelFormat::RGBA8888;
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);
     _numberOfMipmaps = levelCount;
@@ -1317,43 +1335,18 @@ bool Image::initWithATITCData(const unsigned char* data, int64_t dataLen)
     if (!planBlockLevels(width, height, blockSize, mipmapCount, 4, payloadLength, levels, &levelCount))
         return false;
 
-    if (Configuration::getInstance()->supportsATITC()) {
-        _data = static_cast<unsigned char*>(std::malloc(payloadLength > 0 ? payloadLength : 1));
-        if (!_data)
-            return false;
-        std::memcpy(_data, payload, payloadLength);
-        _dataLen = static_cast<int64_t>(payloadLength);
-        _renderFormat = compressedFormat;
-        for (int i = 0; i < levelCount; ++i) {
-            _mipmaps[i].address = _data + levels[i].offset;
-            _mipmaps[i].len = static_cast<int>(levels[i].length);
-        }
-    } else {
-        uint64_t total = 0;
-        uint64_t sizes[MIPMAP_MAX];
-        for (int i = 0; i < levelCount; ++i) {
-            if (!pixelBytes(levels[i].width, levels[i].height, 32, &sizes[i]))
-                return false;
-            total += sizes[i];
-            if (total > kMaxPixelBytes)
-                return false;
-        }
-        _data = static_cast<unsigned char*>(std::calloc(total, 1));
-        if (!_data)
-            return false;
-        _dataLen = static_cast<int64_t>(total);
-        _renderFormat = PixelFormat::RGBA8888;
-        uint64_t position = 0;
-        for (int i = 0; i < levelCount; ++i) {
-            if (decodable)
-                atitc_decode(payload + levels[i].offset, reinterpret_cast<uint32_t*>(_data + position),
-                             static_cast<int>(levels[i].width), static_cast<int>(levels[i].height), mode,
-                             levels[i].length);
-            _mipmaps[i].address = _data + position;
-            _mipmaps[i].len = static_cast<int>(sizes[i]);
-            position += sizes[i];
-        }
-    }
+    const bool keepCompressed = Configuration::getInstance()->supportsATITC();
+    auto decodeLevel = [&](const unsigned char* blocks, uint32_t* pixels, const BlockLevel& level) {
+        if (decodable)
+            atitc_decode(blocks, pixels, static_cast<int>(level.width), static_cast<int>(level.height), mode,
+                         level.length);
+    };
+    uint64_t stored = 0;
+    if (!storeBlockLevels(payload, payloadLength, levels, levelCount, keepCompressed, decodeLevel, &_data, &stored,
+                          _mipmaps))
+        return false;
+    _dataLen = static_cast<int64_t>(stored);
+    _renderFormat = keepCompressed ? compressedFormat : PixelFormat::RGBA8888;
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);
     _numberOfMipmaps = levelCount;
