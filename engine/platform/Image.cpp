@@ -950,6 +950,33 @@ static void freeUnpackedLevels(_MipmapInfo* levels, int levelCount)
     }
 }
 
+// Copies a PVR payload and walks its levels into levels (MIPMAP_MAX of them). Returns the buffer the
+// image keeps: the first level when levels were decoded (the copy is freed), else the copy. Null,
+// with every level cleared, on failure.
+static unsigned char* loadPVRLevels(PVRLevelWalk walk, const unsigned char* source, uint64_t sourceLength,
+                                    _MipmapInfo* levels, int* levelCount, bool* unpacked, int64_t* keptLength)
+{
+    unsigned char* payload = static_cast<unsigned char*>(std::malloc(sourceLength > 0 ? sourceLength : 1));
+    if (!payload)
+        return nullptr;
+    std::memcpy(payload, source, sourceLength);
+    walk.payload = payload;
+    if (!walkPVRLevels(walk, levels, levelCount, unpacked)) {
+        if (*unpacked)
+            freeUnpackedLevels(levels, *levelCount);
+        std::fill(levels, levels + Image::MIPMAP_MAX, _MipmapInfo());
+        std::free(payload);
+        return nullptr;
+    }
+    if (*unpacked) {
+        std::free(payload);
+        *keptLength = levels[0].len;
+        return levels[0].address;
+    }
+    *keptLength = static_cast<int64_t>(sourceLength);
+    return payload;
+}
+
 bool Image::initWithPVRv2Data(const unsigned char* data, int64_t dataLen)
 {
     if (dataLen < kPVRHeaderSize || std::memcmp(data + 44, "PVR!", 4) != 0)
@@ -980,7 +1007,7 @@ bool Image::initWithPVRv2Data(const unsigned char* data, int64_t dataLen)
         return false;
 
     const uint64_t payloadLength = static_cast<uint64_t>(dataLen - kPVRHeaderSize);
-    PVRLevelWalk walk;
+    PVRLevelWalk walk{};
     walk.payloadLength = std::min<uint64_t>(headerDataLength, payloadLength);
     walk.width = width;
     walk.height = height;
@@ -990,35 +1017,21 @@ bool Image::initWithPVRv2Data(const unsigned char* data, int64_t dataLen)
     walk.bitsPerPixel = walk.shape.pvrtc ? (walk.shape.twoBit ? 2 : 4) : info->second.bpp;
     walk.maxLevels = MIPMAP_MAX;
 
-    unsigned char* payload = static_cast<unsigned char*>(std::malloc(payloadLength > 0 ? payloadLength : 1));
-    if (!payload)
-        return false;
-    std::memcpy(payload, data + kPVRHeaderSize, payloadLength);
-    walk.payload = payload;
-
     int levelCount = 0;
     bool unpacked = false;
-    if (!walkPVRLevels(walk, _mipmaps, &levelCount, &unpacked)) {
-        if (unpacked)
-            freeUnpackedLevels(_mipmaps, levelCount);
-        std::fill(std::begin(_mipmaps), std::end(_mipmaps), _MipmapInfo());
-        std::free(payload);
+    int64_t keptLength = 0;
+    unsigned char* kept =
+        loadPVRLevels(walk, data + kPVRHeaderSize, payloadLength, _mipmaps, &levelCount, &unpacked, &keptLength);
+    if (!kept)
         return false;
-    }
 
     _renderFormat = deviceFormat;
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);
     _numberOfMipmaps = levelCount;
     _unpack = unpacked;
-    if (unpacked) {
-        std::free(payload);
-        _data = _mipmaps[0].address;
-        _dataLen = _mipmaps[0].len;
-    } else {
-        _data = payload;
-        _dataLen = static_cast<int64_t>(payloadLength);
-    }
+    _data = kept;
+    _dataLen = keptLength;
     return true;
 }
 
@@ -1083,7 +1096,7 @@ bool Image::initWithPVRv3Data(const unsigned char* data, int64_t dataLen)
         return false;
     const uint64_t payloadLength = static_cast<uint64_t>(dataLen) - payloadStart;
 
-    PVRLevelWalk walk;
+    PVRLevelWalk walk{};
     walk.payloadLength = payloadLength;
     walk.width = width;
     walk.height = height;
@@ -1094,35 +1107,21 @@ bool Image::initWithPVRv3Data(const unsigned char* data, int64_t dataLen)
     // The level table has room for 16 levels; further ones are left out. Every file has a first level.
     walk.maxLevels = static_cast<int>(std::min<uint32_t>(std::max<uint32_t>(mipmapCount, 1), MIPMAP_MAX));
 
-    unsigned char* payload = static_cast<unsigned char*>(std::malloc(payloadLength));
-    if (!payload)
-        return false;
-    std::memcpy(payload, data + payloadStart, payloadLength);
-    walk.payload = payload;
-
     int levelCount = 0;
     bool unpacked = false;
-    if (!walkPVRLevels(walk, _mipmaps, &levelCount, &unpacked)) {
-        if (unpacked)
-            freeUnpackedLevels(_mipmaps, levelCount);
-        std::fill(std::begin(_mipmaps), std::end(_mipmaps), _MipmapInfo());
-        std::free(payload);
+    int64_t keptLength = 0;
+    unsigned char* kept =
+        loadPVRLevels(walk, data + payloadStart, payloadLength, _mipmaps, &levelCount, &unpacked, &keptLength);
+    if (!kept)
         return false;
-    }
 
     _renderFormat = deviceFormat;
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);
     _numberOfMipmaps = levelCount;
     _unpack = unpacked;
-    if (unpacked) {
-        std::free(payload);
-        _data = _mipmaps[0].address;
-        _dataLen = _mipmaps[0].len;
-    } else {
-        _data = payload;
-        _dataLen = static_cast<int64_t>(payloadLength);
-    }
+    _data = kept;
+    _dataLen = keptLength;
     return true;
 }
 
