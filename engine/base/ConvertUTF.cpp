@@ -9,7 +9,6 @@ namespace {
 
 constexpr UTF32 kReplacementChar = 0xFFFD;
 constexpr UTF32 kMaxBmp = 0xFFFF;
-constexpr UTF32 kMaxUtf16 = 0x10FFFF;
 constexpr UTF32 kMaxLegalUtf32 = 0x10FFFF;
 constexpr UTF32 kSurHighStart = 0xD800;
 constexpr UTF32 kSurHighEnd = 0xDBFF;
@@ -131,12 +130,18 @@ int getUTF8StringLength(const UTF8* utf8)
     return count;
 }
 
-ConversionResult ConvertUTF8toUTF16(const UTF8** sourceStart, const UTF8* sourceEnd, UTF16** targetStart,
-                                    UTF16* targetEnd, ConversionFlags flags)
+namespace {
+
+// The reading loop shared by the UTF-8 converters. A surrogate or a value past U+10FFFF is illegal
+// in strict mode and becomes U+FFFD otherwise; write(ch, target, targetEnd) stores one code point
+// and returns false when it does not fit. A sequence that stops the conversion is left unread.
+template <class Unit, class Write>
+ConversionResult convertFromUTF8(const UTF8** sourceStart, const UTF8* sourceEnd, Unit** targetStart, Unit* targetEnd,
+                                 ConversionFlags flags, Write write)
 {
     ConversionResult result = conversionOK;
     const UTF8* source = *sourceStart;
-    UTF16* target = *targetStart;
+    Unit* target = *targetStart;
     while (source < sourceEnd) {
         const int extra = trailingBytesForUTF8(*source);
         if (extra >= sourceEnd - source) {
@@ -148,44 +153,49 @@ ConversionResult ConvertUTF8toUTF16(const UTF8** sourceStart, const UTF8* source
             break;
         }
         const UTF8* sequenceStart = source;
-        const UTF32 ch = decodeSequence(source, extra);
+        UTF32 ch = decodeSequence(source, extra);
         if (target >= targetEnd) {
             source = sequenceStart;
             result = targetExhausted;
             break;
         }
-        if (ch <= kMaxBmp) {
-            if (ch >= kSurHighStart && ch <= kSurLowEnd) {
-                if (flags == strictConversion) {
-                    source = sequenceStart;
-                    result = sourceIllegal;
-                    break;
-                }
-                *target++ = static_cast<UTF16>(kReplacementChar);
-            } else {
-                *target++ = static_cast<UTF16>(ch);
-            }
-        } else if (ch > kMaxUtf16) {
+        if (ch > kMaxLegalUtf32 || (ch >= kSurHighStart && ch <= kSurLowEnd)) {
             if (flags == strictConversion) {
                 source = sequenceStart;
                 result = sourceIllegal;
                 break;
             }
-            *target++ = static_cast<UTF16>(kReplacementChar);
-        } else {
-            if (target + 1 >= targetEnd) {
-                source = sequenceStart;
-                result = targetExhausted;
-                break;
-            }
-            const UTF32 v = ch - kHalfBase;
-            *target++ = static_cast<UTF16>((v >> kHalfShift) + kSurHighStart);
-            *target++ = static_cast<UTF16>((v & kHalfMask) + kSurLowStart);
+            ch = kReplacementChar;
+        }
+        if (!write(ch, target, targetEnd)) {
+            source = sequenceStart;
+            result = targetExhausted;
+            break;
         }
     }
     *sourceStart = source;
     *targetStart = target;
     return result;
+}
+
+} // namespace
+
+ConversionResult ConvertUTF8toUTF16(const UTF8** sourceStart, const UTF8* sourceEnd, UTF16** targetStart,
+                                    UTF16* targetEnd, ConversionFlags flags)
+{
+    return convertFromUTF8(sourceStart, sourceEnd, targetStart, targetEnd, flags,
+                           [](UTF32 ch, UTF16*& target, UTF16* end) {
+                               if (ch <= kMaxBmp) {
+                                   *target++ = static_cast<UTF16>(ch);
+                                   return true;
+                               }
+                               if (target + 1 >= end)
+                                   return false;
+                               const UTF32 v = ch - kHalfBase;
+                               *target++ = static_cast<UTF16>((v >> kHalfShift) + kSurHighStart);
+                               *target++ = static_cast<UTF16>((v & kHalfMask) + kSurLowStart);
+                               return true;
+                           });
 }
 
 ConversionResult ConvertUTF16toUTF8(const UTF16** sourceStart, const UTF16* sourceEnd, UTF8** targetStart,
@@ -253,49 +263,30 @@ ConversionResult ConvertUTF16toUTF8(const UTF16** sourceStart, const UTF16* sour
 ConversionResult ConvertUTF8toUTF32(const UTF8** sourceStart, const UTF8* sourceEnd, UTF32** targetStart,
                                     UTF32* targetEnd, ConversionFlags flags)
 {
-    ConversionResult result = conversionOK;
-    const UTF8* source = *sourceStart;
-    UTF32* target = *targetStart;
-    while (source < sourceEnd) {
-        const int extra = trailingBytesForUTF8(*source);
-        if (extra >= sourceEnd - source) {
-            result = sourceExhausted;
-            break;
-        }
-        if (!isLegalUTF8(source, extra + 1)) {
-            result = sourceIllegal;
-            break;
-        }
-        const UTF8* sequenceStart = source;
-        const UTF32 ch = decodeSequence(source, extra);
-        if (target >= targetEnd) {
-            source = sequenceStart;
-            result = targetExhausted;
-            break;
-        }
-        if (ch <= kMaxLegalUtf32) {
-            if (ch >= kSurHighStart && ch <= kSurLowEnd) {
-                if (flags == strictConversion) {
-                    source = sequenceStart;
-                    result = sourceIllegal;
-                    break;
-                }
-                *target++ = kReplacementChar;
-            } else {
-                *target++ = ch;
-            }
-        } else if (flags == strictConversion) {
-            source = sequenceStart;
-            result = sourceIllegal;
-            break;
-        } else {
-            *target++ = kReplacementChar;
-        }
-    }
-    *sourceStart = source;
-    *targetStart = target;
-    return result;
+    return convertFromUTF8(sourceStart, sourceEnd, targetStart, targetEnd, flags, [](UTF32 ch, UTF32*& target, UTF32*) {
+        *target++ = ch;
+        return true;
+    });
 }
+
+namespace {
+
+// Converts strictly into resultPtr, which has room for one unit per source byte and one more.
+template <class Unit>
+bool convertToWide(ConversionResult (*convert)(const UTF8**, const UTF8*, Unit**, Unit*, ConversionFlags),
+                   const UTF8* sourceStart, const UTF8* sourceEnd, char*& resultPtr, const UTF8*& errorPtr)
+{
+    Unit* target = reinterpret_cast<Unit*>(resultPtr);
+    if (convert(&sourceStart, sourceEnd, &target, target + (sourceEnd - sourceStart) + 1, strictConversion) !=
+        conversionOK) {
+        errorPtr = sourceStart;
+        return false;
+    }
+    resultPtr = reinterpret_cast<char*>(target);
+    return true;
+}
+
+} // namespace
 
 bool ConvertUTF8toWide(unsigned wideCharWidth, const std::string& source, char*& resultPtr, const UTF8*& errorPtr)
 {
@@ -310,28 +301,10 @@ bool ConvertUTF8toWide(unsigned wideCharWidth, const std::string& source, char*&
         resultPtr += source.size();
         return true;
     }
-    if (wideCharWidth == 2) {
-        UTF16* target = reinterpret_cast<UTF16*>(resultPtr);
-        const ConversionResult result =
-            ConvertUTF8toUTF16(&sourceStart, sourceEnd, &target, target + source.size() + 1, strictConversion);
-        if (result != conversionOK) {
-            errorPtr = sourceStart;
-            return false;
-        }
-        resultPtr = reinterpret_cast<char*>(target);
-        return true;
-    }
-    if (wideCharWidth == 4) {
-        UTF32* target = reinterpret_cast<UTF32*>(resultPtr);
-        const ConversionResult result =
-            ConvertUTF8toUTF32(&sourceStart, sourceEnd, &target, target + source.size() + 1, strictConversion);
-        if (result != conversionOK) {
-            errorPtr = sourceStart;
-            return false;
-        }
-        resultPtr = reinterpret_cast<char*>(target);
-        return true;
-    }
+    if (wideCharWidth == 2)
+        return convertToWide(ConvertUTF8toUTF16, sourceStart, sourceEnd, resultPtr, errorPtr);
+    if (wideCharWidth == 4)
+        return convertToWide(ConvertUTF8toUTF32, sourceStart, sourceEnd, resultPtr, errorPtr);
     errorPtr = sourceStart;
     return false;
 }

@@ -248,12 +248,15 @@ void Scheduler::priorityIn(_listEntry** list, const std::function<void(float)>& 
     entry->priority = priority;
     entry->paused = paused;
 
-    // Behind every entry of equal priority.
+    // Behind every entry of equal priority. The list is sorted, so an entry that belongs at the
+    // back (the head's prev is the tail) needs no walk.
     _listEntry* before = nullptr;
-    for (_listEntry* elem = *list; elem; elem = elem->next) {
-        if (priority < elem->priority) {
-            before = elem;
-            break;
+    if (*list && priority < (*list)->prev->priority) {
+        for (_listEntry* elem = *list; elem; elem = elem->next) {
+            if (priority < elem->priority) {
+                before = elem;
+                break;
+            }
         }
     }
     DL_PREPEND_ELEM(*list, before, entry);
@@ -266,22 +269,8 @@ void Scheduler::priorityIn(_listEntry** list, const std::function<void(float)>& 
 
 void Scheduler::appendIn(_listEntry** list, const std::function<void(float)>& callback, void* target, bool paused)
 {
-    auto* entry = new (std::nothrow) _listEntry();
-    auto* record = new (std::nothrow) _hashUpdateRecord();
-    if (!entry || !record) {
-        delete entry;
-        delete record;
-        return;
-    }
-    entry->callback = callback;
-    entry->target = target;
-    entry->paused = paused;
-    DL_APPEND(*list, entry);
-
-    record->list = list;
-    record->entry = entry;
-    record->target = target;
-    HASH_ADD_PTR(_updatesByTarget, target, record);
+    // Every entry of this list has priority 0, so the new one goes to the back.
+    priorityIn(list, callback, target, 0, paused);
 }
 
 void Scheduler::schedulePerFrame(const std::function<void(float)>& callback, void* target, int priority, bool paused)

@@ -688,6 +688,47 @@ template <typename Store, typename Convert> bool takeFromOldXML(Store& store, co
     return false;
 }
 
+// The read shared by the typed getters. A value still in the older file is converted by
+// fromText(text, &entry, &value), moved into the store and written out at once; otherwise a stored
+// entry gives fromEntry(entry, defaultValue), and no entry the default.
+template <typename T, typename Store, typename FromText, typename FromEntry>
+T readForKey(UserDefault& owner, Store& store, const char* key, const T& defaultValue, FromText fromText,
+             FromEntry fromEntry)
+{
+    if (!key)
+        return defaultValue;
+    std::unique_lock<std::mutex> lock(store.mutex);
+    T value{};
+    if (takeFromOldXML(store, key,
+                       [&](const std::string& text, Entry* entry) { return fromText(text, entry, &value); })) {
+        lock.unlock();
+        owner.flush();
+        return value;
+    }
+    const Entry* e = find(store.values, key);
+    return e ? fromEntry(*e, defaultValue) : defaultValue;
+}
+
+// Numbers read from a number entry through fromNumber or from text through fromText; data reads
+// as the default.
+template <typename T, typename Store, typename FromText, typename FromNumber>
+T readNumberForKey(UserDefault& owner, Store& store, const char* key, T defaultValue, Kind kind, FromText fromText,
+                   FromNumber fromNumber)
+{
+    return readForKey(
+        owner, store, key, defaultValue,
+        [&](const std::string& text, Entry* entry, T* value) {
+            *value = fromText(text);
+            *entry = numberEntry(kind, *value);
+            return true;
+        },
+        [&](const Entry& e, T fallback) -> T {
+            if (e.kind == Kind::Data)
+                return fallback;
+            return e.isNumber() ? fromNumber(e.number) : fromText(e.bytes);
+        });
+}
+
 } // namespace
 
 // ---- instance -------------------------------------------------------------------
@@ -807,135 +848,61 @@ Data UserDefault::getDataForKey(const char* key)
 
 bool UserDefault::getBoolForKey(const char* key, bool defaultValue)
 {
-    if (!key)
-        return defaultValue;
-    std::unique_lock<std::mutex> lock(_store->mutex);
-    bool value = false;
-    if (takeFromOldXML(*_store, key, [&value](const std::string& text, Entry* entry) {
-            value = textToBool(text);
-            *entry = numberEntry(Kind::Bool, value ? 1 : 0);
-            return true;
-        })) {
-        lock.unlock();
-        flush();
-        return value;
-    }
-    const Entry* e = find(_store->values, key);
-    if (!e || e->kind == Kind::Data)
-        return defaultValue;
-    return e->isNumber() ? e->number != 0 : textToBool(e->bytes);
+    return readNumberForKey(*this, *_store, key, defaultValue, Kind::Bool, textToBool,
+                            [](double number) { return number != 0; });
 }
 
 int UserDefault::getIntegerForKey(const char* key, int defaultValue)
 {
-    if (!key)
-        return defaultValue;
-    std::unique_lock<std::mutex> lock(_store->mutex);
-    int value = 0;
-    if (takeFromOldXML(*_store, key, [&value](const std::string& text, Entry* entry) {
-            value = textToInt(text);
-            *entry = numberEntry(Kind::Integer, value);
-            return true;
-        })) {
-        lock.unlock();
-        flush();
-        return value;
-    }
-    const Entry* e = find(_store->values, key);
-    if (!e || e->kind == Kind::Data)
-        return defaultValue;
-    return e->isNumber() ? saturateInt(e->number) : textToInt(e->bytes);
+    return readNumberForKey(*this, *_store, key, defaultValue, Kind::Integer, textToInt, saturateInt);
 }
 
 float UserDefault::getFloatForKey(const char* key, float defaultValue)
 {
-    if (!key)
-        return defaultValue;
-    std::unique_lock<std::mutex> lock(_store->mutex);
-    float value = 0;
-    if (takeFromOldXML(*_store, key, [&value](const std::string& text, Entry* entry) {
-            value = narrowFloat(textToDouble(text));
-            *entry = numberEntry(Kind::Float, value);
-            return true;
-        })) {
-        lock.unlock();
-        flush();
-        return value;
-    }
-    const Entry* e = find(_store->values, key);
-    if (!e || e->kind == Kind::Data)
-        return defaultValue;
-    return narrowFloat(e->isNumber() ? e->number : textToDouble(e->bytes));
+    return readNumberForKey(
+        *this, *_store, key, defaultValue, Kind::Float,
+        [](const std::string& text) { return narrowFloat(textToDouble(text)); }, narrowFloat);
 }
 
 double UserDefault::getDoubleForKey(const char* key, double defaultValue)
 {
-    if (!key)
-        return defaultValue;
-    std::unique_lock<std::mutex> lock(_store->mutex);
-    double value = 0;
-    if (takeFromOldXML(*_store, key, [&value](const std::string& text, Entry* entry) {
-            value = textToDouble(text);
-            *entry = numberEntry(Kind::Double, value);
-            return true;
-        })) {
-        lock.unlock();
-        flush();
-        return value;
-    }
-    const Entry* e = find(_store->values, key);
-    if (!e || e->kind == Kind::Data)
-        return defaultValue;
-    return e->isNumber() ? e->number : textToDouble(e->bytes);
+    return readNumberForKey(*this, *_store, key, defaultValue, Kind::Double, textToDouble,
+                            [](double number) { return number; });
 }
 
 std::string UserDefault::getStringForKey(const char* key, const std::string& defaultValue)
 {
-    if (!key)
-        return defaultValue;
-    std::unique_lock<std::mutex> lock(_store->mutex);
-    std::string value;
-    if (takeFromOldXML(*_store, key, [&value](const std::string& text, Entry* entry) {
-            value = text;
+    return readForKey(
+        *this, *_store, key, defaultValue,
+        [](const std::string& text, Entry* entry, std::string* value) {
+            *value = text;
             *entry = bytesEntry(Kind::String, text.data(), text.size());
             return true;
-        })) {
-        lock.unlock();
-        flush();
-        return value;
-    }
-    const Entry* e = find(_store->values, key);
-    if (!e || e->kind != Kind::String)
-        return defaultValue;
-    return e->bytes;
+        },
+        [](const Entry& e, const std::string& fallback) { return e.kind == Kind::String ? e.bytes : fallback; });
 }
 
 Data UserDefault::getDataForKey(const char* key, const Data& defaultValue)
 {
-    if (!key)
-        return defaultValue;
-    std::unique_lock<std::mutex> lock(_store->mutex);
-    Data value;
-    if (takeFromOldXML(*_store, key, [&value](const std::string& text, Entry* entry) {
+    return readForKey(
+        *this, *_store, key, defaultValue,
+        [](const std::string& text, Entry* entry, Data* value) {
             unsigned char* decoded = nullptr;
             const int length = base64Decode(reinterpret_cast<const unsigned char*>(text.data()),
                                             static_cast<unsigned int>(text.size()), &decoded);
             if (!decoded)
                 return false;
-            value.fastSet(decoded, length);
+            value->fastSet(decoded, length);
             *entry = bytesEntry(Kind::Data, reinterpret_cast<const char*>(decoded), static_cast<size_t>(length));
             return true;
-        })) {
-        lock.unlock();
-        flush();
-        return value;
-    }
-    const Entry* e = find(_store->values, key);
-    if (!e || e->kind != Kind::Data)
-        return defaultValue;
-    Data copy;
-    copy.copy(reinterpret_cast<const unsigned char*>(e->bytes.data()), static_cast<ssize_t>(e->bytes.size()));
-    return copy;
+        },
+        [](const Entry& e, const Data& fallback) {
+            if (e.kind != Kind::Data)
+                return fallback;
+            Data copy;
+            copy.copy(reinterpret_cast<const unsigned char*>(e.bytes.data()), static_cast<ssize_t>(e.bytes.size()));
+            return copy;
+        });
 }
 
 // ---- setters --------------------------------------------------------------------

@@ -47,6 +47,21 @@ std::string getTabs(int depth)
     return depth < 1 ? std::string() : std::string(static_cast<size_t>(depth), '\t');
 }
 
+// The heap object that holds a copy of source for a value whose payload is held. The source may sit
+// inside the value's own tree, so it is copied before release() frees the old payload; a held
+// object of the same kind is kept and filled in place.
+template <typename T, typename Release> T* copyHeld(T* held, bool sameKind, const T& source, Release release)
+{
+    if (sameKind) {
+        T copy(source);
+        held->swap(copy);
+        return held;
+    }
+    T* copy = new T(source);
+    release();
+    return copy;
+}
+
 std::string visit(const Value& v, int depth);
 
 template <typename Map> std::string visitMap(const Map& map, int depth, const char* open, const char* close)
@@ -163,48 +178,20 @@ Value& Value::operator=(const Value& other)
 {
     if (this == &other)
         return *this;
-    // The source may sit inside this value's own tree, so it is copied before anything of
-    // ours is released. A container of the same kind keeps its heap object.
     const Type type = other._type;
+    const auto release = [this] { clear(); };
     switch (type) {
     case Type::STRING:
-        if (_type == Type::STRING) {
-            *_field.strVal = *other._field.strVal;
-        } else {
-            auto* copy = new std::string(*other._field.strVal);
-            clear();
-            _field.strVal = copy;
-        }
+        _field.strVal = copyHeld(_field.strVal, _type == type, *other._field.strVal, release);
         break;
     case Type::VECTOR:
-        if (_type == Type::VECTOR) {
-            ValueVector copy(*other._field.vectorVal);
-            _field.vectorVal->swap(copy);
-        } else {
-            auto* copy = new ValueVector(*other._field.vectorVal);
-            clear();
-            _field.vectorVal = copy;
-        }
+        _field.vectorVal = copyHeld(_field.vectorVal, _type == type, *other._field.vectorVal, release);
         break;
     case Type::MAP:
-        if (_type == Type::MAP) {
-            ValueMap copy(*other._field.mapVal);
-            _field.mapVal->swap(copy);
-        } else {
-            auto* copy = new ValueMap(*other._field.mapVal);
-            clear();
-            _field.mapVal = copy;
-        }
+        _field.mapVal = copyHeld(_field.mapVal, _type == type, *other._field.mapVal, release);
         break;
     case Type::INT_KEY_MAP:
-        if (_type == Type::INT_KEY_MAP) {
-            ValueMapIntKey copy(*other._field.intKeyMapVal);
-            _field.intKeyMapVal->swap(copy);
-        } else {
-            auto* copy = new ValueMapIntKey(*other._field.intKeyMapVal);
-            clear();
-            _field.intKeyMapVal = copy;
-        }
+        _field.intKeyMapVal = copyHeld(_field.intKeyMapVal, _type == type, *other._field.intKeyMapVal, release);
         break;
     default: {
         Field scalar = other._field;
@@ -244,14 +231,8 @@ Value& Value::operator=(int v)
 
 Value& Value::operator=(const std::string& v)
 {
-    if (_type == Type::STRING) {
-        *_field.strVal = v;
-    } else {
-        auto* copy = new std::string(v);
-        clear();
-        _field.strVal = copy;
-        _type = Type::STRING;
-    }
+    _field.strVal = copyHeld(_field.strVal, _type == Type::STRING, v, [this] { clear(); });
+    _type = Type::STRING;
     return *this;
 }
 

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "base/Log.h"
 #include "base/SaturatingConversions.h"
@@ -155,6 +157,37 @@ bool readScalarNumber(lua_State* L, int lo, double* out)
         return false;
     *out = lua_tonumber(L, lo);
     return true;
+}
+
+// A scalar number argument turned into T by convert.
+template <class T, class Convert> bool readConvertedNumber(lua_State* L, int lo, T* outValue, Convert convert)
+{
+    double value = 0;
+    if (!outValue || !readScalarNumber(L, lo, &value))
+        return false;
+    *outValue = convert(value);
+    return true;
+}
+
+// Keyed float fields of a table; every target is written.
+bool readFloatFields(lua_State* L, int lo, std::initializer_list<std::pair<const char*, float*>> fields)
+{
+    if (!L || !isTable(L, lo))
+        return false;
+    lo = absoluteIndex(L, lo);
+    for (const auto& field : fields)
+        *field.second = floatField(L, lo, field.first);
+    return true;
+}
+
+// Pushes a table of keyed numbers.
+void pushNumberTable(lua_State* L, std::initializer_list<std::pair<const char*, double>> fields)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, static_cast<int>(fields.size()));
+    for (const auto& field : fields)
+        setNumberField(L, field.first, field.second);
 }
 
 // ---- Value trees ----
@@ -358,119 +391,76 @@ bool luaval_to_number(lua_State* L, int lo, double* outValue, const char*)
 
 bool luaval_to_int32(lua_State* L, int lo, int* outValue, const char*)
 {
-    double value = 0;
-    if (!outValue || !readScalarNumber(L, lo, &value))
-        return false;
-    *outValue = toInt32(value);
-    return true;
+    return readConvertedNumber(L, lo, outValue, toInt32);
 }
 
 bool luaval_to_uint32(lua_State* L, int lo, unsigned int* outValue, const char*)
 {
-    double value = 0;
-    if (!outValue || !readScalarNumber(L, lo, &value))
-        return false;
-    *outValue = toUint32(value);
-    return true;
+    return readConvertedNumber(L, lo, outValue, toUint32);
 }
 
 bool luaval_to_ushort(lua_State* L, int lo, unsigned short* outValue, const char*)
 {
-    double value = 0;
-    if (!outValue || !readScalarNumber(L, lo, &value))
-        return false;
-    *outValue = toUint16(value);
-    return true;
+    return readConvertedNumber(L, lo, outValue, toUint16);
 }
 
 bool luaval_to_uint16(lua_State* L, int lo, uint16_t* outValue, const char*)
 {
-    double value = 0;
-    if (!outValue || !readScalarNumber(L, lo, &value))
-        return false;
-    *outValue = toUint16(value);
-    return true;
+    return readConvertedNumber(L, lo, outValue, toUint16);
 }
 
 bool luaval_to_long(lua_State* L, int lo, long* outValue, const char*)
 {
-    double value = 0;
-    if (!outValue || !readScalarNumber(L, lo, &value))
-        return false;
-    *outValue = toLong(value);
-    return true;
+    return readConvertedNumber(L, lo, outValue, toLong);
 }
 
 bool luaval_to_ulong(lua_State* L, int lo, unsigned long* outValue, const char*)
 {
-    double value = 0;
-    if (!outValue || !readScalarNumber(L, lo, &value))
-        return false;
-    *outValue = toUlong(value);
-    return true;
+    return readConvertedNumber(L, lo, outValue, toUlong);
 }
 
 // ---- structures ----
+
+bool luaval_to_vec2(lua_State* L, int lo, kite::Vec2* outValue, const char*)
+{
+    return outValue && readFloatFields(L, lo, {{"x", &outValue->x}, {"y", &outValue->y}});
+}
+
+bool luaval_to_vec3(lua_State* L, int lo, kite::Vec3* outValue, const char*)
+{
+    return outValue && readFloatFields(L, lo, {{"x", &outValue->x}, {"y", &outValue->y}, {"z", &outValue->z}});
+}
+
+bool luaval_to_vec4(lua_State* L, int lo, kite::Vec4* outValue, const char*)
+{
+    return outValue &&
+           readFloatFields(L, lo, {{"x", &outValue->x}, {"y", &outValue->y}, {"z", &outValue->z}, {"w", &outValue->w}});
+}
+
+bool luaval_to_quaternion(lua_State* L, int lo, kite::Quaternion* outValue, const char*)
+{
+    return outValue &&
+           readFloatFields(L, lo, {{"x", &outValue->x}, {"y", &outValue->y}, {"z", &outValue->z}, {"w", &outValue->w}});
+}
+
+bool luaval_to_size(lua_State* L, int lo, kite::Size* outValue, const char*)
+{
+    return outValue && readFloatFields(L, lo, {{"width", &outValue->width}, {"height", &outValue->height}});
+}
+
+bool luaval_to_rect(lua_State* L, int lo, kite::Rect* outValue, const char*)
+{
+    return outValue && readFloatFields(L, lo,
+                                       {{"x", &outValue->origin.x},
+                                        {"y", &outValue->origin.y},
+                                        {"width", &outValue->size.width},
+                                        {"height", &outValue->size.height}});
+}
 
 #define KITE_READ_TABLE_PROLOGUE                                                                                       \
     if (!L || !outValue || !isTable(L, lo))                                                                            \
         return false;                                                                                                  \
     lo = absoluteIndex(L, lo)
-
-bool luaval_to_vec2(lua_State* L, int lo, kite::Vec2* outValue, const char*)
-{
-    KITE_READ_TABLE_PROLOGUE;
-    outValue->x = floatField(L, lo, "x");
-    outValue->y = floatField(L, lo, "y");
-    return true;
-}
-
-bool luaval_to_vec3(lua_State* L, int lo, kite::Vec3* outValue, const char*)
-{
-    KITE_READ_TABLE_PROLOGUE;
-    outValue->x = floatField(L, lo, "x");
-    outValue->y = floatField(L, lo, "y");
-    outValue->z = floatField(L, lo, "z");
-    return true;
-}
-
-bool luaval_to_vec4(lua_State* L, int lo, kite::Vec4* outValue, const char*)
-{
-    KITE_READ_TABLE_PROLOGUE;
-    outValue->x = floatField(L, lo, "x");
-    outValue->y = floatField(L, lo, "y");
-    outValue->z = floatField(L, lo, "z");
-    outValue->w = floatField(L, lo, "w");
-    return true;
-}
-
-bool luaval_to_quaternion(lua_State* L, int lo, kite::Quaternion* outValue, const char*)
-{
-    KITE_READ_TABLE_PROLOGUE;
-    outValue->x = floatField(L, lo, "x");
-    outValue->y = floatField(L, lo, "y");
-    outValue->z = floatField(L, lo, "z");
-    outValue->w = floatField(L, lo, "w");
-    return true;
-}
-
-bool luaval_to_size(lua_State* L, int lo, kite::Size* outValue, const char*)
-{
-    KITE_READ_TABLE_PROLOGUE;
-    outValue->width = floatField(L, lo, "width");
-    outValue->height = floatField(L, lo, "height");
-    return true;
-}
-
-bool luaval_to_rect(lua_State* L, int lo, kite::Rect* outValue, const char*)
-{
-    KITE_READ_TABLE_PROLOGUE;
-    outValue->origin.x = floatField(L, lo, "x");
-    outValue->origin.y = floatField(L, lo, "y");
-    outValue->size.width = floatField(L, lo, "width");
-    outValue->size.height = floatField(L, lo, "height");
-    return true;
-}
 
 bool luaval_to_color3b(lua_State* L, int lo, kite::Color3B* outValue, const char*)
 {
@@ -493,12 +483,8 @@ bool luaval_to_color4b(lua_State* L, int lo, kite::Color4B* outValue, const char
 
 bool luaval_to_color4f(lua_State* L, int lo, kite::Color4F* outValue, const char*)
 {
-    KITE_READ_TABLE_PROLOGUE;
-    outValue->r = floatField(L, lo, "r");
-    outValue->g = floatField(L, lo, "g");
-    outValue->b = floatField(L, lo, "b");
-    outValue->a = floatField(L, lo, "a");
-    return true;
+    return outValue &&
+           readFloatFields(L, lo, {{"r", &outValue->r}, {"g", &outValue->g}, {"b", &outValue->b}, {"a", &outValue->a}});
 }
 
 bool luaval_to_blendfunc(lua_State* L, int lo, kite::BlendFunc* outValue, const char*)
@@ -688,117 +674,62 @@ bool luavals_variadic_to_ktvaluevector(lua_State* L, int argc, kite::ValueVector
 
 void vec2_to_luaval(lua_State* L, const kite::Vec2& vec2)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 2);
-    setNumberField(L, "x", vec2.x);
-    setNumberField(L, "y", vec2.y);
+    pushNumberTable(L, {{"x", vec2.x}, {"y", vec2.y}});
 }
 
 void vec3_to_luaval(lua_State* L, const kite::Vec3& vec3)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 3);
-    setNumberField(L, "x", vec3.x);
-    setNumberField(L, "y", vec3.y);
-    setNumberField(L, "z", vec3.z);
+    pushNumberTable(L, {{"x", vec3.x}, {"y", vec3.y}, {"z", vec3.z}});
 }
 
 void vec4_to_luaval(lua_State* L, const kite::Vec4& vec4)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 4);
-    setNumberField(L, "x", vec4.x);
-    setNumberField(L, "y", vec4.y);
-    setNumberField(L, "z", vec4.z);
-    setNumberField(L, "w", vec4.w);
+    pushNumberTable(L, {{"x", vec4.x}, {"y", vec4.y}, {"z", vec4.z}, {"w", vec4.w}});
 }
 
 void quaternion_to_luaval(lua_State* L, const kite::Quaternion& inValue)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 4);
-    setNumberField(L, "x", inValue.x);
-    setNumberField(L, "y", inValue.y);
-    setNumberField(L, "z", inValue.z);
-    setNumberField(L, "w", inValue.w);
+    pushNumberTable(L, {{"x", inValue.x}, {"y", inValue.y}, {"z", inValue.z}, {"w", inValue.w}});
 }
 
 void size_to_luaval(lua_State* L, const kite::Size& sz)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 2);
-    setNumberField(L, "width", sz.width);
-    setNumberField(L, "height", sz.height);
+    pushNumberTable(L, {{"width", sz.width}, {"height", sz.height}});
 }
 
 void rect_to_luaval(lua_State* L, const kite::Rect& rt)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 4);
-    setNumberField(L, "x", rt.origin.x);
-    setNumberField(L, "y", rt.origin.y);
-    setNumberField(L, "width", rt.size.width);
-    setNumberField(L, "height", rt.size.height);
+    pushNumberTable(L, {{"x", rt.origin.x}, {"y", rt.origin.y}, {"width", rt.size.width}, {"height", rt.size.height}});
 }
 
 void color3b_to_luaval(lua_State* L, const kite::Color3B& cc)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 3);
-    setNumberField(L, "r", cc.r);
-    setNumberField(L, "g", cc.g);
-    setNumberField(L, "b", cc.b);
+    pushNumberTable(L, {{"r", cc.r}, {"g", cc.g}, {"b", cc.b}});
 }
 
 void color4b_to_luaval(lua_State* L, const kite::Color4B& cc)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 4);
-    setNumberField(L, "r", cc.r);
-    setNumberField(L, "g", cc.g);
-    setNumberField(L, "b", cc.b);
-    setNumberField(L, "a", cc.a);
+    pushNumberTable(L, {{"r", cc.r}, {"g", cc.g}, {"b", cc.b}, {"a", cc.a}});
 }
 
 void color4f_to_luaval(lua_State* L, const kite::Color4F& cc)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 4);
-    setNumberField(L, "r", cc.r);
-    setNumberField(L, "g", cc.g);
-    setNumberField(L, "b", cc.b);
-    setNumberField(L, "a", cc.a);
+    pushNumberTable(L, {{"r", cc.r}, {"g", cc.g}, {"b", cc.b}, {"a", cc.a}});
 }
 
 void blendfunc_to_luaval(lua_State* L, const kite::BlendFunc& func)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 2);
-    setNumberField(L, "src", func.src);
-    setNumberField(L, "dst", func.dst);
+    pushNumberTable(L, {{"src", func.src}, {"dst", func.dst}});
 }
 
 void affinetransform_to_luaval(lua_State* L, const kite::AffineTransform& inValue)
 {
-    if (!L)
-        return;
-    lua_createtable(L, 0, 6);
-    setNumberField(L, "a", inValue.a);
-    setNumberField(L, "b", inValue.b);
-    setNumberField(L, "c", inValue.c);
-    setNumberField(L, "d", inValue.d);
-    setNumberField(L, "tx", inValue.tx);
-    setNumberField(L, "ty", inValue.ty);
+    pushNumberTable(L, {{"a", inValue.a},
+                        {"b", inValue.b},
+                        {"c", inValue.c},
+                        {"d", inValue.d},
+                        {"tx", inValue.tx},
+                        {"ty", inValue.ty}});
 }
 
 void mat4_to_luaval(lua_State* L, const kite::Mat4& mat)
@@ -901,6 +832,21 @@ bool isEngineObject(lua_State* L, int lo)
     lo = absoluteIndex(L, lo);
     tolua_Error error;
     return tolua_isusertype(L, lo, "kt.Ref", 0, &error) != 0;
+}
+
+bool pushRegisteredObject(lua_State* L, kite::Ref* object)
+{
+    if (!object)
+        return false;
+    const char* type = registeredLuaType(typeid(*object).name());
+    if (!type)
+        return false;
+    const int top = lua_gettop(L);
+    toluafix_pushusertype_ktobject(L, static_cast<int>(object->objectId), &object->luaId, object, type);
+    if (lua_gettop(L) == top + 1)
+        return true;
+    lua_settop(L, top);
+    return false;
 }
 
 } // namespace kite::detail

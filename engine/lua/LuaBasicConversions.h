@@ -123,6 +123,9 @@ const char* registeredLuaType(const char* nativeTypeName);
 void logInvalidNativeObject(const char* file, int line, const char* function);
 // Whether the value at the index is a userdata of "kt.Ref" or a class derived from it.
 bool isEngineObject(lua_State* L, int lo);
+// Pushes the object as its most-derived class's Lua class; false, leaving the stack as it was,
+// for null or when that class has no Lua class.
+bool pushRegisteredObject(lua_State* L, kite::Ref* object);
 } // namespace kite::detail
 
 // The Lua class of the object's most-derived registered class (by its dynamic type when T has
@@ -233,18 +236,8 @@ template <class T> void ktvector_to_luaval(lua_State* L, const kite::Vector<T>& 
     lua_newtable(L);
     int index = 1;
     for (T element : inValue) {
-        if (!element)
-            continue;
-        const char* type = kite::detail::registeredLuaType(typeid(*element).name());
-        if (!type)
-            continue;
-        kite::Ref* object = element;
-        const int top = lua_gettop(L);
-        toluafix_pushusertype_ktobject(L, static_cast<int>(object->objectId), &object->luaId, object, type);
-        if (lua_gettop(L) == top + 1)
+        if (kite::detail::pushRegisteredObject(L, element))
             lua_rawseti(L, -2, index++);
-        else
-            lua_settop(L, top);
     }
 }
 
@@ -254,17 +247,9 @@ template <class T> void ktmap_string_key_to_luaval(lua_State* L, const kite::Map
         return;
     lua_newtable(L);
     for (const auto& entry : inValue) {
-        T element = entry.second;
-        if (!element)
-            continue;
-        const char* type = kite::detail::registeredLuaType(typeid(*element).name());
-        if (!type)
-            continue;
-        kite::Ref* object = element;
         const int top = lua_gettop(L);
         lua_pushlstring(L, entry.first.data(), entry.first.size());
-        toluafix_pushusertype_ktobject(L, static_cast<int>(object->objectId), &object->luaId, object, type);
-        if (lua_gettop(L) == top + 2)
+        if (kite::detail::pushRegisteredObject(L, entry.second))
             lua_rawset(L, -3);
         else
             lua_settop(L, top);

@@ -950,6 +950,33 @@ static void freeUnpackedLevels(_MipmapInfo* levels, int levelCount)
     }
 }
 
+// Copies a PVR payload and walks its levels into levels (MIPMAP_MAX of them). Returns the buffer the
+// image keeps: the first level when levels were decoded (the copy is freed), else the copy. Null,
+// with every level cleared, on failure.
+static unsigned char* loadPVRLevels(PVRLevelWalk walk, const unsigned char* source, uint64_t sourceLength,
+                                    _MipmapInfo* levels, int* levelCount, bool* unpacked, int64_t* keptLength)
+{
+    unsigned char* payload = static_cast<unsigned char*>(std::malloc(sourceLength > 0 ? sourceLength : 1));
+    if (!payload)
+        return nullptr;
+    std::memcpy(payload, source, sourceLength);
+    walk.payload = payload;
+    if (!walkPVRLevels(walk, levels, levelCount, unpacked)) {
+        if (*unpacked)
+            freeUnpackedLevels(levels, *levelCount);
+        std::fill(levels, levels + Image::MIPMAP_MAX, _MipmapInfo());
+        std::free(payload);
+        return nullptr;
+    }
+    if (*unpacked) {
+        std::free(payload);
+        *keptLength = levels[0].len;
+        return levels[0].address;
+    }
+    *keptLength = static_cast<int64_t>(sourceLength);
+    return payload;
+}
+
 bool Image::initWithPVRv2Data(const unsigned char* data, int64_t dataLen)
 {
     if (dataLen < kPVRHeaderSize || std::memcmp(data + 44, "PVR!", 4) != 0)
@@ -980,7 +1007,7 @@ bool Image::initWithPVRv2Data(const unsigned char* data, int64_t dataLen)
         return false;
 
     const uint64_t payloadLength = static_cast<uint64_t>(dataLen - kPVRHeaderSize);
-    PVRLevelWalk walk;
+    PVRLevelWalk walk{};
     walk.payloadLength = std::min<uint64_t>(headerDataLength, payloadLength);
     walk.width = width;
     walk.height = height;
@@ -990,35 +1017,21 @@ bool Image::initWithPVRv2Data(const unsigned char* data, int64_t dataLen)
     walk.bitsPerPixel = walk.shape.pvrtc ? (walk.shape.twoBit ? 2 : 4) : info->second.bpp;
     walk.maxLevels = MIPMAP_MAX;
 
-    unsigned char* payload = static_cast<unsigned char*>(std::malloc(payloadLength > 0 ? payloadLength : 1));
-    if (!payload)
-        return false;
-    std::memcpy(payload, data + kPVRHeaderSize, payloadLength);
-    walk.payload = payload;
-
     int levelCount = 0;
     bool unpacked = false;
-    if (!walkPVRLevels(walk, _mipmaps, &levelCount, &unpacked)) {
-        if (unpacked)
-            freeUnpackedLevels(_mipmaps, levelCount);
-        std::fill(std::begin(_mipmaps), std::end(_mipmaps), _MipmapInfo());
-        std::free(payload);
+    int64_t keptLength = 0;
+    unsigned char* kept =
+        loadPVRLevels(walk, data + kPVRHeaderSize, payloadLength, _mipmaps, &levelCount, &unpacked, &keptLength);
+    if (!kept)
         return false;
-    }
 
     _renderFormat = deviceFormat;
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);
     _numberOfMipmaps = levelCount;
     _unpack = unpacked;
-    if (unpacked) {
-        std::free(payload);
-        _data = _mipmaps[0].address;
-        _dataLen = _mipmaps[0].len;
-    } else {
-        _data = payload;
-        _dataLen = static_cast<int64_t>(payloadLength);
-    }
+    _data = kept;
+    _dataLen = keptLength;
     return true;
 }
 
@@ -1083,7 +1096,7 @@ bool Image::initWithPVRv3Data(const unsigned char* data, int64_t dataLen)
         return false;
     const uint64_t payloadLength = static_cast<uint64_t>(dataLen) - payloadStart;
 
-    PVRLevelWalk walk;
+    PVRLevelWalk walk{};
     walk.payloadLength = payloadLength;
     walk.width = width;
     walk.height = height;
@@ -1094,35 +1107,21 @@ bool Image::initWithPVRv3Data(const unsigned char* data, int64_t dataLen)
     // The level table has room for 16 levels; further ones are left out. Every file has a first level.
     walk.maxLevels = static_cast<int>(std::min<uint32_t>(std::max<uint32_t>(mipmapCount, 1), MIPMAP_MAX));
 
-    unsigned char* payload = static_cast<unsigned char*>(std::malloc(payloadLength));
-    if (!payload)
-        return false;
-    std::memcpy(payload, data + payloadStart, payloadLength);
-    walk.payload = payload;
-
     int levelCount = 0;
     bool unpacked = false;
-    if (!walkPVRLevels(walk, _mipmaps, &levelCount, &unpacked)) {
-        if (unpacked)
-            freeUnpackedLevels(_mipmaps, levelCount);
-        std::fill(std::begin(_mipmaps), std::end(_mipmaps), _MipmapInfo());
-        std::free(payload);
+    int64_t keptLength = 0;
+    unsigned char* kept =
+        loadPVRLevels(walk, data + payloadStart, payloadLength, _mipmaps, &levelCount, &unpacked, &keptLength);
+    if (!kept)
         return false;
-    }
 
     _renderFormat = deviceFormat;
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);
     _numberOfMipmaps = levelCount;
     _unpack = unpacked;
-    if (unpacked) {
-        std::free(payload);
-        _data = _mipmaps[0].address;
-        _dataLen = _mipmaps[0].len;
-    } else {
-        _data = payload;
-        _dataLen = static_cast<int64_t>(payloadLength);
-    }
+    _data = kept;
+    _dataLen = keptLength;
     return true;
 }
 
@@ -1195,6 +1194,49 @@ bool planBlockLevels(uint64_t width, uint64_t height, uint64_t blockSize, uint64
     return *count > 0;
 }
 
+// Block-compressed levels as the image keeps them: the blocks unchanged when the device takes the
+// format, else every level decoded to RGBA8888 by decodeLevel(blocks, pixels, level) into zeroed
+// memory. A failure writes nothing but a null *data when the allocation is what failed.
+template <class DecodeLevel>
+bool storeBlockLevels(const unsigned char* payload, uint64_t payloadLength, const BlockLevel* levels, int levelCount,
+                      bool keepCompressed, DecodeLevel decodeLevel, unsigned char** data, uint64_t* dataLen,
+                      _MipmapInfo* mipmaps)
+{
+    if (keepCompressed) {
+        *data = static_cast<unsigned char*>(std::malloc(payloadLength > 0 ? payloadLength : 1));
+        if (!*data)
+            return false;
+        std::memcpy(*data, payload, payloadLength);
+        *dataLen = payloadLength;
+        for (int i = 0; i < levelCount; ++i) {
+            mipmaps[i].address = *data + levels[i].offset;
+            mipmaps[i].len = static_cast<int>(levels[i].length);
+        }
+        return true;
+    }
+    uint64_t total = 0;
+    uint64_t sizes[Image::MIPMAP_MAX];
+    for (int i = 0; i < levelCount; ++i) {
+        if (!pixelBytes(levels[i].width, levels[i].height, 32, &sizes[i]))
+            return false;
+        total += sizes[i];
+        if (total > kMaxPixelBytes)
+            return false;
+    }
+    *data = static_cast<unsigned char*>(std::calloc(total, 1));
+    if (!*data)
+        return false;
+    *dataLen = total;
+    uint64_t position = 0;
+    for (int i = 0; i < levelCount; ++i) {
+        decodeLevel(payload + levels[i].offset, reinterpret_cast<uint32_t*>(*data + position), levels[i]);
+        mipmaps[i].address = *data + position;
+        mipmaps[i].len = static_cast<int>(sizes[i]);
+        position += sizes[i];
+    }
+    return true;
+}
+
 } // namespace
 
 bool Image::initWithS3TCData(const unsigned char* data, int64_t dataLen)
@@ -1229,43 +1271,18 @@ bool Image::initWithS3TCData(const unsigned char* data, int64_t dataLen)
         decodable = false;
     }
 
-    if (Configuration::getInstance()->supportsS3TC()) {
-        _data = static_cast<unsigned char*>(std::malloc(payloadLength > 0 ? payloadLength : 1));
-        if (!_data)
-            return false;
-        std::memcpy(_data, payload, payloadLength);
-        _dataLen = static_cast<int64_t>(payloadLength);
-        _renderFormat = compressedFormat;
-        for (int i = 0; i < levelCount; ++i) {
-            _mipmaps[i].address = _data + levels[i].offset;
-            _mipmaps[i].len = static_cast<int>(levels[i].length);
-        }
-    } else {
-        uint64_t total = 0;
-        uint64_t sizes[MIPMAP_MAX];
-        for (int i = 0; i < levelCount; ++i) {
-            if (!pixelBytes(levels[i].width, levels[i].height, 32, &sizes[i]))
-                return false;
-            total += sizes[i];
-            if (total > kMaxPixelBytes)
-                return false;
-        }
-        _data = static_cast<unsigned char*>(std::calloc(total, 1));
-        if (!_data)
-            return false;
-        _dataLen = static_cast<int64_t>(total);
-        _renderFormat = PixelFormat::RGBA8888;
-        uint64_t position = 0;
-        for (int i = 0; i < levelCount; ++i) {
-            if (decodable)
-                s3tc_decode(payload + levels[i].offset, reinterpret_cast<uint32_t*>(_data + position),
-                            static_cast<int>(levels[i].width), static_cast<int>(levels[i].height), mode,
-                            levels[i].length);
-            _mipmaps[i].address = _data + position;
-            _mipmaps[i].len = static_cast<int>(sizes[i]);
-            position += sizes[i];
-        }
-    }
+    const bool keepCompressed = Configuration::getInstance()->supportsS3TC();
+    auto decodeLevel = [&](const unsigned char* blocks, uint32_t* pixels, const BlockLevel& level) {
+        if (decodable)
+            s3tc_decode(blocks, pixels, static_cast<int>(level.width), static_cast<int>(level.height), mode,
+                        level.length);
+    };
+    uint64_t stored = 0;
+    if (!storeBlockLevels(payload, payloadLength, levels, levelCount, keepCompressed, decodeLevel, &_data, &stored,
+                          _mipmaps))
+        return false;
+    _dataLen = static_cast<int64_t>(stored);
+    _renderFormat = keepCompressed ? compressedFormat : PixelFormat::RGBA8888;
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);
     _numberOfMipmaps = levelCount;
@@ -1317,43 +1334,18 @@ bool Image::initWithATITCData(const unsigned char* data, int64_t dataLen)
     if (!planBlockLevels(width, height, blockSize, mipmapCount, 4, payloadLength, levels, &levelCount))
         return false;
 
-    if (Configuration::getInstance()->supportsATITC()) {
-        _data = static_cast<unsigned char*>(std::malloc(payloadLength > 0 ? payloadLength : 1));
-        if (!_data)
-            return false;
-        std::memcpy(_data, payload, payloadLength);
-        _dataLen = static_cast<int64_t>(payloadLength);
-        _renderFormat = compressedFormat;
-        for (int i = 0; i < levelCount; ++i) {
-            _mipmaps[i].address = _data + levels[i].offset;
-            _mipmaps[i].len = static_cast<int>(levels[i].length);
-        }
-    } else {
-        uint64_t total = 0;
-        uint64_t sizes[MIPMAP_MAX];
-        for (int i = 0; i < levelCount; ++i) {
-            if (!pixelBytes(levels[i].width, levels[i].height, 32, &sizes[i]))
-                return false;
-            total += sizes[i];
-            if (total > kMaxPixelBytes)
-                return false;
-        }
-        _data = static_cast<unsigned char*>(std::calloc(total, 1));
-        if (!_data)
-            return false;
-        _dataLen = static_cast<int64_t>(total);
-        _renderFormat = PixelFormat::RGBA8888;
-        uint64_t position = 0;
-        for (int i = 0; i < levelCount; ++i) {
-            if (decodable)
-                atitc_decode(payload + levels[i].offset, reinterpret_cast<uint32_t*>(_data + position),
-                             static_cast<int>(levels[i].width), static_cast<int>(levels[i].height), mode,
-                             levels[i].length);
-            _mipmaps[i].address = _data + position;
-            _mipmaps[i].len = static_cast<int>(sizes[i]);
-            position += sizes[i];
-        }
-    }
+    const bool keepCompressed = Configuration::getInstance()->supportsATITC();
+    auto decodeLevel = [&](const unsigned char* blocks, uint32_t* pixels, const BlockLevel& level) {
+        if (decodable)
+            atitc_decode(blocks, pixels, static_cast<int>(level.width), static_cast<int>(level.height), mode,
+                         level.length);
+    };
+    uint64_t stored = 0;
+    if (!storeBlockLevels(payload, payloadLength, levels, levelCount, keepCompressed, decodeLevel, &_data, &stored,
+                          _mipmaps))
+        return false;
+    _dataLen = static_cast<int64_t>(stored);
+    _renderFormat = keepCompressed ? compressedFormat : PixelFormat::RGBA8888;
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);
     _numberOfMipmaps = levelCount;

@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -23,18 +24,37 @@ int runClient(const std::string& args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(GlClientRunTest, HeadlessRunWritesAScreenshotOfTheRequestedSize)
+// One run of the demo bundle with a fresh writable folder that also takes the screenshot; the
+// folder goes when the run does.
+struct DemoRun
 {
     std::string dir = tempDir();
-    ASSERT_FALSE(dir.empty());
-    std::string shot = dir + "/x.png";
-    ASSERT_EQ(runClient("--bundle " KITE_SOURCE_DIR "/demo/bundle --writable " + dir +
-                        " --headless --frames 3 --size 160x96 --screenshot " + shot),
-              0);
+    std::string shot = dir + "/shot.png";
+
+    ~DemoRun()
+    {
+        if (dir.empty())
+            return;
+        std::remove(shot.c_str());
+        rmdir(dir.c_str());
+    }
+
+    int run(const std::string& args) const
+    {
+        return runClient("--bundle " KITE_SOURCE_DIR "/demo/bundle --writable " + dir + " " + args + " --screenshot " +
+                         shot);
+    }
+};
+
+TEST(GlClientRunTest, HeadlessRunWritesAScreenshotOfTheRequestedSize)
+{
+    DemoRun demo;
+    ASSERT_FALSE(demo.dir.empty());
+    ASSERT_EQ(demo.run("--headless --frames 3 --size 160x96"), 0);
 
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, shot.c_str())) << shot;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, demo.shot.c_str())) << demo.shot;
     EXPECT_EQ(image.width, 160u);
     EXPECT_EQ(image.height, 96u);
     image.format = PNG_FORMAT_RGBA;
@@ -47,27 +67,20 @@ TEST(GlClientRunTest, HeadlessRunWritesAScreenshotOfTheRequestedSize)
         ASSERT_NEAR(pixels[i + 2], 51, 2) << "pixel " << i / 4;
         ASSERT_EQ(pixels[i + 3], 255) << "pixel " << i / 4;
     }
-    std::remove(shot.c_str());
-    rmdir(dir.c_str());
 }
 
 // A window under whatever video driver the environment gives (the tests use SDL's offscreen one).
 TEST(GlClientRunTest, WindowedRunWritesAScreenshot)
 {
-    std::string dir = tempDir();
-    ASSERT_FALSE(dir.empty());
-    std::string shot = dir + "/w.png";
-    ASSERT_EQ(runClient("--bundle " KITE_SOURCE_DIR "/demo/bundle --writable " + dir +
-                        " --frames 2 --size 64x48 --screenshot " + shot),
-              0);
+    DemoRun demo;
+    ASSERT_FALSE(demo.dir.empty());
+    ASSERT_EQ(demo.run("--frames 2 --size 64x48"), 0);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, shot.c_str())) << shot;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, demo.shot.c_str())) << demo.shot;
     EXPECT_EQ(image.width, 64u);
     EXPECT_EQ(image.height, 48u);
     png_image_free(&image);
-    std::remove(shot.c_str());
-    rmdir(dir.c_str());
 }
 
 TEST(GlClientRunTest, BadArgumentsAndMissingBundleExitNonZero)
