@@ -11,6 +11,8 @@
 #include "2d/Scene.h"
 #include "2d/SpotLight.h"
 #include "base/Director.h"
+#include "renderer/CustomCommand.h"
+#include "renderer/Renderer.h"
 #include "support/SceneGraphProbes.h"
 
 using namespace kite;
@@ -149,6 +151,39 @@ TEST_F(SceneTest, DefaultCameraOfTheRunningScene)
     director->runWithScene(scene);
     director->setNextScene();
     EXPECT_EQ(Camera::getDefaultCamera(), scene->getDefaultCamera());
+}
+
+TEST_F(SceneTest, RendererMeasuresAgainstTheVisitingCamera)
+{
+    Director* director = Director::getInstance();
+    Scene* scene = Scene::create();
+    director->runWithScene(scene);
+    director->setNextScene();
+    Camera* other = Camera::createPerspective(60, 1, 1, 1000);
+    other->setPosition3D(Vec3(0, 0, 100)); // looking down -Z
+    scene->addChild(other);
+
+    // 3D commands record how far in front of the visiting camera they lie.
+    Mat4 model;
+    Mat4::createTranslation(0, 0, -50, &model);
+    CustomCommand command;
+    Camera::_visitingCamera = other;
+    command.init(0, model, RenderCommand::FLAGS_RENDER_AS_3D);
+    EXPECT_FLOAT_EQ(command.getDepth(), 150);
+    Camera::_visitingCamera = nullptr;
+    command.init(0, Mat4::IDENTITY, RenderCommand::FLAGS_RENDER_AS_3D); // no camera: the depth stays
+    EXPECT_FLOAT_EQ(command.getDepth(), 150);
+    command.init(0, model, 0);
+    EXPECT_FLOAT_EQ(command.getDepth(), 0);
+
+    // Only the default camera culls.
+    Mat4 farAway;
+    Mat4::createTranslation(50000, 0, 0, &farAway);
+    Renderer* renderer = director->getRenderer();
+    Camera::_visitingCamera = scene->getDefaultCamera();
+    EXPECT_FALSE(renderer->checkVisibility(farAway, Size(100, 100)));
+    Camera::_visitingCamera = other;
+    EXPECT_TRUE(renderer->checkVisibility(farAway, Size(100, 100)));
 }
 
 TEST_F(SceneTest, CameraOutlivingItsSceneForgetsIt)
