@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <regex>
 #include <vector>
+
+// GCC 12 reports false maybe-uninitialized warnings inside <regex> when building with sanitizers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <regex>
+#pragma GCC diagnostic pop
 
 #include "2d/ActionManager.h"
 #include "2d/Camera.h"
