@@ -190,7 +190,7 @@ TEST_P(GlMeshCommandDrawTest, MeshesDrawTheirColour)
 }
 
 // With the GPU's own extensions (vertex array objects on Mesa), and with none.
-INSTANTIATE_TEST_SUITE_P(Buffers, GlMeshCommandDrawTest, ::testing::Values(nullptr, ""),
+INSTANTIATE_TEST_SUITE_P(GlBuffers, GlMeshCommandDrawTest, ::testing::Values(nullptr, ""),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return info.param ? std::string("NoExtensions") : std::string("GpuExtensions");
                          });

@@ -266,7 +266,7 @@ TEST_P(GlTextureAtlasDrawTest, NothingToDrawMakesNoCall)
 }
 
 // With the GPU's own extensions (vertex array objects and mapping on Mesa), and with none.
-INSTANTIATE_TEST_SUITE_P(Buffers, GlTextureAtlasDrawTest, ::testing::Values(nullptr, ""),
+INSTANTIATE_TEST_SUITE_P(GlBuffers, GlTextureAtlasDrawTest, ::testing::Values(nullptr, ""),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return info.param ? std::string("NoExtensions") : std::string("GpuExtensions");
                          });
