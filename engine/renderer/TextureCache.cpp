@@ -277,21 +277,22 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/)
         }
     }
 
-    if (request->callback)
-        request->callback(texture);
-
     if (image)
         image->release();
     if (info->discarded)
         info->discarded->release();
-    delete request;
     delete info;
 
+    // Counted as delivered before the callback runs, which may ask for more or quit the loader.
     --_asyncRefCount;
     if (_asyncRefCount == 0) {
         if (Scheduler* scheduler = directorScheduler())
             scheduler->unschedule(asyncCallbackSelector(), this);
     }
+
+    if (request->callback)
+        request->callback(texture);
+    delete request;
 }
 
 void TextureCache::unbindImageAsync(const std::string& filename)

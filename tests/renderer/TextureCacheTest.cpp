@@ -347,6 +347,36 @@ TEST_F(GlTextureCacheTest, AsyncResultsArriveInRequestOrderOnePerFrame)
     EXPECT_EQ(cache->textureBytes(), 3 * 16);
 }
 
+TEST_F(GlTextureCacheTest, FramesRunWhileTheLoaderStillDecodes)
+{
+    // Textures go into the cache while the loader looks later files up in it; some of the files
+    // are also loaded at once on the main thread meanwhile.
+    constexpr int kFiles = 24;
+    for (int i = 0; i < kFiles; ++i)
+        writePng("f" + std::to_string(i) + ".png", 32, 32, Color4B(static_cast<uint8_t>(i), 0, 0, 255));
+    std::vector<int> order;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kFiles; ++i) {
+            cache->addImageAsync("f" + std::to_string(i) + ".png", [&order, i](Texture2D* texture) {
+                EXPECT_NE(texture, nullptr) << i;
+                order.push_back(i);
+            });
+        }
+    }
+    for (int i = 0; i < kFiles; i += 3) {
+        frame();
+        ASSERT_NE(cache->addImage("f" + std::to_string(kFiles - 1 - i) + ".png"), nullptr);
+    }
+    ASSERT_TRUE(deliverAll());
+    ASSERT_EQ(order.size(), static_cast<size_t>(2 * kFiles));
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kFiles; ++i)
+            EXPECT_EQ(order[static_cast<size_t>(round * kFiles + i)], i);
+    }
+    EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = " + std::to_string(kFiles) + ">");
+    EXPECT_EQ(cache->textureBytes(), kFiles * 32 * 32 * 4);
+}
+
 TEST_F(GlTextureCacheTest, DuplicateAsyncRequestsDecodeOnce)
 {
     const std::string full = writePng("same.png", 2, 2, Color4B::WHITE);
@@ -411,6 +441,32 @@ TEST_F(GlTextureCacheTest, UnbindingDropsTheCallbackButNotTheTexture)
     EXPECT_EQ(calls, 0);
     EXPECT_NE(cache->getTextureForKey("a.png"), nullptr);
     EXPECT_NE(cache->getTextureForKey("c.png"), nullptr);
+}
+
+TEST_F(GlTextureCacheTest, ACallbackMayAskForTheNextFile)
+{
+    writePng("a.png", 1, 1, Color4B::RED);
+    writePng("b.png", 1, 1, Color4B::GREEN);
+    std::vector<std::string> order;
+    cache->addImageAsync("a.png", [this, &order](Texture2D* first) {
+        order.push_back(first ? "a" : "no a");
+        // Asked for while the last pending request is being delivered.
+        cache->addImageAsync("b.png", [&order](Texture2D* second) { order.push_back(second ? "b" : "no b"); });
+    });
+    ASSERT_TRUE(deliverAll());
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b"}));
+
+    // A callback that stops the loader leaves the cache able to load again.
+    order.clear();
+    cache->removeAllTextures();
+    cache->addImageAsync("a.png", [this, &order](Texture2D*) {
+        order.push_back("a");
+        cache->waitForQuit();
+    });
+    ASSERT_TRUE(deliverAll());
+    cache->addImageAsync("b.png", [&order](Texture2D* texture) { order.push_back(texture ? "b" : "no b"); });
+    ASSERT_TRUE(deliverAll());
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(GlTextureCacheTest, ACachedFileCallsBackAtOnce)
