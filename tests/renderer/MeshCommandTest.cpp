@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "2d/AmbientLight.h"
+#include "2d/PointLight.h"
+#include "2d/Scene.h"
+#include "base/Director.h"
+
 #include <GLES2/gl2.h>
 
 #include <algorithm>
@@ -315,6 +320,29 @@ TEST_F(GlMeshCommandTest, LitProgramsGetTheLightsThatShareTheMask)
     expectVec3Near(uniformVec3(program, "u_DirLightSourceColor"), Vec3(0, 0, 0));
     EXPECT_EQ(uniformFloat(program, "u_PointLightSourceRangeInverse"), 0.f);
     expectVec3Near(uniformVec3(program, "u_AmbientLightSourceColor"), Vec3(0, 0, 1));
+}
+
+TEST_F(GlMeshCommandTest, DrawingUsesTheLightsOfTheRunningScene)
+{
+    initRenderer();
+    Scene* scene = Scene::create();
+    scene->addChild(PointLight::create(Vec3(1, 2, 3), Color3B(255, 0, 0), 50));
+    scene->addChild(AmbientLight::create(Color3B(0, 51, 0)));
+    director->runWithScene(scene);
+    director->setNextScene();
+
+    GLProgramState* state = stateFor(GLProgram::SHADER_3D_POSITION_NORMAL, true);
+    GLProgram* program = state->getGLProgram();
+    MeshCommand mesh;
+    mesh.init(0, 0, state, BlendFunc::DISABLE, vertices->getVBO(), indices->getVBO(), GL_TRIANGLES, GL_UNSIGNED_SHORT,
+              6, Mat4::IDENTITY, 0);
+    mesh.setLightMask(1);
+    mesh.execute();
+    program->use();
+    expectVec3Near(uniformVec3(program, "u_PointLightSourceColor"), Vec3(1, 0, 0));
+    expectVec3Near(uniformVec3(program, "u_PointLightSourcePosition"), Vec3(1, 2, 3));
+    EXPECT_NEAR(uniformFloat(program, "u_PointLightSourceRangeInverse"), 0.02f, 1e-6f);
+    expectVec3Near(uniformVec3(program, "u_AmbientLightSourceColor"), Vec3(0, 0.2f, 0));
 }
 
 TEST_F(GlMeshCommandTest, WithoutNormalsOnlyAmbientLightTintsTheColour)
