@@ -1,5 +1,8 @@
 #include "renderer/Texture2D.h"
 
+#include "base/Data.h"
+#include "platform/Device.h"
+
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
@@ -166,6 +169,89 @@ bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixe
     level.address = static_cast<unsigned char*>(const_cast<void*>(data));
     level.len = static_cast<int>(dataLen);
     return initWithMipmaps(&level, 1, pixelFormat, pixelsWide, pixelsHigh);
+}
+
+bool Texture2D::initWithString(const char* text, const std::string& fontName, float fontSize, const Size& dimensions,
+                               TextHAlignment hAlignment, TextVAlignment vAlignment)
+{
+    FontDefinition definition;
+    definition.fontName = fontName;
+    definition.fontSize = static_cast<int32_t>(fontSize);
+    definition.dimensions = dimensions;
+    definition.alignment = hAlignment;
+    definition.vertAlignment = vAlignment;
+    definition.fontFillColor = Color3B::WHITE;
+    definition.shadow.enabled = false;
+    definition.stroke.enabled = false;
+    return initWithString(text, definition);
+}
+
+bool Texture2D::initWithString(const char* text, const FontDefinition& textDefinition)
+{
+    if (!text || !*text)
+        return false;
+
+    int vertical = 0;
+    switch (textDefinition.vertAlignment) {
+    case TextVAlignment::TOP:
+        vertical = 0x10;
+        break;
+    case TextVAlignment::CENTER:
+        vertical = 0x30;
+        break;
+    case TextVAlignment::BOTTOM:
+        vertical = 0x20;
+        break;
+    default:
+        return false;
+    }
+    int horizontal = 0x02; // anything but left and centre counts as right
+    if (textDefinition.alignment == TextHAlignment::LEFT)
+        horizontal = 0x01;
+    else if (textDefinition.alignment == TextHAlignment::CENTER)
+        horizontal = 0x03;
+    const auto align = static_cast<Device::TextAlign>(vertical | horizontal);
+
+    FontDefinition definition = textDefinition;
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    definition.fontSize = static_cast<int32_t>(static_cast<float>(definition.fontSize) * scale);
+    definition.dimensions.width *= scale;
+    definition.dimensions.height *= scale;
+    definition.stroke.size *= scale;
+    definition.shadow.enabled = false;
+
+    int width = 0;
+    int height = 0;
+    bool premultiplied = false;
+    Data pixels = Device::getTextureDataForText(text, definition, align, width, height, premultiplied);
+    if (pixels.isNull())
+        return false;
+
+    PixelFormat format = getDefaultAlphaPixelFormat();
+    unsigned char* converted = nullptr;
+    ssize_t convertedLength = 0;
+    unsigned char* levelData = pixels.getBytes();
+    ssize_t levelLength = pixels.getSize();
+    if (format == PixelFormat::AUTO || format == PixelFormat::RGBA8888) {
+        format = PixelFormat::RGBA8888;
+    } else {
+        format = convertRGBA8888ToFormat(pixels.getBytes(), static_cast<ssize_t>(width) * height * 4, format,
+                                         &converted, &convertedLength);
+        if (converted) {
+            levelData = converted;
+            levelLength = convertedLength;
+        }
+    }
+
+    _MipmapInfo level;
+    level.address = levelData;
+    level.len = static_cast<int>(levelLength);
+    bool ok = initWithMipmaps(&level, 1, format, width, height);
+    if (converted && converted != pixels.getBytes())
+        std::free(converted);
+    if (ok)
+        _hasPremultipliedAlpha = premultiplied;
+    return ok;
 }
 
 bool Texture2D::initWithMipmaps(_MipmapInfo* mipmaps, int mipmapsNum, PixelFormat pixelFormat, int pixelsWide,

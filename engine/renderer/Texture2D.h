@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "2d/FontDefinition.h"
 #include "base/Ref.h"
 #include "math/Size.h"
 
@@ -101,6 +102,11 @@ public:
     bool initWithImage(Image* image);
     // False for no image, an image above the maximum texture size, or a failed upload.
     bool initWithImage(Image* image, PixelFormat format);
+    // System-font text through the device rasteriser; false for an empty text.
+    bool initWithString(const char* text, const std::string& fontName, float fontSize,
+                        const Size& dimensions = Size(0, 0), TextHAlignment hAlignment = TextHAlignment::CENTER,
+                        TextVAlignment vAlignment = TextVAlignment::TOP);
+    bool initWithString(const char* text, const FontDefinition& textDefinition);
 
     // Replaces a rectangle of level 0 with data in the texture's own format.
     bool updateWithData(const void* data, int offsetX, int offsetY, int width, int height);

@@ -648,3 +648,57 @@ TEST_F(GlTexture2DTest, ATexturedQuadShowsTheTexturesColours)
 }
 
 } // namespace
+
+namespace {
+
+class GlTextureTextTest : public test::RenderTestFixture
+{
+protected:
+    void SetUp() override
+    {
+        setenv("FONTCONFIG_FILE", KITE_TEST_FIXTURES "/fonts/fonts.conf", 1);
+        test::RenderTestFixture::SetUp();
+    }
+};
+
+TEST_F(GlTextureTextTest, TextBecomesAPremultipliedTextureOfTheRasterisedSize)
+{
+    Texture2D* texture = new Texture2D();
+    EXPECT_FALSE(texture->initWithString("", "DejaVu Sans", 20));
+    EXPECT_FALSE(texture->initWithString(nullptr, "DejaVu Sans", 20));
+    EXPECT_EQ(texture->getName(), 0u); // nothing reached GL
+
+    ASSERT_TRUE(texture->initWithString("Kite", "DejaVu Sans", 20));
+    EXPECT_NE(texture->getName(), 0u);
+    EXPECT_EQ(texture->getPixelFormat(), Texture2D::PixelFormat::RGBA8888);
+    EXPECT_TRUE(texture->hasPremultipliedAlpha());
+    EXPECT_GT(texture->getPixelsWide(), 20);
+    EXPECT_GE(texture->getPixelsHigh(), 20);
+
+    // A fixed box gives exactly that size.
+    ASSERT_TRUE(texture->initWithString("Kite", "DejaVu Sans", 20, Size(100, 40), TextHAlignment::RIGHT,
+                                        TextVAlignment::BOTTOM));
+    EXPECT_EQ(texture->getPixelsWide(), 100);
+    EXPECT_EQ(texture->getPixelsHigh(), 40);
+
+    // An unknown vertical alignment is refused.
+    FontDefinition bad;
+    bad.fontName = "DejaVu Sans";
+    bad.fontSize = 20;
+    bad.vertAlignment = static_cast<TextVAlignment>(7);
+    EXPECT_FALSE(texture->initWithString("Kite", bad));
+    texture->release();
+}
+
+TEST_F(GlTextureTextTest, TheDefaultAlphaFormatConvertsTheText)
+{
+    Texture2D::PixelFormat saved = Texture2D::getDefaultAlphaPixelFormat();
+    Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
+    Texture2D* texture = new Texture2D();
+    ASSERT_TRUE(texture->initWithString("Kite", "DejaVu Sans", 20));
+    EXPECT_EQ(texture->getPixelFormat(), Texture2D::PixelFormat::RGBA4444);
+    texture->release();
+    Texture2D::setDefaultAlphaPixelFormat(saved);
+}
+
+} // namespace
