@@ -51,6 +51,8 @@ void ActionManager::deleteHashElement(_hashElement* element)
 
 void ActionManager::addAction(Action* action, Node* target, bool paused)
 {
+    if (!action || !target)
+        return;
     _hashElement* element = nullptr;
     HASH_FIND_PTR(_targets, &target, element);
     if (!element) {

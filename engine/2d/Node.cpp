@@ -1,8 +1,118 @@
 #include "2d/Node.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
+#include <regex>
+#include <vector>
+
+#include "2d/ActionManager.h"
+#include "2d/Camera.h"
+#include "2d/ComponentContainer.h"
+#include "2d/Scene.h"
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/Scheduler.h"
+#include "base/ScriptEngineManager.h"
+#include "base/StringUtils.h"
+#include "renderer/GLProgramState.h"
 
 namespace kite {
+
+int Node::s_globalOrderOfArrival = 1;
+
+namespace {
+
+constexpr float kDegToRad = 0.0174532924f;
+constexpr float kRadToDeg = 57.2957802f;
+constexpr uint32_t kDirtyMask = Node::TRANSFORM_CHANGED_FLAG | Node::CONTENT_SIZE_CHANGED_FLAG;
+
+// An empty name hashes to 0, the hash of a node whose name was never set.
+size_t hashOfName(const std::string& name)
+{
+    return name.empty() ? 0 : std::hash<std::string>()(name);
+}
+
+ScriptEngineProtocol* installedScriptEngine()
+{
+    ScriptEngineManager* manager = ScriptEngineManager::peekInstance();
+    return manager ? manager->getScriptEngine() : nullptr;
+}
+
+} // namespace
+
+// The levels of a name pattern, each compiled once per enumeration.
+struct Node::NamePattern
+{
+    std::vector<std::regex> levels;
+};
+
+int Node::nextOrderOfArrival()
+{
+    int value = s_globalOrderOfArrival;
+    // Wraps instead of overflowing after 2^31 adds and reorders.
+    s_globalOrderOfArrival = static_cast<int>(static_cast<unsigned int>(s_globalOrderOfArrival) + 1u);
+    return value;
+}
+
+bool nodeComparisonLess(Node* n1, Node* n2)
+{
+    return n1->getLocalZOrder() < n2->getLocalZOrder() ||
+           (n1->getLocalZOrder() == n2->getLocalZOrder() && n1->getOrderOfArrival() < n2->getOrderOfArrival());
+}
+
+Node::Node()
+{
+    _director = Director::getInstance();
+    _actionManager = _director->getActionManager();
+    if (_actionManager)
+        _actionManager->retain();
+    _scheduler = _director->getScheduler();
+    if (_scheduler)
+        _scheduler->retain();
+    _eventDispatcher = _director->getEventDispatcher();
+    if (_eventDispatcher)
+        _eventDispatcher->retain();
+
+    ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+    _scriptType = engine ? engine->getScriptType() : kScriptTypeNone;
+}
+
+Node::~Node()
+{
+    if (_luaUpdateHandler) {
+        if (ScriptEngineProtocol* engine = installedScriptEngine())
+            engine->removeScriptHandler(_luaUpdateHandler);
+        _luaUpdateHandler = 0;
+    }
+    if (_userObject) {
+        _userObject->release();
+        _userObject = nullptr;
+    }
+    if (_glProgramState) {
+        _glProgramState->release();
+        _glProgramState = nullptr;
+    }
+    for (Node* child : _children)
+        child->_parent = nullptr;
+
+    removeAllComponents();
+    delete _componentContainer;
+    _componentContainer = nullptr;
+
+    if (_actionManager) {
+        _actionManager->removeAllActionsFromTarget(this);
+        _actionManager->release();
+    }
+    if (_scheduler) {
+        _scheduler->unscheduleAllForTarget(this);
+        _scheduler->release();
+    }
+    if (_eventDispatcher) {
+        _eventDispatcher->removeEventListenersForTarget(this, false);
+        _eventDispatcher->release();
+    }
+}
 
 Node* Node::create()
 {
@@ -15,8 +125,1192 @@ Node* Node::create()
     return nullptr;
 }
 
-void Node::onEnter() { _running = true; }
+bool Node::init()
+{
+    return true;
+}
 
-void Node::onExit() { _running = false; }
+std::string Node::getDescription() const
+{
+    return StringUtils::format("<Node | Tag = %d", _tag);
+}
+
+// ---- Z order -------------------------------------------------------------------
+
+void Node::setLocalZOrder(int localZOrder)
+{
+    if (localZOrder == _localZOrder)
+        return;
+    _localZOrder = localZOrder;
+    if (_parent)
+        _parent->reorderChild(this, localZOrder);
+    _eventDispatcher->setDirtyForNode(this);
+}
+
+void Node::setGlobalZOrder(float globalZOrder)
+{
+    if (globalZOrder == _globalZOrder)
+        return;
+    _globalZOrder = globalZOrder;
+    _eventDispatcher->setDirtyForNode(this);
+}
+
+// ---- Placement setters ---------------------------------------------------------
+
+void Node::setScaleX(float scaleX)
+{
+    if (scaleX == _scaleX)
+        return;
+    _scaleX = scaleX;
+    markTransformDirty();
+}
+
+void Node::setScaleY(float scaleY)
+{
+    if (scaleY == _scaleY)
+        return;
+    _scaleY = scaleY;
+    markTransformDirty();
+}
+
+void Node::setScaleZ(float scaleZ)
+{
+    if (scaleZ == _scaleZ)
+        return;
+    _scaleZ = scaleZ;
+    markTransformDirty();
+}
+
+void Node::setScale(float scale)
+{
+    if (_scaleX == scale && _scaleY == scale && _scaleZ == scale)
+        return;
+    _scaleX = _scaleY = _scaleZ = scale;
+    markTransformDirty();
+}
+
+void Node::setScale(float scaleX, float scaleY)
+{
+    if (_scaleX == scaleX && _scaleY == scaleY)
+        return;
+    _scaleX = scaleX;
+    _scaleY = scaleY;
+    markTransformDirty();
+}
+
+void Node::setPosition(const Vec2& position)
+{
+    setPosition(position.x, position.y);
+}
+
+void Node::setPosition(float x, float y)
+{
+    if (_position.x == x && _position.y == y)
+        return;
+    _position.x = x;
+    _position.y = y;
+    markTransformDirty();
+    _normalizedPositionActive = false;
+}
+
+void Node::getPosition(float* x, float* y) const
+{
+    *x = _position.x;
+    *y = _position.y;
+}
+
+void Node::setPositionX(float x)
+{
+    setPosition(x, _position.y);
+}
+
+void Node::setPositionY(float y)
+{
+    setPosition(_position.x, y);
+}
+
+void Node::setPosition3D(const Vec3& position)
+{
+    setPositionZ(position.z);
+    setPosition(position.x, position.y);
+}
+
+void Node::setPositionZ(float positionZ)
+{
+    if (positionZ == _positionZ)
+        return;
+    _positionZ = positionZ;
+    markTransformDirty();
+}
+
+void Node::setNormalizedPosition(const Vec2& position)
+{
+    if (_normalizedPosition.equals(position))
+        return;
+    _normalizedPosition = position;
+    _normalizedPositionActive = true;
+    _normalizedPositionChanged = true;
+    markTransformDirty();
+}
+
+void Node::setSkewX(float skewX)
+{
+    if (skewX == _skewX)
+        return;
+    _skewX = skewX;
+    markTransformDirty();
+}
+
+void Node::setSkewY(float skewY)
+{
+    if (skewY == _skewY)
+        return;
+    _skewY = skewY;
+    markTransformDirty();
+}
+
+void Node::setAnchorPoint(const Vec2& anchorPoint)
+{
+    if (_anchorPoint.equals(anchorPoint))
+        return;
+    _anchorPoint = anchorPoint;
+    _anchorPointInPoints = Vec2(_contentSize.width * _anchorPoint.x, _contentSize.height * _anchorPoint.y);
+    markTransformDirty();
+}
+
+void Node::setContentSize(const Size& contentSize)
+{
+    if (_contentSize.equals(contentSize))
+        return;
+    _contentSize = contentSize;
+    _anchorPointInPoints = Vec2(_contentSize.width * _anchorPoint.x, _contentSize.height * _anchorPoint.y);
+    _contentSizeChanged = true;
+    markTransformDirty();
+}
+
+void Node::setVisible(bool visible)
+{
+    if (visible == _visible)
+        return;
+    _visible = visible;
+    if (_visible)
+        markTransformDirty();
+}
+
+void Node::setRotation(float rotation)
+{
+    if (_rotationSkewX == rotation)
+        return;
+    _rotationSkewX = _rotationSkewY = rotation;
+    markTransformDirty();
+    updateRotationQuat();
+}
+
+void Node::setRotation3D(const Vec3& rotation)
+{
+    if (_rotation3DX == rotation.x && _rotation3DY == rotation.y && _rotationSkewX == rotation.z)
+        return;
+    markTransformDirty();
+    _rotation3DX = rotation.x;
+    _rotation3DY = rotation.y;
+    _rotationSkewX = _rotationSkewY = rotation.z;
+    updateRotationQuat();
+}
+
+void Node::setRotationQuat(const Quaternion& quat)
+{
+    _rotationQuat = quat;
+    updateRotation3D();
+    markTransformDirty();
+}
+
+void Node::setRotationSkewX(float rotationX)
+{
+    if (_rotationSkewX == rotationX)
+        return;
+    _rotationSkewX = rotationX;
+    markTransformDirty();
+    updateRotationQuat();
+}
+
+void Node::setRotationSkewY(float rotationY)
+{
+    if (_rotationSkewY == rotationY)
+        return;
+    _rotationSkewY = rotationY;
+    markTransformDirty();
+    updateRotationQuat();
+}
+
+void Node::updateRotationQuat()
+{
+    const float hx = _rotation3DX * 0.5f * kDegToRad;
+    const float hy = _rotation3DY * 0.5f * kDegToRad;
+    // With differing Z angles the Z part is applied separately by the composition.
+    const float hz = _rotationSkewX == _rotationSkewY ? _rotationSkewX * -0.5f * kDegToRad : 0.f;
+    const float sx = std::sin(hx), cx = std::cos(hx);
+    const float sy = std::sin(hy), cy = std::cos(hy);
+    const float sz = std::sin(hz), cz = std::cos(hz);
+    _rotationQuat.x = sx * cy * cz - cx * sy * sz;
+    _rotationQuat.y = cx * sy * cz + sx * cy * sz;
+    _rotationQuat.z = cx * cy * sz - sx * sy * cz;
+    _rotationQuat.w = cx * cy * cz + sx * sy * sz;
+}
+
+void Node::updateRotation3D()
+{
+    const float x = _rotationQuat.x, y = _rotationQuat.y, z = _rotationQuat.z, w = _rotationQuat.w;
+    _rotation3DX = std::atan2(2.f * (w * x + y * z), 1.f - 2.f * (x * x + y * y)) * kRadToDeg;
+    _rotation3DY = std::asin(2.f * (w * y - z * x)) * kRadToDeg;
+    // The plain arc tangent folds Z angles into -90..90.
+    _rotationSkewX = -std::atan(2.f * (w * z + x * y) / (1.f - 2.f * (y * y + z * z))) * kRadToDeg;
+    _rotationSkewY = _rotationSkewX;
+}
+
+void Node::ignoreAnchorPointForPosition(bool ignore)
+{
+    if (ignore == _ignoreAnchorPointForPosition)
+        return;
+    _ignoreAnchorPointForPosition = ignore;
+    markTransformDirty();
+}
+
+void Node::setAdditionalTransform(const AffineTransform& additionalTransform)
+{
+    CGAffineToGL(additionalTransform, _additionalTransform.m);
+    _additionalTransformActive = true;
+    markTransformDirty();
+}
+
+void Node::setAdditionalTransform(Mat4* additionalTransform)
+{
+    if (additionalTransform) {
+        _additionalTransform = *additionalTransform;
+        _additionalTransformActive = true;
+    } else {
+        _additionalTransformActive = false;
+    }
+    markTransformDirty();
+}
+
+void Node::setNodeToParentTransform(const Mat4& transform)
+{
+    _nodeToParent = transform;
+    _nodeToParentDirty = false;
+    _transformChanged = true;
+    _parentToNodeDirty = true;
+}
+
+// ---- Matrices ------------------------------------------------------------------
+
+const Mat4& Node::getNodeToParentTransform() const
+{
+    if (!_nodeToParentDirty)
+        return _nodeToParent;
+
+    float x = _position.x;
+    float y = _position.y;
+    const float z = _positionZ;
+    if (_ignoreAnchorPointForPosition) {
+        x += _anchorPointInPoints.x;
+        y += _anchorPointInPoints.y;
+    }
+    const bool needsSkew = _skewX != 0.f || _skewY != 0.f;
+    const bool anchorIsZero = _anchorPointInPoints.x == 0.f && _anchorPointInPoints.y == 0.f;
+    const Vec2 anchor(_anchorPointInPoints.x * _scaleX, _anchorPointInPoints.y * _scaleY);
+    if (!needsSkew && !anchorIsZero) {
+        x -= anchor.x;
+        y -= anchor.y;
+    }
+
+    Mat4 translation;
+    Mat4::createTranslation(x + anchor.x, y + anchor.y, z, &translation);
+    Mat4::createRotation(_rotationQuat, &_nodeToParent);
+
+    if (_rotationSkewX != _rotationSkewY) {
+        const float rx = -_rotationSkewX * kDegToRad;
+        const float ry = -_rotationSkewY * kDegToRad;
+        const float cx = std::cos(rx), sx = std::sin(rx);
+        const float cy = std::cos(ry), sy = std::sin(ry);
+        float* m = _nodeToParent.m;
+        const float m0 = m[0], m1 = m[1], m4 = m[4], m5 = m[5], m8 = m[8], m9 = m[9];
+        m[0] = cy * m0 - sx * m1;
+        m[4] = cy * m4 - sx * m5;
+        m[8] = cy * m8 - sx * m9;
+        m[1] = sy * m0 + cx * m1;
+        m[5] = sy * m4 + cx * m5;
+        m[9] = sy * m8 + cx * m9;
+    }
+
+    Mat4::multiply(translation, _nodeToParent, &_nodeToParent);
+    _nodeToParent.translate(-anchor.x, -anchor.y, 0.f);
+
+    float* m = _nodeToParent.m;
+    if (_scaleX != 1.f) {
+        m[0] *= _scaleX;
+        m[1] *= _scaleX;
+        m[2] *= _scaleX;
+    }
+    if (_scaleY != 1.f) {
+        m[4] *= _scaleY;
+        m[5] *= _scaleY;
+        m[6] *= _scaleY;
+    }
+    if (_scaleZ != 1.f) {
+        m[8] *= _scaleZ;
+        m[9] *= _scaleZ;
+        m[10] *= _scaleZ;
+    }
+
+    if (needsSkew) {
+        Mat4 skew;
+        skew.m[1] = std::tan(_skewY * kDegToRad);
+        skew.m[4] = std::tan(_skewX * kDegToRad);
+        _nodeToParent.multiply(skew);
+        if (!anchorIsZero) {
+            const float px = _anchorPointInPoints.x, py = _anchorPointInPoints.y;
+            m[12] += -m[0] * px - m[4] * py;
+            m[13] += -m[1] * px - m[5] * py;
+        }
+    }
+
+    if (_additionalTransformActive)
+        _nodeToParent.multiply(_additionalTransform);
+
+    _nodeToParentDirty = false;
+    return _nodeToParent;
+}
+
+AffineTransform Node::getNodeToParentAffineTransform() const
+{
+    AffineTransform t;
+    GLToCGAffine(getNodeToParentTransform().m, &t);
+    return t;
+}
+
+const Mat4& Node::getParentToNodeTransform() const
+{
+    if (_parentToNodeDirty) {
+        _parentToNode = getNodeToParentTransform().getInversed();
+        _parentToNodeDirty = false;
+    }
+    return _parentToNode;
+}
+
+AffineTransform Node::getParentToNodeAffineTransform() const
+{
+    AffineTransform t;
+    GLToCGAffine(getParentToNodeTransform().m, &t);
+    return t;
+}
+
+Mat4 Node::getNodeToWorldTransform() const
+{
+    Mat4 t = getNodeToParentTransform();
+    for (Node* p = _parent; p; p = p->getParent())
+        Mat4::multiply(p->getNodeToParentTransform(), t, &t);
+    return t;
+}
+
+AffineTransform Node::getNodeToWorldAffineTransform() const
+{
+    AffineTransform t = getNodeToParentAffineTransform();
+    for (Node* p = _parent; p; p = p->getParent())
+        t = AffineTransformConcat(t, p->getNodeToParentAffineTransform());
+    return t;
+}
+
+Mat4 Node::getWorldToNodeTransform() const
+{
+    return getNodeToWorldTransform().getInversed();
+}
+
+AffineTransform Node::getWorldToNodeAffineTransform() const
+{
+    return AffineTransformInvert(getNodeToWorldAffineTransform());
+}
+
+Mat4 Node::transform(const Mat4& parentTransform)
+{
+    Mat4 result;
+    Mat4::multiply(parentTransform, getNodeToParentTransform(), &result);
+    return result;
+}
+
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const
+{
+    Vec3 out;
+    getWorldToNodeTransform().transformVector(worldPoint.x, worldPoint.y, 0.f, 1.f, &out);
+    return Vec2(out.x, out.y);
+}
+
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const
+{
+    Vec3 out;
+    getNodeToWorldTransform().transformVector(nodePoint.x, nodePoint.y, 0.f, 1.f, &out);
+    return Vec2(out.x, out.y);
+}
+
+Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const
+{
+    return convertToNodeSpace(worldPoint) - _anchorPointInPoints;
+}
+
+Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const
+{
+    return convertToWorldSpace(nodePoint + _anchorPointInPoints);
+}
+
+Rect Node::getBoundingBox() const
+{
+    Rect rect(0, 0, _contentSize.width, _contentSize.height);
+    return RectApplyAffineTransform(rect, getNodeToParentAffineTransform());
+}
+
+void Node::updateTransform()
+{
+    for (ssize_t i = 0; i < _children.size(); ++i)
+        _children.at(i)->updateTransform();
+}
+
+// ---- Children ------------------------------------------------------------------
+
+void Node::addChild(Node* child)
+{
+    addChild(child, child->_localZOrder, child->_name);
+}
+
+void Node::addChild(Node* child, int localZOrder)
+{
+    addChild(child, localZOrder, child->getName());
+}
+
+void Node::addChild(Node* child, int localZOrder, int tag)
+{
+    addChildHelper(child, localZOrder, tag, std::string(), true);
+}
+
+void Node::addChild(Node* child, int localZOrder, const std::string& name)
+{
+    addChildHelper(child, localZOrder, -1, name, false);
+}
+
+void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag)
+{
+    if (_children.empty())
+        _children.reserve(4);
+    _transformChanged = true;
+    _childrenNeedSort = true;
+    _children.pushBack(child);
+    child->_localZOrder = localZOrder;
+    if (setTag)
+        child->setTag(tag);
+    else
+        child->setName(name);
+    child->setParent(this);
+    child->setOrderOfArrival(nextOrderOfArrival());
+
+    if (_running) {
+        child->onEnter();
+        if (_transitionFinished)
+            child->onEnterTransitionDidFinish();
+    }
+    if (_cascadeColorEnabled)
+        updateCascadeColor();
+    if (_cascadeOpacityEnabled)
+        updateCascadeOpacity();
+}
+
+Node* Node::getChildByTag(int tag) const
+{
+    for (Node* child : _children) {
+        if (child && child->_tag == tag)
+            return child;
+    }
+    return nullptr;
+}
+
+Node* Node::getChildByName(const std::string& name) const
+{
+    const size_t hash = hashOfName(name);
+    for (Node* child : _children) {
+        if (child->_nameHash == hash && child->_name == name)
+            return child;
+    }
+    return nullptr;
+}
+
+void Node::enumerateChildren(const std::string& name, std::function<bool(Node* node)> callback) const
+{
+    const size_t length = name.length();
+    size_t start = 0;
+    bool recursive = false;
+    if (length > 2 && name[0] == '/' && name[1] == '/') {
+        recursive = true;
+        start = 2;
+    }
+    std::string rest = name.substr(start);
+    if (length > 3 && name.compare(length - 3, 3, "/..") == 0) {
+        rest.erase(rest.size() - std::min<size_t>(3, rest.size()));
+        rest.insert(0, "[[:alnum:]]+/");
+    }
+
+    // Every level is compiled up front: a level that does not compile can match nothing, so
+    // neither can the whole pattern.
+    NamePattern pattern;
+    size_t from = 0;
+    while (true) {
+        const size_t slash = rest.find('/', from);
+        const std::string level = rest.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+        try {
+            pattern.levels.emplace_back(level, std::regex::ECMAScript);
+        } catch (const std::regex_error&) {
+            return;
+        }
+        if (slash == std::string::npos)
+            break;
+        from = slash + 1;
+    }
+
+    if (recursive)
+        doEnumerateRecursive(this, pattern, callback);
+    else
+        doEnumerate(pattern, 0, callback);
+}
+
+bool Node::doEnumerate(const NamePattern& pattern, size_t level, const std::function<bool(Node*)>& callback) const
+{
+    const std::regex& expression = pattern.levels[level];
+    const bool lastLevel = level + 1 == pattern.levels.size();
+    for (ssize_t i = 0; i < _children.size(); ++i) {
+        Node* child = _children.at(i);
+        if (!std::regex_match(child->_name, expression))
+            continue;
+        if (lastLevel) {
+            if (callback(child))
+                return true;
+        } else if (child->doEnumerate(pattern, level + 1, callback)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Node::doEnumerateRecursive(const Node* node, const NamePattern& pattern,
+                                const std::function<bool(Node*)>& callback) const
+{
+    if (node->doEnumerate(pattern, 0, callback))
+        return true;
+    const Vector<Node*>& children = node->getChildren();
+    for (ssize_t i = 0; i < children.size(); ++i) {
+        if (doEnumerateRecursive(children.at(i), pattern, callback))
+            return true;
+    }
+    return false;
+}
+
+void Node::setParent(Node* parent)
+{
+    _parent = parent;
+    markTransformDirty();
+}
+
+Scene* Node::getScene() const
+{
+    if (!_parent)
+        return nullptr;
+    Node* root = _parent;
+    while (root->getParent())
+        root = root->getParent();
+    return dynamic_cast<Scene*>(root);
+}
+
+void Node::removeFromParent()
+{
+    removeFromParentAndCleanup(true);
+}
+
+void Node::removeFromParentAndCleanup(bool cleanup)
+{
+    if (_parent)
+        _parent->removeChild(this, cleanup);
+}
+
+void Node::removeChild(Node* child, bool cleanup)
+{
+    if (_children.empty())
+        return;
+    ssize_t index = _children.getIndex(child);
+    if (index != -1)
+        detachChild(child, index, cleanup);
+}
+
+void Node::removeChildByTag(int tag, bool cleanup)
+{
+    if (Node* child = getChildByTag(tag))
+        removeChild(child, cleanup);
+}
+
+void Node::removeChildByName(const std::string& name, bool cleanup)
+{
+    if (Node* child = getChildByName(name))
+        removeChild(child, cleanup);
+}
+
+void Node::detachChild(Node* child, ssize_t index, bool doCleanup)
+{
+    if (_running) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (doCleanup)
+        child->cleanup();
+    child->setParent(nullptr);
+
+    // The exit handlers may have changed the list; erase the child where it is now.
+    if (index >= _children.size() || _children.at(index) != child)
+        index = _children.getIndex(child);
+    if (index != -1)
+        _children.erase(index);
+}
+
+void Node::removeAllChildren()
+{
+    removeAllChildrenWithCleanup(true);
+}
+
+void Node::removeAllChildrenWithCleanup(bool cleanup)
+{
+    for (ssize_t i = 0; i < _children.size(); ++i) {
+        Node* child = _children.at(i);
+        if (_running) {
+            child->onExitTransitionDidStart();
+            child->onExit();
+        }
+        if (cleanup)
+            child->cleanup();
+        child->setParent(nullptr);
+    }
+    _children.clear();
+}
+
+void Node::reorderChild(Node* child, int localZOrder)
+{
+    _childrenNeedSort = true;
+    child->setOrderOfArrival(nextOrderOfArrival());
+    child->_localZOrder = localZOrder;
+}
+
+void Node::sortAllChildren()
+{
+    if (!_childrenNeedSort)
+        return;
+    std::sort(_children.begin(), _children.end(), nodeComparisonLess);
+    _childrenNeedSort = false;
+}
+
+void Node::setName(const std::string& name)
+{
+    _name = name;
+    _nameHash = hashOfName(name);
+}
+
+void Node::setUserObject(Ref* userObject)
+{
+    if (userObject)
+        userObject->retain();
+    if (_userObject)
+        _userObject->release();
+    _userObject = userObject;
+}
+
+void Node::setGLProgramState(GLProgramState* glProgramState)
+{
+    if (glProgramState == _glProgramState)
+        return;
+    if (_glProgramState)
+        _glProgramState->release();
+    _glProgramState = glProgramState;
+    if (_glProgramState)
+        _glProgramState->retain();
+}
+
+void Node::setGLProgram(GLProgram* glProgram)
+{
+    if (_glProgramState && _glProgramState->getGLProgram() == glProgram)
+        return;
+    if (_glProgramState)
+        _glProgramState->release();
+    _glProgramState = GLProgramState::getOrCreateWithGLProgram(glProgram);
+    if (_glProgramState)
+        _glProgramState->retain();
+}
+
+GLProgram* Node::getGLProgram() const
+{
+    return _glProgramState ? _glProgramState->getGLProgram() : nullptr;
+}
+
+// ---- Visiting ------------------------------------------------------------------
+
+bool Node::isVisitableByVisitingCamera() const
+{
+    const Camera* camera = Camera::_visitingCamera;
+    return !camera || (camera->getCameraFlag() & _cameraMask) != 0;
+}
+
+uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags)
+{
+    // A detached node has no parent size to follow; its normalized position waits for one.
+    if (_normalizedPositionActive && _parent &&
+        ((parentFlags & CONTENT_SIZE_CHANGED_FLAG) || _normalizedPositionChanged)) {
+        const Size& parentSize = _parent->getContentSize();
+        _position.x = _normalizedPosition.x * parentSize.width;
+        _position.y = _normalizedPosition.y * parentSize.height;
+        markTransformDirty();
+        _normalizedPositionChanged = false;
+    }
+
+    // A camera that does not see the node leaves its dirty state for one that does.
+    if (!isVisitableByVisitingCamera())
+        return parentFlags;
+
+    uint32_t flags = parentFlags;
+    if (_transformChanged)
+        flags |= TRANSFORM_CHANGED_FLAG;
+    if (_contentSizeChanged)
+        flags |= CONTENT_SIZE_CHANGED_FLAG;
+    if (flags & kDirtyMask)
+        _modelView = transform(parentTransform);
+    _transformChanged = false;
+    _contentSizeChanged = false;
+    return flags;
+}
+
+void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (!_visible)
+        return;
+
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelView);
+
+    const bool visibleByCamera = isVisitableByVisitingCamera();
+    if (!_children.empty()) {
+        sortAllChildren();
+        ssize_t i = 0;
+        for (; i < _children.size(); ++i) {
+            Node* child = _children.at(i);
+            if (!child || child->_localZOrder >= 0)
+                break;
+            child->visit(renderer, _modelView, flags);
+        }
+        if (visibleByCamera)
+            draw(renderer, _modelView, flags);
+        for (; i < _children.size(); ++i)
+            _children.at(i)->visit(renderer, _modelView, flags);
+    } else if (visibleByCamera) {
+        draw(renderer, _modelView, flags);
+    }
+
+    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+void Node::visit()
+{
+    const Mat4 parentTransform = _director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    visit(_director->getRenderer(), parentTransform, TRANSFORM_CHANGED_FLAG);
+}
+
+void Node::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+{
+    (void)renderer;
+    (void)transform;
+    (void)flags;
+}
+
+void Node::draw()
+{
+    draw(_director->getRenderer(), _modelView, TRANSFORM_CHANGED_FLAG);
+}
+
+void Node::setCameraMask(unsigned short mask, bool applyChildren)
+{
+    _cameraMask = mask;
+    if (applyChildren) {
+        for (ssize_t i = 0; i < _children.size(); ++i)
+            _children.at(i)->setCameraMask(mask, true);
+    }
+}
+
+// ---- Lifecycle -----------------------------------------------------------------
+
+void Node::onEnter()
+{
+    if (_onEnterCallback)
+        _onEnterCallback();
+    if (_scriptType == kScriptTypeJavascript && ScriptEngineManager::sendNodeEventToJS(this, kNodeOnEnter))
+        return;
+
+    _transitionFinished = false;
+    for (ssize_t i = 0; i < _children.size(); ++i)
+        _children.at(i)->onEnter();
+    resume();
+    _running = true;
+
+    if (_scriptType == kScriptTypeLua)
+        ScriptEngineManager::sendNodeEventToLua(this, kNodeOnEnter);
+}
+
+void Node::onEnterTransitionDidFinish()
+{
+    if (_onEnterTransitionDidFinishCallback)
+        _onEnterTransitionDidFinishCallback();
+    if (_scriptType == kScriptTypeJavascript &&
+        ScriptEngineManager::sendNodeEventToJS(this, kNodeOnEnterTransitionDidFinish))
+        return;
+
+    _transitionFinished = true;
+    for (ssize_t i = 0; i < _children.size(); ++i)
+        _children.at(i)->onEnterTransitionDidFinish();
+
+    if (_scriptType == kScriptTypeLua)
+        ScriptEngineManager::sendNodeEventToLua(this, kNodeOnEnterTransitionDidFinish);
+}
+
+void Node::onExitTransitionDidStart()
+{
+    if (_onExitTransitionDidStartCallback)
+        _onExitTransitionDidStartCallback();
+    if (_scriptType == kScriptTypeJavascript &&
+        ScriptEngineManager::sendNodeEventToJS(this, kNodeOnExitTransitionDidStart))
+        return;
+
+    for (ssize_t i = 0; i < _children.size(); ++i)
+        _children.at(i)->onExitTransitionDidStart();
+
+    if (_scriptType == kScriptTypeLua)
+        ScriptEngineManager::sendNodeEventToLua(this, kNodeOnExitTransitionDidStart);
+}
+
+void Node::onExit()
+{
+    if (_onExitCallback)
+        _onExitCallback();
+    if (_scriptType == kScriptTypeJavascript && ScriptEngineManager::sendNodeEventToJS(this, kNodeOnExit))
+        return;
+
+    pause();
+    _running = false;
+    for (ssize_t i = 0; i < _children.size(); ++i)
+        _children.at(i)->onExit();
+
+    if (_scriptType == kScriptTypeLua)
+        ScriptEngineManager::sendNodeEventToLua(this, kNodeOnExit);
+}
+
+void Node::cleanup()
+{
+    _actionManager->removeAllActionsFromTarget(this);
+    _scheduler->unscheduleAllForTarget(this);
+
+    if (_scriptType != kScriptTypeNone) {
+        if (ScriptEngineProtocol* engine = installedScriptEngine()) {
+            int action = kNodeOnCleanup;
+            BasicScriptEventData data(this, &action);
+            ScriptEvent event(kNodeEvent, &data);
+            engine->sendEvent(&event);
+        }
+    }
+
+    for (ssize_t i = 0; i < _children.size(); ++i)
+        _children.at(i)->cleanup();
+}
+
+// ---- Services ------------------------------------------------------------------
+
+void Node::setEventDispatcher(EventDispatcher* dispatcher)
+{
+    if (dispatcher == _eventDispatcher)
+        return;
+    if (_eventDispatcher)
+        _eventDispatcher->removeEventListenersForTarget(this, false);
+    if (dispatcher)
+        dispatcher->retain();
+    if (_eventDispatcher)
+        _eventDispatcher->release();
+    _eventDispatcher = dispatcher;
+}
+
+void Node::setActionManager(ActionManager* actionManager)
+{
+    if (actionManager == _actionManager)
+        return;
+    if (_actionManager)
+        _actionManager->removeAllActionsFromTarget(this);
+    if (actionManager)
+        actionManager->retain();
+    if (_actionManager)
+        _actionManager->release();
+    _actionManager = actionManager;
+}
+
+void Node::setScheduler(Scheduler* scheduler)
+{
+    if (scheduler == _scheduler)
+        return;
+    if (_scheduler)
+        _scheduler->unscheduleAllForTarget(this);
+    if (scheduler)
+        scheduler->retain();
+    if (_scheduler)
+        _scheduler->release();
+    _scheduler = scheduler;
+}
+
+Action* Node::runAction(Action* action)
+{
+    _actionManager->addAction(action, this, !_running);
+    return action;
+}
+
+void Node::stopAction(Action* action)
+{
+    _actionManager->removeAction(action);
+}
+
+void Node::stopActionByTag(int tag)
+{
+    _actionManager->removeActionByTag(tag, this);
+}
+
+void Node::stopAllActionsByTag(int tag)
+{
+    _actionManager->removeAllActionsByTag(tag, this);
+}
+
+void Node::stopAllActions()
+{
+    _actionManager->removeAllActionsFromTarget(this);
+}
+
+Action* Node::getActionByTag(int tag)
+{
+    return _actionManager->getActionByTag(tag, this);
+}
+
+ssize_t Node::getNumberOfRunningActions() const
+{
+    return _actionManager->getNumberOfRunningActionsInTarget(this);
+}
+
+void Node::scheduleUpdate()
+{
+    scheduleUpdateWithPriority(0);
+}
+
+void Node::scheduleUpdateWithPriority(int priority)
+{
+    _scheduler->scheduleUpdate(this, priority, !_running);
+}
+
+void Node::scheduleUpdateWithPriorityLua(int handler, int priority)
+{
+    unscheduleUpdate();
+    _luaUpdateHandler = handler;
+    _scheduler->scheduleUpdate(this, priority, !_running);
+}
+
+void Node::unscheduleUpdate()
+{
+    _scheduler->unscheduleUpdate(this);
+    if (_luaUpdateHandler) {
+        if (ScriptEngineProtocol* engine = installedScriptEngine())
+            engine->removeScriptHandler(_luaUpdateHandler);
+        _luaUpdateHandler = 0;
+    }
+}
+
+void Node::schedule(SEL_SCHEDULE selector, float interval)
+{
+    _scheduler->schedule(selector, this, interval, SCHEDULER_REPEAT_FOREVER, 0.f, !_running);
+}
+
+void Node::scheduleOnce(SEL_SCHEDULE selector, float delay)
+{
+    _scheduler->schedule(selector, this, 0.f, 0, delay, !_running);
+}
+
+void Node::unschedule(SEL_SCHEDULE selector)
+{
+    if (!selector)
+        return;
+    _scheduler->unschedule(selector, this);
+}
+
+void Node::unscheduleAllCallbacks()
+{
+    _scheduler->unscheduleAllForTarget(this);
+}
+
+bool Node::isScheduled(const std::string& key) const
+{
+    return _scheduler->isScheduled(key, const_cast<Node*>(this));
+}
+
+void Node::update(float delta)
+{
+    if (_luaUpdateHandler) {
+        if (ScriptEngineProtocol* engine = installedScriptEngine()) {
+            ScheduleScriptEventData data(_luaUpdateHandler, delta, nullptr);
+            ScriptEvent event(kScheduleEvent, &data);
+            engine->sendEvent(&event);
+        }
+    }
+    if (_componentContainer && !_componentContainer->isEmpty())
+        _componentContainer->visit(delta);
+}
+
+void Node::pause()
+{
+    _scheduler->pauseTarget(this);
+    _actionManager->pauseTarget(this);
+    _eventDispatcher->pauseEventListenersForTarget(this, false);
+}
+
+void Node::resume()
+{
+    _scheduler->resumeTarget(this);
+    _actionManager->resumeTarget(this);
+    _eventDispatcher->resumeEventListenersForTarget(this, false);
+}
+
+// ---- Components ----------------------------------------------------------------
+
+bool Node::addComponent(Component* component)
+{
+    if (!_componentContainer) {
+        _componentContainer = new (std::nothrow) ComponentContainer(this);
+        if (!_componentContainer)
+            return false;
+    }
+    return _componentContainer->add(component);
+}
+
+Component* Node::getComponent(const std::string& name)
+{
+    return _componentContainer ? _componentContainer->get(name) : nullptr;
+}
+
+bool Node::removeComponent(const std::string& name)
+{
+    return _componentContainer ? _componentContainer->remove(name) : false;
+}
+
+bool Node::removeComponent(Component* component)
+{
+    return _componentContainer ? _componentContainer->remove(component) : false;
+}
+
+void Node::removeAllComponents()
+{
+    if (_componentContainer)
+        _componentContainer->removeAll();
+}
+
+// ---- Opacity and colour --------------------------------------------------------
+
+namespace {
+uint8_t cascade(uint8_t own, uint8_t parent)
+{
+    return static_cast<uint8_t>(own * parent / 255.0);
+}
+} // namespace
+
+void Node::setOpacity(uint8_t opacity)
+{
+    _displayedOpacity = _opacity = opacity;
+    updateCascadeOpacity();
+}
+
+void Node::updateDisplayedOpacity(uint8_t parentOpacity)
+{
+    _displayedOpacity = cascade(_opacity, parentOpacity);
+    updateColor();
+    if (_cascadeOpacityEnabled) {
+        for (ssize_t i = 0; i < _children.size(); ++i)
+            _children.at(i)->updateDisplayedOpacity(_displayedOpacity);
+    }
+}
+
+void Node::setCascadeOpacityEnabled(bool cascadeOpacityEnabled)
+{
+    if (_cascadeOpacityEnabled == cascadeOpacityEnabled)
+        return;
+    _cascadeOpacityEnabled = cascadeOpacityEnabled;
+    if (cascadeOpacityEnabled)
+        updateCascadeOpacity();
+    else
+        disableCascadeOpacity();
+}
+
+void Node::updateCascadeOpacity()
+{
+    uint8_t parentOpacity = 255;
+    if (_parent && _parent->isCascadeOpacityEnabled())
+        parentOpacity = _parent->getDisplayedOpacity();
+    updateDisplayedOpacity(parentOpacity);
+}
+
+void Node::disableCascadeOpacity()
+{
+    _displayedOpacity = _opacity;
+    for (ssize_t i = 0; i < _children.size(); ++i)
+        _children.at(i)->updateDisplayedOpacity(255);
+}
+
+void Node::setColor(const Color3B& color)
+{
+    _displayedColor = _color = color;
+    updateCascadeColor();
+}
+
+void Node::updateDisplayedColor(const Color3B& parentColor)
+{
+    _displayedColor.r = cascade(_color.r, parentColor.r);
+    _displayedColor.g = cascade(_color.g, parentColor.g);
+    _displayedColor.b = cascade(_color.b, parentColor.b);
+    updateColor();
+    if (_cascadeColorEnabled) {
+        for (ssize_t i = 0; i < _children.size(); ++i)
+            _children.at(i)->updateDisplayedColor(_displayedColor);
+    }
+}
+
+void Node::setCascadeColorEnabled(bool cascadeColorEnabled)
+{
+    if (_cascadeColorEnabled == cascadeColorEnabled)
+        return;
+    _cascadeColorEnabled = cascadeColorEnabled;
+    if (cascadeColorEnabled)
+        updateCascadeColor();
+    else
+        disableCascadeColor();
+}
+
+void Node::updateCascadeColor()
+{
+    Color3B parentColor = Color3B::WHITE;
+    if (_parent && _parent->isCascadeColorEnabled())
+        parentColor = _parent->getDisplayedColor();
+    updateDisplayedColor(parentColor);
+}
+
+void Node::disableCascadeColor()
+{
+    for (ssize_t i = 0; i < _children.size(); ++i)
+        _children.at(i)->updateDisplayedColor(Color3B::WHITE);
+}
 
 } // namespace kite

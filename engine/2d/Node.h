@@ -1,31 +1,400 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <string>
+
 #include "base/Ref.h"
+#include "base/Timer.h"
+#include "base/Types.h"
+#include "base/Vector.h"
+#include "math/AffineTransform.h"
+#include "math/Mat4.h"
+#include "math/Quaternion.h"
+#include "math/Rect.h"
+#include "math/Size.h"
+#include "math/Vec2.h"
+#include "math/Vec3.h"
 
 namespace kite {
 
-// Scene-graph base. Only the lifecycle the runtime drives exists so far; the full node
-// (hierarchy, transforms, visiting) replaces this.
+class Action;
+class ActionManager;
+class Component;
+class ComponentContainer;
+class Director;
+class EventDispatcher;
+class GLProgram;
+class GLProgramState;
+class Renderer;
+class Scene;
+class Scheduler;
+
+// Base of everything in the scene graph. Children are kept sorted by local Z order and order of
+// arrival; the visit recomputes the model-view matrix only below a change and queues render
+// commands, it never draws directly. Main thread only.
 class Node : public Ref
 {
 public:
+    // Visit flags handed from parent to child.
+    static constexpr uint32_t TRANSFORM_CHANGED_FLAG = 1;
+    static constexpr uint32_t CONTENT_SIZE_CHANGED_FLAG = 2;
+
+    // Tie-break counter shared by every node; each add or reorder takes the next value.
+    static int s_globalOrderOfArrival;
+
     static Node* create();
 
-    virtual bool init() { return true; }
-    virtual void onEnter();
-    virtual void onEnterTransitionDidFinish() {}
-    virtual void onExitTransitionDidStart() {}
-    virtual void onExit();
-    virtual void cleanup() {}
-    virtual void update(float delta) { (void)delta; }
+    virtual std::string getDescription() const;
 
-    bool isRunning() const { return _running; }
+    // Z order.
+    virtual void setLocalZOrder(int localZOrder);
+    virtual void setZOrder(int localZOrder) { setLocalZOrder(localZOrder); }
+    // Stores the value and nothing else.
+    virtual void _setLocalZOrder(int z) { _localZOrder = z; }
+    virtual int getLocalZOrder() const { return _localZOrder; }
+    virtual int getZOrder() const { return getLocalZOrder(); }
+    virtual void setGlobalZOrder(float globalZOrder);
+    virtual float getGlobalZOrder() const { return _globalZOrder; }
+
+    // Scale.
+    virtual void setScaleX(float scaleX);
+    virtual float getScaleX() const { return _scaleX; }
+    virtual void setScaleY(float scaleY);
+    virtual float getScaleY() const { return _scaleY; }
+    virtual void setScaleZ(float scaleZ);
+    virtual float getScaleZ() const { return _scaleZ; }
+    virtual void setScale(float scale);
+    virtual float getScale() const { return _scaleX; }
+    virtual void setScale(float scaleX, float scaleY);
+
+    // Position.
+    virtual void setPosition(const Vec2& position);
+    virtual void setNormalizedPosition(const Vec2& position);
+    virtual const Vec2& getPosition() const { return _position; }
+    virtual const Vec2& getNormalizedPosition() const { return _normalizedPosition; }
+    virtual void setPosition(float x, float y);
+    virtual void getPosition(float* x, float* y) const;
+    virtual void setPositionX(float x);
+    virtual float getPositionX() const { return _position.x; }
+    virtual void setPositionY(float y);
+    virtual float getPositionY() const { return _position.y; }
+    virtual void setPosition3D(const Vec3& position);
+    virtual Vec3 getPosition3D() const { return Vec3(_position.x, _position.y, _positionZ); }
+    virtual void setPositionZ(float positionZ);
+    virtual void setVertexZ(float vertexZ) { setPositionZ(vertexZ); }
+    virtual float getPositionZ() const { return _positionZ; }
+    virtual float getVertexZ() const { return getPositionZ(); }
+
+    // Skew, degrees.
+    virtual void setSkewX(float skewX);
+    virtual float getSkewX() const { return _skewX; }
+    virtual void setSkewY(float skewY);
+    virtual float getSkewY() const { return _skewY; }
+
+    // Anchor and size.
+    virtual void setAnchorPoint(const Vec2& anchorPoint);
+    virtual const Vec2& getAnchorPoint() const { return _anchorPoint; }
+    virtual const Vec2& getAnchorPointInPoints() const { return _anchorPointInPoints; }
+    virtual void setContentSize(const Size& contentSize);
+    virtual const Size& getContentSize() const { return _contentSize; }
+
+    virtual void setVisible(bool visible);
+    virtual bool isVisible() const { return _visible; }
+
+    // Rotation, degrees; positive turns clockwise.
+    virtual void setRotation(float rotation);
+    virtual float getRotation() const { return _rotationSkewX; }
+    virtual void setRotation3D(const Vec3& rotation);
+    virtual Vec3 getRotation3D() const { return Vec3(_rotation3DX, _rotation3DY, _rotationSkewX); }
+    virtual void setRotationQuat(const Quaternion& quat);
+    virtual Quaternion getRotationQuat() const { return _rotationQuat; }
+    virtual void setRotationSkewX(float rotationX);
+    virtual void setRotationX(float rotationX) { setRotationSkewX(rotationX); }
+    virtual float getRotationSkewX() const { return _rotationSkewX; }
+    virtual float getRotationX() const { return getRotationSkewX(); }
+    virtual void setRotationSkewY(float rotationY);
+    virtual void setRotationY(float rotationY) { setRotationSkewY(rotationY); }
+    virtual float getRotationSkewY() const { return _rotationSkewY; }
+    virtual float getRotationY() const { return getRotationSkewY(); }
+
+    virtual void ignoreAnchorPointForPosition(bool ignore);
+    virtual bool isIgnoreAnchorPointForPosition() const { return _ignoreAnchorPointForPosition; }
+
+    // Children. A child must not have a parent when it is added.
+    virtual void addChild(Node* child);
+    virtual void addChild(Node* child, int localZOrder);
+    virtual void addChild(Node* child, int localZOrder, int tag);
+    virtual void addChild(Node* child, int localZOrder, const std::string& name);
+    virtual Node* getChildByTag(int tag) const;
+    virtual Node* getChildByName(const std::string& name) const;
+    // Calls the callback for every node the pattern matches until it returns true. "//" in front
+    // searches the whole subtree, "/" separates levels, a trailing "/.." means the parent; each
+    // level is an ECMAScript regular expression matched against the whole name. A pattern that
+    // does not compile matches nothing.
+    virtual void enumerateChildren(const std::string& name, std::function<bool(Node* node)> callback) const;
+    virtual Vector<Node*>& getChildren() { return _children; }
+    virtual const Vector<Node*>& getChildren() const { return _children; }
+    virtual ssize_t getChildrenCount() const { return _children.size(); }
+    virtual void setParent(Node* parent);
+    virtual Node* getParent() { return _parent; }
+    virtual const Node* getParent() const { return _parent; }
+    virtual void removeFromParent();
+    virtual void removeFromParentAndCleanup(bool cleanup);
+    virtual void removeChild(Node* child, bool cleanup = true);
+    virtual void removeChildByTag(int tag, bool cleanup = true);
+    virtual void removeChildByName(const std::string& name, bool cleanup = true);
+    virtual void removeAllChildren();
+    virtual void removeAllChildrenWithCleanup(bool cleanup);
+    virtual void reorderChild(Node* child, int localZOrder);
+    virtual void sortAllChildren();
+
+    // Tag and name.
+    virtual int getTag() const { return _tag; }
+    virtual void setTag(int tag) { _tag = tag; }
+    virtual std::string getName() const { return _name; }
+    virtual void setName(const std::string& name);
+
+    // User data: the pointer is not owned, the object is retained.
+    virtual void* getUserData() { return _userData; }
+    virtual const void* getUserData() const { return _userData; }
+    virtual void setUserData(void* userData) { _userData = userData; }
+    virtual Ref* getUserObject() { return _userObject; }
+    virtual const Ref* getUserObject() const { return _userObject; }
+    virtual void setUserObject(Ref* userObject);
+
+    virtual void setGLProgram(GLProgram* glProgram);
+    virtual void setGLProgramState(GLProgramState* glProgramState);
+    GLProgram* getGLProgram() const;
+    GLProgramState* getGLProgramState() const { return _glProgramState; }
+
+    // Lifecycle and drawing.
+    virtual bool isRunning() const { return _running; }
+    virtual void onEnter();
+    virtual void onEnterTransitionDidFinish();
+    virtual void onExit();
+    virtual void onExitTransitionDidStart();
+    // Stops actions and timers of the whole subtree.
+    virtual void cleanup();
+    // Queues render commands; nothing in a plain node.
+    virtual void draw(Renderer* renderer, const Mat4& transform, uint32_t flags);
+    virtual void draw();
+    virtual void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
+    virtual void visit();
+    // The root's scene; null without a parent or when the root is not a scene.
+    virtual Scene* getScene() const;
+    virtual Rect getBoundingBox() const;
+    virtual Rect boundingBox() const { return getBoundingBox(); }
+
+    // Services.
+    virtual void setEventDispatcher(EventDispatcher* dispatcher);
+    virtual EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    virtual void setActionManager(ActionManager* actionManager);
+    virtual ActionManager* getActionManager() { return _actionManager; }
+    virtual const ActionManager* getActionManager() const { return _actionManager; }
+    virtual Action* runAction(Action* action);
+    virtual void setScheduler(Scheduler* scheduler);
+    virtual Scheduler* getScheduler() { return _scheduler; }
+    virtual const Scheduler* getScheduler() const { return _scheduler; }
+    virtual void resume();
+    virtual void pause();
+    virtual void update(float delta);
+    virtual void updateTransform();
+
+    // Transforms.
+    virtual const Mat4& getNodeToParentTransform() const;
+    virtual AffineTransform getNodeToParentAffineTransform() const;
+    virtual void setNodeToParentTransform(const Mat4& transform);
+    virtual AffineTransform nodeToParentTransform() const { return getNodeToParentAffineTransform(); }
+    virtual const Mat4& getParentToNodeTransform() const;
+    virtual AffineTransform getParentToNodeAffineTransform() const;
+    virtual AffineTransform parentToNodeTransform() const { return getParentToNodeAffineTransform(); }
+    virtual Mat4 getNodeToWorldTransform() const;
+    virtual AffineTransform getNodeToWorldAffineTransform() const;
+    virtual AffineTransform nodeToWorldTransform() const { return getNodeToWorldAffineTransform(); }
+    virtual Mat4 getWorldToNodeTransform() const;
+    virtual AffineTransform getWorldToNodeAffineTransform() const;
+    virtual AffineTransform worldToNodeTransform() const { return getWorldToNodeAffineTransform(); }
+
+    // Components.
+    virtual bool addComponent(Component* component);
+    virtual bool removeComponent(const std::string& name);
+    virtual bool removeComponent(Component* component);
+    virtual void removeAllComponents();
+    Component* getComponent(const std::string& name);
+
+    // Opacity.
+    virtual uint8_t getOpacity() const { return _opacity; }
+    virtual uint8_t getDisplayedOpacity() const { return _displayedOpacity; }
+    virtual void setOpacity(uint8_t opacity);
+    virtual void updateDisplayedOpacity(uint8_t parentOpacity);
+    virtual bool isCascadeOpacityEnabled() const { return _cascadeOpacityEnabled; }
+    virtual void setCascadeOpacityEnabled(bool cascadeOpacityEnabled);
+
+    // Colour.
+    virtual const Color3B& getColor() const { return _color; }
+    virtual const Color3B& getDisplayedColor() const { return _displayedColor; }
+    virtual void setColor(const Color3B& color);
+    virtual void updateDisplayedColor(const Color3B& parentColor);
+    virtual bool isCascadeColorEnabled() const { return _cascadeColorEnabled; }
+    virtual void setCascadeColorEnabled(bool cascadeColorEnabled);
+    virtual void setOpacityModifyRGB(bool value) { (void)value; }
+    virtual bool isOpacityModifyRGB() const { return false; }
+
+    // Gives the mask to this node, and to the whole subtree when applyChildren is set.
+    virtual void setCameraMask(unsigned short mask, bool applyChildren = true);
+    unsigned short getCameraMask() const { return _cameraMask; }
+
+    virtual bool init();
+
+    // Ordering helpers.
+    void setOrderOfArrival(int orderOfArrival) { _orderOfArrival = orderOfArrival; }
+    int getOrderOfArrival() const { return _orderOfArrival; }
+
+    // Extra matrix applied after the node's own placement.
+    void setAdditionalTransform(const AffineTransform& additionalTransform);
+    void setAdditionalTransform(Mat4* additionalTransform);
+
+    // Coordinate conversion.
+    Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
+    Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
+    Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const;
+    Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
+
+    // Actions.
+    void stopAction(Action* action);
+    void stopActionByTag(int tag);
+    void stopAllActionsByTag(int tag);
+    void stopAllActions();
+    Action* getActionByTag(int tag);
+    ssize_t getNumberOfRunningActions() const;
+
+    // Timers and per-frame updates; paused while the node is not running.
+    void scheduleUpdate();
+    void scheduleUpdateWithPriority(int priority);
+    void scheduleUpdateWithPriorityLua(int handler, int priority);
+    void unscheduleUpdate();
+    void schedule(SEL_SCHEDULE selector, float interval);
+    void scheduleOnce(SEL_SCHEDULE selector, float delay);
+    void unschedule(SEL_SCHEDULE selector);
+    void unscheduleAllCallbacks();
+    bool isScheduled(const std::string& key) const;
+
+    // Lifecycle hooks, run first by the matching operation.
+    void setOnEnterCallback(const std::function<void()>& callback) { _onEnterCallback = callback; }
+    void setOnExitCallback(const std::function<void()>& callback) { _onExitCallback = callback; }
+    void setonEnterTransitionDidFinishCallback(const std::function<void()>& callback)
+    {
+        _onEnterTransitionDidFinishCallback = callback;
+    }
+    void setonExitTransitionDidStartCallback(const std::function<void()>& callback)
+    {
+        _onExitTransitionDidStartCallback = callback;
+    }
 
 protected:
-    Node() = default;
-    ~Node() override = default;
+    Node();
+    ~Node() override;
 
+    virtual void updateCascadeOpacity();
+    virtual void disableCascadeOpacity();
+    virtual void updateCascadeColor();
+    virtual void disableCascadeColor();
+    virtual void updateColor() {}
+
+    // Flags for the children, with the model-view matrix recomputed when anything above or in
+    // this node changed. Subclasses that override visit call it first.
+    uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
+    bool isVisitableByVisitingCamera() const;
+    Mat4 transform(const Mat4& parentTransform);
+
+    void detachChild(Node* child, ssize_t index, bool doCleanup);
+    void markTransformDirty()
+    {
+        _transformChanged = true;
+        _nodeToParentDirty = true;
+        _parentToNodeDirty = true;
+    }
+    void updateRotationQuat();
+    void updateRotation3D();
+    // The next value of the order-of-arrival counter.
+    static int nextOrderOfArrival();
+
+    float _rotation3DX = 0.f;
+    float _rotation3DY = 0.f;
+    float _rotationSkewX = 0.f;
+    float _rotationSkewY = 0.f;
+    Quaternion _rotationQuat;
+    float _scaleX = 1.f;
+    float _scaleY = 1.f;
+    float _scaleZ = 1.f;
+    Vec2 _position;
+    float _positionZ = 0.f;
+    Vec2 _normalizedPosition;
+    bool _normalizedPositionActive = false;
+    bool _normalizedPositionChanged = false;
+    float _skewX = 0.f;
+    float _skewY = 0.f;
+    Vec2 _anchorPointInPoints;
+    Vec2 _anchorPoint;
+    Size _contentSize;
+    bool _contentSizeChanged = true;
+    Mat4 _modelView;
+    mutable Mat4 _nodeToParent;
+    mutable bool _nodeToParentDirty = true;
+    mutable Mat4 _parentToNode;
+    mutable bool _parentToNodeDirty = true;
+    Mat4 _additionalTransform;
+    bool _additionalTransformActive = false;
+    bool _transformChanged = true;
+    int _localZOrder = 0;
+    float _globalZOrder = 0.f;
+    Vector<Node*> _children;
+    Node* _parent = nullptr;
+    Director* _director = nullptr;
+    int _tag = -1;
+    std::string _name;
+    size_t _nameHash = 0;
+    void* _userData = nullptr;
+    Ref* _userObject = nullptr;
+    GLProgramState* _glProgramState = nullptr;
+    int _orderOfArrival = 0;
+    Scheduler* _scheduler = nullptr;
+    ActionManager* _actionManager = nullptr;
+    EventDispatcher* _eventDispatcher = nullptr;
     bool _running = false;
+    bool _visible = true;
+    bool _ignoreAnchorPointForPosition = false;
+    bool _childrenNeedSort = false;
+    bool _transitionFinished = false;
+    int _luaUpdateHandler = 0;
+    int _scriptType = 0;
+    ComponentContainer* _componentContainer = nullptr;
+    uint8_t _displayedOpacity = 255;
+    uint8_t _opacity = 255;
+    Color3B _displayedColor = Color3B::WHITE;
+    Color3B _color = Color3B::WHITE;
+    bool _cascadeColorEnabled = false;
+    bool _cascadeOpacityEnabled = false;
+    unsigned short _cameraMask = 1;
+    std::function<void()> _onEnterCallback;
+    std::function<void()> _onExitCallback;
+    std::function<void()> _onEnterTransitionDidFinishCallback;
+    std::function<void()> _onExitTransitionDidStartCallback;
+
+private:
+    struct NamePattern;
+
+    void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
+    bool doEnumerate(const NamePattern& pattern, size_t level, const std::function<bool(Node*)>& callback) const;
+    bool doEnumerateRecursive(const Node* node, const NamePattern& pattern,
+                              const std::function<bool(Node*)>& callback) const;
+
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
 };
+
+// Sorting rule of siblings: local Z order, then order of arrival.
+bool nodeComparisonLess(Node* n1, Node* n2);
 
 } // namespace kite

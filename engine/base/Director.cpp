@@ -1,10 +1,12 @@
 #include "base/Director.h"
 
 #include <GLES2/gl2.h>
+#include <cstdio>
 #include <ctime>
 #include <new>
 
 #include "2d/ActionManager.h"
+#include "2d/LabelAtlas.h"
 #include "2d/Scene.h"
 #include "2d/TransitionScene.h"
 #include "base/AsyncTaskPool.h"
@@ -18,6 +20,7 @@
 #include "base/UserDefault.h"
 #include "base/Value.h"
 #include "math/Vec3.h"
+#include "math/Vec4.h"
 #include "platform/Application.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
@@ -35,6 +38,23 @@ const char* Director::EVENT_AFTER_UPDATE = "director_after_update";
 
 namespace {
 DisplayLinkDirector* s_sharedDirector = nullptr;
+
+// Statistics smoothing and the values last shown, kept for the whole process.
+float s_smoothedDeltaTime = 0.016f;
+int64_t s_shownDrawCalls = 0;
+int64_t s_shownVertices = 0;
+float s_smoothedSecondsPerFrame = 0.f;
+
+// The stack the old-style matrix functions work on; nothing changes it.
+MATRIX_STACK_TYPE s_currentMatrixStack = MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW;
+
+void releaseLabel(LabelAtlas*& label)
+{
+    if (label) {
+        label->release();
+        label = nullptr;
+    }
+}
 
 template <typename T> void swapRetained(T*& field, T* value)
 {
@@ -108,6 +128,9 @@ bool Director::init()
     statsAccumulatedTime = 0.f;
     frameRate = 0.f;
     totalFrames = 0;
+    fpsLabel = nullptr;
+    drawCallsLabel = nullptr;
+    vertexCountLabel = nullptr;
     lastUpdateTime = new TimeValue();
     secondsPerFrame = 1.f;
     paused = false;
@@ -143,6 +166,9 @@ bool Director::init()
 
 Director::~Director()
 {
+    releaseLabel(fpsLabel);
+    releaseLabel(drawCallsLabel);
+    releaseLabel(vertexCountLabel);
     scheduler->release();
     actionManager->release();
     if (runningScene)
@@ -261,7 +287,11 @@ void Director::drawScene()
         eventDispatcher->dispatchEvent(eventAfterVisit);
     }
 
-    // The notification node and the statistics are drawn once nodes can visit.
+    if (notificationNode)
+        notificationNode->visit(renderer, Mat4::IDENTITY, 0);
+
+    if (displayStats)
+        showStats();
 
     renderer->render();
     eventDispatcher->dispatchEvent(eventAfterDraw);
@@ -272,6 +302,9 @@ void Director::drawScene()
 
     if (openGLView)
         openGLView->swapBuffers();
+
+    if (displayStats)
+        calculateMPF();
 }
 
 void Director::calculateDeltaTime()
@@ -412,6 +445,10 @@ void Director::reset()
 
     sceneStack.clear();
     stopAnimation();
+
+    releaseLabel(fpsLabel);
+    releaseLabel(drawCallsLabel);
+    releaseLabel(vertexCountLabel);
 
     // Font, sprite-frame and animation caches join this list as they arrive.
     GLProgramCache::destroyInstance();
@@ -620,6 +657,160 @@ const Mat4& Director::getMatrix(MATRIX_STACK_TYPE type) const
     if (type == MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE)
         return textureStack.top();
     return modelViewStack.top();
+}
+
+Vec2 Director::convertToGL(const Vec2& point)
+{
+    if (!openGLView)
+        return Vec2::ZERO;
+    Mat4 clip;
+    Mat4::multiply(projectionStack.top(), modelViewStack.top(), &clip);
+    const float zClip = clip.m[14] / clip.m[15];
+    const Size& glSize = openGLView->getDesignResolutionSize();
+    Vec4 clipCoord(2.0f * point.x / glSize.width - 1.0f, 1.0f - 2.0f * point.y / glSize.height, zClip, 1.0f);
+    Vec4 glCoord;
+    clip.getInversed().transformVector(clipCoord, &glCoord);
+    return Vec2(glCoord.x / glCoord.w, glCoord.y / glCoord.w);
+}
+
+Vec2 Director::convertToUI(const Vec2& point)
+{
+    if (!openGLView)
+        return Vec2::ZERO;
+    Mat4 clip;
+    Mat4::multiply(projectionStack.top(), modelViewStack.top(), &clip);
+    Vec4 clipCoord;
+    clip.transformVector(Vec4(point.x, point.y, 0.0f, 1.0f), &clipCoord);
+    clipCoord.x /= clipCoord.w;
+    clipCoord.y /= clipCoord.w;
+    clipCoord.z /= clipCoord.w;
+    const Size& glSize = openGLView->getDesignResolutionSize();
+    return Vec2(glSize.width * (clipCoord.x * 0.5f + 0.5f), glSize.height * (0.5f - clipCoord.y * 0.5f));
+}
+
+void Director::createStatsLabel()
+{
+    std::string fpsText = "00.0";
+    std::string drawCallsText = "000";
+    std::string vertexText = "00000";
+
+    if (fpsLabel && drawCallsLabel && vertexCountLabel) {
+        fpsText = fpsLabel->getString();
+        drawCallsText = drawCallsLabel->getString();
+        vertexText = vertexCountLabel->getString();
+    }
+    if (fpsLabel || drawCallsLabel || vertexCountLabel) {
+        releaseLabel(fpsLabel);
+        releaseLabel(drawCallsLabel);
+        releaseLabel(vertexCountLabel);
+        // The glyph texture leaves the texture cache here once the cache exists.
+        FileUtils::getInstance()->purgeCachedEntries();
+    }
+
+    // The labels stand in for the char-map labels: no glyph texture is made yet.
+    const float scale = 1.0f / contentScaleFactor;
+    auto makeLabel = [scale](const std::string& text) {
+        LabelAtlas* label = LabelAtlas::create();
+        if (!label)
+            return label;
+        label->retain();
+        label->setIgnoreContentScaleFactor(true);
+        label->initWithString(text, nullptr, 12, 32, '.');
+        label->setScale(scale);
+        return label;
+    };
+    fpsLabel = makeLabel(fpsText);
+    drawCallsLabel = makeLabel(drawCallsText);
+    vertexCountLabel = makeLabel(vertexText);
+
+    const float spacing = static_cast<float>(static_cast<int>(22.0f / contentScaleFactor));
+    const Vec2 origin = getVisibleOrigin();
+    if (vertexCountLabel)
+        vertexCountLabel->setPosition(origin + Vec2(0, spacing * 2));
+    if (drawCallsLabel)
+        drawCallsLabel->setPosition(origin + Vec2(0, spacing));
+    if (fpsLabel)
+        fpsLabel->setPosition(origin);
+}
+
+void Director::showStats()
+{
+    if (statsLabelsDirty) {
+        createStatsLabel();
+        statsLabelsDirty = false;
+    }
+
+    statsAccumulatedTime += deltaTime;
+
+    if (!displayStats || !fpsLabel || !drawCallsLabel || !vertexCountLabel)
+        return;
+
+    char buffer[30];
+    s_smoothedDeltaTime = deltaTime * 0.1f + s_smoothedDeltaTime * 0.9f;
+    frameRate = 1.0f / s_smoothedDeltaTime;
+
+    if (statsAccumulatedTime > 0.1f) {
+        std::snprintf(buffer, sizeof(buffer), "%.1f / %.3f", frameRate, secondsPerFrame);
+        fpsLabel->setString(buffer);
+        statsAccumulatedTime = 0.f;
+    }
+
+    const int64_t drawCalls = renderer->getDrawnBatches();
+    const int64_t vertices = renderer->getDrawnVertices();
+    if (drawCalls != s_shownDrawCalls) {
+        std::snprintf(buffer, sizeof(buffer), "GL calls:%6lu", static_cast<unsigned long>(drawCalls));
+        drawCallsLabel->setString(buffer);
+        s_shownDrawCalls = drawCalls;
+    }
+    if (vertices != s_shownVertices) {
+        std::snprintf(buffer, sizeof(buffer), "GL verts:%6lu", static_cast<unsigned long>(vertices));
+        vertexCountLabel->setString(buffer);
+        s_shownVertices = vertices;
+    }
+
+    vertexCountLabel->visit(renderer, Mat4::IDENTITY, 0);
+    drawCallsLabel->visit(renderer, Mat4::IDENTITY, 0);
+    fpsLabel->visit(renderer, Mat4::IDENTITY, 0);
+}
+
+void Director::calculateMPF()
+{
+    TimeValue now;
+    if (!timeSource(now))
+        return;
+    const float spent = static_cast<float>(now.seconds - lastUpdateTime->seconds) +
+                        static_cast<float>(now.microseconds - lastUpdateTime->microseconds) / 1000000.0f;
+    secondsPerFrame = spent * 0.1f + s_smoothedSecondsPerFrame * 0.9f;
+    s_smoothedSecondsPerFrame = secondsPerFrame;
+}
+
+void Director::purgeCachedData()
+{
+    // The font caches, the sprite-frame cache and the texture cache join here as they arrive.
+    FileUtils::getInstance()->purgeCachedEntries();
+}
+
+void ktGLPushMatrix()
+{
+    Director::getInstance()->pushMatrix(s_currentMatrixStack);
+}
+
+void ktGLPopMatrix()
+{
+    Director::getInstance()->popMatrix(s_currentMatrixStack);
+}
+
+void ktGLLoadMatrix(const Mat4* matrix)
+{
+    if (matrix)
+        Director::getInstance()->loadMatrix(s_currentMatrixStack, *matrix);
+}
+
+void ktGLTranslatef(float x, float y, float z)
+{
+    Mat4 translation;
+    Mat4::createTranslation(x, y, z, &translation);
+    Director::getInstance()->multiplyMatrix(s_currentMatrixStack, translation);
 }
 
 // ---- DisplayLinkDirector -------------------------------------------------------

@@ -17,6 +17,7 @@ class Console;
 class EventCustom;
 class EventDispatcher;
 class GLView;
+class LabelAtlas;
 class Node;
 class Renderer;
 class Scheduler;
@@ -149,9 +150,18 @@ public:
     void multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
     const Mat4& getMatrix(MATRIX_STACK_TYPE type) const;
 
+    // View coordinates (origin top left, y down) to the GL world and back, through the current
+    // projection and model-view matrices. Both need a GL view and give zero without one.
+    Vec2 convertToGL(const Vec2& point);
+    Vec2 convertToUI(const Vec2& point);
+
     void setDisplayStats(bool value) { displayStats = value; }
     bool isDisplayStats() const { return displayStats; }
+    float getFrameRate() const { return frameRate; }
     float getSecondsPerFrame() const { return secondsPerFrame; }
+
+    // Drops what the engine's caches hold and nothing uses.
+    void purgeCachedData();
 
     // The clock behind time steps: monotonic by default; tests inject their own.
     void setTimeSource(TimeSource source);
@@ -159,6 +169,10 @@ public:
 
 protected:
     Director();
+
+    void createStatsLabel();
+    void showStats();
+    void calculateMPF();
 
     bool purgeNextFrame = false;
     bool restartNextFrame = false;
@@ -180,6 +194,9 @@ protected:
     bool displayStats = false;
     float statsAccumulatedTime = 0.f;
     float frameRate = 0.f;
+    LabelAtlas* fpsLabel = nullptr;
+    LabelAtlas* drawCallsLabel = nullptr;
+    LabelAtlas* vertexCountLabel = nullptr;
     bool paused = false;
     unsigned int totalFrames = 0;
     float secondsPerFrame = 1.f;
@@ -200,6 +217,12 @@ protected:
 
     friend class GLView;
 };
+
+// The matrix operations of old code and scripts, on the current stack (always model-view).
+void ktGLPushMatrix();
+void ktGLPopMatrix();
+void ktGLLoadMatrix(const Mat4* matrix);
+void ktGLTranslatef(float x, float y, float z);
 
 // The one concrete director: adds the stopped flag and what the display link drives.
 class DisplayLinkDirector : public Director

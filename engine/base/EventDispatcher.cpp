@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "2d/Node.h"
 #include "base/EventCustom.h"
 #include "base/EventListenerCustom.h"
 
@@ -144,6 +145,56 @@ void EventDispatcher::removeAllEventListeners()
         removeEventListenersForListenerID(id);
     if (_inDispatch == 0 && cleanMap)
         _listenerMap.clear();
+}
+
+std::vector<EventListener*> EventDispatcher::listenersForTarget(Node* target) const
+{
+    std::vector<EventListener*> found;
+    for (const auto& entry : _listenerMap) {
+        for (EventListener* l : entry.second.fixedListeners) {
+            if (l->getAssociatedNode() == target && l->isRegistered())
+                found.push_back(l);
+        }
+    }
+    for (EventListener* l : _toAddedListeners) {
+        if (l->getAssociatedNode() == target)
+            found.push_back(l);
+    }
+    return found;
+}
+
+void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive)
+{
+    if (!target)
+        return;
+    for (EventListener* l : listenersForTarget(target))
+        removeEventListener(l);
+    if (recursive) {
+        for (Node* child : target->getChildren())
+            removeEventListenersForTarget(child, true);
+    }
+}
+
+void EventDispatcher::setPausedForTarget(Node* target, bool recursive, bool paused)
+{
+    if (!target)
+        return;
+    for (EventListener* l : listenersForTarget(target))
+        l->setPaused(paused);
+    if (recursive) {
+        for (Node* child : target->getChildren())
+            setPausedForTarget(child, true, paused);
+    }
+}
+
+void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive)
+{
+    setPausedForTarget(target, recursive, true);
+}
+
+void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive)
+{
+    setPausedForTarget(target, recursive, false);
 }
 
 void EventDispatcher::setPriority(EventListener* listener, int fixedPriority)

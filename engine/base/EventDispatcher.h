@@ -14,6 +14,7 @@ class Event;
 class EventCustom;
 class EventListener;
 class EventListenerCustom;
+class Node;
 
 // Delivers events to listeners by listener ID. So far only fixed-priority listeners exist;
 // scene-graph listeners and touch delivery join with the input layer.
@@ -30,6 +31,13 @@ public:
     void removeEventListener(EventListener* listener);
     void removeCustomEventListeners(const std::string& eventName);
     void removeAllEventListeners();
+    // Listeners registered for the node (and its subtree when recursive).
+    void removeEventListenersForTarget(Node* target, bool recursive = false);
+    void pauseEventListenersForTarget(Node* target, bool recursive = false);
+    void resumeEventListenersForTarget(Node* target, bool recursive = false);
+    // The node's drawing order changed. Only listeners ordered by drawing order care, and there
+    // are none of those yet.
+    void setDirtyForNode(Node* node) { (void)node; }
 
     void setPriority(EventListener* listener, int fixedPriority);
     void setEnabled(bool isEnabled) { _isEnabled = isEnabled; }
@@ -50,6 +58,9 @@ private:
     void removeEventListenersForListenerID(const std::string& listenerID);
     void sortEventListeners(const std::string& listenerID);
     void updateListeners(const std::string& listenerID);
+    // Every listener, registered or pending, whose node is target.
+    std::vector<EventListener*> listenersForTarget(Node* target) const;
+    void setPausedForTarget(Node* target, bool recursive, bool paused);
 
     std::unordered_map<std::string, ListenerVector> _listenerMap;
     std::vector<EventListener*> _toAddedListeners;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "2d/Camera.h"
+#include "2d/Scene.h"
 #include "base/Configuration.h"
 #include "base/Director.h"
 #include "base/Log.h"
@@ -535,8 +537,13 @@ void Renderer::flush()
 
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
 {
-    // Only the scene's default camera culls; until there are cameras every visit is the default one's.
-    const Size winSize = Director::getInstance()->getWinSize();
+    // Only the scene's default camera culls.
+    Director* director = Director::getInstance();
+    if (Scene* scene = director->getRunningScene()) {
+        if (scene->getDefaultCamera() != Camera::getVisitingCamera())
+            return true;
+    }
+    const Size winSize = director->getWinSize();
     const float halfScreenWidth = winSize.width / 2;
     const float halfScreenHeight = winSize.height / 2;
 

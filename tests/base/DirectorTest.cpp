@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "2d/Action.h"
 #include "2d/ActionManager.h"
+#include "2d/LabelAtlas.h"
 #include "2d/Scene.h"
 #include "2d/TransitionScene.h"
 #include "base/AutoreleasePool.h"
@@ -15,6 +18,8 @@
 #include "base/ScriptEngineManager.h"
 #include "platform/Application.h"
 #include "platform/linux/DirectorCaller.h"
+#include "renderer/Renderer.h"
+#include "support/SceneGraphProbes.h"
 #include "support/TestScriptEngine.h"
 
 using namespace kite;
@@ -391,6 +396,149 @@ TEST_F(DirectorTest, ActionManagerRunsBeforeOtherUpdates)
     director->getScheduler()->unscheduleUpdate(&order);
     director->getActionManager()->removeAllActionsFromTarget(target);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 0, 1}));
+}
+
+TEST_F(DirectorTest, NotificationNodeIsVisitedEveryFrameWithTheIdentity)
+{
+    auto* scene = RecordingScene::create("a");
+    director->runWithScene(scene);
+    auto* probe = test::ProbeNode::create();
+    probe->setPosition(5, 6);
+    director->setNotificationNode(probe);
+    tick();
+    tick();
+    EXPECT_EQ(probe->draws, 2);
+    EXPECT_EQ(scene->renders, 2);
+    EXPECT_FLOAT_EQ(probe->drawnAt().x, 5);
+    EXPECT_FLOAT_EQ(probe->drawnAt().y, 6);
+    director->setNotificationNode(nullptr);
+    tick();
+    EXPECT_EQ(probe->draws, 2);
+}
+
+// Reads the director's statistics labels.
+struct StatsLabels : Director
+{
+    static LabelAtlas* Director::*fps() { return &StatsLabels::fpsLabel; }
+    static LabelAtlas* Director::*drawCalls() { return &StatsLabels::drawCallsLabel; }
+    static LabelAtlas* Director::*vertices() { return &StatsLabels::vertexCountLabel; }
+};
+
+TEST_F(DirectorTest, StatisticsLabelsChangeOnlyWhenTheirNumbersDo)
+{
+    director->setDisplayStats(true);
+    tick(); // the first step after startAnimation is zero
+    LabelAtlas* fps = director->*StatsLabels::fps();
+    LabelAtlas* calls = director->*StatsLabels::drawCalls();
+    ASSERT_NE(fps, nullptr);
+    ASSERT_NE(calls, nullptr);
+    ASSERT_NE(director->*StatsLabels::vertices(), nullptr);
+    EXPECT_EQ(fps->getString(), "00.0");
+
+    // The frame-rate text is laid out again only after more than 0.1 s of frames.
+    std::vector<int> fpsChanges;
+    std::string lastFps = fps->getString();
+    const std::string callsText = calls->getString();
+    for (int frame = 2; frame <= 10; ++frame) {
+        tick(0.04);
+        if (fps->getString() != lastFps) {
+            fpsChanges.push_back(frame);
+            lastFps = fps->getString();
+        }
+        EXPECT_EQ(calls->getString(), callsText); // the count stays the same
+    }
+    EXPECT_EQ(fpsChanges, (std::vector<int>{4, 7, 10}));
+    EXPECT_TRUE(std::regex_match(lastFps, std::regex(R"([0-9]+\.[0-9] / [0-9]+\.[0-9]{3})"))) << lastFps;
+    EXPECT_NEAR(director->getFrameRate(), 25.f, 10.f);
+
+    director->getRenderer()->addDrawnBatches(7); // no scene runs, so nothing resets the count
+    tick(0.04);
+    EXPECT_EQ(calls->getString(), "GL calls:     7");
+    tick(0.04);
+    EXPECT_EQ(calls->getString(), "GL calls:     7");
+}
+
+TEST_F(DirectorTest, StatisticsLabelsFollowTheContentScale)
+{
+    director->setDisplayStats(true);
+    tick();
+    director->getRenderer()->addDrawnBatches(3);
+    tick();
+    const std::string callsText = (director->*StatsLabels::drawCalls())->getString();
+
+    director->setContentScaleFactor(2);
+    tick(); // rebuilt with the texts they showed
+    LabelAtlas* fps = director->*StatsLabels::fps();
+    LabelAtlas* calls = director->*StatsLabels::drawCalls();
+    LabelAtlas* vertices = director->*StatsLabels::vertices();
+    EXPECT_EQ(calls->getString(), callsText);
+    for (LabelAtlas* label : {fps, calls, vertices}) {
+        EXPECT_FLOAT_EQ(label->getScale(), 0.5f);
+        EXPECT_TRUE(label->isIgnoreContentScaleFactor());
+    }
+    EXPECT_FLOAT_EQ(fps->getPosition().y, 0);
+    EXPECT_FLOAT_EQ(calls->getPosition().y, 11);
+    EXPECT_FLOAT_EQ(vertices->getPosition().y, 22);
+
+    director->setDisplayStats(false);
+    director->restart();
+    tick(); // the restart drops the labels
+    EXPECT_EQ(director->*StatsLabels::fps(), nullptr);
+}
+
+TEST_F(DirectorTest, MatrixStacks)
+{
+    using T = MATRIX_STACK_TYPE;
+    director->initMatrixStack();
+    for (T type : {T::MATRIX_STACK_MODELVIEW, T::MATRIX_STACK_PROJECTION, T::MATRIX_STACK_TEXTURE})
+        EXPECT_EQ(std::memcmp(director->getMatrix(type).m, Mat4::IDENTITY.m, sizeof(Mat4::IDENTITY.m)), 0);
+
+    Mat4 shifted;
+    Mat4::createTranslation(1, 2, 3, &shifted);
+    director->loadMatrix(T::MATRIX_STACK_MODELVIEW, shifted);
+    // Any other type reads the model-view top.
+    EXPECT_FLOAT_EQ(director->getMatrix(static_cast<T>(7)).m[13], 2);
+
+    Mat4 scaled;
+    scaled.m[0] = 4;
+    director->pushMatrix(T::MATRIX_STACK_PROJECTION);
+    director->loadMatrix(T::MATRIX_STACK_PROJECTION, scaled);
+    director->multiplyMatrix(T::MATRIX_STACK_PROJECTION, shifted);
+    EXPECT_FLOAT_EQ(director->getMatrix(T::MATRIX_STACK_PROJECTION).m[12], 4);
+    director->popMatrix(T::MATRIX_STACK_PROJECTION);
+    EXPECT_FLOAT_EQ(director->getMatrix(T::MATRIX_STACK_PROJECTION).m[0], 1);
+
+    // The old-style functions work on the model-view stack.
+    ktGLPushMatrix();
+    ktGLTranslatef(10, 0, 0);
+    EXPECT_FLOAT_EQ(director->getMatrix(T::MATRIX_STACK_MODELVIEW).m[12], 11);
+    ktGLLoadMatrix(&scaled);
+    ktGLLoadMatrix(nullptr); // ignored
+    EXPECT_FLOAT_EQ(director->getMatrix(T::MATRIX_STACK_MODELVIEW).m[0], 4);
+    ktGLPopMatrix();
+    EXPECT_FLOAT_EQ(director->getMatrix(T::MATRIX_STACK_MODELVIEW).m[12], 1);
+}
+
+TEST_F(DirectorTest, CustomProjectionKeepsTheMatricesAndStillTellsListeners)
+{
+    director->getEventDispatcher()->setEnabled(true);
+    int heard = 0;
+    director->getEventDispatcher()->addCustomEventListener(Director::EVENT_PROJECTION_CHANGED,
+                                                           [&](EventCustom*) { ++heard; });
+    Mat4 marked;
+    marked.m[5] = 9;
+    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, marked);
+    director->setProjection(Director::Projection::CUSTOM);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(director->getProjection(), Director::Projection::CUSTOM);
+    EXPECT_FLOAT_EQ(director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION).m[5], 9);
+}
+
+TEST_F(DirectorTest, ConversionsWithoutAViewGiveZero)
+{
+    EXPECT_FLOAT_EQ(director->convertToGL(Vec2(10, 10)).x, 0);
+    EXPECT_FLOAT_EQ(director->convertToUI(Vec2(10, 10)).y, 0);
+    director->purgeCachedData(); // nothing to purge without a view
 }
 
 TEST(DirectorCallerTest, IntervalToFrameSlots)

@@ -1,0 +1,264 @@
+#include "2d/ProtectedNode.h"
+
+#include <algorithm>
+#include <new>
+
+#include "base/Director.h"
+#include "base/ScriptEngineManager.h"
+
+namespace kite {
+
+ProtectedNode* ProtectedNode::create()
+{
+    ProtectedNode* node = new (std::nothrow) ProtectedNode();
+    if (node && node->init()) {
+        node->autorelease();
+        return node;
+    }
+    delete node;
+    return nullptr;
+}
+
+ProtectedNode::~ProtectedNode()
+{
+    // Protected children that outlive this node must not point back at it.
+    for (Node* child : _protectedChildren)
+        child->setParent(nullptr);
+    _protectedChildren.clear();
+}
+
+void ProtectedNode::addProtectedChild(Node* child)
+{
+    addProtectedChild(child, child->getLocalZOrder(), child->getTag());
+}
+
+void ProtectedNode::addProtectedChild(Node* child, int localZOrder)
+{
+    addProtectedChild(child, localZOrder, child->getTag());
+}
+
+void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag)
+{
+    if (_protectedChildren.empty())
+        _protectedChildren.reserve(4);
+    _protectedChildrenNeedSort = true;
+    _protectedChildren.pushBack(child);
+    child->setLocalZOrder(localZOrder);
+    child->setTag(tag);
+    child->setParent(this);
+    child->setOrderOfArrival(nextOrderOfArrival());
+
+    if (_running) {
+        child->onEnter();
+        if (_transitionFinished)
+            child->onEnterTransitionDidFinish();
+    }
+    if (_cascadeColorEnabled)
+        updateCascadeColor();
+    if (_cascadeOpacityEnabled)
+        updateCascadeOpacity();
+}
+
+Node* ProtectedNode::getProtectedChildByTag(int tag)
+{
+    for (Node* child : _protectedChildren) {
+        if (child && child->getTag() == tag)
+            return child;
+    }
+    return nullptr;
+}
+
+void ProtectedNode::removeProtectedChild(Node* child, bool cleanup)
+{
+    if (_protectedChildren.empty())
+        return;
+    ssize_t index = _protectedChildren.getIndex(child);
+    if (index == -1)
+        return;
+
+    if (_running) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (cleanup)
+        child->cleanup();
+    child->setParent(nullptr);
+
+    // The exit handlers may have changed the list; erase the child where it is now.
+    if (index >= _protectedChildren.size() || _protectedChildren.at(index) != child)
+        index = _protectedChildren.getIndex(child);
+    if (index != -1)
+        _protectedChildren.erase(index);
+}
+
+void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup)
+{
+    if (Node* child = getProtectedChildByTag(tag))
+        removeProtectedChild(child, cleanup);
+}
+
+void ProtectedNode::removeAllProtectedChildren()
+{
+    removeAllProtectedChildrenWithCleanup(true);
+}
+
+void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup)
+{
+    for (ssize_t i = 0; i < _protectedChildren.size(); ++i) {
+        Node* child = _protectedChildren.at(i);
+        if (_running) {
+            child->onExitTransitionDidStart();
+            child->onExit();
+        }
+        if (cleanup)
+            child->cleanup();
+        child->setParent(nullptr);
+    }
+    _protectedChildren.clear();
+}
+
+void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder)
+{
+    _protectedChildrenNeedSort = true;
+    child->setOrderOfArrival(nextOrderOfArrival());
+    child->setLocalZOrder(localZOrder);
+}
+
+void ProtectedNode::sortAllProtectedChildren()
+{
+    if (!_protectedChildrenNeedSort)
+        return;
+    std::sort(_protectedChildren.begin(), _protectedChildren.end(), nodeComparisonLess);
+    _protectedChildrenNeedSort = false;
+}
+
+void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    // Unlike a plain node, a camera that does not see this node sees none of its children either.
+    if (!_visible || !isVisitableByVisitingCamera())
+        return;
+
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelView);
+
+    sortAllChildren();
+    sortAllProtectedChildren();
+
+    ssize_t i = 0;
+    for (; i < _children.size(); ++i) {
+        Node* child = _children.at(i);
+        if (!child || child->getLocalZOrder() >= 0)
+            break;
+        child->visit(renderer, _modelView, flags);
+    }
+    ssize_t j = 0;
+    for (; j < _protectedChildren.size(); ++j) {
+        Node* child = _protectedChildren.at(j);
+        if (!child || child->getLocalZOrder() >= 0)
+            break;
+        child->visit(renderer, _modelView, flags);
+    }
+
+    if (isVisitableByVisitingCamera())
+        draw(renderer, _modelView, flags);
+
+    for (; j < _protectedChildren.size(); ++j)
+        _protectedChildren.at(j)->visit(renderer, _modelView, flags);
+    for (; i < _children.size(); ++i)
+        _children.at(i)->visit(renderer, _modelView, flags);
+
+    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+void ProtectedNode::onEnter()
+{
+    if (_scriptType == kScriptTypeJavascript && ScriptEngineManager::sendNodeEventToJSExtended(this, kNodeOnEnter))
+        return;
+    Node::onEnter();
+    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
+        _protectedChildren.at(i)->onEnter();
+}
+
+void ProtectedNode::onEnterTransitionDidFinish()
+{
+    Node::onEnterTransitionDidFinish();
+    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
+        _protectedChildren.at(i)->onEnterTransitionDidFinish();
+}
+
+void ProtectedNode::onExitTransitionDidStart()
+{
+    Node::onExitTransitionDidStart();
+    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
+        _protectedChildren.at(i)->onExitTransitionDidStart();
+}
+
+void ProtectedNode::onExit()
+{
+    Node::onExit();
+    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
+        _protectedChildren.at(i)->onExit();
+}
+
+void ProtectedNode::cleanup()
+{
+    Node::cleanup();
+    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
+        _protectedChildren.at(i)->cleanup();
+}
+
+void ProtectedNode::updateDisplayedOpacity(uint8_t parentOpacity)
+{
+    // The own part of the cascade, without passing it on to the ordinary children.
+    _displayedOpacity = static_cast<uint8_t>(_opacity * parentOpacity / 255.0);
+    updateColor();
+    if (_cascadeOpacityEnabled) {
+        for (ssize_t i = 0; i < _children.size(); ++i)
+            _children.at(i)->updateDisplayedOpacity(_displayedOpacity);
+    }
+    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
+        _protectedChildren.at(i)->updateDisplayedOpacity(_displayedOpacity);
+}
+
+void ProtectedNode::updateDisplayedColor(const Color3B& parentColor)
+{
+    _displayedColor.r = static_cast<uint8_t>(_color.r * parentColor.r / 255.0);
+    _displayedColor.g = static_cast<uint8_t>(_color.g * parentColor.g / 255.0);
+    _displayedColor.b = static_cast<uint8_t>(_color.b * parentColor.b / 255.0);
+    updateColor();
+    if (_cascadeColorEnabled) {
+        for (ssize_t i = 0; i < _children.size(); ++i)
+            _children.at(i)->updateDisplayedColor(_displayedColor);
+    }
+    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
+        _protectedChildren.at(i)->updateDisplayedColor(_displayedColor);
+}
+
+void ProtectedNode::disableCascadeOpacity()
+{
+    _displayedOpacity = _opacity;
+    for (ssize_t i = 0; i < _children.size(); ++i)
+        _children.at(i)->updateDisplayedOpacity(255);
+    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
+        _protectedChildren.at(i)->updateDisplayedOpacity(255);
+}
+
+void ProtectedNode::disableCascadeColor()
+{
+    for (ssize_t i = 0; i < _children.size(); ++i)
+        _children.at(i)->updateDisplayedColor(Color3B::WHITE);
+    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
+        _protectedChildren.at(i)->updateDisplayedColor(Color3B::WHITE);
+}
+
+void ProtectedNode::setCameraMask(unsigned short mask, bool applyChildren)
+{
+    Node::setCameraMask(mask, applyChildren);
+    if (applyChildren) {
+        for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
+            _protectedChildren.at(i)->setCameraMask(mask, true);
+    }
+}
+
+} // namespace kite

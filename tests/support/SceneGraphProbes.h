@@ -1,0 +1,95 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "2d/Action.h"
+#include "2d/Camera.h"
+#include "2d/Node.h"
+#include "base/AutoreleasePool.h"
+#include "base/Director.h"
+#include "base/Scheduler.h"
+#include "base/ScriptEngineManager.h"
+#include "platform/linux/DirectorCaller.h"
+
+namespace kite::test {
+
+// A node that records what happens to it: draws (with the transform and the camera), updates,
+// and its name in a shared log on every draw.
+class ProbeNode : public Node
+{
+public:
+    static ProbeNode* create(const std::string& name = std::string(), std::vector<std::string>* log = nullptr)
+    {
+        auto* node = new ProbeNode();
+        node->label = name;
+        node->log = log;
+        node->autorelease();
+        return node;
+    }
+    void draw(Renderer*, const Mat4& transform, uint32_t flags) override
+    {
+        ++draws;
+        lastTransform = transform;
+        lastFlags = flags;
+        lastCamera = Camera::getVisitingCamera();
+        if (log)
+            log->push_back(label);
+    }
+    void update(float delta) override
+    {
+        Node::update(delta);
+        updated += delta;
+    }
+    // The draw transform's translation.
+    Vec2 drawnAt() const { return Vec2(lastTransform.m[12], lastTransform.m[13]); }
+
+    std::string label;
+    std::vector<std::string>* log = nullptr;
+    int draws = 0;
+    Mat4 lastTransform;
+    uint32_t lastFlags = 0;
+    const Camera* lastCamera = nullptr;
+    float updated = 0.f;
+};
+
+// An action that keeps the last progress it was given.
+class ProgressAction : public ActionInterval
+{
+public:
+    static ProgressAction* create(float duration)
+    {
+        auto* action = new ProgressAction();
+        action->initWithDuration(duration);
+        action->autorelease();
+        return action;
+    }
+    void update(float time) override { progress = time; }
+    float progress = -1.f;
+};
+
+// Base of scene-graph suites without GL: drains the pool, drops the script engine and ends the
+// director after each test, so every test starts from a fresh director.
+class SceneGraphTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        Camera::_visitingCamera = nullptr;
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        ScriptEngineManager::destroyInstance();
+        if (Director* director = Director::peekInstance()) {
+            director->end();
+            director->mainLoop();
+        }
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        DirectorCaller::destroy();
+    }
+
+    // Advances the director's scheduler (and with it the action manager) by dt.
+    static void step(float dt) { Director::getInstance()->getScheduler()->update(dt); }
+};
+
+} // namespace kite::test
