@@ -24,10 +24,13 @@
 #include "platform/Application.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
+#include "platform/Image.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramStateCache.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
 
 namespace kite {
 
@@ -169,6 +172,8 @@ Director::~Director()
     releaseLabel(fpsLabel);
     releaseLabel(drawCallsLabel);
     releaseLabel(vertexCountLabel);
+    // Normally gone with reset; its loader and per-frame callback must not outlive the scheduler.
+    destroyTextureCache();
     scheduler->release();
     actionManager->release();
     if (runningScene)
@@ -207,7 +212,17 @@ void Director::setDefaultValues()
         projection = Projection::_2D;
     else if (projectionText == "custom")
         projection = Projection::CUSTOM;
-    // Texture and image defaults ("kite.texture.*") are applied by the texture layer.
+
+    const std::string pixelFormat = conf->getValue("kite.texture.pixel_format_for_png", Value("rgba8888")).asString();
+    if (pixelFormat == "rgba8888")
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA8888);
+    else if (pixelFormat == "rgba4444")
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
+    else if (pixelFormat == "rgba5551")
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGB5A1);
+
+    Image::setPVRImagesHavePremultipliedAlpha(
+        conf->getValue("kite.texture.pvrv2_has_alpha_premultiplied", Value(false)).asBool());
 }
 
 void Director::setOpenGLView(GLView* view)
@@ -450,6 +465,9 @@ void Director::reset()
     releaseLabel(drawCallsLabel);
     releaseLabel(vertexCountLabel);
 
+    // The loader thread reads files: it stops before the file utilities go.
+    if (textureCache)
+        textureCache->waitForQuit();
     // Font, sprite-frame and animation caches join this list as they arrive.
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
@@ -525,13 +543,16 @@ void Director::setNotificationNode(Node* node)
 
 void Director::initTextureCache()
 {
-    // The texture cache and its loader thread arrive with the texture layer.
-    textureCache = nullptr;
+    textureCache = new (std::nothrow) TextureCache();
 }
 
 void Director::destroyTextureCache()
 {
-    textureCache = nullptr;
+    if (textureCache) {
+        textureCache->waitForQuit();
+        textureCache->release();
+        textureCache = nullptr;
+    }
 }
 
 Size Director::getWinSizeInPixels() const

@@ -13,6 +13,7 @@
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramStateCache.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/Texture2D.h"
 
 namespace kite {
 
@@ -478,6 +479,11 @@ void GLProgramState::setUniformTexture(const std::string& uniformName, uint32_t 
         v->setTexture(textureId, textureUnitFor(uniformName));
 }
 
+void GLProgramState::setUniformTexture(const std::string& uniformName, Texture2D* texture)
+{
+    setUniformTexture(uniformName, texture ? texture->getName() : 0u);
+}
+
 void GLProgramState::setUniformInt(int uniformLocation, int value)
 {
     if (UniformValue* v = getUniformValue(uniformLocation))
@@ -519,6 +525,11 @@ void GLProgramState::setUniformTexture(int uniformLocation, uint32_t textureId)
     UniformValue* v = getUniformValue(uniformLocation);
     if (v && v->getUniform())
         v->setTexture(textureId, textureUnitFor(v->getUniform()->name));
+}
+
+void GLProgramState::setUniformTexture(int uniformLocation, Texture2D* texture)
+{
+    setUniformTexture(uniformLocation, texture ? texture->getName() : 0u);
 }
 
 } // namespace kite

@@ -11,6 +11,7 @@ namespace kite {
 
 class GLProgram;
 class Mat4;
+class Texture2D;
 class Vec2;
 class Vec3;
 class Vec4;
@@ -146,6 +147,8 @@ public:
     void setUniformCallback(const std::string& uniformName, const std::function<void(GLProgram*, Uniform*)>& callback);
     // Gives the sampler a texture unit of its own (from 1 up; unit 0 is the main texture's).
     void setUniformTexture(const std::string& uniformName, uint32_t textureId);
+    // The texture's GL name; a null texture samples name 0.
+    void setUniformTexture(const std::string& uniformName, Texture2D* texture);
 
     void setUniformInt(int uniformLocation, int value);
     void setUniformFloat(int uniformLocation, float value);
@@ -154,6 +157,7 @@ public:
     void setUniformVec4(int uniformLocation, const Vec4& value);
     void setUniformMat4(int uniformLocation, const Mat4& value);
     void setUniformTexture(int uniformLocation, uint32_t textureId);
+    void setUniformTexture(int uniformLocation, Texture2D* texture);
 
     UniformValue* getUniformValue(const std::string& uniformName);
     UniformValue* getUniformValue(int uniformLocation);

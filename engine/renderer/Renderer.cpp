@@ -16,11 +16,14 @@
 #include "math/Size.h"
 #include "math/Vec4.h"
 #include "platform/linux/GLExtensions.h"
+#include "renderer/BatchCommand.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/GroupCommand.h"
 #include "renderer/GroupCommandManager.h"
+#include "renderer/MeshCommand.h"
+#include "renderer/PrimitiveCommand.h"
 #include "renderer/QuadCommand.h"
 #include "renderer/TrianglesCommand.h"
 
@@ -200,6 +203,7 @@ void Renderer::clean()
     _filledIndex = 0;
     _numberQuads = 0;
     _lastMaterialID = 0;
+    _lastBatchedMeshCommand = nullptr;
 }
 
 void Renderer::clear()
@@ -296,9 +300,20 @@ void Renderer::processRenderCommand(RenderCommand* command)
     case RenderCommand::Type::TRIANGLES_COMMAND:
         processTrianglesCommand(static_cast<TrianglesCommand*>(command));
         break;
+    case RenderCommand::Type::MESH_COMMAND:
+        processMeshCommand(static_cast<MeshCommand*>(command));
+        break;
     case RenderCommand::Type::CUSTOM_COMMAND:
         flush();
         static_cast<CustomCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::BATCH_COMMAND:
+        flush();
+        static_cast<BatchCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::PRIMITIVE_COMMAND:
+        flush();
+        static_cast<PrimitiveCommand*>(command)->execute();
         break;
     case RenderCommand::Type::GROUP_COMMAND:
         flush();
@@ -311,6 +326,7 @@ void Renderer::processRenderCommand(RenderCommand* command)
 
 void Renderer::processQuadCommand(QuadCommand* command)
 {
+    endMeshBatch();
     if (_filledIndex > 0) {
         drawBatchedTriangles();
         _lastMaterialID = 0;
@@ -344,6 +360,7 @@ void Renderer::processQuadCommand(QuadCommand* command)
 
 void Renderer::processTrianglesCommand(TrianglesCommand* command)
 {
+    endMeshBatch();
     if (_numberQuads > 0) {
         drawBatchedQuads();
         _lastMaterialID = 0;
@@ -368,6 +385,34 @@ void Renderer::processTrianglesCommand(TrianglesCommand* command)
     fillVerticesAndIndices(command);
     if (command->isSkipBatching())
         drawBatchedTriangles();
+}
+
+void Renderer::processMeshCommand(MeshCommand* command)
+{
+    flush2D();
+    if (command->isSkipBatching()) {
+        endMeshBatch();
+        command->execute();
+    } else if (!_lastBatchedMeshCommand) {
+        command->preBatchDraw();
+        command->batchDraw();
+        _lastBatchedMeshCommand = command;
+    } else if (_lastBatchedMeshCommand->getMaterialID() == command->getMaterialID()) {
+        command->batchDraw();
+    } else {
+        endMeshBatch();
+        command->preBatchDraw();
+        command->batchDraw();
+        _lastBatchedMeshCommand = command;
+    }
+}
+
+void Renderer::endMeshBatch()
+{
+    if (_lastBatchedMeshCommand) {
+        _lastBatchedMeshCommand->postBatchDraw();
+        _lastBatchedMeshCommand = nullptr;
+    }
 }
 
 void Renderer::fillQuads(const QuadRun& run)
@@ -533,6 +578,7 @@ void Renderer::flush2D()
 void Renderer::flush()
 {
     flush2D();
+    endMeshBatch();
 }
 
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size)

@@ -10,6 +10,7 @@ namespace kite {
 
 class GroupCommandManager;
 class Mat4;
+class MeshCommand;
 class QuadCommand;
 class RenderCommand;
 class Size;
@@ -92,6 +93,8 @@ protected:
     void processRenderCommand(RenderCommand* command);
     void processQuadCommand(QuadCommand* command);
     void processTrianglesCommand(TrianglesCommand* command);
+    void processMeshCommand(MeshCommand* command);
+    void endMeshBatch();
     void setDepthStateFor2D();
     void fillQuads(const QuadRun& run);
     void fillVerticesAndIndices(const TrianglesCommand* command);
@@ -107,6 +110,8 @@ protected:
     uint32_t _lastMaterialID = 0;
     std::vector<TrianglesCommand*> _batchedCommands;
     std::vector<QuadRun> _batchQuadCommands;
+    // The first command of the open mesh batch; it ends the batch.
+    MeshCommand* _lastBatchedMeshCommand = nullptr;
 
     V3F_C4B_T2F _verts[VBO_SIZE];
     unsigned short _indices[INDEX_VBO_SIZE];

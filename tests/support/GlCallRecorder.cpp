@@ -27,8 +27,13 @@
     X(void, glClearColor, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a), 0, 0, 0)                         \
     X(void, glClearDepthf, (GLfloat d), (d), 0, 0, 0)                                                                  \
     X(void, glCompileShader, (GLuint shader), (shader), shader, 0, 0)                                                  \
+    X(void, glCompressedTexImage2D,                                                                                    \
+      (GLenum target, GLint level, GLenum internalformat, GLsizei width, GLsizei height, GLint border,                 \
+       GLsizei imageSize, const void* data),                                                                           \
+      (target, level, internalformat, width, height, border, imageSize, data), level, internalformat, imageSize)       \
     X(GLuint, glCreateProgram, (void), (), 0, 0, 0)                                                                    \
     X(GLuint, glCreateShader, (GLenum type), (type), type, 0, 0)                                                       \
+    X(void, glCullFace, (GLenum mode), (mode), mode, 0, 0)                                                             \
     X(void, glDeleteBuffers, (GLsizei n, const GLuint* buffers), (n, buffers), n, 0, 0)                                \
     X(void, glDeleteProgram, (GLuint program), (program), program, 0, 0)                                               \
     X(void, glDeleteShader, (GLuint shader), (shader), shader, 0, 0)                                                   \
@@ -43,6 +48,8 @@
     X(void, glEnable, (GLenum cap), (cap), cap, 0, 0)                                                                  \
     X(void, glEnableVertexAttribArray, (GLuint index), (index), index, 0, 0)                                           \
     X(void, glGenBuffers, (GLsizei n, GLuint * buffers), (n, buffers), n, 0, 0)                                        \
+    X(void, glGenTextures, (GLsizei n, GLuint * textures), (n, textures), n, 0, 0)                                     \
+    X(void, glGenerateMipmap, (GLenum target), (target), target, 0, 0)                                                 \
     X(void, glGetActiveAttrib,                                                                                         \
       (GLuint program, GLuint index, GLsizei bufSize, GLsizei * length, GLint * size, GLenum * type, GLchar * name),   \
       (program, index, bufSize, length, size, type, name), program, index, 0)                                          \
@@ -61,10 +68,21 @@
       (shader, bufSize, length, infoLog), shader, 0, 0)                                                                \
     X(void, glGetShaderiv, (GLuint shader, GLenum pname, GLint * params), (shader, pname, params), shader, pname, 0)   \
     X(GLint, glGetUniformLocation, (GLuint program, const GLchar* name), (program, name), program, 0, 0)               \
+    X(GLboolean, glIsBuffer, (GLuint buffer), (buffer), buffer, 0, 0)                                                  \
     X(GLboolean, glIsEnabled, (GLenum cap), (cap), cap, 0, 0)                                                          \
     X(void, glLinkProgram, (GLuint program), (program), program, 0, 0)                                                 \
+    X(void, glPixelStorei, (GLenum pname, GLint param), (pname, param), pname, param, 0)                               \
     X(void, glShaderSource, (GLuint shader, GLsizei count, const GLchar* const* string, const GLint* length),          \
       (shader, count, string, length), shader, count, 0)                                                               \
+    X(void, glTexImage2D,                                                                                              \
+      (GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border, GLenum format,   \
+       GLenum type, const void* pixels),                                                                               \
+      (target, level, internalformat, width, height, border, format, type, pixels), level, width, type)                \
+    X(void, glTexParameteri, (GLenum target, GLenum pname, GLint param), (target, pname, param), target, pname, param) \
+    X(void, glTexSubImage2D,                                                                                           \
+      (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format,         \
+       GLenum type, const void* pixels),                                                                               \
+      (target, level, xoffset, yoffset, width, height, format, type, pixels), xoffset, yoffset, width)                 \
     X(void, glUniform1f, (GLint location, GLfloat v0), (location, v0), location, 0, 0)                                 \
     X(void, glUniform1fv, (GLint location, GLsizei count, const GLfloat* value), (location, count, value), location,   \
       count, 0)                                                                                                        \

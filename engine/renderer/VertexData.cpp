@@ -1,0 +1,58 @@
+#include "renderer/VertexData.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+#include <new>
+
+#include "renderer/GLStateCache.h"
+#include "renderer/VertexBuffer.h"
+
+namespace kite {
+
+VertexData* VertexData::create()
+{
+    auto* data = new (std::nothrow) VertexData();
+    if (data)
+        data->autorelease();
+    return data;
+}
+
+VertexData::~VertexData()
+{
+    for (auto& entry : _vertexStreams)
+        entry.second.buffer->release();
+}
+
+bool VertexData::setStream(VertexBuffer* buffer, const VertexStreamAttribute& stream)
+{
+    if (!buffer)
+        return false;
+    buffer->retain();
+    BufferAttribute& slot = _vertexStreams[stream.semantic];
+    if (slot.buffer)
+        slot.buffer->release();
+    slot.buffer = buffer;
+    slot.stream = stream;
+    return true;
+}
+
+void VertexData::use()
+{
+    uint32_t flags = 0;
+    for (const auto& entry : _vertexStreams) {
+        // Locations beyond the flag word cannot be enabled through the cache.
+        if (entry.first >= 0 && entry.first < 32)
+            flags |= 1u << entry.first;
+    }
+    GL::enableVertexAttribs(flags);
+    for (const auto& entry : _vertexStreams) {
+        const VertexStreamAttribute& stream = entry.second.stream;
+        glBindBuffer(GL_ARRAY_BUFFER, entry.second.buffer->getVBO());
+        glVertexAttribPointer(static_cast<GLuint>(stream.semantic), stream.size, stream.type,
+                              stream.normalize ? GL_TRUE : GL_FALSE, entry.second.buffer->getSizePerVertex(),
+                              reinterpret_cast<const void*>(static_cast<uintptr_t>(stream.offset)));
+    }
+}
+
+} // namespace kite
