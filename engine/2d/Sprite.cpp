@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <new>
 
+#include "2d/AnimationCache.h"
 #include "2d/SpriteBatchNode.h"
 #include "2d/SpriteFrame.h"
 #include "2d/SpriteFrameCache.h"
@@ -337,6 +338,15 @@ void Sprite::setSpriteFrame(SpriteFrame* newFrame)
         setTexture(texture);
     _rectRotated = newFrame->isRotated();
     setTextureRect(newFrame->getRect(), _rectRotated, newFrame->getOriginalSize());
+}
+
+void Sprite::setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex)
+{
+    // An unknown animation or an index past its frames leaves the sprite as it is.
+    Animation* animation = AnimationCache::getInstance()->getAnimation(animationName);
+    if (!animation || frameIndex < 0 || frameIndex >= animation->getFrames().size())
+        return;
+    setSpriteFrame(animation->getFrames().at(frameIndex)->getSpriteFrame());
 }
 
 bool Sprite::isFrameDisplayed(SpriteFrame* frame) const

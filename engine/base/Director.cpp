@@ -6,6 +6,7 @@
 #include <new>
 
 #include "2d/ActionManager.h"
+#include "2d/AnimationCache.h"
 #include "2d/LabelAtlas.h"
 #include "2d/Scene.h"
 #include "2d/SpriteFrameCache.h"
@@ -469,7 +470,8 @@ void Director::reset()
     // The loader thread reads files: it stops before the file utilities go.
     if (textureCache)
         textureCache->waitForQuit();
-    // Font and animation caches join this list as they arrive.
+    // The font caches join this list as they arrive.
+    AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
