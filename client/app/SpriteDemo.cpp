@@ -33,8 +33,7 @@ bool SpriteDemo::build()
     if (!first || !AnimationCache::getInstance()->getAnimation("spin"))
         return false;
 
-    const Size size = Director::getInstance()->getWinSize();
-    setContentSize(size);
+    const Size size = getContentSize();
     SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(first->getTexture(), kBalls);
     if (!batch)
         return false;

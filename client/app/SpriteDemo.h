@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "2d/Node.h"
+#include "2d/Layer.h"
 
 namespace kite {
 class Scene;
@@ -11,7 +11,7 @@ class Sprite;
 
 // The native demo shown until scripts take over: a few hundred balls from the demo sheet bouncing around
 // the window, and a spinner stepping through the "spin" animation of the animation cache.
-class SpriteDemo : public kite::Node
+class SpriteDemo : public kite::Layer
 {
 public:
     static constexpr int kBalls = 300;

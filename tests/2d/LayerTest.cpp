@@ -7,6 +7,7 @@
 #include "2d/Layer.h"
 #include "2d/LayerColor.h"
 #include "2d/LayerGradient.h"
+#include "2d/LayerMultiplex.h"
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
@@ -123,6 +124,35 @@ TEST_F(GlLayerTest, DrawnGradientRunsFromStartToEnd)
     const std::vector<unsigned char> middle = pixelAt(32, 16);
     EXPECT_NEAR(middle[0], 125, 8);
     EXPECT_NEAR(middle[2], 130, 8);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GlLayerTest, MultiplexShowsOneLayerAtATime)
+{
+    Vector<Layer*> layers;
+    for (int i = 0; i < 3; ++i)
+        layers.pushBack(Layer::create());
+    LayerMultiplex* multiplex = LayerMultiplex::createWithArray(layers);
+    ASSERT_NE(multiplex, nullptr);
+    ASSERT_EQ(multiplex->getChildrenCount(), 1);
+    EXPECT_EQ(multiplex->getChildren().at(0), layers.at(0));
+
+    multiplex->switchTo(1);
+    ASSERT_EQ(multiplex->getChildrenCount(), 1);
+    EXPECT_EQ(multiplex->getChildren().at(0), layers.at(1));
+    EXPECT_EQ(multiplex->getLayers()[0], layers.at(0)) << "the previous layer stays in the list";
+    multiplex->switchTo(7);
+    EXPECT_EQ(multiplex->getChildren().at(0), layers.at(1));
+
+    multiplex->switchToAndReleaseMe(2);
+    EXPECT_EQ(multiplex->getChildren().at(0), layers.at(2));
+    EXPECT_EQ(multiplex->getLayers()[1], nullptr);
+    multiplex->switchTo(1);
+    EXPECT_EQ(multiplex->getChildren().at(0), layers.at(2)) << "an emptied slot is not shown";
+    EXPECT_EQ(LayerMultiplex::createWithArray(Vector<Layer*>()), nullptr);
 }
 
 } // namespace
