@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "app/SpriteDemo.h"
+
 #include "2d/Scene.h"
 #include "base/Director.h"
 #include "base/Types.h"
@@ -11,7 +13,8 @@ bool AppDelegate::applicationDidFinishLaunching()
     Director* director = Director::getInstance();
     director->setAnimationInterval(1.0 / 60);
     director->setClearColor(Color4F(0.08f, 0.12f, 0.2f, 1.0f));
-    director->runWithScene(Scene::create());
+    Scene* demo = SpriteDemo::createScene();
+    director->runWithScene(demo ? demo : Scene::create());
     return true;
 }
 

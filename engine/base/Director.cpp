@@ -6,8 +6,10 @@
 #include <new>
 
 #include "2d/ActionManager.h"
+#include "2d/AnimationCache.h"
 #include "2d/LabelAtlas.h"
 #include "2d/Scene.h"
+#include "2d/SpriteFrameCache.h"
 #include "2d/TransitionScene.h"
 #include "base/AsyncTaskPool.h"
 #include "base/AutoreleasePool.h"
@@ -468,7 +470,9 @@ void Director::reset()
     // The loader thread reads files: it stops before the file utilities go.
     if (textureCache)
         textureCache->waitForQuit();
-    // Font, sprite-frame and animation caches join this list as they arrive.
+    // The font caches join this list as they arrive.
+    AnimationCache::destroyInstance();
+    SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();
@@ -807,7 +811,9 @@ void Director::calculateMPF()
 
 void Director::purgeCachedData()
 {
-    // The font caches, the sprite-frame cache and the texture cache join here as they arrive.
+    // The font caches and the texture cache join here as they arrive.
+    if (SpriteFrameCache* frames = SpriteFrameCache::peekInstance())
+        frames->removeUnusedSpriteFrames();
     FileUtils::getInstance()->purgeCachedEntries();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstdlib>
 #include <png.h>
 #include <string>
 #include <sys/wait.h>
@@ -60,13 +61,43 @@ TEST(GlClientRunTest, HeadlessRunWritesAScreenshotOfTheRequestedSize)
     image.format = PNG_FORMAT_RGBA;
     std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-    // The demo clears to its own colour, a dark opaque blue, everywhere.
+    // The spinner's white bar crosses the centre of any window.
+    const size_t centre = (48u * 160u + 80u) * 4u;
+    EXPECT_GT(pixels[centre], 240);
+    EXPECT_GT(pixels[centre + 1], 240);
+    EXPECT_GT(pixels[centre + 2], 240);
+    for (size_t i = 3; i < pixels.size(); i += 4)
+        ASSERT_EQ(pixels[i], 255) << "pixel " << i / 4;
+}
+
+// At the default size the balls leave most of the demo's dark blue background showing.
+TEST(GlClientRunTest, HeadlessRunShowsTheSpriteDemo)
+{
+    DemoRun demo;
+    ASSERT_FALSE(demo.dir.empty());
+    ASSERT_EQ(demo.run("--headless --frames 2"), 0);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, demo.shot.c_str())) << demo.shot;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    size_t background = 0;
+    size_t red = 0;
+    size_t blue = 0;
     for (size_t i = 0; i < pixels.size(); i += 4) {
-        ASSERT_NEAR(pixels[i], 20, 2) << "pixel " << i / 4;
-        ASSERT_NEAR(pixels[i + 1], 31, 2) << "pixel " << i / 4;
-        ASSERT_NEAR(pixels[i + 2], 51, 2) << "pixel " << i / 4;
-        ASSERT_EQ(pixels[i + 3], 255) << "pixel " << i / 4;
+        const int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
+        if (std::abs(r - 20) <= 2 && std::abs(g - 31) <= 2 && std::abs(b - 51) <= 2)
+            ++background;
+        else if (r > 150 && g < 90 && b < 90)
+            ++red;
+        else if (b > 160 && r < 110)
+            ++blue;
     }
+    const size_t total = pixels.size() / 4;
+    EXPECT_GT(background, total / 2);
+    EXPECT_GT(red, total / 100);
+    EXPECT_GT(blue, total / 100);
 }
 
 // A window under whatever video driver the environment gives (the tests use SDL's offscreen one).

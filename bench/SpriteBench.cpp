@@ -1,0 +1,117 @@
+#include <benchmark/benchmark.h>
+
+#include <GLES2/gl2.h>
+
+#include <chrono>
+#include <vector>
+
+#include "2d/Node.h"
+#include "2d/Sprite.h"
+#include "base/AutoreleasePool.h"
+#include "base/Director.h"
+#include "base/Types.h"
+#include "math/Mat4.h"
+#include "platform/Image.h"
+#include "platform/linux/DirectorCaller.h"
+#include "platform/linux/GLViewImpl.h"
+#include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
+
+namespace {
+
+kite::Texture2D* solidTexture(const char* key, unsigned char shade)
+{
+    std::vector<unsigned char> pixels(16 * 16 * 4, shade);
+    auto* image = new kite::Image();
+    image->initWithRawData(pixels.data(), static_cast<long>(pixels.size()), 16, 16, 8, false);
+    kite::Texture2D* texture = kite::Director::getInstance()->getTextureCache()->addImage(image, key);
+    image->release();
+    return texture;
+}
+
+// A headless 960 x 640 frame of N self-rendering sprites, every one moved each frame. The timed part is the
+// CPU work of a frame: moving the sprites and visiting the tree (which queues one command per sprite), then
+// the renderer turning the queue into batches and GL calls. The GPU's own work is waited for outside the
+// timing. Counters: the two halves in milliseconds, draw calls per frame, the frames per second that the
+// CPU time allows, and nanoseconds per sprite.
+void spriteFrame(benchmark::State& state, bool twoTextures)
+{
+    const int count = static_cast<int>(state.range(0));
+    kite::GLViewImpl* view = kite::GLViewImpl::createHeadless("bench", 960, 640);
+    if (!view) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    kite::Director* director = kite::Director::getInstance();
+    director->setOpenGLView(view);
+    kite::Renderer* renderer = director->getRenderer();
+    kite::Texture2D* textures[2] = {solidTexture("bench-a", 200), solidTexture("bench-b", 100)};
+
+    kite::Node* root = kite::Node::create();
+    root->retain();
+    std::vector<kite::Sprite*> sprites;
+    sprites.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        kite::Sprite* sprite = kite::Sprite::createWithTexture(textures[twoTextures ? i % 2 : 0]);
+        sprite->setPosition(static_cast<float>(i % 900 + 30), static_cast<float>((i / 900) % 580 + 30));
+        root->addChild(sprite);
+        sprites.push_back(sprite);
+    }
+    kite::PoolManager::getInstance()->getCurrentPool()->clear();
+
+    using Clock = std::chrono::steady_clock;
+    double updateVisitNs = 0;
+    double renderNs = 0;
+    int64_t frames = 0;
+    int64_t drawCalls = 0;
+    float step = 0;
+    for (auto _ : state) {
+        step = step > 10 ? 0 : step + 1;
+        const auto t0 = Clock::now();
+        for (kite::Sprite* sprite : sprites) {
+            const kite::Vec2& p = sprite->getPosition();
+            sprite->setPosition(p.x + (step > 5 ? -1.0f : 1.0f), p.y);
+        }
+        root->visit(renderer, kite::Mat4::IDENTITY, 0);
+        const auto t1 = Clock::now();
+        renderer->clearDrawStats();
+        renderer->render();
+        const auto t2 = Clock::now();
+        drawCalls = renderer->getDrawnBatches();
+        state.PauseTiming();
+        glFinish();
+        state.ResumeTiming();
+        updateVisitNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        renderNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        ++frames;
+    }
+    if (frames > 0) {
+        const double perFrameNs = (updateVisitNs + renderNs) / static_cast<double>(frames);
+        state.counters["update_visit_ms"] = updateVisitNs / static_cast<double>(frames) / 1e6;
+        state.counters["render_ms"] = renderNs / static_cast<double>(frames) / 1e6;
+        state.counters["draw_calls"] = static_cast<double>(drawCalls);
+        state.counters["fps"] = 1e9 / perFrameNs;
+        state.counters["ns_per_sprite"] = perFrameNs / count;
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+
+    root->release();
+    director->end();
+    director->mainLoop();
+    kite::DirectorCaller::destroy();
+}
+
+void BM_SpritesOneTexture(benchmark::State& state)
+{
+    spriteFrame(state, false);
+}
+BENCHMARK(BM_SpritesOneTexture)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_SpritesTwoTexturesAlternating(benchmark::State& state)
+{
+    spriteFrame(state, true);
+}
+BENCHMARK(BM_SpritesTwoTexturesAlternating)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+} // namespace

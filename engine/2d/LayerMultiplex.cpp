@@ -1,0 +1,106 @@
+#include "2d/LayerMultiplex.h"
+
+#include <cstdio>
+#include <new>
+
+#include "base/Director.h"
+
+namespace kite {
+
+LayerMultiplex* LayerMultiplex::create()
+{
+    LayerMultiplex* multiplex = new (std::nothrow) LayerMultiplex();
+    if (multiplex && multiplex->init()) {
+        multiplex->autorelease();
+        return multiplex;
+    }
+    delete multiplex;
+    return nullptr;
+}
+
+LayerMultiplex* LayerMultiplex::createWithArray(const Vector<Layer*>& layers)
+{
+    LayerMultiplex* multiplex = new (std::nothrow) LayerMultiplex();
+    if (multiplex && multiplex->initWithArray(layers)) {
+        multiplex->autorelease();
+        return multiplex;
+    }
+    delete multiplex;
+    return nullptr;
+}
+
+LayerMultiplex::~LayerMultiplex()
+{
+    for (Layer* layer : _layers) {
+        if (layer) {
+            layer->cleanup();
+            layer->release();
+        }
+    }
+}
+
+bool LayerMultiplex::init()
+{
+    setContentSize(Director::getInstance()->getWinSize());
+    _enabledLayer = 0;
+    return true;
+}
+
+bool LayerMultiplex::initWithArray(const Vector<Layer*>& layers)
+{
+    // Nothing to show from an empty list.
+    if (layers.empty())
+        return false;
+    setContentSize(Director::getInstance()->getWinSize());
+    _layers.reserve(static_cast<size_t>(layers.size()));
+    for (Layer* layer : layers) {
+        layer->retain();
+        _layers.push_back(layer);
+    }
+    _enabledLayer = 0;
+    addChild(_layers[0]);
+    return true;
+}
+
+void LayerMultiplex::addLayer(Layer* layer)
+{
+    if (!layer)
+        return;
+    layer->retain();
+    _layers.push_back(layer);
+}
+
+void LayerMultiplex::switchTo(int n)
+{
+    // An index outside the list, or an emptied slot, leaves the current layer showing.
+    if (n < 0 || static_cast<size_t>(n) >= _layers.size() || !_layers[static_cast<size_t>(n)])
+        return;
+    if (Layer* current = _layers[_enabledLayer])
+        removeChild(current, true);
+    _enabledLayer = static_cast<unsigned int>(n);
+    addChild(_layers[_enabledLayer]);
+}
+
+void LayerMultiplex::switchToAndReleaseMe(int n)
+{
+    if (n < 0 || static_cast<size_t>(n) >= _layers.size() || !_layers[static_cast<size_t>(n)] ||
+        static_cast<unsigned int>(n) == _enabledLayer)
+        return;
+    if (Layer* current = _layers[_enabledLayer]) {
+        removeChild(current, true);
+        current->release();
+        _layers[_enabledLayer] = nullptr;
+    }
+    _enabledLayer = static_cast<unsigned int>(n);
+    addChild(_layers[_enabledLayer]);
+}
+
+std::string LayerMultiplex::getDescription() const
+{
+    char buffer[80];
+    std::snprintf(buffer, sizeof(buffer), "<LayerMultiplex | Tag = %d, Layers = %d", _tag,
+                  static_cast<int>(_layers.size()));
+    return buffer;
+}
+
+} // namespace kite

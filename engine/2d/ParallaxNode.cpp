@@ -1,0 +1,101 @@
+#include "2d/ParallaxNode.h"
+
+#include <new>
+
+#include "2d/PointObject.h"
+#include "base/KtArray.h"
+
+namespace kite {
+
+namespace {
+
+void place(PointObject* point, const Vec2& p)
+{
+    const Vec2& r = point->getRatio();
+    const Vec2& o = point->getOffset();
+    point->getChild()->setPosition(o.x + p.x * r.x - p.x, o.y + p.y * r.y - p.y);
+}
+
+} // namespace
+
+ParallaxNode* ParallaxNode::create()
+{
+    ParallaxNode* node = new (std::nothrow) ParallaxNode();
+    if (node)
+        node->autorelease();
+    return node;
+}
+
+ParallaxNode::ParallaxNode() : _lastPosition(-100, -100), _parallaxArray(ktArrayNew(5)) {}
+
+ParallaxNode::~ParallaxNode()
+{
+    if (_parallaxArray)
+        ktArrayFree(_parallaxArray);
+}
+
+void ParallaxNode::addChild(Node* child, int z, const Vec2& ratio, const Vec2& offset)
+{
+    if (!child)
+        return;
+    PointObject* point = PointObject::create(ratio, offset);
+    if (!point)
+        return;
+    point->setChild(child);
+    ktArrayAppendObjectWithResize(_parallaxArray, point);
+    place(point, absolutePosition());
+    Node::addChild(child, z, child->getName());
+}
+
+void ParallaxNode::addChild(Node* child, int zOrder, int tag)
+{
+    (void)child;
+    (void)zOrder;
+    (void)tag;
+}
+
+void ParallaxNode::addChild(Node* child, int zOrder, const std::string& name)
+{
+    (void)child;
+    (void)zOrder;
+    (void)name;
+}
+
+void ParallaxNode::removeChild(Node* child, bool cleanup)
+{
+    for (ssize_t i = 0; i < _parallaxArray->num; ++i) {
+        auto* point = static_cast<PointObject*>(_parallaxArray->arr[i]);
+        if (point->getChild() == child) {
+            ktArrayRemoveObjectAtIndex(_parallaxArray, i, true);
+            break;
+        }
+    }
+    Node::removeChild(child, cleanup);
+}
+
+void ParallaxNode::removeAllChildrenWithCleanup(bool cleanup)
+{
+    ktArrayRemoveAllObjects(_parallaxArray);
+    Node::removeAllChildrenWithCleanup(cleanup);
+}
+
+Vec2 ParallaxNode::absolutePosition() const
+{
+    Vec2 position = _position;
+    for (const Node* node = _parent; node; node = node->getParent())
+        position = position + node->getPosition();
+    return position;
+}
+
+void ParallaxNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    const Vec2 position = absolutePosition();
+    if (!position.equals(_lastPosition)) {
+        for (ssize_t i = 0; i < _parallaxArray->num; ++i)
+            place(static_cast<PointObject*>(_parallaxArray->arr[i]), position);
+        _lastPosition = position;
+    }
+    Node::visit(renderer, parentTransform, parentFlags);
+}
+
+} // namespace kite
