@@ -29,6 +29,7 @@ TEST(GlIMEKeyboardTest, KeyboardStateSwitchesTextInputWithNotifications)
     SDLInput::reset();
     GLViewImpl* view = GLViewImpl::createHeadless("ime", 16, 16);
     ASSERT_NE(view, nullptr) << GLViewImpl::getLastCreateError();
+    view->retain(); // end() gives up one reference, the pool the other
     KeyboardProbe probe;
     view->setIMEKeyboardState(true);
     EXPECT_TRUE(SDLInput::isTextInputActive());
