@@ -3,19 +3,103 @@
 #include <algorithm>
 
 #include "2d/Node.h"
+#include "2d/Scene.h"
+#include "base/Director.h"
 #include "base/EventCustom.h"
+#include "base/EventListenerAcceleration.h"
+#include "base/EventListenerController.h"
 #include "base/EventListenerCustom.h"
+#include "base/EventListenerFocus.h"
+#include "base/EventListenerKeyboard.h"
+#include "base/EventListenerMouse.h"
+#include "base/EventListenerTouchAllAtOnce.h"
+#include "base/EventListenerTouchOneByOne.h"
+#include "base/EventTouch.h"
 
 namespace kite {
 
-namespace {
-std::string listenerIdOf(Event* event)
+std::string __getListenerID(Event* event)
 {
-    if (event->getType() == Event::Type::CUSTOM)
+    switch (event->getType()) {
+    case Event::Type::KEYBOARD:
+        return EventListenerKeyboard::LISTENER_ID;
+    case Event::Type::ACCELERATION:
+        return EventListenerAcceleration::LISTENER_ID;
+    case Event::Type::MOUSE:
+        return EventListenerMouse::LISTENER_ID;
+    case Event::Type::FOCUS:
+        return EventListenerFocus::LISTENER_ID;
+    case Event::Type::GAME_CONTROLLER:
+        return EventListenerController::LISTENER_ID;
+    case Event::Type::CUSTOM:
         return static_cast<EventCustom*>(event)->getEventName();
-    return std::string();
+    default:
+        return std::string();
+    }
+}
+
+namespace {
+bool isEligible(EventListener* l)
+{
+    return l->isEnabled() && !l->isPaused() && l->isRegistered();
+}
+
+// Releases and erases every listener whose registration was cleared.
+void purgeUnregistered(std::vector<EventListener*>* list)
+{
+    for (auto it = list->begin(); it != list->end();) {
+        if (!(*it)->isRegistered()) {
+            (*it)->release();
+            it = list->erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 } // namespace
+
+EventDispatcher::EventListenerVector::~EventListenerVector()
+{
+    delete _sceneGraphListeners;
+    delete _fixedListeners;
+}
+
+size_t EventDispatcher::EventListenerVector::size() const
+{
+    size_t n = 0;
+    if (_sceneGraphListeners)
+        n += _sceneGraphListeners->size();
+    if (_fixedListeners)
+        n += _fixedListeners->size();
+    return n;
+}
+
+bool EventDispatcher::EventListenerVector::empty() const
+{
+    return (!_sceneGraphListeners || _sceneGraphListeners->empty()) && (!_fixedListeners || _fixedListeners->empty());
+}
+
+void EventDispatcher::EventListenerVector::push_back(EventListener* listener)
+{
+    std::vector<EventListener*>*& list = listener->getFixedPriority() == 0 ? _sceneGraphListeners : _fixedListeners;
+    if (!list) {
+        list = new std::vector<EventListener*>();
+        list->reserve(100);
+    }
+    list->push_back(listener);
+}
+
+void EventDispatcher::EventListenerVector::clearSceneGraphListeners()
+{
+    delete _sceneGraphListeners;
+    _sceneGraphListeners = nullptr;
+}
+
+void EventDispatcher::EventListenerVector::clearFixedListeners()
+{
+    delete _fixedListeners;
+    _fixedListeners = nullptr;
+}
 
 EventDispatcher::EventDispatcher()
 {
@@ -29,6 +113,28 @@ EventDispatcher::~EventDispatcher()
 {
     _internalCustomListenerIDs.clear();
     removeAllEventListeners();
+    for (EventListener* l : _toAddedListeners)
+        l->release();
+    for (auto& entry : _listenerMap)
+        delete entry.second;
+    for (auto& entry : _nodeListenersMap)
+        delete entry.second;
+}
+
+EventDispatcher::EventListenerVector* EventDispatcher::findListeners(const std::string& listenerID)
+{
+    auto it = _listenerMap.find(listenerID);
+    return it == _listenerMap.end() ? nullptr : it->second;
+}
+
+void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node)
+{
+    if (!listener || !node || !listener->checkAvailable())
+        return;
+    listener->setAssociatedNode(node);
+    listener->setFixedPriority(0);
+    listener->setRegistered(true);
+    addEventListener(listener);
 }
 
 void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority)
@@ -46,7 +152,13 @@ EventListenerCustom* EventDispatcher::addCustomEventListener(const std::string& 
                                                              const std::function<void(EventCustom*)>& callback)
 {
     EventListenerCustom* listener = EventListenerCustom::create(eventName, callback);
-    addEventListenerWithFixedPriority(listener, 1);
+    if (listener && listener->checkAvailable()) {
+        listener->setAssociatedNode(nullptr);
+        listener->setFixedPriority(1);
+        listener->setRegistered(true);
+        listener->setPaused(false);
+        addEventListener(listener);
+    }
     return listener;
 }
 
@@ -61,33 +173,97 @@ void EventDispatcher::addEventListener(EventListener* listener)
 
 void EventDispatcher::forceAddEventListener(EventListener* listener)
 {
-    ListenerVector& vec = _listenerMap[listener->getListenerID()];
-    if (vec.fixedListeners.capacity() == 0)
-        vec.fixedListeners.reserve(100);
-    vec.fixedListeners.push_back(listener);
-    vec.dirty = true;
+    const std::string& id = listener->getListenerID();
+    EventListenerVector*& listeners = _listenerMap[id];
+    if (!listeners)
+        listeners = new EventListenerVector();
+    listeners->push_back(listener);
+    if (listener->getFixedPriority() != 0) {
+        setDirty(id, DirtyFlag::FIXED_PRIORITY);
+        return;
+    }
+    setDirty(id, DirtyFlag::SCENE_GRAPH_PRIORITY);
+    Node* node = listener->getAssociatedNode();
+    associateNodeAndEventListener(node, listener);
+    if (node->isRunning())
+        resumeEventListenersForTarget(node, false);
+}
+
+void EventDispatcher::associateNodeAndEventListener(Node* node, EventListener* listener)
+{
+    std::vector<EventListener*>*& list = _nodeListenersMap[node];
+    if (!list)
+        list = new std::vector<EventListener*>();
+    list->push_back(listener);
+}
+
+void EventDispatcher::dissociateNodeAndEventListener(Node* node, EventListener* listener)
+{
+    auto it = _nodeListenersMap.find(node);
+    if (it == _nodeListenersMap.end())
+        return;
+    std::vector<EventListener*>* list = it->second;
+    auto found = std::find(list->begin(), list->end(), listener);
+    if (found != list->end())
+        list->erase(found);
+    if (list->empty()) {
+        delete list;
+        _nodeListenersMap.erase(it);
+    }
+}
+
+void EventDispatcher::setDirty(const std::string& listenerID, DirtyFlag flag)
+{
+    auto it = _priorityDirtyFlagMap.find(listenerID);
+    if (it == _priorityDirtyFlagMap.end())
+        _priorityDirtyFlagMap.emplace(listenerID, flag);
+    else
+        it->second = static_cast<DirtyFlag>(static_cast<int>(it->second) | static_cast<int>(flag));
 }
 
 void EventDispatcher::removeEventListener(EventListener* listener)
 {
     if (!listener)
         return;
-    for (auto it = _listenerMap.begin(); it != _listenerMap.end(); ++it) {
-        auto& list = it->second.fixedListeners;
-        auto found = std::find(list.begin(), list.end(), listener);
-        if (found == list.end())
-            continue;
-        listener->retain();
-        listener->setRegistered(false);
-        if (_inDispatch == 0) {
-            list.erase(found);
-            listener->release();
+    for (auto it = _listenerMap.begin(); it != _listenerMap.end();) {
+        EventListenerVector* listeners = it->second;
+        bool found = false;
+        auto removeFrom = [&](std::vector<EventListener*>* list) {
+            if (!list)
+                return false;
+            auto pos = std::find(list->begin(), list->end(), listener);
+            if (pos == list->end())
+                return false;
+            listener->retain();
+            listener->setRegistered(false);
+            if (listener->getAssociatedNode()) {
+                dissociateNodeAndEventListener(listener->getAssociatedNode(), listener);
+                listener->setAssociatedNode(nullptr);
+            }
+            if (_inDispatch == 0) {
+                list->erase(pos);
+                listener->release();
+            }
+            return true;
+        };
+        if (removeFrom(listeners->getSceneGraphPriorityListeners())) {
+            found = true;
+            setDirty(it->first, DirtyFlag::SCENE_GRAPH_PRIORITY);
+        } else if (removeFrom(listeners->getFixedPriorityListeners())) {
+            found = true;
+            setDirty(it->first, DirtyFlag::FIXED_PRIORITY);
         }
-        it->second.dirty = true;
-        if (list.empty() && _inDispatch == 0)
-            _listenerMap.erase(it);
-        listener->release();
-        return;
+        if (listeners->empty()) {
+            _priorityDirtyFlagMap.erase(it->first);
+            delete listeners;
+            it = _listenerMap.erase(it);
+        } else {
+            ++it;
+        }
+        if (found) {
+            listener->release();
+            return;
+        }
     }
     auto pending = std::find(_toAddedListeners.begin(), _toAddedListeners.end(), listener);
     if (pending != _toAddedListeners.end()) {
@@ -101,19 +277,32 @@ void EventDispatcher::removeEventListenersForListenerID(const std::string& liste
 {
     auto it = _listenerMap.find(listenerID);
     if (it != _listenerMap.end()) {
-        auto& list = it->second.fixedListeners;
-        for (auto li = list.begin(); li != list.end();) {
-            EventListener* l = *li;
-            l->setRegistered(false);
-            if (_inDispatch == 0) {
-                li = list.erase(li);
-                l->release();
-            } else {
-                ++li;
+        EventListenerVector* listeners = it->second;
+        auto removeAll = [this](std::vector<EventListener*>* list) {
+            if (!list)
+                return;
+            for (auto li = list->begin(); li != list->end();) {
+                EventListener* l = *li;
+                l->setRegistered(false);
+                if (l->getAssociatedNode()) {
+                    dissociateNodeAndEventListener(l->getAssociatedNode(), l);
+                    l->setAssociatedNode(nullptr);
+                }
+                if (_inDispatch == 0) {
+                    li = list->erase(li);
+                    l->release();
+                } else {
+                    ++li;
+                }
             }
-        }
-        if (_inDispatch == 0)
+        };
+        removeAll(listeners->getSceneGraphPriorityListeners());
+        removeAll(listeners->getFixedPriorityListeners());
+        _priorityDirtyFlagMap.erase(listenerID);
+        if (_inDispatch == 0) {
+            delete listeners;
             _listenerMap.erase(it);
+        }
     }
     for (auto pi = _toAddedListeners.begin(); pi != _toAddedListeners.end();) {
         if ((*pi)->getListenerID() == listenerID) {
@@ -126,9 +315,61 @@ void EventDispatcher::removeEventListenersForListenerID(const std::string& liste
     }
 }
 
+void EventDispatcher::removeEventListenersForType(EventListener::Type listenerType)
+{
+    switch (listenerType) {
+    case EventListener::Type::TOUCH_ONE_BY_ONE:
+        removeEventListenersForListenerID(EventListenerTouchOneByOne::LISTENER_ID);
+        break;
+    case EventListener::Type::TOUCH_ALL_AT_ONCE:
+        removeEventListenersForListenerID(EventListenerTouchAllAtOnce::LISTENER_ID);
+        break;
+    case EventListener::Type::KEYBOARD:
+        removeEventListenersForListenerID(EventListenerKeyboard::LISTENER_ID);
+        break;
+    case EventListener::Type::MOUSE:
+        removeEventListenersForListenerID(EventListenerMouse::LISTENER_ID);
+        break;
+    case EventListener::Type::ACCELERATION:
+        removeEventListenersForListenerID(EventListenerAcceleration::LISTENER_ID);
+        break;
+    default:
+        break;
+    }
+}
+
 void EventDispatcher::removeCustomEventListeners(const std::string& eventName)
 {
     removeEventListenersForListenerID(eventName);
+}
+
+void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive)
+{
+    if (!target)
+        return;
+    _nodePriorityMap.erase(target);
+    _dirtyNodes.erase(target);
+    auto it = _nodeListenersMap.find(target);
+    if (it != _nodeListenersMap.end()) {
+        std::vector<EventListener*> copy = *it->second;
+        for (EventListener* l : copy)
+            removeEventListener(l);
+    }
+    for (auto pi = _toAddedListeners.begin(); pi != _toAddedListeners.end();) {
+        EventListener* l = *pi;
+        if (l->getAssociatedNode() == target) {
+            l->setAssociatedNode(nullptr);
+            l->setRegistered(false);
+            l->release();
+            pi = _toAddedListeners.erase(pi);
+        } else {
+            ++pi;
+        }
+    }
+    if (recursive) {
+        for (Node* child : target->getChildren())
+            removeEventListenersForTarget(child, true);
+    }
 }
 
 void EventDispatcher::removeAllEventListeners()
@@ -147,54 +388,43 @@ void EventDispatcher::removeAllEventListeners()
         _listenerMap.clear();
 }
 
-std::vector<EventListener*> EventDispatcher::listenersForTarget(Node* target) const
+void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive)
 {
-    std::vector<EventListener*> found;
-    for (const auto& entry : _listenerMap) {
-        for (EventListener* l : entry.second.fixedListeners) {
-            if (l->getAssociatedNode() == target && l->isRegistered())
-                found.push_back(l);
-        }
+    if (!target)
+        return;
+    auto it = _nodeListenersMap.find(target);
+    if (it != _nodeListenersMap.end()) {
+        for (EventListener* l : *it->second)
+            l->setPaused(true);
     }
     for (EventListener* l : _toAddedListeners) {
         if (l->getAssociatedNode() == target)
-            found.push_back(l);
+            l->setPaused(true);
     }
-    return found;
-}
-
-void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive)
-{
-    if (!target)
-        return;
-    for (EventListener* l : listenersForTarget(target))
-        removeEventListener(l);
     if (recursive) {
         for (Node* child : target->getChildren())
-            removeEventListenersForTarget(child, true);
+            pauseEventListenersForTarget(child, true);
     }
-}
-
-void EventDispatcher::setPausedForTarget(Node* target, bool recursive, bool paused)
-{
-    if (!target)
-        return;
-    for (EventListener* l : listenersForTarget(target))
-        l->setPaused(paused);
-    if (recursive) {
-        for (Node* child : target->getChildren())
-            setPausedForTarget(child, true, paused);
-    }
-}
-
-void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive)
-{
-    setPausedForTarget(target, recursive, true);
 }
 
 void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive)
 {
-    setPausedForTarget(target, recursive, false);
+    if (!target)
+        return;
+    auto it = _nodeListenersMap.find(target);
+    if (it != _nodeListenersMap.end()) {
+        for (EventListener* l : *it->second)
+            l->setPaused(false);
+    }
+    for (EventListener* l : _toAddedListeners) {
+        if (l->getAssociatedNode() == target)
+            l->setPaused(false);
+    }
+    setDirtyForNode(target);
+    if (recursive) {
+        for (Node* child : target->getChildren())
+            resumeEventListenersForTarget(child, true);
+    }
 }
 
 void EventDispatcher::setPriority(EventListener* listener, int fixedPriority)
@@ -202,49 +432,171 @@ void EventDispatcher::setPriority(EventListener* listener, int fixedPriority)
     if (!listener)
         return;
     for (auto& entry : _listenerMap) {
-        auto& list = entry.second.fixedListeners;
-        if (std::find(list.begin(), list.end(), listener) == list.end())
+        std::vector<EventListener*>* list = entry.second->getFixedPriorityListeners();
+        if (!list || std::find(list->begin(), list->end(), listener) == list->end())
             continue;
         if (listener->getFixedPriority() != fixedPriority) {
             listener->setFixedPriority(fixedPriority);
-            entry.second.dirty = true;
+            setDirty(entry.first, DirtyFlag::FIXED_PRIORITY);
         }
         return;
     }
 }
 
+void EventDispatcher::setDirtyForNode(Node* node)
+{
+    if (!node)
+        return;
+    if (_nodeListenersMap.count(node))
+        _dirtyNodes.insert(node);
+    for (Node* child : node->getChildren())
+        setDirtyForNode(child);
+}
+
+void EventDispatcher::updateDirtyFlagForSceneGraph()
+{
+    for (Node* node : _dirtyNodes) {
+        auto it = _nodeListenersMap.find(node);
+        if (it == _nodeListenersMap.end())
+            continue;
+        for (EventListener* l : *it->second)
+            setDirty(l->getListenerID(), DirtyFlag::SCENE_GRAPH_PRIORITY);
+    }
+    _dirtyNodes.clear();
+}
+
 void EventDispatcher::sortEventListeners(const std::string& listenerID)
 {
-    auto it = _listenerMap.find(listenerID);
-    if (it == _listenerMap.end() || !it->second.dirty)
+    auto it = _priorityDirtyFlagMap.find(listenerID);
+    if (it == _priorityDirtyFlagMap.end() || it->second == DirtyFlag::NONE)
         return;
-    it->second.dirty = false;
-    std::stable_sort(it->second.fixedListeners.begin(), it->second.fixedListeners.end(),
-                     [](EventListener* a, EventListener* b) { return a->getFixedPriority() < b->getFixedPriority(); });
+    const int flag = static_cast<int>(it->second);
+    it->second = DirtyFlag::NONE;
+    if (flag & static_cast<int>(DirtyFlag::FIXED_PRIORITY))
+        sortEventListenersOfFixedPriority(listenerID);
+    if (flag & static_cast<int>(DirtyFlag::SCENE_GRAPH_PRIORITY)) {
+        Scene* scene = Director::getInstance()->getRunningScene();
+        if (scene)
+            sortEventListenersOfSceneGraphPriority(listenerID, scene);
+        else
+            it->second = DirtyFlag::SCENE_GRAPH_PRIORITY; // wait for a scene to order by
+    }
+}
+
+void EventDispatcher::sortEventListenersOfFixedPriority(const std::string& listenerID)
+{
+    EventListenerVector* listeners = findListeners(listenerID);
+    if (!listeners || !listeners->getFixedPriorityListeners())
+        return;
+    std::vector<EventListener*>& list = *listeners->getFixedPriorityListeners();
+    std::sort(list.begin(), list.end(),
+              [](EventListener* a, EventListener* b) { return a->getFixedPriority() < b->getFixedPriority(); });
+    ssize_t negatives = 0;
+    while (negatives < static_cast<ssize_t>(list.size()) && list[negatives]->getFixedPriority() < 0)
+        ++negatives;
+    listeners->setGt0Index(negatives);
+}
+
+void EventDispatcher::sortEventListenersOfSceneGraphPriority(const std::string& listenerID, Node* rootNode)
+{
+    EventListenerVector* listeners = findListeners(listenerID);
+    if (!listeners || !listeners->getSceneGraphPriorityListeners())
+        return;
+    _nodePriorityIndex = 0;
+    _nodePriorityMap.clear();
+    visitTarget(rootNode, true);
+    auto rank = [this](EventListener* l) {
+        auto it = _nodePriorityMap.find(l->getAssociatedNode());
+        return it == _nodePriorityMap.end() ? 0 : it->second;
+    };
+    std::vector<EventListener*>& list = *listeners->getSceneGraphPriorityListeners();
+    std::sort(list.begin(), list.end(), [&](EventListener* a, EventListener* b) { return rank(a) > rank(b); });
+}
+
+void EventDispatcher::visitTarget(Node* node, bool isRootNode)
+{
+    const auto& children = node->getChildren();
+    const ssize_t count = children.size();
+    ssize_t i = 0;
+    for (; i < count; ++i) {
+        Node* child = children.at(i);
+        if (!child || child->getLocalZOrder() >= 0)
+            break;
+        visitTarget(child, false);
+    }
+    if (_nodeListenersMap.count(node))
+        _globalZOrderNodeMap[node->getGlobalZOrder()].push_back(node);
+    for (; i < count; ++i) {
+        Node* child = children.at(i);
+        if (child)
+            visitTarget(child, false);
+    }
+    if (!isRootNode)
+        return;
+    std::vector<float> keys;
+    keys.reserve(_globalZOrderNodeMap.size());
+    for (const auto& entry : _globalZOrderNodeMap)
+        keys.push_back(entry.first);
+    std::sort(keys.begin(), keys.end());
+    for (float key : keys) {
+        for (Node* n : _globalZOrderNodeMap[key])
+            _nodePriorityMap[n] = ++_nodePriorityIndex;
+    }
+    _globalZOrderNodeMap.clear();
+}
+
+void EventDispatcher::dispatchEventToListeners(EventListenerVector* listeners,
+                                               const std::function<bool(EventListener*)>& onEvent)
+{
+    std::vector<EventListener*>* fixed = listeners->getFixedPriorityListeners();
+    std::vector<EventListener*>* sceneGraph = listeners->getSceneGraphPriorityListeners();
+    // Indexed walks: additions wait in the pending list and removals only clear a flag.
+    ssize_t i = 0;
+    if (fixed && !fixed->empty() && listeners->getGt0Index() >= 1) {
+        for (; i < listeners->getGt0Index(); ++i) {
+            EventListener* l = (*fixed)[i];
+            if (isEligible(l) && onEvent(l))
+                return;
+        }
+    }
+    if (sceneGraph) {
+        for (size_t j = 0; j < sceneGraph->size(); ++j) {
+            EventListener* l = (*sceneGraph)[j];
+            if (isEligible(l) && onEvent(l))
+                return;
+        }
+    }
+    if (fixed) {
+        const ssize_t size = fixed->size();
+        for (; i < size; ++i) {
+            EventListener* l = (*fixed)[i];
+            if (isEligible(l) && onEvent(l))
+                return;
+        }
+    }
 }
 
 void EventDispatcher::dispatchEvent(Event* event)
 {
     if (!_isEnabled || !event)
         return;
+    updateDirtyFlagForSceneGraph();
     ++_inDispatch;
-    const std::string id = listenerIdOf(event);
-    sortEventListeners(id);
-    auto it = _listenerMap.find(id);
-    if (it != _listenerMap.end()) {
-        // Indexed walk: listeners added meanwhile are pending and removals only clear a flag.
-        auto& list = it->second.fixedListeners;
-        for (size_t i = 0; i < list.size(); ++i) {
-            EventListener* l = list[i];
-            if (!l->isEnabled() || l->isPaused() || !l->isRegistered())
-                continue;
-            event->setCurrentTarget(l->getAssociatedNode());
-            l->_onEvent(event);
-            if (event->isStopped())
-                break;
+    if (event->getType() == Event::Type::TOUCH) {
+        dispatchTouchEvent(static_cast<EventTouch*>(event));
+    } else {
+        const std::string id = __getListenerID(event);
+        sortEventListeners(id);
+        EventListenerVector* listeners = findListeners(id);
+        if (listeners) {
+            dispatchEventToListeners(listeners, [event](EventListener* l) {
+                event->setCurrentTarget(l->getAssociatedNode());
+                l->_onEvent(event);
+                return event->isStopped();
+            });
         }
+        updateListeners(event);
     }
-    updateListeners(id);
     --_inDispatch;
 }
 
@@ -255,32 +607,150 @@ void EventDispatcher::dispatchCustomEvent(const std::string& eventName, void* op
     dispatchEvent(&event);
 }
 
-void EventDispatcher::updateListeners(const std::string& listenerID)
+void EventDispatcher::dispatchTouchEvent(EventTouch* event)
+{
+    sortEventListeners(EventListenerTouchOneByOne::LISTENER_ID);
+    sortEventListeners(EventListenerTouchAllAtOnce::LISTENER_ID);
+    EventListenerVector* oneByOne = findListeners(EventListenerTouchOneByOne::LISTENER_ID);
+    EventListenerVector* allAtOnce = findListeners(EventListenerTouchAllAtOnce::LISTENER_ID);
+    if (!oneByOne && !allAtOnce)
+        return;
+
+    const bool needsMutableSet = oneByOne && allAtOnce;
+    const std::vector<Touch*> originalTouches = event->getTouches();
+    std::vector<Touch*> mutableTouches = originalTouches;
+    size_t cursor = 0;
+
+    if (oneByOne) {
+        for (Touch* touch : originalTouches) {
+            bool isSwallowed = false;
+            auto claimTouch = [&](EventListener* l) {
+                auto* listener = static_cast<EventListenerTouchOneByOne*>(l);
+                if (!listener->isRegistered())
+                    return false;
+                event->setCurrentTarget(listener->getAssociatedNode());
+                bool isClaimed = false;
+                auto& claimed = listener->_claimedTouches;
+                const EventTouch::EventCode code = event->getEventCode();
+                if (code == EventTouch::EventCode::BEGAN) {
+                    if (listener->onTouchBegan) {
+                        isClaimed = listener->onTouchBegan(touch, event);
+                        if (isClaimed && listener->isRegistered())
+                            claimed.push_back(touch);
+                    }
+                } else if (std::find(claimed.begin(), claimed.end(), touch) != claimed.end()) {
+                    isClaimed = true;
+                    if (code == EventTouch::EventCode::MOVED) {
+                        if (listener->onTouchMoved)
+                            listener->onTouchMoved(touch, event);
+                    } else {
+                        auto& callback =
+                            code == EventTouch::EventCode::ENDED ? listener->onTouchEnded : listener->onTouchCancelled;
+                        if (callback)
+                            callback(touch, event);
+                        if (listener->isRegistered()) {
+                            auto pos = std::find(claimed.begin(), claimed.end(), touch);
+                            if (pos != claimed.end())
+                                claimed.erase(pos);
+                        }
+                    }
+                }
+                if (event->isStopped()) {
+                    updateListeners(event);
+                    return true;
+                }
+                if (isClaimed && listener->isRegistered() && listener->isSwallowTouches()) {
+                    if (needsMutableSet && cursor < mutableTouches.size()) {
+                        mutableTouches.erase(mutableTouches.begin() + cursor);
+                        isSwallowed = true;
+                    }
+                    return true;
+                }
+                return false;
+            };
+            dispatchEventToListeners(oneByOne, claimTouch);
+            if (event->isStopped())
+                return;
+            if (!isSwallowed)
+                ++cursor;
+        }
+    }
+
+    if (allAtOnce && !mutableTouches.empty()) {
+        auto deliverTouches = [&](EventListener* l) {
+            auto* listener = static_cast<EventListenerTouchAllAtOnce*>(l);
+            if (!listener->isRegistered())
+                return false;
+            event->setCurrentTarget(listener->getAssociatedNode());
+            std::function<void(const std::vector<Touch*>&, Event*)>* callback = nullptr;
+            switch (event->getEventCode()) {
+            case EventTouch::EventCode::BEGAN:
+                callback = &listener->onTouchesBegan;
+                break;
+            case EventTouch::EventCode::MOVED:
+                callback = &listener->onTouchesMoved;
+                break;
+            case EventTouch::EventCode::ENDED:
+                callback = &listener->onTouchesEnded;
+                break;
+            case EventTouch::EventCode::CANCELLED:
+                callback = &listener->onTouchesCancelled;
+                break;
+            }
+            if (callback && *callback)
+                (*callback)(mutableTouches, event);
+            if (event->isStopped()) {
+                updateListeners(event);
+                return true;
+            }
+            return false;
+        };
+        dispatchEventToListeners(allAtOnce, deliverTouches);
+        if (event->isStopped())
+            return;
+    }
+    updateListeners(event);
+}
+
+void EventDispatcher::updateListeners(Event* event)
 {
     if (_inDispatch > 1)
         return;
-    auto it = _listenerMap.find(listenerID);
-    if (it != _listenerMap.end()) {
-        auto& list = it->second.fixedListeners;
-        for (auto li = list.begin(); li != list.end();) {
-            if (!(*li)->isRegistered()) {
-                (*li)->release();
-                li = list.erase(li);
-            } else {
-                ++li;
-            }
+    auto purgeID = [this](const std::string& id) {
+        EventListenerVector* listeners = findListeners(id);
+        if (!listeners)
+            return;
+        if (auto* sceneGraph = listeners->getSceneGraphPriorityListeners()) {
+            purgeUnregistered(sceneGraph);
+            if (sceneGraph->empty())
+                listeners->clearSceneGraphListeners();
         }
+        if (auto* fixed = listeners->getFixedPriorityListeners()) {
+            purgeUnregistered(fixed);
+            if (fixed->empty())
+                listeners->clearFixedListeners();
+        }
+    };
+    if (event->getType() == Event::Type::TOUCH) {
+        purgeID(EventListenerTouchOneByOne::LISTENER_ID);
+        purgeID(EventListenerTouchAllAtOnce::LISTENER_ID);
+    } else {
+        purgeID(__getListenerID(event));
     }
-    for (auto mi = _listenerMap.begin(); mi != _listenerMap.end();) {
-        if (mi->second.fixedListeners.empty())
-            mi = _listenerMap.erase(mi);
-        else
-            ++mi;
+    for (auto it = _listenerMap.begin(); it != _listenerMap.end();) {
+        if (it->second->empty()) {
+            _priorityDirtyFlagMap.erase(it->first);
+            delete it->second;
+            it = _listenerMap.erase(it);
+        } else {
+            ++it;
+        }
     }
     std::vector<EventListener*> pending;
     pending.swap(_toAddedListeners);
     for (EventListener* l : pending)
         forceAddEventListener(l);
+    _toAddedListeners.reserve(50);
 }
 
 } // namespace kite

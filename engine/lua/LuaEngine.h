@@ -16,7 +16,7 @@ class __NotificationCenter;
 class CallFunc;
 class Layer;
 class __Set;
-struct Acceleration;
+class Acceleration;
 
 // The Lua script engine: carries engine events to the handlers scripts registered for them,
 // forwards the execute operations to the stack, and forgets objects as they die. Every call

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "2d/FontDefinition.h"
+#include "platform/linux/AccelerometerLinux.h"
 #include "platform/linux/DeviceLinux.h"
 #include "platform/linux/TextRasterizer.h"
 
@@ -26,6 +27,16 @@ int Device::getDPI()
         return kDefaultDPI;
     s_dpi = dpi;
     return s_dpi;
+}
+
+void Device::setAccelerometerEnabled(bool isEnabled)
+{
+    AccelerometerLinux::getInstance()->setAccelerometerEnabled(isEnabled);
+}
+
+void Device::setAccelerometerInterval(float interval)
+{
+    AccelerometerLinux::getInstance()->setAccelerometerInterval(interval);
 }
 
 void Device::setKeepScreenOn(bool value)

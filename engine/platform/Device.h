@@ -29,6 +29,10 @@ public:
     // density once a window exists; otherwise 163, a plain phone screen.
     static int getDPI();
 
+    // Acceleration events flow while enabled, one per interval (0.02 seconds unless set).
+    static void setAccelerometerEnabled(bool isEnabled);
+    static void setAccelerometerInterval(float interval);
+
     // True keeps the screen from blanking or dimming while the game runs.
     static void setKeepScreenOn(bool value);
 

@@ -3,10 +3,37 @@
 #include <GLES2/gl2.h>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/Touch.h"
 
 namespace kite {
+
+namespace {
+const int kMaxTouches = EventTouch::MAX_TOUCHES;
+Touch* g_touches[kMaxTouches] = {};
+uint32_t g_indexBitsUsed = 0;
+std::map<intptr_t, int> g_touchIdReorderMap;
+
+int takeUnusedIndex()
+{
+    for (int i = 0; i < kMaxTouches; ++i) {
+        if (!(g_indexBitsUsed & (1u << i))) {
+            g_indexBitsUsed |= 1u << i;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void dispatchTouches(EventTouch& event)
+{
+    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
+        dispatcher->dispatchEvent(&event);
+}
+} // namespace
 
 GLContextAttrs GLView::_glContextAttrs = {5, 6, 5, 0, 16, 0};
 
@@ -125,6 +152,101 @@ Rect GLView::getScissorRect() const
     float w = params[2] / scaleX;
     float h = params[3] / scaleY;
     return Rect(x, y, w, h);
+}
+
+void GLView::handleTouchesBegin(int num, intptr_t ids[], float xs[], float ys[])
+{
+    EventTouch event;
+    std::vector<Touch*> touches;
+    for (int i = 0; i < num; ++i) {
+        if (g_touchIdReorderMap.count(ids[i]))
+            continue;
+        const int slot = takeUnusedIndex();
+        if (slot < 0)
+            continue; // all slots taken: this touch is ignored for its whole life
+        Touch* touch = new Touch();
+        g_touches[slot] = touch;
+        touch->setTouchInfo(slot, (xs[i] - viewPortRect.origin.x) / scaleX, (ys[i] - viewPortRect.origin.y) / scaleY);
+        g_touchIdReorderMap[ids[i]] = slot;
+        touches.push_back(touch);
+    }
+    if (touches.empty())
+        return;
+    event.setTouches(touches);
+    event.setEventCode(EventTouch::EventCode::BEGAN);
+    dispatchTouches(event);
+}
+
+void GLView::handleTouchesMove(int num, intptr_t ids[], float xs[], float ys[])
+{
+    EventTouch event;
+    std::vector<Touch*> touches;
+    for (int i = 0; i < num; ++i) {
+        auto it = g_touchIdReorderMap.find(ids[i]);
+        if (it == g_touchIdReorderMap.end())
+            continue;
+        Touch* touch = g_touches[it->second];
+        if (!touch)
+            continue; // only this touch: the rest of the batch is valid
+        touch->setTouchInfo(it->second, (xs[i] - viewPortRect.origin.x) / scaleX,
+                            (ys[i] - viewPortRect.origin.y) / scaleY);
+        touches.push_back(touch);
+    }
+    if (touches.empty())
+        return;
+    event.setTouches(touches);
+    event.setEventCode(EventTouch::EventCode::MOVED);
+    dispatchTouches(event);
+}
+
+void GLView::handleTouchesEnd(int num, intptr_t ids[], float xs[], float ys[])
+{
+    handleTouchesOfEndOrCancel(EventTouch::EventCode::ENDED, num, ids, xs, ys);
+}
+
+void GLView::handleTouchesCancel(int num, intptr_t ids[], float xs[], float ys[])
+{
+    handleTouchesOfEndOrCancel(EventTouch::EventCode::CANCELLED, num, ids, xs, ys);
+}
+
+void GLView::handleTouchesOfEndOrCancel(EventTouch::EventCode eventCode, int num, intptr_t ids[], float xs[],
+                                        float ys[])
+{
+    EventTouch event;
+    std::vector<Touch*> touches;
+    for (int i = 0; i < num; ++i) {
+        auto it = g_touchIdReorderMap.find(ids[i]);
+        if (it == g_touchIdReorderMap.end())
+            continue;
+        const int slot = it->second;
+        Touch* touch = g_touches[slot];
+        // Skipping only this entry: touches freed earlier in the batch must still be delivered
+        // and released.
+        if (!touch)
+            continue;
+        touch->setTouchInfo(slot, (xs[i] - viewPortRect.origin.x) / scaleX, (ys[i] - viewPortRect.origin.y) / scaleY);
+        touches.push_back(touch);
+        g_touches[slot] = nullptr;
+        g_indexBitsUsed &= ~(1u << slot);
+        g_touchIdReorderMap.erase(it);
+    }
+    if (touches.empty())
+        return;
+    event.setTouches(touches);
+    event.setEventCode(eventCode);
+    dispatchTouches(event);
+    for (Touch* touch : touches)
+        touch->release();
+}
+
+std::vector<Touch*> GLView::getAllTouches() const
+{
+    std::vector<Touch*> all;
+    for (int i = 0; i < kMaxTouches; ++i) {
+        if (g_touches[i])
+            all.push_back(g_touches[i]);
+    }
+    return all;
 }
 
 } // namespace kite

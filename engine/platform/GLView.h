@@ -1,13 +1,18 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "base/EventTouch.h"
 #include "base/Ref.h"
 #include "math/Rect.h"
 #include "math/Size.h"
 #include "math/Vec2.h"
 
 namespace kite {
+
+class Touch;
 
 enum class ResolutionPolicy
 {
@@ -83,12 +88,22 @@ public:
     float getScaleY() const { return scaleY; }
     ResolutionPolicy getResolutionPolicy() const { return resolutionPolicy; }
 
+    // Batches of platform touches: identities in ids, positions in view pixels (origin top left).
+    // One table of at most 15 active touches serves every view of the process.
+    virtual void handleTouchesBegin(int num, intptr_t ids[], float xs[], float ys[]);
+    virtual void handleTouchesMove(int num, intptr_t ids[], float xs[], float ys[]);
+    virtual void handleTouchesEnd(int num, intptr_t ids[], float xs[], float ys[]);
+    virtual void handleTouchesCancel(int num, intptr_t ids[], float xs[], float ys[]);
+    // The active touches in slot order.
+    std::vector<Touch*> getAllTouches() const;
+
     static void setGLContextAttrs(GLContextAttrs& glContextAttrs);
     static GLContextAttrs getGLContextAttrs();
     static GLContextAttrs _glContextAttrs;
 
 protected:
     void updateDesignResolutionSize();
+    void handleTouchesOfEndOrCancel(EventTouch::EventCode eventCode, int num, intptr_t ids[], float xs[], float ys[]);
 
     Size frameSize;
     Size designResolutionSize;

@@ -284,8 +284,8 @@ TEST_F(NodeLifecycleTest, PauseAndResumeReachTheNodesListeners)
     auto* node = Node::create();
     node->retain();
     int heard = 0;
-    EventListenerCustom* listener = dispatcher->addCustomEventListener("probe", [&](EventCustom*) { ++heard; });
-    listener->setAssociatedNode(node);
+    EventListenerCustom* listener = EventListenerCustom::create("probe", [&](EventCustom*) { ++heard; });
+    dispatcher->addEventListenerWithSceneGraphPriority(listener, node);
 
     node->pause();
     dispatcher->dispatchCustomEvent("probe");

@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "base/Director.h"
+#include "base/IMEDelegate.h"
+#include "base/IMEDispatcher.h"
 #include "base/Log.h"
 #include "platform/Application.h"
 #include "platform/linux/DirectorCaller.h"
 #include "platform/linux/GLSurface.h"
+#include "platform/linux/SDLInput.h"
 
 namespace kite {
 
@@ -135,12 +138,23 @@ void* GLViewImpl::getNativeWindow() const
 
 void GLViewImpl::setIMEKeyboardState(bool open)
 {
-    if (isHeadless())
+    if (open == SDLInput::isTextInputActive())
         return;
-    if (open)
-        SDL_StartTextInput();
-    else
-        SDL_StopTextInput();
+    IMEKeyboardNotificationInfo info;
+    IMEDispatcher* ime = IMEDispatcher::sharedDispatcher();
+    if (open) {
+        ime->dispatchKeyboardWillShow(info);
+        if (!isHeadless())
+            SDL_StartTextInput();
+        SDLInput::setTextInputActive(true);
+        ime->dispatchKeyboardDidShow(info);
+    } else {
+        ime->dispatchKeyboardWillHide(info);
+        if (!isHeadless())
+            SDL_StopTextInput();
+        SDLInput::setTextInputActive(false);
+        ime->dispatchKeyboardDidHide(info);
+    }
 }
 
 void GLViewImpl::pollEvents()
@@ -177,6 +191,7 @@ void GLViewImpl::pollEvents()
             }
             break;
         default:
+            SDLInput::handleEvent(this, event);
             break;
         }
     }

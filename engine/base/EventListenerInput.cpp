@@ -1,0 +1,173 @@
+#include <new>
+
+#include "base/EventAcceleration.h"
+#include "base/EventFocus.h"
+#include "base/EventKeyboard.h"
+#include "base/EventListenerAcceleration.h"
+#include "base/EventListenerController.h"
+#include "base/EventListenerFocus.h"
+#include "base/EventListenerKeyboard.h"
+#include "base/EventListenerMouse.h"
+#include "base/EventMouse.h"
+
+namespace kite {
+
+const std::string EventListenerKeyboard::LISTENER_ID = "__kt_keyboard";
+const std::string EventListenerMouse::LISTENER_ID = "__kt_mouse";
+const std::string EventListenerAcceleration::LISTENER_ID = "__kt_acceleration";
+const std::string EventListenerFocus::LISTENER_ID = "__kt_focus_event";
+const std::string EventListenerController::LISTENER_ID = "__kt_controller";
+
+EventListenerKeyboard* EventListenerKeyboard::create()
+{
+    auto* listener = new (std::nothrow) EventListenerKeyboard();
+    if (listener && listener->init()) {
+        listener->autorelease();
+        return listener;
+    }
+    delete listener;
+    return nullptr;
+}
+
+bool EventListenerKeyboard::init()
+{
+    auto wrapper = [this](Event* event) {
+        auto* key = static_cast<EventKeyboard*>(event);
+        if (key->isPressed()) {
+            if (onKeyPressed)
+                onKeyPressed(key->getKeyCode(), event);
+        } else if (onKeyReleased) {
+            onKeyReleased(key->getKeyCode(), event);
+        }
+    };
+    return EventListener::init(Type::KEYBOARD, LISTENER_ID, wrapper);
+}
+
+bool EventListenerKeyboard::checkAvailable()
+{
+    return onKeyPressed || onKeyReleased;
+}
+
+EventListenerKeyboard* EventListenerKeyboard::clone()
+{
+    auto* copy = create();
+    if (!copy)
+        return nullptr;
+    copy->onKeyPressed = onKeyPressed;
+    copy->onKeyReleased = onKeyReleased;
+    return copy;
+}
+
+EventListenerMouse* EventListenerMouse::create()
+{
+    auto* listener = new (std::nothrow) EventListenerMouse();
+    if (listener && listener->init()) {
+        listener->autorelease();
+        return listener;
+    }
+    delete listener;
+    return nullptr;
+}
+
+bool EventListenerMouse::init()
+{
+    auto wrapper = [this](Event* event) {
+        std::function<void(Event*)>* callback = nullptr;
+        switch (static_cast<EventMouse*>(event)->getMouseEventType()) {
+        case EventMouse::MouseEventType::MOUSE_DOWN:
+            callback = &onMouseDown;
+            break;
+        case EventMouse::MouseEventType::MOUSE_UP:
+            callback = &onMouseUp;
+            break;
+        case EventMouse::MouseEventType::MOUSE_MOVE:
+            callback = &onMouseMove;
+            break;
+        case EventMouse::MouseEventType::MOUSE_SCROLL:
+            callback = &onMouseScroll;
+            break;
+        default:
+            break;
+        }
+        if (callback && *callback)
+            (*callback)(event);
+    };
+    return EventListener::init(Type::MOUSE, LISTENER_ID, wrapper);
+}
+
+EventListenerMouse* EventListenerMouse::clone()
+{
+    auto* copy = create();
+    if (!copy)
+        return nullptr;
+    copy->onMouseDown = onMouseDown;
+    copy->onMouseUp = onMouseUp;
+    copy->onMouseMove = onMouseMove;
+    copy->onMouseScroll = onMouseScroll;
+    return copy;
+}
+
+EventListenerAcceleration* EventListenerAcceleration::create(const std::function<void(Acceleration*, Event*)>& callback)
+{
+    auto* listener = new (std::nothrow) EventListenerAcceleration();
+    if (listener && listener->init(callback)) {
+        listener->autorelease();
+        return listener;
+    }
+    delete listener;
+    return nullptr;
+}
+
+bool EventListenerAcceleration::init(const std::function<void(Acceleration*, Event*)>& callback)
+{
+    auto wrapper = [this](Event* event) {
+        auto* acc = static_cast<EventAcceleration*>(event);
+        if (onAccelerationEvent)
+            onAccelerationEvent(acc->getAcceleration(), event);
+    };
+    if (!EventListener::init(Type::ACCELERATION, LISTENER_ID, wrapper))
+        return false;
+    onAccelerationEvent = callback;
+    return true;
+}
+
+bool EventListenerAcceleration::checkAvailable()
+{
+    return onAccelerationEvent != nullptr;
+}
+
+EventListenerAcceleration* EventListenerAcceleration::clone()
+{
+    return create(onAccelerationEvent);
+}
+
+EventListenerFocus* EventListenerFocus::create()
+{
+    auto* listener = new (std::nothrow) EventListenerFocus();
+    if (listener && listener->init()) {
+        listener->autorelease();
+        return listener;
+    }
+    delete listener;
+    return nullptr;
+}
+
+bool EventListenerFocus::init()
+{
+    auto wrapper = [this](Event* event) {
+        auto* focus = static_cast<EventFocus*>(event);
+        if (onFocusChanged)
+            onFocusChanged(focus->getWidgetLoseFocus(), focus->getWidgetGetFocus());
+    };
+    return EventListener::init(Type::FOCUS, LISTENER_ID, wrapper);
+}
+
+EventListenerFocus* EventListenerFocus::clone()
+{
+    auto* copy = create();
+    if (copy)
+        copy->onFocusChanged = onFocusChanged;
+    return copy;
+}
+
+} // namespace kite
