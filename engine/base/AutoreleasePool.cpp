@@ -19,7 +19,10 @@ AutoreleasePool::~AutoreleasePool()
     PoolManager::getInstance()->pop();
 }
 
-void AutoreleasePool::addObject(Ref* object) { _managedObjectArray.push_back(object); }
+void AutoreleasePool::addObject(Ref* object)
+{
+    _managedObjectArray.push_back(object);
+}
 
 void AutoreleasePool::clear()
 {
@@ -55,7 +58,10 @@ void PoolManager::destroyInstance()
     s_poolManager = nullptr;
 }
 
-PoolManager::PoolManager() { _releasePoolStack.reserve(10); }
+PoolManager::PoolManager()
+{
+    _releasePoolStack.reserve(10);
+}
 
 PoolManager::~PoolManager()
 {
@@ -63,7 +69,10 @@ PoolManager::~PoolManager()
         delete _releasePoolStack.back(); // the pool pops itself
 }
 
-AutoreleasePool* PoolManager::getCurrentPool() const { return _releasePoolStack.back(); }
+AutoreleasePool* PoolManager::getCurrentPool() const
+{
+    return _releasePoolStack.back();
+}
 
 bool PoolManager::isObjectInPools(Ref* object) const
 {
@@ -73,7 +82,10 @@ bool PoolManager::isObjectInPools(Ref* object) const
     return false;
 }
 
-void PoolManager::push(AutoreleasePool* pool) { _releasePoolStack.push_back(pool); }
+void PoolManager::push(AutoreleasePool* pool)
+{
+    _releasePoolStack.push_back(pool);
+}
 
 void PoolManager::pop()
 {

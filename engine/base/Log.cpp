@@ -10,7 +10,10 @@ namespace {
 std::atomic<detail::LogSink> s_sink{nullptr};
 }
 
-void detail::setLogSink(LogSink sink) { s_sink.store(sink); }
+void detail::setLogSink(LogSink sink)
+{
+    s_sink.store(sink);
+}
 
 void log(const char* format, ...)
 {

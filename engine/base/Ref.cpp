@@ -24,7 +24,10 @@ Ref::~Ref()
         engine->removeScriptObjectByObject(this);
 }
 
-void Ref::retain() { ++referenceCount; }
+void Ref::retain()
+{
+    ++referenceCount;
+}
 
 void Ref::release()
 {

@@ -5,8 +5,7 @@
 
 namespace kite {
 
-CommonScriptEventData::CommonScriptEventData(int inHandler, const char* inName, Ref* inSource,
-                                             const char* inClassName)
+CommonScriptEventData::CommonScriptEventData(int inHandler, const char* inName, Ref* inSource, const char* inClassName)
     : handler(inHandler), source(inSource)
 {
     std::memset(name, 0, sizeof(name));
@@ -43,7 +42,10 @@ ScriptEngineManager* ScriptEngineManager::getInstance()
     return s_scriptEngineManager;
 }
 
-ScriptEngineManager* ScriptEngineManager::peekInstance() { return s_scriptEngineManager; }
+ScriptEngineManager* ScriptEngineManager::peekInstance()
+{
+    return s_scriptEngineManager;
+}
 
 void ScriptEngineManager::destroyInstance()
 {
@@ -51,7 +53,10 @@ void ScriptEngineManager::destroyInstance()
     s_scriptEngineManager = nullptr;
 }
 
-ScriptEngineManager::~ScriptEngineManager() { removeScriptEngine(); }
+ScriptEngineManager::~ScriptEngineManager()
+{
+    removeScriptEngine();
+}
 
 void ScriptEngineManager::setScriptEngine(ScriptEngineProtocol* engine)
 {
@@ -69,7 +74,10 @@ void ScriptEngineManager::removeScriptEngine()
     delete engine;
 }
 
-void ScriptEngineManager::sendNodeEventToLua(Node* node, int action) { sendNodeEvent(node, action); }
+void ScriptEngineManager::sendNodeEventToLua(Node* node, int action)
+{
+    sendNodeEvent(node, action);
+}
 
 bool ScriptEngineManager::sendNodeEventToJS(Node* node, int action)
 {

@@ -40,7 +40,10 @@ TEST(UtilsTest, GettimeIsWallClockSeconds)
 
 namespace {
 std::vector<std::string>* s_lines = nullptr;
-void captureLine(const char* line) { s_lines->push_back(line); }
+void captureLine(const char* line)
+{
+    s_lines->push_back(line);
+}
 } // namespace
 
 TEST(UtilsTest, LogLineIsCutAndEndsWithLineFeed)

@@ -322,12 +322,18 @@ TEST_F(ZipUtilsTest, KTZFixtures)
         const Bytes* expected; // null: the buffer is refused
     };
     const Case cases[] = {
-        {"plain-v0.ktz", &text},           {"plain-v2.ktz", &text},           {"plain-v3.ktz", nullptr},
-        {"plain-type1.ktz", nullptr},      {"length-too-large.ktz", nullptr}, // the stream ends before the header's
-                                                                              // length
-        {"length-too-small.ktz", nullptr}, {"length-huge.ktz", nullptr},      {"truncated.ktz", nullptr},
-        {"scrambled.ktz", &pattern},                                       // long enough for the key stream to wrap
-        {"scrambled-v1.ktz", nullptr},     {"scrambled-key.ktz", nullptr}, // made with another key than the default
+        {"plain-v0.ktz", &text},
+        {"plain-v2.ktz", &text},
+        {"plain-v3.ktz", nullptr},
+        {"plain-type1.ktz", nullptr},
+        {"length-too-large.ktz", nullptr}, // the stream ends before the header's
+                                           // length
+        {"length-too-small.ktz", nullptr},
+        {"length-huge.ktz", nullptr},
+        {"truncated.ktz", nullptr},
+        {"scrambled.ktz", &pattern}, // long enough for the key stream to wrap
+        {"scrambled-v1.ktz", nullptr},
+        {"scrambled-key.ktz", nullptr}, // made with another key than the default
     };
     for (const Case& c : cases) {
         Bytes buffer = readFixture(c.file);

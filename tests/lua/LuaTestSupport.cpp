@@ -48,7 +48,6 @@ function dump(v)
 end
 )";
 
-
 } // namespace
 
 int registerTestClasses(lua_State* L)
@@ -147,6 +146,5 @@ int LuaTest::stackTop() const
 {
     return lua_gettop(L);
 }
-
 
 } // namespace kite::test

@@ -74,5 +74,4 @@ protected:
     lua_State* L = nullptr;
 };
 
-
 } // namespace kite::test

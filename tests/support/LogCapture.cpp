@@ -34,7 +34,10 @@ LogCapture::~LogCapture()
     capturedLines().clear();
 }
 
-const std::vector<std::string>& LogCapture::lines() const { return capturedLines(); }
+const std::vector<std::string>& LogCapture::lines() const
+{
+    return capturedLines();
+}
 
 bool LogCapture::contains(const std::string& text) const
 {

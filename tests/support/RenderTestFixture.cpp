@@ -15,8 +15,6 @@
 
 namespace kite::test {
 
-
-
 void RenderTestFixture::SetUp()
 {
     GlTestFixture::SetUp();
