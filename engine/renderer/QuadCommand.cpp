@@ -32,13 +32,28 @@ void QuadCommand::init(float globalOrder, uint32_t textureID, GLProgramState* gl
     _quadsCount = quadCount;
     _mv = modelViewTransform;
 
-    if (_textureID != textureID || _blendType.src != blendType.src || _blendType.dst != blendType.dst ||
-        _glProgramState != glProgramState) {
-        _textureID = textureID;
-        _blendType = blendType;
-        _glProgramState = glProgramState;
+    if (ktAdoptMaterial(textureID, glProgramState, blendType, _textureID, _glProgramState, _blendType))
         generateMaterialID();
-    }
+}
+
+bool ktAdoptMaterial(uint32_t textureID, GLProgramState* glProgramState, const BlendFunc& blendType,
+                     uint32_t& storedTextureID, GLProgramState*& storedState, BlendFunc& storedBlend)
+{
+    if (storedTextureID == textureID && storedBlend.src == blendType.src && storedBlend.dst == blendType.dst &&
+        storedState == glProgramState)
+        return false;
+    storedTextureID = textureID;
+    storedBlend = blendType;
+    storedState = glProgramState;
+    return true;
+}
+
+void ktUseMaterial(uint32_t textureID, GLProgramState* glProgramState, const BlendFunc& blendType, const Mat4& mv)
+{
+    GL::bindTexture2D(textureID);
+    GL::blendFunc(blendType.src, blendType.dst);
+    if (glProgramState)
+        glProgramState->apply(mv);
 }
 
 void QuadCommand::generateMaterialID()
@@ -48,10 +63,7 @@ void QuadCommand::generateMaterialID()
 
 void QuadCommand::useMaterial() const
 {
-    GL::bindTexture2D(_textureID);
-    GL::blendFunc(_blendType.src, _blendType.dst);
-    if (_glProgramState)
-        _glProgramState->apply(_mv);
+    ktUseMaterial(_textureID, _glProgramState, _blendType, _mv);
 }
 
 } // namespace kite

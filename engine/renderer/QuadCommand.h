@@ -49,4 +49,11 @@ protected:
 // command; 0 when the program state holds uniform values of its own (such commands never merge).
 uint32_t ktMaterialID(const GLProgramState* glProgramState, uint32_t textureID, const BlendFunc& blendType);
 
+// Stores a command's material and answers whether it changed (its id then needs recomputing).
+bool ktAdoptMaterial(uint32_t textureID, GLProgramState* glProgramState, const BlendFunc& blendType,
+                     uint32_t& storedTextureID, GLProgramState*& storedState, BlendFunc& storedBlend);
+
+// Binds a command's texture and blend and applies its program state with the model-view matrix.
+void ktUseMaterial(uint32_t textureID, GLProgramState* glProgramState, const BlendFunc& blendType, const Mat4& mv);
+
 } // namespace kite

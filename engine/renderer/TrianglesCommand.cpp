@@ -21,13 +21,8 @@ void TrianglesCommand::init(float globalOrder, uint32_t textureID, GLProgramStat
         _triangles.indexCount -= _triangles.indexCount % 3;
     _mv = modelViewTransform;
 
-    if (_textureID != textureID || _blendType.src != blendType.src || _blendType.dst != blendType.dst ||
-        _glProgramState != glProgramState) {
-        _textureID = textureID;
-        _blendType = blendType;
-        _glProgramState = glProgramState;
+    if (ktAdoptMaterial(textureID, glProgramState, blendType, _textureID, _glProgramState, _blendType))
         generateMaterialID();
-    }
 }
 
 void TrianglesCommand::generateMaterialID()
@@ -37,10 +32,7 @@ void TrianglesCommand::generateMaterialID()
 
 void TrianglesCommand::useMaterial() const
 {
-    GL::bindTexture2D(_textureID);
-    GL::blendFunc(_blendType.src, _blendType.dst);
-    if (_glProgramState)
-        _glProgramState->apply(_mv);
+    ktUseMaterial(_textureID, _glProgramState, _blendType, _mv);
 }
 
 } // namespace kite

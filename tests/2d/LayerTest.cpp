@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/HeadlessDirectorFixture.h"
+
 #include <GLES2/gl2.h>
 
 #include <vector>
@@ -20,40 +22,10 @@ using namespace kite;
 
 namespace {
 
-class GlLayerTest : public ::testing::Test
+class GlLayerTest : public test::HeadlessDirectorFixture
 {
 protected:
-    void SetUp() override
-    {
-        GL::invalidateStateCache();
-        view = GLViewImpl::createHeadless("layer", 64, 32);
-        ASSERT_NE(view, nullptr) << GLViewImpl::getLastCreateError();
-        director = Director::getInstance();
-        director->setOpenGLView(view);
-    }
-    void TearDown() override
-    {
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        if (Director::peekInstance()) {
-            director->end();
-            director->mainLoop();
-        }
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        DirectorCaller::destroy();
-        ScriptEngineManager::destroyInstance();
-        GL::invalidateStateCache();
-    }
-    // RGBA at (x, y), y counted from the top.
-    std::vector<unsigned char> pixelAt(int x, int y)
-    {
-        std::vector<unsigned char> pixels(64 * 32 * 4);
-        EXPECT_TRUE(view->readPixelsTopDown(pixels.data()));
-        const size_t at = (static_cast<size_t>(y) * 64 + static_cast<size_t>(x)) * 4;
-        return std::vector<unsigned char>(pixels.begin() + at, pixels.begin() + at + 4);
-    }
-
-    GLViewImpl* view = nullptr;
-    Director* director = nullptr;
+    GlLayerTest() : HeadlessDirectorFixture("layer", 64, 32) {}
 };
 
 void expectColour(const Color4F& c, float r, float g, float b, float a, int corner)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/HeadlessDirectorFixture.h"
+
 #include <GLES2/gl2.h>
 
 #include <cstring>
@@ -206,40 +208,10 @@ TEST_F(GlSpriteTest, WhiteTextureColourAndOpacity)
 }
 
 // A director drawing into a headless view of its own.
-class GlSpriteDrawTest : public ::testing::Test
+class GlSpriteDrawTest : public test::HeadlessDirectorFixture
 {
 protected:
-    void SetUp() override
-    {
-        GL::invalidateStateCache();
-        view = GLViewImpl::createHeadless("sprite", 64, 64);
-        ASSERT_NE(view, nullptr) << GLViewImpl::getLastCreateError();
-        director = Director::getInstance();
-        director->setOpenGLView(view);
-    }
-    void TearDown() override
-    {
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        if (Director::peekInstance()) {
-            director->end();
-            director->mainLoop();
-        }
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        DirectorCaller::destroy();
-        ScriptEngineManager::destroyInstance();
-        GL::invalidateStateCache();
-    }
-    // RGBA at (x, y), y counted from the top.
-    std::vector<unsigned char> pixelAt(int x, int y)
-    {
-        std::vector<unsigned char> pixels(64 * 64 * 4);
-        EXPECT_TRUE(view->readPixelsTopDown(pixels.data()));
-        const size_t at = (static_cast<size_t>(y) * 64 + static_cast<size_t>(x)) * 4;
-        return std::vector<unsigned char>(pixels.begin() + at, pixels.begin() + at + 4);
-    }
-
-    GLViewImpl* view = nullptr;
-    Director* director = nullptr;
+    GlSpriteDrawTest() : HeadlessDirectorFixture("sprite", 64, 64) {}
 };
 
 using Rgba = std::vector<unsigned char>;

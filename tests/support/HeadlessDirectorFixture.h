@@ -1,0 +1,61 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/AutoreleasePool.h"
+#include "base/Director.h"
+#include "base/ScriptEngineManager.h"
+#include "platform/linux/DirectorCaller.h"
+#include "platform/linux/GLViewImpl.h"
+#include "renderer/GLStateCache.h"
+
+namespace kite::test {
+
+// A director drawing into a headless view of its own, torn down after every test.
+class HeadlessDirectorFixture : public ::testing::Test
+{
+protected:
+    HeadlessDirectorFixture(const char* name, int width, int height) : _name(name), _width(width), _height(height) {}
+
+    void SetUp() override
+    {
+        GL::invalidateStateCache();
+        view = GLViewImpl::createHeadless(_name, _width, _height);
+        ASSERT_NE(view, nullptr) << GLViewImpl::getLastCreateError();
+        director = Director::getInstance();
+        director->setOpenGLView(view);
+    }
+    void TearDown() override
+    {
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        if (Director::peekInstance()) {
+            director->end();
+            director->mainLoop();
+        }
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        DirectorCaller::destroy();
+        ScriptEngineManager::destroyInstance();
+        GL::invalidateStateCache();
+    }
+    // RGBA at (x, y), y counted from the top.
+    std::vector<unsigned char> pixelAt(int x, int y)
+    {
+        std::vector<unsigned char> pixels(static_cast<size_t>(_width) * _height * 4);
+        EXPECT_TRUE(view->readPixelsTopDown(pixels.data()));
+        const size_t at = (static_cast<size_t>(y) * _width + static_cast<size_t>(x)) * 4;
+        return std::vector<unsigned char>(pixels.begin() + at, pixels.begin() + at + 4);
+    }
+
+    GLViewImpl* view = nullptr;
+    Director* director = nullptr;
+
+private:
+    std::string _name;
+    int _width;
+    int _height;
+};
+
+} // namespace kite::test
