@@ -549,14 +549,23 @@ void Texture2D::drawQuad(const float* vertices, const float* coordinates)
 
 // ---- conversions -------------------------------------------------------------------------
 
+namespace {
+// Hands the input back unconverted, as the original format.
+Texture2D::PixelFormat passThrough(const unsigned char* data, ssize_t dataLen, unsigned char** outData,
+                                   ssize_t* outDataLen, Texture2D::PixelFormat format)
+{
+    *outData = const_cast<unsigned char*>(data);
+    *outDataLen = dataLen;
+    return format;
+}
+} // namespace
+
 Texture2D::PixelFormat Texture2D::convertDataToFormat(const unsigned char* data, ssize_t dataLen,
                                                       PixelFormat originFormat, PixelFormat format,
                                                       unsigned char** outData, ssize_t* outDataLen)
 {
     if (format == originFormat || format == PixelFormat::AUTO) {
-        *outData = const_cast<unsigned char*>(data);
-        *outDataLen = dataLen;
-        return originFormat;
+        return passThrough(data, dataLen, outData, outDataLen, originFormat);
     }
     switch (originFormat) {
     case PixelFormat::I8:
@@ -568,9 +577,7 @@ Texture2D::PixelFormat Texture2D::convertDataToFormat(const unsigned char* data,
     case PixelFormat::RGBA8888:
         return convertRGBA8888ToFormat(data, dataLen, format, outData, outDataLen);
     default:
-        *outData = const_cast<unsigned char*>(data);
-        *outDataLen = dataLen;
-        return originFormat;
+        return passThrough(data, dataLen, outData, outDataLen, originFormat);
     }
 }
 
@@ -586,15 +593,11 @@ Texture2D::PixelFormat Texture2D::convertI8ToFormat(const unsigned char* data, s
     case PixelFormat::RGB5A1:
         break;
     default:
-        *outData = const_cast<unsigned char*>(data);
-        *outDataLen = dataLen;
-        return PixelFormat::I8;
+        return passThrough(data, dataLen, outData, outDataLen, PixelFormat::I8);
     }
     unsigned char* out = allocateOutput(dataLen, 1, format, outDataLen);
     if (!out) {
-        *outData = const_cast<unsigned char*>(data);
-        *outDataLen = dataLen;
-        return PixelFormat::I8;
+        return passThrough(data, dataLen, outData, outDataLen, PixelFormat::I8);
     }
     const ssize_t pixels = *outDataLen / bytesPerPixel(format);
     switch (format) {
@@ -642,15 +645,11 @@ Texture2D::PixelFormat Texture2D::convertAI88ToFormat(const unsigned char* data,
     case PixelFormat::RGB5A1:
         break;
     default:
-        *outData = const_cast<unsigned char*>(data);
-        *outDataLen = dataLen;
-        return PixelFormat::AI88;
+        return passThrough(data, dataLen, outData, outDataLen, PixelFormat::AI88);
     }
     unsigned char* out = allocateOutput(dataLen, 2, format, outDataLen);
     if (!out) {
-        *outData = const_cast<unsigned char*>(data);
-        *outDataLen = dataLen;
-        return PixelFormat::AI88;
+        return passThrough(data, dataLen, outData, outDataLen, PixelFormat::AI88);
     }
     const ssize_t pixels = *outDataLen / bytesPerPixel(format);
     switch (format) {
@@ -698,15 +697,11 @@ Texture2D::PixelFormat Texture2D::convertRGB888ToFormat(const unsigned char* dat
     case PixelFormat::RGB5A1:
         break;
     default:
-        *outData = const_cast<unsigned char*>(data);
-        *outDataLen = dataLen;
-        return PixelFormat::RGB888;
+        return passThrough(data, dataLen, outData, outDataLen, PixelFormat::RGB888);
     }
     unsigned char* out = allocateOutput(dataLen, 3, format, outDataLen);
     if (!out) {
-        *outData = const_cast<unsigned char*>(data);
-        *outDataLen = dataLen;
-        return PixelFormat::RGB888;
+        return passThrough(data, dataLen, outData, outDataLen, PixelFormat::RGB888);
     }
     switch (format) {
     case PixelFormat::RGBA8888:
@@ -746,15 +741,11 @@ Texture2D::PixelFormat Texture2D::convertRGBA8888ToFormat(const unsigned char* d
     case PixelFormat::RGB5A1:
         break;
     default:
-        *outData = const_cast<unsigned char*>(data);
-        *outDataLen = dataLen;
-        return PixelFormat::RGBA8888;
+        return passThrough(data, dataLen, outData, outDataLen, PixelFormat::RGBA8888);
     }
     unsigned char* out = allocateOutput(dataLen, 4, format, outDataLen);
     if (!out) {
-        *outData = const_cast<unsigned char*>(data);
-        *outDataLen = dataLen;
-        return PixelFormat::RGBA8888;
+        return passThrough(data, dataLen, outData, outDataLen, PixelFormat::RGBA8888);
     }
     const ssize_t pixels = *outDataLen / bytesPerPixel(format);
     switch (format) {
