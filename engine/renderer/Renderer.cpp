@@ -246,47 +246,28 @@ void Renderer::visitRenderQueue(RenderQueue& queue)
 {
     queue.saveRenderState();
 
-    const auto& negative = queue.getSubQueue(RenderQueue::GLOBALZ_NEG);
-    if (!negative.empty()) {
-        setDepthStateFor2D();
-        for (RenderCommand* command : negative)
+    // Each non-empty sub-list sets its depth state, draws, and flushes what it batched.
+    auto drawList = [this, &queue](RenderQueue::QUEUE_GROUP group, auto&& setDepthState) {
+        const auto& commands = queue.getSubQueue(group);
+        if (commands.empty())
+            return;
+        setDepthState();
+        for (RenderCommand* command : commands)
             processRenderCommand(command);
         flush();
-    }
-
-    const auto& opaque = queue.getSubQueue(RenderQueue::OPAQUE_3D);
-    if (!opaque.empty()) {
+    };
+    drawList(RenderQueue::GLOBALZ_NEG, [this] { setDepthStateFor2D(); });
+    drawList(RenderQueue::OPAQUE_3D, [] {
         glDepthMask(GL_TRUE);
         glEnable(GL_DEPTH_TEST);
-        for (RenderCommand* command : opaque)
-            processRenderCommand(command);
-        flush();
-    }
-
-    const auto& transparent = queue.getSubQueue(RenderQueue::TRANSPARENT_3D);
-    if (!transparent.empty()) {
+    });
+    drawList(RenderQueue::TRANSPARENT_3D, [] {
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
-        for (RenderCommand* command : transparent)
-            processRenderCommand(command);
-        flush();
-    }
-
-    const auto& zero = queue.getSubQueue(RenderQueue::GLOBALZ_ZERO);
-    if (!zero.empty()) {
-        setDepthStateFor2D();
-        for (RenderCommand* command : zero)
-            processRenderCommand(command);
-        flush();
-    }
-
+    });
+    drawList(RenderQueue::GLOBALZ_ZERO, [this] { setDepthStateFor2D(); });
     // The positive list keeps whatever depth state the lists before it left.
-    const auto& positive = queue.getSubQueue(RenderQueue::GLOBALZ_POS);
-    if (!positive.empty()) {
-        for (RenderCommand* command : positive)
-            processRenderCommand(command);
-        flush();
-    }
+    drawList(RenderQueue::GLOBALZ_POS, [] {});
 
     queue.restoreRenderState();
 }
