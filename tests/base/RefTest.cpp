@@ -114,8 +114,10 @@ TEST_F(RefTest, PoolStackNamesAndNesting)
     {
         AutoreleasePool inner("inner");
         EXPECT_EQ(pool(), &inner);
-        (new Probe(&deaths))->autorelease();
-        EXPECT_TRUE(inner.contains(nullptr) == false);
+        auto* probe = new Probe(&deaths);
+        probe->autorelease();
+        EXPECT_TRUE(inner.contains(probe)); // lands in the current, innermost pool
+        EXPECT_FALSE(bottom->contains(probe));
         EXPECT_EQ(bottom->size(), 0u);
     } // destroying the pool drains it and pops it
     EXPECT_EQ(deaths, 1);
