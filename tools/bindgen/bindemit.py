@@ -362,10 +362,8 @@ class Generator:
         for i in range(count):
             param = overload.params[i]
             v = "arg%d" % i
-            if param.decl:
-                decls.append(param.decl.format(v=v))
-            if not param.is_function:
-                reads.append(param.read.format(L="tolua_S", i=i + 2, v=v, fn='"%s"' % function.wrapper))
+            decls.append(param.decl.format(v=v))
+            reads.append(param.read.format(L="tolua_S", i=i + 2, v=v, fn='"%s"' % function.wrapper))
         return decls, reads
 
     def emit_function(self, info, function):

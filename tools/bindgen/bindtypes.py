@@ -69,11 +69,10 @@ STRING_RECORDS = ("std::basic_string", "std::__cxx11::basic_string")
 class Param:
     """How one argument is read: a local declaration, a reader call and the call argument."""
 
-    def __init__(self, decl, read, use, is_function=False):
+    def __init__(self, decl, read, use):
         self.decl = decl  # format with {v}
         self.read = read  # format with {L}, {i}, {v}, {fn}
         self.use = use  # format with {v}
-        self.is_function = is_function
 
 
 class Result:
@@ -217,10 +216,10 @@ class TypeContext:
                 if reader is not None:
                     return Param("std::vector<%s> {v};" % reader[0], reader[1] + "({L}, {i}, &{v}, {fn})", "{v}")
             if name == "std::function":
-                spelled = canonical.spelling
-                if spelled.startswith("const "):
-                    spelled = spelled[len("const "):]
-                return Param("", "true", "%s()" % spelled, is_function=True)
+                # An empty function object would be called by the engine (or kept and called
+                # later); callbacks from Lua go through the hand-written bindings instead.
+                raise NoConversion("function object parameter '%s': callbacks are set by the hand-written "
+                                   "bindings" % original.spelling)
         raise NoConversion("parameter type '%s' has no conversion" % original.spelling)
 
     def classify_result(self, t):
