@@ -265,6 +265,7 @@ class Generator:
             if name.startswith("operator") or is_deleted(method):
                 continue
             if any(m(name) for m in cfg.skips) or any(m(name) for m in module.global_skips):
+                self.skip(info, method, "left out by the configuration")
                 continue
             if name not in methods:
                 methods[name] = []
