@@ -70,6 +70,15 @@ HEADERS = {
         };
         }
     """,
+    "base/Profile.h": """
+        #pragma once
+        namespace kite {
+        class Profile {
+        public:
+            int getLevel() const;
+        };
+        }
+    """,
 }
 
 CONFIG = """
@@ -81,6 +90,7 @@ CONFIG = """
     class Ref
     class Shape
     class Circle
+    class Profile
     rename Shape halt=stop
     join Shape clear=clear,clearWithCleanup
     skip * /^_/
@@ -126,7 +136,7 @@ class GeneratorTest(unittest.TestCase):
         self.assertEqual(self.manifest["classes"]["tk.Circle"]["functions"]["add"]["signatures"],
                          ["void add(kite::Shape *, int)", "void add(kite::Shape *, double)"])
         self.assertEqual(self.manifest["classes"]["tk.Circle"]["base"], "tk.Shape")
-        self.assertEqual(self.manifest["modules"][0]["classes"], ["tk.Ref", "tk.Shape", "tk.Circle"])
+        self.assertEqual(self.manifest["modules"][0]["classes"], ["tk.Ref", "tk.Shape", "tk.Circle", "tk.Profile"])
 
     def test_skipped_functions_carry_their_reason(self):
         reasons = {s["function"]: s["reason"] for s in self.manifest["skipped"] if s["class"] == "tk.Shape"}
@@ -175,6 +185,14 @@ class GeneratorTest(unittest.TestCase):
         self.assertLess(module.index("lua_register_test_Ref("), module.index("lua_register_test_Shape("))
         self.assertLess(module.index("lua_register_test_Shape("), module.index("lua_register_test_Circle("))
 
+    def test_plain_classes_are_collected_by_lua(self):
+        text = self.source("lua_test_Profile.cpp")
+        self.assertIn('tolua_pushusertype(tolua_S, cobj, "tk.Profile");', text)
+        self.assertIn("tolua_register_gc(tolua_S, lua_gettop(tolua_S));", text)
+        self.assertIn("delete static_cast<kite::Profile*>(tolua_tousertype(tolua_S, 1, nullptr));", text)
+        self.assertIn('tolua_cclass(tolua_S, "Profile", "tk.Profile", "", lua_test_Profile_finalize);', text)
+        self.assertEqual(self.functions("tk.Profile"), ["getLevel", "new"])
+
     def test_depfile_names_the_headers_read(self):
         with open(os.path.join(self.out, "b.d")) as f:
             deps = f.read()
@@ -186,7 +204,7 @@ class GeneratorTest(unittest.TestCase):
                                  "--out-dir", "OUT", self.config], check=True, capture_output=True, text=True)
         self.assertEqual(listed.stdout.strip().split(";"),
                          ["OUT/lua_test_Ref.cpp", "OUT/lua_test_Shape.cpp", "OUT/lua_test_Circle.cpp",
-                          "OUT/lua_test_module.cpp", "OUT/lua_test_auto.h"])
+                          "OUT/lua_test_Profile.cpp", "OUT/lua_test_module.cpp", "OUT/lua_test_auto.h"])
 
 
 if __name__ == "__main__":
