@@ -186,7 +186,10 @@ template <class T> void object_to_luaval(lua_State* L, const char* type, T* ret)
         kite::Ref* object = ret;
         toluafix_pushusertype_ktobject(L, static_cast<int>(object->objectId), &object->luaId, object, type);
     } else {
-        tolua_pushusertype(L, static_cast<void*>(ret), getLuaTypeName(ret, type));
+        // Nothing is pushed for a class without a metatable, as for engine objects.
+        const char* luaType = getLuaTypeName(ret, type);
+        if (toluafix_is_bound_class(L, luaType))
+            tolua_pushusertype(L, static_cast<void*>(ret), luaType);
     }
 }
 
