@@ -245,11 +245,17 @@ void ClippingNode::onBeforeVisit()
                 static_cast<int>(s_layer) + 1, static_cast<int>(stencilBits));
             _refusalLogged = true;
         }
-        // Nothing passes and the stencil buffer is left alone until onAfterVisit.
-        glEnable(GL_STENCIL_TEST);
-        glStencilMask(0);
-        glStencilFunc(GL_NEVER, 0, 0);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        // Without a stencil bit the stencil test cannot hold anything back (it passes everything
+        // when the frame buffer has no stencil): writes are switched off instead, until onAfterVisit.
+        GLboolean colorMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+        glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
+        for (int i = 0; i < 4; ++i)
+            _currentColorWriteMask[i] = colorMask[i] == GL_TRUE;
+        GLboolean depthWriteMask = GL_TRUE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWriteMask);
+        _currentDepthWriteMask = depthWriteMask == GL_TRUE;
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glDepthMask(GL_FALSE);
         return;
     }
 
@@ -284,6 +290,13 @@ void ClippingNode::onAfterDrawStencil()
 
 void ClippingNode::onAfterVisit()
 {
+    if (_refused) {
+        glColorMask(_currentColorWriteMask[0], _currentColorWriteMask[1], _currentColorWriteMask[2],
+                    _currentColorWriteMask[3]);
+        glDepthMask(_currentDepthWriteMask ? GL_TRUE : GL_FALSE);
+        --s_layer;
+        return;
+    }
     glStencilFunc(_currentStencilFunc, _currentStencilRef, _currentStencilValueMask);
     glStencilOp(_currentStencilFail, _currentStencilPassDepthFail, _currentStencilPassDepthPass);
     glStencilMask(_currentStencilWriteMask);

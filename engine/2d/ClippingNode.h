@@ -65,8 +65,9 @@ protected:
     uint32_t _currentStencilPassDepthFail = 0x1E00;
     uint32_t _currentStencilPassDepthPass = 0x1E00;
     bool _currentDepthWriteMask = true;
+    bool _currentColorWriteMask[4] = {true, true, true, true};
     uint32_t _mask_layer_le = 0;
-    // This level has no stencil bit left: its stencil and children are kept from drawing.
+    // This level has no stencil bit left: its stencil and children draw nothing.
     bool _refused = false;
     bool _refusalLogged = false;
 

@@ -30,13 +30,13 @@ const Rgba kClear{0, 0, 0, 0};
 const Rgba kRed{255, 0, 0, 255};
 const Rgba kBlue{0, 0, 255, 255};
 
-// The stencil and depth state as GL reports it.
+// The stencil, depth and colour write state as GL reports it.
 struct StencilState
 {
-    GLint values[9] = {};
+    GLint values[10] = {};
     bool operator==(const StencilState& other) const
     {
-        for (int i = 0; i < 9; ++i)
+        for (int i = 0; i < 10; ++i)
             if (values[i] != other.values[i])
                 return false;
         return true;
@@ -53,6 +53,9 @@ struct StencilState
         glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
         s.values[7] = depthMask;
         s.values[8] = glIsEnabled(GL_STENCIL_TEST);
+        GLboolean colorMask[4] = {};
+        glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
+        s.values[9] = colorMask[0] + colorMask[1] + colorMask[2] + colorMask[3];
         return s;
     }
 };
@@ -247,6 +250,7 @@ TEST_F(GlClippingNodeTest, NestingBeyondTheStencilBitsIsRefusedWithALogLine)
         EXPECT_EQ(logs.contains("stencil bits"), depth > bits);
         EXPECT_EQ(after->layer, -1);
         EXPECT_EQ(after->state.values[8], GL_FALSE) << "the stencil test is off again";
+        EXPECT_EQ(after->state.values[9], 4) << "colour writes are on again";
     }
 }
 
