@@ -7,6 +7,7 @@
 
 #include "2d/ActionManager.h"
 #include "2d/AnimationCache.h"
+#include "2d/DrawPrimitives.h"
 #include "2d/LabelAtlas.h"
 #include "2d/Scene.h"
 #include "2d/SpriteFrameCache.h"
@@ -471,6 +472,7 @@ void Director::reset()
     if (textureCache)
         textureCache->waitForQuit();
     // The font caches join this list as they arrive.
+    DrawPrimitives::free();
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
