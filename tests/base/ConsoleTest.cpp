@@ -17,6 +17,7 @@
 #include "2d/Camera.h"
 #include "2d/Node.h"
 #include "2d/Scene.h"
+#include "base/Configuration.h"
 #include "base/Console.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
@@ -592,6 +593,32 @@ TEST_F(NetConsoleDirectorTest, TextureReportAndFlush)
     frame();
     EXPECT_EQ(client->readUntil("\n> "),
               "TextureCache dumpDebugInfo: 0 textures, for 0 KB (0.00 MB)[cache memory 0 Byte]\n> ");
+}
+
+TEST_F(NetConsoleDirectorTest, ConfigAndFileUtilsReportsComeFromTheMainThread)
+{
+    EXPECT_EQ(client->command("config\n"), "> ");
+    EXPECT_EQ(client->drain(50), "");
+    frame();
+    const std::string config = Configuration::getInstance()->getInfo() + "> ";
+    EXPECT_EQ(client->read(config.size()), config);
+    EXPECT_NE(config.find("kite.version"), std::string::npos);
+
+    test::TempFolder found;
+    const std::string foundFile = found.write("hd/found.txt", "x");
+    FileUtils* fileUtils = FileUtils::getInstance();
+    fileUtils->setSearchPaths({"/console/one/", found.path()});
+    fileUtils->setSearchResolutionsOrder({"hd/"});
+    ASSERT_EQ(fileUtils->fullPathForFilename("found.txt"), foundFile);
+    // Each list keeps its empty default entry last.
+    ASSERT_EQ(fileUtils->getSearchPaths().size(), 3u);
+    ASSERT_EQ(fileUtils->getSearchResolutionsOrder().size(), 2u);
+    EXPECT_EQ(client->command("fileutils\n"), "> ");
+    frame();
+    const std::string expected = "\nSearch Paths:\n/console/one/\n" + found.path() +
+                                 "\n\n\nResolution Order:\nhd/\n\n\nWriteble Path:\n" + fileUtils->getWritablePath() +
+                                 "\n\nFull Path Cache:\nfound.txt -> " + foundFile + "\n> ";
+    EXPECT_EQ(client->read(expected.size()), expected);
 }
 
 TEST_F(NetConsoleDirectorTest, TapGivesOneBeganAndOneEndedWithOneId)
