@@ -15,6 +15,7 @@
 #include "2d/Camera.h"
 #include "2d/ComponentContainer.h"
 #include "2d/Scene.h"
+#include "base/Log.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/Scheduler.h"
@@ -582,11 +583,20 @@ void Node::updateTransform()
 
 void Node::addChild(Node* child)
 {
+    // Scripts can pass nil; a null child would be dereferenced below.
+    if (!child) {
+        log("Node::addChild: the child is null");
+        return;
+    }
     addChild(child, child->_localZOrder, child->_name);
 }
 
 void Node::addChild(Node* child, int localZOrder)
 {
+    if (!child) {
+        log("Node::addChild: the child is null");
+        return;
+    }
     addChild(child, localZOrder, child->getName());
 }
 
@@ -602,6 +612,10 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name)
 
 void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag)
 {
+    if (!child) {
+        log("Node::addChild: the child is null");
+        return;
+    }
     if (_children.empty())
         _children.reserve(4);
     _transformChanged = true;

@@ -10,6 +10,7 @@
 #include "2d/Scene.h"
 #include "base/Director.h"
 #include "base/Utils.h"
+#include "support/LogCapture.h"
 #include "support/PrintCase.h"
 #include "support/SceneGraphProbes.h"
 
@@ -333,6 +334,23 @@ TEST_F(NodeTest, DescriptionsAndDefaults)
     EXPECT_TRUE(node->isVisible());
     EXPECT_EQ(node->getColor(), Color3B::WHITE);
     EXPECT_EQ(node->getOpacity(), 255);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NodeTest, NullChildIsRefusedByEveryAddChildForm)
+{
+    kite::test::LogCapture logs;
+    Node* parent = Node::create();
+    parent->addChild(nullptr);
+    parent->addChild(nullptr, 3);
+    parent->addChild(nullptr, 3, 7);
+    parent->addChild(nullptr, 3, std::string("n"));
+    EXPECT_EQ(parent->getChildrenCount(), 0);
+    EXPECT_EQ(logs.lines().size(), 4u);
+    EXPECT_TRUE(logs.contains("the child is null"));
 }
 
 } // namespace
