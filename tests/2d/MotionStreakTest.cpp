@@ -226,6 +226,7 @@ TEST_F(GlMotionStreakTest, DrawsARibbonOnceItHasTwoPoints)
     EXPECT_EQ(bare->getPointCount(), 2u);
     EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 0);
     EXPECT_EQ(at(32, 32)[3], 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 } // namespace

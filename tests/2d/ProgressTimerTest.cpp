@@ -2,6 +2,8 @@
 
 #include "support/HeadlessDirectorFixture.h"
 
+#include <GLES2/gl2.h>
+
 #include <string>
 #include <vector>
 
@@ -256,6 +258,7 @@ TEST_F(GlProgressTimerTest, DrawsTheShownPartOnly)
     EXPECT_EQ(at(32, 32)[3], 0) << "the middle band is hidden";
     EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 2);
     EXPECT_EQ(director->getRenderer()->getDrawnVertices(), 8);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "support/HeadlessDirectorFixture.h"
 
+#include <GLES2/gl2.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -375,6 +377,7 @@ TEST_F(GlSpritePolygonTest, DrawsOnlyTheTracedShape)
     director->mainLoop();
     EXPECT_EQ(pixelAt(32, 32), (std::vector<unsigned char>{255, 0, 0, 255}));
     EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 1);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 } // namespace
