@@ -179,7 +179,7 @@ TEST_F(GlSpritePolygonTest, ReductionAndDistanceRules)
         {"collinear run collapses", {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, 0.1f, {{0, 0}, {3, 3}}},
         {"a bump within tolerance goes", {{0, 0}, {1, 0.4f}, {2, 0}}, 0.5f, {{0, 0}, {2, 0}}},
         {"a bump beyond it stays", {{0, 0}, {1, 0.6f}, {2, 0}}, 0.5f, {{0, 0}, {1, 0.6f}, {2, 0}}},
-        {"farthest point splits, the first of equals wins",
+        {"points far from either chord all stay",
          {{0, 0}, {1, 2}, {2, 0}, {3, 2}, {4, 0}},
          0.5f,
          {{0, 0}, {1, 2}, {2, 0}, {3, 2}, {4, 0}}},
