@@ -142,9 +142,19 @@ struct V3F_C4B_T2F_Quad
     V3F_C4B_T2F br;
 };
 
+// The four corners of one grid tile: bottom-left, bottom-right, top-left, top-right (12 packed floats).
+struct Quad3
+{
+    Vec3 bl;
+    Vec3 br;
+    Vec3 tl;
+    Vec3 tr;
+};
+
 static_assert(sizeof(V2F_C4B_T2F) == 20, "GL reads V2F_C4B_T2F as 20 packed bytes");
 static_assert(sizeof(V3F_C4B_T2F) == 24, "GL reads V3F_C4B_T2F as 24 packed bytes");
 static_assert(sizeof(V3F_C4B_T2F_Quad) == 96, "a quad is four packed vertices");
+static_assert(sizeof(Quad3) == 48, "a tile is twelve packed floats");
 
 // Returned by reference where a name or a text is absent.
 extern const std::string STD_STRING_EMPTY;

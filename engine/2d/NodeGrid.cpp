@@ -1,0 +1,123 @@
+#include "2d/NodeGrid.h"
+
+#include <new>
+
+#include "2d/GridBase.h"
+#include "base/Director.h"
+#include "renderer/Renderer.h"
+
+namespace kite {
+
+NodeGrid* NodeGrid::create()
+{
+    NodeGrid* node = new (std::nothrow) NodeGrid();
+    if (node && node->init()) {
+        node->autorelease();
+        return node;
+    }
+    delete node;
+    return nullptr;
+}
+
+NodeGrid::~NodeGrid()
+{
+    if (_nodeGrid)
+        _nodeGrid->release();
+    if (_gridTarget)
+        _gridTarget->release();
+}
+
+void NodeGrid::setTarget(Node* target)
+{
+    // Retained first, so setting the current target again keeps it alive.
+    if (target)
+        target->retain();
+    if (_gridTarget)
+        _gridTarget->release();
+    _gridTarget = target;
+}
+
+void NodeGrid::setGrid(GridBase* grid)
+{
+    if (grid)
+        grid->retain();
+    if (_nodeGrid)
+        _nodeGrid->release();
+    _nodeGrid = grid;
+}
+
+void NodeGrid::onGridBeginDraw()
+{
+    if (_nodeGrid && _nodeGrid->isActive())
+        _nodeGrid->beforeDraw();
+}
+
+void NodeGrid::onGridEndDraw()
+{
+    if (_nodeGrid && _nodeGrid->isActive())
+        _nodeGrid->afterDraw(this);
+}
+
+void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (!_visible)
+        return;
+
+    const bool dirty = (parentFlags & TRANSFORM_CHANGED_FLAG) || _transformChanged;
+    if (dirty)
+        _modelView = transform(parentTransform);
+    _transformChanged = false;
+    const uint32_t flags = dirty ? TRANSFORM_CHANGED_FLAG : 0;
+
+    _groupCommand.init(_globalZOrder);
+    renderer->addCommand(&_groupCommand);
+    renderer->pushGroup(_groupCommand.getRenderQueueID());
+
+    Director* director = Director::getInstance();
+    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelView);
+
+    const bool gridActive = _nodeGrid && _nodeGrid->isActive();
+    Director::Projection beforeProjectionType = Director::Projection::_3D;
+    if (gridActive) {
+        beforeProjectionType = director->getProjection();
+        _nodeGrid->set2DProjection();
+    }
+
+    _gridBeginCommand.init(_globalZOrder);
+    _gridBeginCommand.func = [this]() { onGridBeginDraw(); };
+    renderer->addCommand(&_gridBeginCommand);
+
+    if (_gridTarget)
+        _gridTarget->visit(renderer, _modelView, flags);
+
+    const bool visibleByCamera = isVisitableByVisitingCamera();
+    if (!_children.empty()) {
+        sortAllChildren();
+        ssize_t i = 0;
+        for (; i < _children.size(); ++i) {
+            Node* child = _children.at(i);
+            if (!child || child->getLocalZOrder() >= 0)
+                break;
+            child->visit(renderer, _modelView, flags);
+        }
+        if (visibleByCamera)
+            draw(renderer, _modelView, flags);
+        for (; i < _children.size(); ++i)
+            _children.at(i)->visit(renderer, _modelView, flags);
+    } else if (visibleByCamera) {
+        draw(renderer, _modelView, flags);
+    }
+
+    if (gridActive)
+        director->setProjection(beforeProjectionType);
+
+    _gridEndCommand.init(_globalZOrder);
+    _gridEndCommand.func = [this]() { onGridEndDraw(); };
+    renderer->addCommand(&_gridEndCommand);
+
+    renderer->popGroup();
+    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+} // namespace kite

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "2d/GridBase.h"
+#include "base/Types.h"
+
+namespace kite {
+
+// Independent quads, one per tile, that effects move as whole tiles. Tile (x, y) has index
+// x * rows + y.
+class TiledGrid3D : public GridBase
+{
+public:
+    static TiledGrid3D* create(const Size& gridSize);
+    static TiledGrid3D* create(const Size& gridSize, Texture2D* texture, bool flipped);
+
+    ~TiledGrid3D() override;
+
+    Quad3 getOriginalTile(const Vec2& pos) const;
+    void setTile(const Vec2& pos, const Quad3& coords);
+
+    const float* getVertices() const { return _vertices; }
+    const float* getTexCoordinates() const { return _texCoordinates; }
+    const unsigned short* getIndices() const { return _indices; }
+
+    void blit() override;
+    void reuse() override;
+    void calculateVertexPoints() override;
+
+protected:
+    TiledGrid3D() = default;
+    void freeArrays();
+
+    float* _texCoordinates = nullptr;
+    float* _vertices = nullptr;
+    float* _originalVertices = nullptr;
+    unsigned short* _indices = nullptr;
+};
+
+} // namespace kite
