@@ -311,7 +311,11 @@ int LuaStack::executeString(const char* code)
 {
     if (!code)
         return 0;
-    luaL_loadstring(_state, code);
+    if (luaL_loadstring(_state, code) != 0) {
+        noteError(-1);
+        lua_pop(_state, 1);
+        return 0;
+    }
     return executeFunction(0);
 }
 
@@ -332,8 +336,11 @@ int LuaStack::executeScriptFile(const char* filename)
     if (data.isNull() || data.getSize() > INT_MAX)
         return 0;
     if (luaLoadBuffer(_state, reinterpret_cast<const char*>(data.getBytes()), static_cast<int>(data.getSize()),
-                      path.c_str()) != 0)
+                      path.c_str()) != 0) {
+        // The message stays on the stack until the engine empties it.
+        noteError(-1);
         return 0;
+    }
     return executeFunction(0);
 }
 
@@ -365,6 +372,7 @@ int LuaStack::executeGlobalFunction(const char* name, int numArgs)
     lua_insert(_state, -(numArgs + 1));
     int handler = 0;
     if (protectedCall(_state, numArgs, 1, nullptr, &handler) != 0) {
+        noteError(-1);
         lua_pop(_state, handler ? 2 : 1);
         return 0;
     }
@@ -498,6 +506,7 @@ int LuaStack::executeFunction(int numArgs)
     int handler = 0;
     if (protectedCall(_state, numArgs, 1, &_callDepth, &handler) != 0) {
         // What the message handler returned goes; nothing is logged here.
+        noteError(-1);
         lua_pop(_state, handler ? 2 : 1);
         return 0;
     }
@@ -531,7 +540,10 @@ int LuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResult
     lua_insert(_state, -(numArgs + 1));
     const int wanted = numResults > 0 ? numResults : 0;
     int messageHandler = 0;
-    if (protectedCall(_state, numArgs, wanted, &_callDepth, &messageHandler) != 0 || wanted == 0) {
+    const int status = protectedCall(_state, numArgs, wanted, &_callDepth, &messageHandler);
+    if (status != 0)
+        noteError(-1);
+    if (status != 0 || wanted == 0) {
         lua_settop(_state, top);
         return 0;
     }
@@ -578,6 +590,7 @@ int LuaStack::executeFunction(int handler, int numArgs, int numResults,
     const int wanted = numResults > 0 ? numResults : 0;
     int messageHandler = 0;
     if (protectedCall(_state, numArgs, wanted, &_callDepth, &messageHandler) != 0) {
+        noteError(-1);
         lua_settop(_state, base);
         return 0;
     }
@@ -585,6 +598,18 @@ int LuaStack::executeFunction(int handler, int numArgs, int numResults,
         reader(_state, wanted);
     lua_settop(_state, base);
     return 1;
+}
+
+void LuaStack::noteError(int index)
+{
+    ++_errorCount;
+    if (lua_type(_state, index) == LUA_TSTRING) {
+        size_t length = 0;
+        const char* text = lua_tolstring(_state, index, &length);
+        _lastError.assign(text, length);
+    } else {
+        _lastError = std::string("(an error value of type ") + luaL_typename(_state, index) + ")";
+    }
 }
 
 bool LuaStack::handleAssert(const char* message)
