@@ -22,30 +22,12 @@ public:
     BenchNode() = default;
 };
 
-int registerBenchClasses(lua_State* L)
-{
-    tolua_open(L);
-    tolua_usertype(L, "kt.Ref");
-    tolua_usertype(L, "kt.Node");
-    tolua_module(L, nullptr, 0);
-    tolua_beginmodule(L, nullptr);
-    tolua_module(L, "kt", 0);
-    tolua_beginmodule(L, "kt");
-    tolua_cclass(L, "Ref", "kt.Ref", "", nullptr);
-    tolua_cclass(L, "Node", "kt.Node", "kt.Ref", nullptr);
-    tolua_endmodule(L);
-    tolua_endmodule(L);
-    g_luaType[typeid(BenchNode).name()] = "kt.Node";
-    return 0;
-}
-
-// The installed Lua engine for one benchmark run.
+// The installed Lua engine, with the generated engine bindings, for one benchmark run.
 class EngineScope
 {
 public:
     EngineScope()
     {
-        kite::LuaStack::setBindingRegistrar(kite::LuaStack::BindingStep::KiteModule, registerBenchClasses);
         engine = kite::LuaEngine::getInstance();
         kite::ScriptEngineManager::getInstance()->setScriptEngine(engine);
         stack = engine->getLuaStack();
@@ -55,7 +37,6 @@ public:
     {
         kite::ScriptEngineManager::getInstance()->removeScriptEngine();
         kite::PoolManager::getInstance()->getCurrentPool()->clear();
-        kite::LuaStack::setBindingRegistrar(kite::LuaStack::BindingStep::KiteModule, nullptr);
     }
 
     kite::LuaEngine* engine;
@@ -122,5 +103,53 @@ void BM_LuaValueMapRoundTrip(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 100);
 }
 BENCHMARK(BM_LuaValueMapRoundTrip);
+
+// Calls of one bound node method from a Lua loop; argument 0 runs the interpreter only, 1 the
+// JIT compiler too. The reported time per item is the time per call.
+void runNodeLoop(benchmark::State& state, const char* loop)
+{
+    EngineScope scope;
+    const bool jit = state.range(0) != 0;
+    auto* node = kite::Node::create();
+    node->retain();
+    object_to_luaval<kite::Node>(scope.L, "kt.Node", node);
+    lua_setglobal(scope.L, "node");
+    const std::string code = std::string(jit ? "jit.on() " : "jit.off() ") + "jit.flush() " +
+                             "return function(n) local node = node " + loop + " end";
+    if (luaL_dostring(scope.L, code.c_str()) != 0) {
+        state.SkipWithError(lua_tostring(scope.L, -1));
+        node->release();
+        return;
+    }
+    const int handler = toluafix_ref_function(scope.L, -1, 0);
+    lua_settop(scope.L, 0);
+    constexpr int kCallsPerRun = 10000;
+    for (auto _ : state) {
+        toluafix_get_function_by_refid(scope.L, handler);
+        lua_pushinteger(scope.L, kCallsPerRun);
+        if (lua_pcall(scope.L, 1, 0, 0) != 0) {
+            state.SkipWithError(lua_tostring(scope.L, -1));
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCallsPerRun);
+    // Seconds per call, shown with its SI prefix (n for nanoseconds).
+    state.counters["per_call"] =
+        benchmark::Counter(kCallsPerRun, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel(jit ? "jit on" : "jit off");
+    node->release();
+}
+
+void BM_LuaNodeSetPosition(benchmark::State& state)
+{
+    runNodeLoop(state, "for i = 1, n do node:setPosition(i, 2) end");
+}
+BENCHMARK(BM_LuaNodeSetPosition)->Arg(0)->Arg(1);
+
+void BM_LuaNodeGetPosition(benchmark::State& state)
+{
+    runNodeLoop(state, "local p for i = 1, n do p = node:getPosition() end");
+}
+BENCHMARK(BM_LuaNodeGetPosition)->Arg(0)->Arg(1);
 
 } // namespace

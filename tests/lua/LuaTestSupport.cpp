@@ -8,6 +8,7 @@
 #include "base/ScriptEngineManager.h"
 #include "lua/LuaBasicConversions.h"
 #include "lua/LuaEngine.h"
+#include "lua/LuaModules.h"
 #include "lua/LuaStack.h"
 
 namespace kite::test {
@@ -100,7 +101,7 @@ void LuaTest::TearDown()
     ScriptEngineManager::getInstance()->removeScriptEngine();
     // The stack is autoreleased: the state closes with the pool.
     PoolManager::getInstance()->getCurrentPool()->clear();
-    LuaStack::setBindingRegistrar(LuaStack::BindingStep::KiteModule, nullptr);
+    LuaStack::setBindingRegistrar(LuaStack::BindingStep::KiteModule, register_all_kite);
     EXPECT_EQ(LuaEngine::peekInstance(), nullptr);
 }
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <limits>
+#include <type_traits>
+
+#include "lua.hpp"
+#include "tolua++.h"
+
+#include "base/Ref.h"
+#include "base/SaturatingConversions.h"
+#include "lua/LuaBasicConversions.h"
+
+// What the generated class wrappers share: the object a method is called on, the three errors
+// scripts see, and the narrowing of integers that have no reader of their own.
+namespace kite::lua_binding {
+
+// The object of an instance call: argument 1 must be a userdata of the class (or one derived
+// from it) that still holds an object. Null otherwise.
+template <class T> T* self(lua_State* L, const char* luaType)
+{
+    tolua_Error error;
+    if (!tolua_isusertype(L, 1, luaType, 0, &error))
+        return nullptr;
+    void* object = tolua_tousertype(L, 1, nullptr);
+    if (!object)
+        return nullptr;
+    // Engine objects are pushed by their Ref address.
+    if constexpr (std::is_base_of<Ref, T>::value)
+        return static_cast<T*>(static_cast<Ref*>(object));
+    else
+        return static_cast<T*>(object);
+}
+
+// Each raises a Lua error and does not return; the int return lets wrappers write
+// "return invalidSelf(...)".
+int invalidSelf(lua_State* L, const char* wrapper);
+int invalidArguments(lua_State* L, const char* wrapper);
+int wrongCount(lua_State* L, const char* format, const char* method, int given, int expected);
+
+// An int read from Lua, clamped into a narrower integer type.
+template <class T> T narrow(int value)
+{
+    if (value < static_cast<int>(std::numeric_limits<T>::min()))
+        return std::numeric_limits<T>::min();
+    if (value > static_cast<int>(std::numeric_limits<T>::max()))
+        return std::numeric_limits<T>::max();
+    return static_cast<T>(value);
+}
+
+} // namespace kite::lua_binding

@@ -1,0 +1,404 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "lua.hpp"
+#include "rapidjson/document.h"
+#include "tolua++.h"
+
+#include "2d/Layer.h"
+#include "2d/Node.h"
+#include "2d/Sprite.h"
+#include "base/AsyncTaskPool.h"
+#include "base/AutoreleasePool.h"
+#include "base/Director.h"
+#include "base/ScriptEngineManager.h"
+#include "lua/LuaBasicConversions.h"
+#include "lua/LuaEngine.h"
+#include "lua/LuaModules.h"
+#include "lua/LuaStack.h"
+#include "lua/ToluaFix.h"
+#include "support/HeadlessDirectorFixture.h"
+#include "support/SceneGraphProbes.h"
+
+using namespace kite;
+
+namespace {
+
+// A node that counts the cleanups it is sent.
+class CleanupProbe : public Node
+{
+public:
+    static CleanupProbe* create()
+    {
+        auto* node = new CleanupProbe();
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    void cleanup() override
+    {
+        ++cleanups;
+        Node::cleanup();
+    }
+    int cleanups = 0;
+};
+
+// A game layer no binding knows.
+class GameLayer : public Layer
+{
+public:
+    GameLayer() = default;
+};
+
+// Runs Lua against the generated engine bindings that every Lua stack registers.
+class LuaBindingsTest : public test::SceneGraphTest
+{
+protected:
+    void SetUp() override
+    {
+        engine = LuaEngine::getInstance();
+        ASSERT_NE(engine, nullptr);
+        ScriptEngineManager::getInstance()->setScriptEngine(engine);
+        L = engine->getLuaStack()->luaState();
+    }
+
+    // Runs the chunk; fails the test on a Lua error.
+    void run(const std::string& code)
+    {
+        const int top = lua_gettop(L);
+        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
+            ADD_FAILURE() << "Lua error: " << lua_tostring(L, -1) << "\nin: " << code;
+        lua_settop(L, top);
+    }
+    // The error the chunk (named "case") raises, or "no error".
+    std::string errorOf(const std::string& code)
+    {
+        const int top = lua_gettop(L);
+        std::string result = "no error";
+        if (luaL_loadbuffer(L, code.data(), code.size(), "=case") != 0 || lua_pcall(L, 0, 0, 0) != 0)
+            result = lua_tostring(L, -1);
+        lua_settop(L, top);
+        return result;
+    }
+    // tostring of the expression's value.
+    std::string eval(const std::string& expression)
+    {
+        const int top = lua_gettop(L);
+        std::string result;
+        if (luaL_loadstring(L, ("return tostring(" + expression + ")").c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0)
+            result = std::string("error: ") + lua_tostring(L, -1);
+        else
+            result = lua_tostring(L, -1);
+        lua_settop(L, top);
+        return result;
+    }
+    void setGlobal(const char* name, Node* node)
+    {
+        object_to_luaval<Node>(L, "kt.Node", node);
+        lua_setglobal(L, name);
+    }
+
+    LuaEngine* engine = nullptr;
+    lua_State* L = nullptr;
+};
+
+struct ErrorCase
+{
+    const char* code;
+    const char* message;
+};
+
+// Each message follows the position of the calling line.
+TEST_F(LuaBindingsTest, ErrorsScriptsSeeNameTheMethodOrTheWrapper)
+{
+    const ErrorCase cases[] = {
+        // Instance method: no signature with that count.
+        {"kt.Node:create():addChild()",
+         "case:1: kt.Node:addChild has wrong number of arguments: 0, was expecting 3 \n"},
+        // The count 2 fits, but the text reads as no integer: overloaded, so the count error.
+        {"kt.Node:create():addChild(kt.Node:create(), 'x')",
+         "case:1: kt.Node:addChild has wrong number of arguments: 2, was expecting 3 \n"},
+        {"kt.Node:create():setTag(1, 2)",
+         "case:1: kt.Node:setTag has wrong number of arguments: 2, was expecting 1 \n"},
+        // Static with one signature: line feed, then a blank.
+        {"kt.Node:create(1)", "case:1: kt.Node:create has wrong number of arguments: 1, was expecting 0\n "},
+        {"kt.Node.create()", "case:1: kt.Node:create has wrong number of arguments: -1, was expecting 0\n "},
+        // Static and overloaded: nothing after the count.
+        {"kt.Sprite:create('a', {x = 0, y = 0, width = 1, height = 1}, 3)",
+         "case:1: kt.Sprite:create has wrong number of arguments: 3, was expecting 2"},
+        // One signature, a reader fails.
+        {"kt.Node:create():setName({})", "case:1: invalid arguments in function 'lua_kite_Node_setName'"},
+        {"kt.Node:create():setPosition({x = 1, y = 2}, 3, 4)",
+         "case:1: kt.Node:setPosition has wrong number of arguments: 3, was expecting 2 \n"},
+        // The object is missing or of another class.
+        {"kt.Node.setName(5, 'a')", "case:1: invalid 'self' in function 'lua_kite_Node_setName'"},
+        {"kt.Node.setName(kt.Scheduler:new(), 'a')", "case:1: invalid 'self' in function 'lua_kite_Node_setName'"},
+        {"kt.Sprite.setFlippedX(kt.Node:create(), true)",
+         "case:1: invalid 'self' in function 'lua_kite_Sprite_setFlippedX'"},
+        // Constructor: the Lua class and the short name.
+        {"kt.Layer:new(1)", "case:1: kt.Layer:Layer has wrong number of arguments: 1, was expecting 0 \n"},
+        // Renamed functions report the native method; the two joined node functions themselves.
+        {"kt.Director:getInstance():endToLua(1)",
+         "case:1: kt.Director:end has wrong number of arguments: 1, was expecting 0 \n"},
+        {"kt.SpriteFrameCache:getInstance():getSpriteFrame()",
+         "case:1: kt.SpriteFrameCache:getSpriteFrameByName has wrong number of arguments: 0, was expecting 1 \n"},
+        {"kt.Node:create():removeAllChildren(true, 1)",
+         "case:1: kt.Node:removeAllChildren has wrong number of arguments: 2, was expecting 0 \n"},
+        {"kt.Node:create():removeFromParent(true, 1)",
+         "case:1: kt.Node:removeFromParent has wrong number of arguments: 2, was expecting 0 \n"},
+        {"kt.Node:create():removeFromParent('x')",
+         "case:1: kt.Node:removeFromParent has wrong number of arguments: 1, was expecting 0 \n"},
+    };
+    for (const ErrorCase& c : cases)
+        EXPECT_EQ(errorOf(c.code), c.message) << c.code;
+}
+
+TEST_F(LuaBindingsTest, OverloadsAreTriedInDeclarationOrder)
+{
+    run("parent = kt.Node:create() "
+        "a, b, c, d = kt.Node:create(), kt.Node:create(), kt.Node:create(), kt.Node:create() "
+        "parent:addChild(a) parent:addChild(b, 4) parent:addChild(c, 5, 9) parent:addChild(d, 6, 'dee')");
+    EXPECT_EQ(eval("a:getLocalZOrder() .. ' ' .. a:getTag()"), "0 -1");
+    EXPECT_EQ(eval("b:getLocalZOrder() .. ' ' .. b:getTag()"), "4 -1");
+    EXPECT_EQ(eval("c:getLocalZOrder() .. ' ' .. c:getTag() .. ' [' .. c:getName() .. ']'"), "5 9 []");
+    EXPECT_EQ(eval("d:getLocalZOrder() .. ' ' .. d:getTag() .. ' [' .. d:getName() .. ']'"), "6 -1 [dee]");
+    // A numeric text reads as an int, so the tag form declared first takes it.
+    run("e = kt.Node:create() parent:addChild(e, 1, '7')");
+    EXPECT_EQ(eval("e:getTag() .. ' [' .. e:getName() .. ']'"), "7 []");
+    // setPosition: a point table or two numbers; getPosition gives the point table.
+    run("a:setPosition({x = 3, y = 4}) b:setPosition(5, 6)");
+    EXPECT_EQ(eval("a:getPosition().x .. ',' .. a:getPosition().y"), "3,4");
+    EXPECT_EQ(eval("b:getPositionX() .. ',' .. b:getPositionY()"), "5,6");
+}
+
+TEST_F(LuaBindingsTest, MissingTrailingArgumentsTakeTheirNativeDefaults)
+{
+    run("parent = kt.Node:create() child = kt.Node:create() parent:addChild(child) "
+        "parent:setCameraMask(4) first = child:getCameraMask() "
+        "parent:setCameraMask(8, false) second = child:getCameraMask()");
+    EXPECT_EQ(eval("first .. ' ' .. second .. ' ' .. parent:getCameraMask()"), "4 4 8");
+
+    auto* kept = CleanupProbe::create();
+    auto* cleaned = CleanupProbe::create();
+    setGlobal("kept", kept);
+    setGlobal("cleaned", cleaned);
+    run("parent:addChild(kept) parent:addChild(cleaned) "
+        "parent:removeChild(kept, false) parent:removeChild(cleaned)");
+    EXPECT_EQ(kept->cleanups, 0);
+    EXPECT_EQ(cleaned->cleanups, 1);
+    EXPECT_EQ(eval("parent:getChildrenCount()"), "1");
+}
+
+TEST_F(LuaBindingsTest, NumbersSaturateAtTheLimitsOfTheNativeType)
+{
+    run("n = kt.Node:create() n:setTag(3e10) big = n:getTag() n:setTag(-3e10) small = n:getTag() "
+        "n:setTag(0/0) nan = n:getTag() n:setPositionX(1e300) n:setLocalZOrder(-2.9)");
+    EXPECT_EQ(eval("big"), "2147483647");
+    EXPECT_EQ(eval("small"), "-2147483648");
+    EXPECT_EQ(eval("nan"), "0");
+    EXPECT_EQ(eval("n:getPositionX() == " + std::to_string(FLT_MAX) + " and n:getLocalZOrder()"), "-2");
+    EXPECT_EQ(eval("n:getPositionX()"), eval(std::to_string(static_cast<double>(FLT_MAX))));
+}
+
+TEST_F(LuaBindingsTest, SettersReturnTheirObjectForChaining)
+{
+    run("n = kt.Node:create() same = n:setVisible(false):setTag(5):setName('chained')");
+    EXPECT_EQ(eval("rawequal(same, n)"), "true");
+    EXPECT_EQ(eval("tostring(n:isVisible()) .. ' ' .. n:getTag() .. ' ' .. n:getName()"), "false 5 chained");
+    // A static function without a result returns the class table.
+    EXPECT_EQ(eval("rawequal(kt.AsyncTaskPool:destoryInstance(), kt.AsyncTaskPool)"), "true");
+}
+
+TEST_F(LuaBindingsTest, NewMakesAnAutoreleasedObjectThatLivesByItsCount)
+{
+    run("layer = kt.Layer:new() scheduler = kt.Scheduler:new() "
+        "layerType, schedulerType = tolua.type(layer), tolua.type(scheduler) "
+        "count = layer:getReferenceCount() scheduler:retain()");
+    EXPECT_EQ(eval("layerType .. ' ' .. schedulerType .. ' ' .. count"), "kt.Layer kt.Scheduler 1");
+    // new calls no init: the layer has no content size yet.
+    EXPECT_EQ(eval("layer:getContentSize().width"), "0");
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    // The pool released the layer; the retained scheduler lives on.
+    EXPECT_EQ(errorOf("layer:getTag()"), "case:1: invalid 'self' in function 'lua_kite_Node_getTag'");
+    EXPECT_EQ(eval("scheduler:getTimeScale()"), "1");
+    run("scheduler:release()");
+    EXPECT_EQ(errorOf("scheduler:getTimeScale()"),
+              "case:1: invalid 'self' in function 'lua_kite_Scheduler_getTimeScale'");
+}
+
+TEST_F(LuaBindingsTest, ObjectDestroyedNativelyMakesLaterCallsRaiseInvalidSelf)
+{
+    auto* node = Node::create();
+    node->retain();
+    setGlobal("n", node);
+    run("n:setTag(3)");
+    EXPECT_EQ(node->getTag(), 3);
+    node->release();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(errorOf("n:setTag(4)"), "case:1: invalid 'self' in function 'lua_kite_Node_setTag'");
+    EXPECT_EQ(errorOf("n:retain()"), "case:1: invalid 'self' in function 'lua_kite_Ref_retain'");
+}
+
+TEST_F(LuaBindingsTest, ResultsTakeTheMostDerivedRegisteredClass)
+{
+    auto* parent = Node::create();
+    auto* layer = Layer::create();
+    auto* game = new GameLayer();
+    game->init();
+    game->autorelease();
+    parent->addChild(layer, 0, 1);
+    parent->addChild(game, 0, 2);
+    setGlobal("parent", parent);
+    EXPECT_EQ(eval("tolua.type(parent:getChildByTag(1))"), "kt.Layer");
+    EXPECT_EQ(eval("tolua.type(parent:getChildByTag(2))"), "kt.Node");
+    EXPECT_EQ(eval("parent:getChildByTag(3)"), "nil");
+    // Arrays leave out what no Lua class names.
+    EXPECT_EQ(eval("#parent:getChildren()"), "1");
+    // Inherited functions come through the base class; the director and Ref stay apart.
+    EXPECT_EQ(eval("rawequal(parent:getChildByTag(1).addChild, kt.Node.addChild)"), "true");
+    EXPECT_EQ(eval("kt.Director:getInstance().retain"), "nil");
+    EXPECT_EQ(eval("tolua.type(kt.Director:getInstance():getScheduler())"), "kt.Scheduler");
+}
+
+TEST_F(LuaBindingsTest, RenamedFunctionsCallTheirNativeMethod)
+{
+    // endToLua ends the director: the next loop purges it.
+    run("kt.Director:getInstance():endToLua()");
+    ASSERT_NE(Director::peekInstance(), nullptr);
+    Director::getInstance()->mainLoop();
+    EXPECT_EQ(Director::peekInstance(), nullptr);
+    EXPECT_EQ(eval("kt.Director['end']"), "nil");
+
+    // The node's joined functions: no argument the plain method, a boolean the cleanup form.
+    auto* parent = Node::create();
+    auto* a = CleanupProbe::create();
+    auto* b = CleanupProbe::create();
+    auto* c = CleanupProbe::create();
+    auto* d = CleanupProbe::create();
+    parent->addChild(a);
+    setGlobal("parent", parent);
+    setGlobal("b", b);
+    setGlobal("c", c);
+    setGlobal("d", d);
+    run("parent:removeAllChildren(false) parent:addChild(b) parent:removeAllChildren()");
+    EXPECT_EQ(a->cleanups, 0);
+    EXPECT_EQ(b->cleanups, 1);
+    run("parent:addChild(c) parent:addChild(d) c:removeFromParent(false) d:removeFromParent()");
+    EXPECT_EQ(c->cleanups, 0);
+    EXPECT_EQ(d->cleanups, 1);
+    EXPECT_EQ(parent->getChildrenCount(), 0);
+    EXPECT_EQ(eval("kt.Node.removeAllChildrenWithCleanup"), "nil");
+    EXPECT_EQ(eval("kt.Node.removeFromParentAndCleanup"), "nil");
+
+    // The task pool's static keeps its spelling.
+    EXPECT_EQ(eval("type(kt.AsyncTaskPool.destoryInstance)"), "function");
+    EXPECT_EQ(eval("kt.AsyncTaskPool.destroyInstance"), "nil");
+    EXPECT_EQ(eval("type(kt.Touch.getId) .. ' ' .. tostring(kt.Touch.getID)"), "function nil");
+    EXPECT_EQ(eval("type(kt.SpriteFrameCache.addSpriteFrames)"), "function");
+}
+
+// The manifest the generator wrote lists exactly what the module functions register.
+TEST(LuaBindingsManifest, EqualsTheLiveClassTables)
+{
+    std::ifstream file(KITE_BINDINGS_MANIFEST);
+    ASSERT_TRUE(file.good()) << KITE_BINDINGS_MANIFEST;
+    std::stringstream text;
+    text << file.rdbuf();
+    rapidjson::Document manifest;
+    manifest.Parse(text.str().c_str());
+    ASSERT_FALSE(manifest.HasParseError());
+
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    toluafix_open(L);
+    register_all_kite(L);
+    lua_settop(L, 0);
+    register_all_kite_experimental(L);
+    lua_settop(L, 0);
+    // The functions of a class table: what tolua_function stored, not the metamethods.
+    luaL_dostring(L, "function functionsOf(t) local names = {} "
+                     "for k, v in pairs(t) do "
+                     "  if type(v) == 'function' and not k:find('^__') then names[#names + 1] = k end "
+                     "end table.sort(names) return table.concat(names, ' ') end "
+                     "function classOf(name) local m, c = name:match('^(%w+)%.(%w+)$') "
+                     "  return rawget(_G, m) and rawget(_G, m)[c] end");
+
+    const auto& classes = manifest["classes"];
+    ASSERT_GT(classes.MemberCount(), 50u);
+    for (auto it = classes.MemberBegin(); it != classes.MemberEnd(); ++it) {
+        const std::string luaName = it->name.GetString();
+        std::set<std::string> expected;
+        for (auto f = it->value["functions"].MemberBegin(); f != it->value["functions"].MemberEnd(); ++f)
+            expected.insert(f->name.GetString());
+        std::string joined;
+        for (const std::string& name : expected)
+            joined += (joined.empty() ? "" : " ") + name;
+
+        lua_getglobal(L, "functionsOf");
+        lua_getglobal(L, "classOf");
+        lua_pushstring(L, luaName.c_str());
+        lua_call(L, 1, 1);
+        ASSERT_TRUE(lua_istable(L, -1)) << luaName;
+        // The base class table is the class table's metatable.
+        const std::string base = it->value["base"].GetString();
+        if (lua_getmetatable(L, -1)) {
+            if (!base.empty()) {
+                luaL_getmetatable(L, base.c_str());
+                EXPECT_TRUE(lua_rawequal(L, -1, -2)) << luaName << " base " << base;
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+        } else {
+            ADD_FAILURE() << luaName << " has no metatable";
+        }
+        lua_call(L, 1, 1);
+        EXPECT_EQ(lua_tostring(L, -1), joined) << luaName;
+        lua_pop(L, 1);
+
+        const std::string shortName = luaName.substr(luaName.find('.') + 1);
+        EXPECT_EQ(g_typeCast[shortName], luaName);
+    }
+    // Each skipped function carries its reason.
+    for (const auto& skipped : manifest["skipped"].GetArray())
+        EXPECT_GT(std::string(skipped["reason"].GetString()).size(), 0u);
+    lua_close(L);
+}
+
+// Sprite creation forms need the GL view for their textures.
+class LuaSpriteBindingsTest : public test::HeadlessDirectorFixture
+{
+protected:
+    LuaSpriteBindingsTest() : HeadlessDirectorFixture("lua-sprite", 32, 32) {}
+};
+
+TEST_F(LuaSpriteBindingsTest, CreateFormsPickTheFileAndTheRect)
+{
+    LuaEngine* engine = LuaEngine::getInstance();
+    ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    lua_State* L = engine->getLuaStack()->luaState();
+    const std::string file = std::string(KITE_TEST_FIXTURES) + "/images/gradient.png";
+    lua_pushstring(L, file.c_str());
+    lua_setglobal(L, "file");
+    ASSERT_EQ(luaL_dostring(L, "plain = kt.Sprite:create() "
+                               "whole = kt.Sprite:create(file) "
+                               "part = kt.Sprite:create(file, {x = 2, y = 2, width = 3, height = 5}) "
+                               "missing = kt.Sprite:create('no-such-file.png') "
+                               "return tolua.type(plain), whole:getContentSize().width, "
+                               "part:getContentSize().width, part:getContentSize().height, missing"),
+              0)
+        << lua_tostring(L, -1);
+    EXPECT_STREQ(lua_tostring(L, 1), "kt.Sprite");
+    EXPECT_EQ(lua_tonumber(L, 2), 8);
+    EXPECT_EQ(lua_tonumber(L, 3), 3);
+    EXPECT_EQ(lua_tonumber(L, 4), 5);
+    EXPECT_TRUE(lua_isnil(L, 5));
+    lua_settop(L, 0);
+}
+
+} // namespace

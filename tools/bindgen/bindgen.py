@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Generates the engine's Lua bindings from its own headers.
+
+    bindgen.py --source-root DIR --out-dir DIR [--include DIR ...] CONFIG...
+    bindgen.py --list-outputs --out-dir DIR CONFIG...
+
+Every configuration file (see bindconfig.py) is one Lua module; modules register in the order
+given. The exposed headers are parsed once, as one synthetic translation unit, through
+libclang. Output: one source file per class (registrar and wrappers), one per module (the
+module function), a header declaring them, manifest.json (Lua class -> functions, and every
+native function left out with the reason) and a depfile naming every header read.
+"""
+
+import argparse
+import glob
+import json
+import os
+import sys
+import time
+
+# Nothing written into the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import bindconfig  # noqa: E402
+
+
+def list_outputs(modules, out_dir):
+    outputs = []
+    for module in modules:
+        for cls in module.classes:
+            outputs.append(os.path.join(out_dir, bindconfig.output_names(module, cls)))
+        outputs.append(os.path.join(out_dir, bindconfig.output_names(module)))
+    for prefix in sorted({module.prefix for module in modules}):
+        outputs.append(os.path.join(out_dir, "lua_%s_auto.h" % prefix))
+    return outputs
+
+
+def write_if_changed(path, text):
+    """Leaves an unchanged file alone so that nothing recompiles for it."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return False
+    except FileNotFoundError:
+        pass
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write(text)
+    os.replace(tmp, path)
+    return True
+
+
+def resource_dir():
+    """libclang needs its own builtin headers (stddef.h and friends)."""
+    found = sorted(glob.glob("/usr/lib/llvm-*/lib/clang/*/include/stddef.h"))
+    return os.path.dirname(os.path.dirname(found[-1])) if found else None
+
+
+def main(argv):
+    parser = argparse.ArgumentParser()
+    parser.add_argument("configs", nargs="+")
+    parser.add_argument("--out-dir", required=True)
+    parser.add_argument("--source-root")
+    parser.add_argument("--include", action="append", default=[])
+    parser.add_argument("--depfile")
+    parser.add_argument("--list-outputs", action="store_true")
+    args = parser.parse_args(argv)
+
+    try:
+        modules = [bindconfig.load(path) for path in args.configs]
+    except bindconfig.ConfigError as error:
+        print("bindgen: %s" % error, file=sys.stderr)
+        return 1
+
+    if args.list_outputs:
+        print(";".join(list_outputs(modules, args.out_dir)))
+        return 0
+
+    import bindemit  # noqa: E402  (needs libclang; the listing above does not)
+
+    started = time.time()
+    source_root = os.path.abspath(args.source_root)
+    try:
+        headers = {}
+        for module in modules:
+            for cls in module.classes:
+                headers[cls.name, module.lua_module] = bindconfig.find_header(cls, source_root)
+    except bindconfig.ConfigError as error:
+        print("bindgen: %s" % error, file=sys.stderr)
+        return 1
+
+    flags = ["-x", "c++", "-std=c++17", "-I" + os.path.join(source_root, "engine"), "-I" + source_root]
+    flags += ["-I" + d for d in args.include if d]
+    rdir = resource_dir()
+    if rdir:
+        flags += ["-resource-dir", rdir]
+
+    os.makedirs(args.out_dir, exist_ok=True)
+    try:
+        result = bindemit.generate(modules, headers, source_root, flags)
+    except bindemit.GenerateError as error:
+        print("bindgen: %s" % error, file=sys.stderr)
+        return 1
+
+    changed = 0
+    for name, text in result.files.items():
+        changed += write_if_changed(os.path.join(args.out_dir, name), text)
+    manifest_path = os.path.join(args.out_dir, "manifest.json")
+    changed += write_if_changed(manifest_path, json.dumps(result.manifest, indent=1, sort_keys=True) + "\n")
+    if args.depfile:
+        deps = sorted(result.dependencies)
+        lines = [manifest_path.replace(" ", "\\ ") + ": \\"]
+        lines += ["  " + d.replace(" ", "\\ ") + " \\" for d in deps]
+        lines.append("")
+        write_if_changed(args.depfile, "\n".join(lines) + "\n")
+    stats = result.manifest["stats"]
+    print("bindgen: %d classes, %d functions, %d skipped, %d files changed, %.2f s (parse %.2f s)" %
+          (stats["classes"], stats["functions"], stats["skipped"], changed, time.time() - started,
+           result.parse_seconds))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
