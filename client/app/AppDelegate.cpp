@@ -3,11 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/SpriteDemo.h"
-
-#include "2d/Scene.h"
 #include "base/Director.h"
-#include "base/Types.h"
 #include "base/ScriptEngineManager.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaStack.h"
@@ -56,11 +52,6 @@ bool AppDelegate::applicationDidFinishLaunching()
         std::fprintf(stderr, "kite-client: the bundle has no %s\n", kEntryScript);
         return false;
     }
-    // The native demo shows until scripts can build scenes of their own.
-    Director::getInstance()->setClearColor(Color4F(0.08f, 0.12f, 0.2f, 1.0f));
-    if (Scene* demo = SpriteDemo::createScene())
-        Director::getInstance()->runWithScene(demo);
-
     const unsigned int errorsBefore = stack->getErrorCount();
     engine->executeScriptFile(kEntryScript);
     if (stack->getErrorCount() != errorsBefore) {

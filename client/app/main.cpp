@@ -109,10 +109,11 @@ int main(int argc, char** argv)
         d->mainLoop();
     }
     DirectorCaller::destroy();
+    const bool scriptFailed = !app.hasLaunched() || AppDelegate::scriptErrorCount() > 0;
     // After the director, so nodes that die with it still find the engine to forget them.
     ScriptEngineManager::destroyInstance();
 
-    if (!app.hasLaunched() || AppDelegate::scriptErrorCount() > 0)
+    if (scriptFailed)
         return 1;
     if (!options.screenshot.empty() && (shotFailed || !shotTaken))
         return 1;

@@ -21,6 +21,7 @@
 #include "platform/FileUtils.h"
 #include "lua/LuaBasicConversions.h"
 #include "lua/LuaLoader.h"
+#include "lua/LuaManualBindings.h"
 #include "lua/LuaModules.h"
 #include "lua/ScriptHandlerMgr.h"
 #include "lua/ToluaFix.h"
@@ -32,7 +33,7 @@ namespace {
 
 // The generated engine modules register unless replaced.
 LuaStack::Registrar s_registrars[static_cast<int>(LuaStack::BindingStep::Count)] = {
-    register_all_kite, nullptr, nullptr, nullptr, nullptr, register_all_kite_experimental};
+    register_all_kite, nullptr, register_all_kite_manual, nullptr, nullptr, register_all_kite_experimental};
 static_assert(static_cast<int>(LuaStack::BindingStep::Experimental) == 5, "defaults follow the step order");
 
 // Registry key of the owning stack.

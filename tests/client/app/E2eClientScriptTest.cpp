@@ -112,6 +112,31 @@ const FailureCase kFailures[] = {
 INSTANTIATE_TEST_SUITE_P(E2eClientScripts, E2eClientScriptFailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Scheduled functions run every frame after main has returned; the first error among them ends a
+// headless run at once with a non-zero status, and the frames after it never run.
+TEST(E2eClientScriptTest, ErrorInAScheduledFunctionEndsTheRun)
+{
+    const std::string schedule = "local calls = 0\n"
+                                 "local director = kt.Director:getInstance()\n"
+                                 "director:runWithScene(kt.Scene:create())\n"
+                                 "director:getScheduler():scheduleScriptFunc(function(dt)\n"
+                                 "    calls = calls + 1\n"
+                                 "    io.stderr:write('tick ' .. calls .. '\\n')\n"
+                                 "    if calls == FAIL_AT then local t = nil; return t.boom end\n"
+                                 "end, 0, false)";
+    ClientRun failing;
+    failing.script("src/main.lua", mainScript("FAIL_AT = 3\n" + schedule));
+    EXPECT_EQ(failing.run("--frames 40"), 1);
+    for (const char* text : {"tick 3", "LUA ERROR:", "attempt to index local 't'", "stack traceback:"})
+        EXPECT_NE(failing.err.find(text), std::string::npos) << "no '" << text << "' in:\n" << failing.err;
+    EXPECT_EQ(failing.err.find("tick 4"), std::string::npos) << failing.err;
+
+    ClientRun passing;
+    passing.script("src/main.lua", mainScript("FAIL_AT = -1\n" + schedule));
+    EXPECT_EQ(passing.run("--frames 6"), 0) << passing.err;
+    EXPECT_NE(passing.err.find("tick 4"), std::string::npos) << passing.err;
+}
+
 // Scripts resolve through the search paths: the writable update/ folder shadows the bundle.
 TEST(E2eClientScriptTest, UpdateFolderShadowsTheShippedScriptsAndModules)
 {

@@ -98,8 +98,8 @@ std::vector<Ball> startingBalls()
     std::vector<Ball> balls;
     for (int i = 0; i < kBalls; ++i) {
         Ball ball;
-        ball.y = next() * kHeight;
         ball.x = next() * kWidth;
+        ball.y = next() * kHeight;
         ball.colour = i % 4;
         next(); // the two speeds
         next();
