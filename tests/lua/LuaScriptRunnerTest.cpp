@@ -124,6 +124,12 @@ TEST_F(LuaScriptRunnerTest, FailuresOfAScriptAreReportedWithTheirPlace)
          "failed_check.lua\"]:2: sum: expected 3, got 2"},
         {"syntax", "local = 1\n", "syntax.lua\"]:1:"},
         {"bad_step", "step(-1)\n", "frame count below 0"},
+        // The script itself runs to its end; the failure happens inside a frame.
+        {"scheduled_error",
+         "kt.Director:getInstance():runWithScene(kt.Scene:create())\n"
+         "kt.Director:getInstance():getScheduler():scheduleScriptFunc(function() error('in a timer') end, 0, false)\n"
+         "step(3)\n",
+         "in a timer"},
         {"missing", nullptr, "no script"},
     };
     for (const Case& c : cases) {

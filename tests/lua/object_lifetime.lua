@@ -1,0 +1,40 @@
+-- What a script sees of an engine object that goes away: node events up to cleanup, then
+-- tolua.isnull and a clear error instead of a crash.
+local check = require "support.check"
+
+local scene = kt.Scene:create()
+kt.Director:getInstance():runWithScene(scene)
+
+local node = kt.Node:create()
+local events = {}
+node:registerScriptHandler(function(event) events[#events + 1] = event end)
+scene:addChild(node)
+step(1)
+check.eq(table.concat(events, ","), "enter,enterTransitionFinish", "events on entering a running scene")
+check.eq(tolua.isnull(node), false, "a live node")
+
+-- Removed with cleanup and held by nothing: the node dies at the end of the frame.
+node:removeFromParent(true)
+check.eq(table.concat(events, ","), "enter,enterTransitionFinish,exitTransitionStart,exit,cleanup",
+         "events on removal with cleanup")
+step(1)
+check.eq(tolua.isnull(node), true, "the dead node's userdata is emptied")
+check.fails(function() node:getPosition() end, "invalid 'self'", "a call on the dead node")
+
+-- A retained node outlives its removal and keeps working.
+local kept = kt.Node:create()
+scene:addChild(kept)
+kept:retain()
+kept:removeFromParent(false)
+step(1)
+check.eq(tolua.isnull(kept), false, "a retained node lives on")
+kept:setPosition(3, 4)
+check.eq(kept:getPositionX(), 3, "and can still be used")
+kept:release()
+step(1)
+check.eq(tolua.isnull(kept), true, "released at last")
+
+-- An object created and never attached dies when the frame's pool drains.
+local loose = kt.Sprite:create()
+step(1)
+check.eq(tolua.isnull(loose), true, "an unattached autoreleased object")
