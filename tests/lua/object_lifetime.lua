@@ -38,3 +38,20 @@ check.eq(tolua.isnull(kept), true, "released at last")
 local loose = kt.Sprite:create()
 step(1)
 check.eq(tolua.isnull(loose), true, "an unattached autoreleased object")
+
+-- One node handler at a time: a second registration replaces the first, and unregistering stops
+-- the events.
+local other = kt.Node:create()
+local first, second = {}, {}
+other:registerScriptHandler(function(event) first[#first + 1] = event end)
+other:registerScriptHandler(function(event) second[#second + 1] = event end)
+scene:addChild(other)
+step(1)
+check.eq(#first, 0, "the replaced handler hears nothing")
+check.eq(second[1], "enter", "the second handler hears the enter")
+other:unregisterScriptHandler()
+other:removeFromParent(true)
+check.eq(#second, 2, "no events after unregistering")
+step(1)
+check.fails(function() other:registerScriptHandler(function() end) end, "invalid 'self'",
+            "registering on a dead node")
