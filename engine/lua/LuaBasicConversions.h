@@ -171,7 +171,12 @@ template <class T> bool luaval_to_object(lua_State* L, int lo, const char* type,
         lo = lua_gettop(L) + lo + 1;
     if (!luaval_is_usertype(L, lo, type, 0))
         return false;
-    *ret = static_cast<T*>(tolua_tousertype(L, lo, nullptr));
+    void* object = tolua_tousertype(L, lo, nullptr);
+    // Engine objects are pushed by their Ref address, which need not be T's.
+    if constexpr (std::is_base_of<kite::Ref, T>::value)
+        *ret = static_cast<T*>(static_cast<kite::Ref*>(object));
+    else
+        *ret = static_cast<T*>(object);
     if (!*ret)
         kite::detail::logInvalidNativeObject(__FILE__, __LINE__, "luaval_to_object");
     return true;

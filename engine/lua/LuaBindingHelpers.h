@@ -47,4 +47,10 @@ template <class T> T narrow(int value)
     return static_cast<T>(value);
 }
 
+// An int kept within [low, high]: the values an enumeration without a fixed type can hold.
+inline int clamp(int value, int low, int high)
+{
+    return value < low ? low : (value > high ? high : value);
+}
+
 } // namespace kite::lua_binding

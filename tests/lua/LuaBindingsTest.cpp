@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "lua.hpp"
 #include "rapidjson/document.h"
@@ -367,6 +368,43 @@ TEST(LuaBindingsManifest, EqualsTheLiveClassTables)
     // Each skipped function carries its reason.
     for (const auto& skipped : manifest["skipped"].GetArray())
         EXPECT_GT(std::string(skipped["reason"].GetString()).size(), 0u);
+    lua_close(L);
+}
+
+// Rows whose function lists scripts rely on exactly.
+TEST(LuaBindingsManifest, FixedRowsListExactlyTheirFunctions)
+{
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    toluafix_open(L);
+    register_all_kite(L);
+    lua_settop(L, 0);
+    luaL_dostring(L, "function functionsOf(t) local names = {} "
+                     "for k, v in pairs(t) do "
+                     "  if type(v) == 'function' and not k:find('^__') then names[#names + 1] = k end "
+                     "end table.sort(names) return table.concat(names, ' ') end");
+    const std::pair<const char*, const char*> rows[] = {
+        {"Action", "clone getOriginalTarget getTag getTarget isDone reverse setOriginalTarget setTag setTarget "
+                   "startWithTarget step stop update"},
+        {"ActionInterval", "getAmplitudeRate getElapsed setAmplitudeRate"},
+        {"ActionManager", "addAction getActionByTag getNumberOfRunningActionsInTarget new pauseAllRunningActions "
+                          "pauseTarget removeAction removeActionByTag removeAllActions removeAllActionsByTag "
+                          "removeAllActionsFromTarget resumeTarget resumeTargets update"},
+        {"ActionInstant", ""},
+        {"EventAcceleration", ""},
+        {"EventListenerAcceleration", ""},
+        {"EventListenerCustom", ""},
+        {"EventListenerFocus", ""},
+        {"EventListenerKeyboard", ""},
+        {"EventListenerMouse", ""},
+        {"EventListenerTouchAllAtOnce", ""},
+    };
+    for (const auto& row : rows) {
+        const std::string code = std::string("return functionsOf(kt.") + row.first + ")";
+        ASSERT_EQ(luaL_dostring(L, code.c_str()), 0) << lua_tostring(L, -1);
+        EXPECT_STREQ(lua_tostring(L, -1), row.second) << row.first;
+        lua_settop(L, 0);
+    }
     lua_close(L);
 }
 

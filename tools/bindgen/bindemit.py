@@ -265,6 +265,7 @@ class Generator:
             if name.startswith("operator") or is_deleted(method):
                 continue
             if any(m(name) for m in cfg.skips) or any(m(name) for m in module.global_skips):
+                self.skip(info, method, "left out by the configuration")
                 continue
             if name not in methods:
                 methods[name] = []
@@ -362,10 +363,8 @@ class Generator:
         for i in range(count):
             param = overload.params[i]
             v = "arg%d" % i
-            if param.decl:
-                decls.append(param.decl.format(v=v))
-            if not param.is_function:
-                reads.append(param.read.format(L="tolua_S", i=i + 2, v=v, fn='"%s"' % function.wrapper))
+            decls.append(param.decl.format(v=v))
+            reads.append(param.read.format(L="tolua_S", i=i + 2, v=v, fn='"%s"' % function.wrapper))
         return decls, reads
 
     def emit_function(self, info, function):

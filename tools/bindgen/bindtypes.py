@@ -69,11 +69,10 @@ STRING_RECORDS = ("std::basic_string", "std::__cxx11::basic_string")
 class Param:
     """How one argument is read: a local declaration, a reader call and the call argument."""
 
-    def __init__(self, decl, read, use, is_function=False):
+    def __init__(self, decl, read, use):
         self.decl = decl  # format with {v}
         self.read = read  # format with {L}, {i}, {v}, {fn}
         self.use = use  # format with {v}
-        self.is_function = is_function
 
 
 class Result:
@@ -112,9 +111,27 @@ def _integer_param(canonical):
     if k == TypeKind.DOUBLE:
         return _number_param("double", "double", "luaval_to_number")
     if k == TypeKind.ENUM:
-        return _number_param("enum", "int", "luaval_to_int32",
-                             "static_cast<%s>({v})" % qualified_name(canonical.get_declaration()))
+        return _number_param("enum", "int", "luaval_to_int32", _enum_use(canonical.get_declaration()))
     return None
+
+
+def _enum_use(decl):
+    """The cast of an int to the enumeration, kept within the values the enumeration can hold."""
+    name = qualified_name(decl)
+    tokens = [t.spelling for t in decl.get_tokens()]
+    body = tokens.index("{") if "{" in tokens else len(tokens)
+    if decl.is_scoped_enum() or ":" in tokens[:body]:
+        # A fixed underlying type holds every value of that type.
+        underlying = decl.enum_type.get_canonical().spelling
+        return "static_cast<%s>(static_cast<%s>({v}))" % (name, underlying)
+    values = [c.enum_value for c in decl.get_children() if c.kind == CursorKind.ENUM_CONSTANT_DECL] or [0]
+    low, high = min(values), max(values)
+    bits = 1
+    while not (-(1 << bits) <= low and high < (1 << bits)):
+        bits += 1
+    first = -(1 << bits) if low < 0 else 0
+    last = (1 << bits) - 1
+    return "static_cast<%s>(kite::lua_binding::clamp({v}, %d, %d))" % (name, first, last)
 
 
 def _pointer_reason(original, pointee):
@@ -217,10 +234,10 @@ class TypeContext:
                 if reader is not None:
                     return Param("std::vector<%s> {v};" % reader[0], reader[1] + "({L}, {i}, &{v}, {fn})", "{v}")
             if name == "std::function":
-                spelled = canonical.spelling
-                if spelled.startswith("const "):
-                    spelled = spelled[len("const "):]
-                return Param("", "true", "%s()" % spelled, is_function=True)
+                # An empty function object would be called by the engine (or kept and called
+                # later); callbacks from Lua go through the hand-written bindings instead.
+                raise NoConversion("function object parameter '%s': callbacks are set by the hand-written "
+                                   "bindings" % original.spelling)
         raise NoConversion("parameter type '%s' has no conversion" % original.spelling)
 
     def classify_result(self, t):

@@ -1,0 +1,211 @@
+#!/usr/bin/env python3
+"""Generator tests on a small engine of their own: python3 test_bindgen.py (needs clang.cindex)."""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+HEADERS = {
+    "base/Ref.h": """
+        #pragma once
+        namespace kite {
+        class Ref {
+        public:
+            void retain();
+            void release();
+            virtual ~Ref();
+        protected:
+            Ref();
+        };
+        }
+    """,
+    "2d/Shape.h": """
+        #pragma once
+        #include <string>
+        #include <functional>
+        #include "base/Ref.h"
+        namespace kite {
+        enum Corner { TOP_LEFT = 0, BOTTOM_RIGHT = 5 };
+        enum class Fill : unsigned char { NONE, SOLID };
+        class Painter;
+        class Shape : public Ref {
+        public:
+            static Shape* create();
+            static Shape* create(const std::string& name, int sides = 3);
+            virtual void resize(float width, float height = 1.f, bool keep = false);
+            virtual void add(Shape* child);
+            virtual void add(Shape* child, int z);
+            virtual void add(Shape* child, const std::string& name);
+            void paint(Painter* painter);
+            void each(const std::function<void(Shape*)>& visitor);
+            void measure(float* width) const;
+            void setCorner(Corner corner);
+            void setFill(Fill fill);
+            void clear();
+            void clearWithCleanup(bool cleanup);
+            void stop();
+            const std::string& getName() const;
+            void _internal();
+        };
+        }
+    """,
+    "2d/Circle.h": """
+        #pragma once
+        #include "2d/Shape.h"
+        namespace kite {
+        class Circle : public Shape {
+        public:
+            Circle();
+            void resize(float width, float height = 1.f, bool keep = false) override;
+            void add(Shape* child, int z);
+            void add(Shape* child, double scale);
+            static Circle* create();
+        };
+        }
+    """,
+    "base/Profile.h": """
+        #pragma once
+        namespace kite {
+        class Profile {
+        public:
+            int getLevel() const;
+        };
+        }
+    """,
+}
+
+CONFIG = """
+    module tk
+    function register_all_test
+    prefix test
+    namespace kite
+
+    class Ref
+    class Shape
+    class Circle
+    class Profile
+    rename Shape halt=stop
+    join Shape clear=clear,clearWithCleanup
+    skip * /^_/
+"""
+
+
+class GeneratorTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="bindgen-test-")
+        for path, text in HEADERS.items():
+            full = os.path.join(cls.root, "engine", path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w") as f:
+                f.write(textwrap.dedent(text))
+        cls.config = os.path.join(cls.root, "test.bindings")
+        with open(cls.config, "w") as f:
+            f.write(textwrap.dedent(CONFIG))
+        cls.out = os.path.join(cls.root, "out")
+        subprocess.run([sys.executable, os.path.join(HERE, "bindgen.py"), "--source-root", cls.root,
+                        "--out-dir", cls.out, "--depfile", os.path.join(cls.out, "b.d"), cls.config],
+                       check=True, stdout=subprocess.DEVNULL)
+        with open(os.path.join(cls.out, "manifest.json")) as f:
+            cls.manifest = json.load(f)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def source(self, name):
+        with open(os.path.join(self.out, name)) as f:
+            return f.read()
+
+    def functions(self, lua_class):
+        return sorted(self.manifest["classes"][lua_class]["functions"])
+
+    def test_function_lists_leave_out_overrides_and_keep_new_overloads(self):
+        self.assertEqual(self.functions("tk.Shape"),
+                         ["add", "clear", "create", "getName", "halt", "new", "resize", "setCorner", "setFill"])
+        # resize only overrides; add gains an overload of its own (which hides the base's, as
+        # in C++); a static create is always the class's own.
+        self.assertEqual(self.functions("tk.Circle"), ["add", "create", "new"])
+        self.assertEqual(self.manifest["classes"]["tk.Circle"]["functions"]["add"]["signatures"],
+                         ["void add(kite::Shape *, int)", "void add(kite::Shape *, double)"])
+        self.assertEqual(self.manifest["classes"]["tk.Circle"]["base"], "tk.Shape")
+        self.assertEqual(self.manifest["modules"][0]["classes"], ["tk.Ref", "tk.Shape", "tk.Circle", "tk.Profile"])
+
+    def test_skipped_functions_carry_their_reason(self):
+        reasons = {s["function"]: s["reason"] for s in self.manifest["skipped"] if s["class"] == "tk.Shape"}
+        self.assertIn("not exposed", reasons["paint"])
+        self.assertIn("function object", reasons["each"])
+        self.assertIn("float *", reasons["measure"])
+        self.assertEqual(reasons["_internal"], "left out by the configuration")
+
+    def test_default_arguments_give_one_branch_per_count(self):
+        text = self.source("lua_test_Shape.cpp")
+        body = text[text.index("lua_test_Shape_resize(lua_State"):]
+        body = body[:body.index("\n}\n")]
+        for count in (1, 2, 3):
+            self.assertIn("if (argc == %d)" % count, body)
+        self.assertNotIn("if (argc == 0)", body)
+        self.assertIn('"tk.Shape:resize", argc, 1)', body)
+
+    def test_overloads_in_declaration_order_report_the_last_count(self):
+        text = self.source("lua_test_Shape.cpp")
+        body = text[text.index("lua_test_Shape_add(lua_State"):]
+        body = body[:body.index("\n}\n")]
+        self.assertLess(body.index("int arg1"), body.index("std::string arg1"))
+        self.assertIn('"tk.Shape:add", argc, 2)', body)
+        create = text[text.index("lua_test_Shape_create(lua_State"):]
+        self.assertIn(r'was expecting %d", "tk.Shape:create", argc, 2)', create[:create.index("\n}\n")])
+
+    def test_renamed_and_joined_functions(self):
+        text = self.source("lua_test_Shape.cpp")
+        self.assertIn('tolua_function(tolua_S, "halt", lua_test_Shape_stop);', text)
+        self.assertIn('"tk.Shape:stop", argc, 0)', text)
+        self.assertIn('tolua_function(tolua_S, "clear", lua_test_Shape_clear);', text)
+        self.assertIn('"tk.Shape:clear", argc, 0)', text)
+        self.assertIn("cobj->clearWithCleanup(arg0)", text)
+
+    def test_enumerations_are_cast_within_their_range(self):
+        text = self.source("lua_test_Shape.cpp")
+        self.assertIn("static_cast<kite::Corner>(kite::lua_binding::clamp(arg0, 0, 7))", text)
+        self.assertIn("static_cast<kite::Fill>(static_cast<unsigned char>(arg0))", text)
+
+    def test_constructor_and_registration(self):
+        text = self.source("lua_test_Circle.cpp")
+        self.assertIn("new (std::nothrow) kite::Circle()", text)
+        self.assertIn('tolua_cclass(tolua_S, "Circle", "tk.Circle", "tk.Shape", nullptr);', text)
+        self.assertIn('g_luaType[typeid(kite::Circle).name()] = "tk.Circle";', text)
+        module = self.source("lua_test_module.cpp")
+        self.assertLess(module.index("lua_register_test_Ref("), module.index("lua_register_test_Shape("))
+        self.assertLess(module.index("lua_register_test_Shape("), module.index("lua_register_test_Circle("))
+
+    def test_plain_classes_are_collected_by_lua(self):
+        text = self.source("lua_test_Profile.cpp")
+        self.assertIn('tolua_pushusertype(tolua_S, cobj, "tk.Profile");', text)
+        self.assertIn("tolua_register_gc(tolua_S, lua_gettop(tolua_S));", text)
+        self.assertIn("delete static_cast<kite::Profile*>(tolua_tousertype(tolua_S, 1, nullptr));", text)
+        self.assertIn('tolua_cclass(tolua_S, "Profile", "tk.Profile", "", lua_test_Profile_finalize);', text)
+        self.assertEqual(self.functions("tk.Profile"), ["getLevel", "new"])
+
+    def test_depfile_names_the_headers_read(self):
+        with open(os.path.join(self.out, "b.d")) as f:
+            deps = f.read()
+        for path in HEADERS:
+            self.assertIn(os.path.join(self.root, "engine", path), deps)
+
+    def test_listing_needs_no_parse(self):
+        listed = subprocess.run([sys.executable, os.path.join(HERE, "bindgen.py"), "--list-outputs",
+                                 "--out-dir", "OUT", self.config], check=True, capture_output=True, text=True)
+        self.assertEqual(listed.stdout.strip().split(";"),
+                         ["OUT/lua_test_Ref.cpp", "OUT/lua_test_Shape.cpp", "OUT/lua_test_Circle.cpp",
+                          "OUT/lua_test_Profile.cpp", "OUT/lua_test_module.cpp", "OUT/lua_test_auto.h"])
+
+
+if __name__ == "__main__":
+    unittest.main()
