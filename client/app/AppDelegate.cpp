@@ -45,17 +45,22 @@ bool AppDelegate::applicationDidFinishLaunching()
     stack->setXXTEAKeyAndSign(ScriptKey::key(), ScriptKey::keyLength(), ScriptKey::sign(), ScriptKey::signLength());
     addStartUpSearchPaths();
 
-    // executeScriptFile answers 0 for a missing file and for a failed script alike, so the file
-    // is looked for first and the stack's error count tells a failure.
+    // executeScriptFile answers 0 for a missing file and for a failed script as well as for a
+    // script that returned nothing, so the file is looked for first and the stack's error count
+    // tells a failure. A script that returns a non-zero value fails the launch on purpose.
     FileUtils* files = FileUtils::getInstance();
     if (!files->isFileExist("src/main.lua") && !files->isFileExist("src/main.luac")) {
         std::fprintf(stderr, "kite-client: the bundle has no %s\n", kEntryScript);
         return false;
     }
     const unsigned int errorsBefore = stack->getErrorCount();
-    engine->executeScriptFile(kEntryScript);
+    const int result = engine->executeScriptFile(kEntryScript);
     if (stack->getErrorCount() != errorsBefore) {
         std::fprintf(stderr, "kite-client: %s failed: %s\n", kEntryScript, stack->getLastError().c_str());
+        return false;
+    }
+    if (result != 0) {
+        std::fprintf(stderr, "kite-client: %s returned %d\n", kEntryScript, result);
         return false;
     }
     _launched = true;

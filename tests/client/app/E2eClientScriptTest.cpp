@@ -22,11 +22,13 @@ const char kTrackback[] = "local reported\n"
                           "'\\n' .. debug.traceback('', 2) .. '\\n') end\n"
                           "    reported = message; return message\n"
                           "end\n";
-// Runs a script body as main's body: line 1 of the body is line 7 of the file.
+// Runs a script body as main's body (what main returns, the file returns): line 1 of the body is
+// line 7 of the file.
 std::string mainScript(const std::string& body)
 {
     return std::string(kTrackback) + "local function main()\n" + body +
-           "\nend\nlocal ok, message = xpcall(main, __G__TRACKBACK__)\nif not ok then error(message, 0) end\n";
+           "\nend\nlocal ok, message = xpcall(main, __G__TRACKBACK__)\nif not ok then error(message, 0) end\nreturn "
+           "message\n";
 }
 
 std::string readFile(const std::string& path)
@@ -106,6 +108,8 @@ const FailureCase kFailures[] = {
      "local function build() local t = nil; return t.field end\nbuild()",
      {"LUA ERROR:", ":7: attempt to index local 't'", "stack traceback:", "in function 'build'",
       "src/main.lua failed"}},
+    // Returning a value other than 0 (or nothing) is how a script says it did not start.
+    {"returns_non_zero", "src/main.lua", "return 1", {"src/main.lua returned 1"}},
     {"missing_module", "src/main.lua", "require 'no.such.module'", {"LUA ERROR:", "module 'no.such.module' not found"}},
 };
 
@@ -154,12 +158,14 @@ TEST(E2eClientScriptTest, UpdateFolderShadowsTheShippedScriptsAndModules)
     EXPECT_NE(client.err.find("shipped greeting"), std::string::npos) << client.err;
 }
 
-// Encrypted scripts decrypt with the build's key; one made with another key does not load.
+// Encrypted scripts decrypt with the build's key; one made with another key does not load. The
+// fixture's script is "return 42": that it ran shows in the launch failing on its result.
 TEST(E2eClientScriptTest, EncryptedEntryScriptNeedsTheBuildKey)
 {
     ClientRun good;
     good.script("src/main.luac", readFile(KITE_TEST_FIXTURES "/lua/signed_return42.luac"));
-    EXPECT_EQ(good.run(), 0) << good.err;
+    EXPECT_EQ(good.run(), 1);
+    EXPECT_NE(good.err.find("src/main.lua returned 42"), std::string::npos) << good.err;
 
     ClientRun wrongKey;
     wrongKey.script("src/main.luac", readFile(KITE_TEST_FIXTURES "/lua/signed_wrongkey.luac"));
