@@ -13,6 +13,10 @@ using kite::test::TempFolder;
 
 namespace {
 
+// The client draws through the GL driver, which leaves allocations at exit that a leak checker
+// cannot name (sanitizer builds check the drawing tests without it, and so the client).
+const char kClientCommand[] = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 " KITE_CLIENT_PATH;
+
 // What main.lua begins with: the handler prints each failure once (main's own failure comes past it
 // twice: once from the protected call, once rethrown to the host), and main's body runs protected,
 // since the handler of the call that runs the file itself was looked up before the file defined it.
@@ -56,7 +60,7 @@ struct ClientRun
     {
         folder.write("bundle/version.txt", "1\n");
         const std::string errFile = folder.path() + "stderr.txt";
-        const std::string cmd = std::string(KITE_CLIENT_PATH) + " --headless --size 64x48 --bundle " + bundle +
+        const std::string cmd = std::string(kClientCommand) + " --headless --size 64x48 --bundle " + bundle +
                                 " --writable " + writable + " " + extra + " >/dev/null 2>" + errFile;
         const int status = std::system(cmd.c_str());
         err = readFile(errFile);

@@ -15,6 +15,10 @@ using kite::test::TempFolder;
 
 namespace {
 
+// The client draws through the GL driver, which leaves allocations at exit that a leak checker
+// cannot name (sanitizer builds check the drawing tests without it, and so the client).
+const char kClientCommand[] = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 " KITE_CLIENT_PATH;
+
 constexpr int kWidth = 480;
 constexpr int kHeight = 320;
 constexpr int kBalls = 300;
@@ -55,7 +59,7 @@ Shot runDemo(int frames)
     Shot shot;
     const std::string png = folder.path() + "shot.png";
     const std::string errFile = folder.path() + "stderr.txt";
-    const std::string cmd = std::string(KITE_CLIENT_PATH) +
+    const std::string cmd = std::string(kClientCommand) +
                             " --headless --bundle " KITE_SOURCE_DIR "/demo/bundle --writable " + folder.path() +
                             "writable --size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + " --frames " +
                             std::to_string(frames) + " --screenshot " + png + " >/dev/null 2>" + errFile;
