@@ -2,6 +2,7 @@
 #include "support/TempFolder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
