@@ -7,6 +7,7 @@
 
 #include "2d/ActionManager.h"
 #include "2d/AnimationCache.h"
+#include "2d/DrawPrimitives.h"
 #include "2d/LabelAtlas.h"
 #include "2d/Scene.h"
 #include "2d/SpriteFrameCache.h"
@@ -14,6 +15,7 @@
 #include "base/AsyncTaskPool.h"
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
+#include "base/Console.h"
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
 #include "base/Scheduler.h"
@@ -145,8 +147,7 @@ bool Director::init()
     openGLView = nullptr;
     contentScaleFactor = 1.f;
 
-    // The debug console joins here once it exists.
-    console = nullptr;
+    console = new (std::nothrow) Console();
     scheduler = new (std::nothrow) Scheduler();
     actionManager = new (std::nothrow) ActionManager();
     scheduler->scheduleUpdate(actionManager, Scheduler::PRIORITY_SYSTEM, false);
@@ -171,6 +172,11 @@ bool Director::init()
 
 Director::~Director()
 {
+    // First, so its thread hands nothing more to the services going away below.
+    if (console) {
+        console->release();
+        console = nullptr;
+    }
     releaseLabel(fpsLabel);
     releaseLabel(drawCallsLabel);
     releaseLabel(vertexCountLabel);
@@ -471,6 +477,7 @@ void Director::reset()
     if (textureCache)
         textureCache->waitForQuit();
     // The font caches join this list as they arrive.
+    DrawPrimitives::free();
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
@@ -867,6 +874,9 @@ void DisplayLinkDirector::setAnimationInterval(double interval)
 
 void DisplayLinkDirector::mainLoop()
 {
+    // Before anything else: the console's director commands must reach a paused or stopped director.
+    if (console)
+        console->tick();
     if (purgeNextFrame) {
         purgeNextFrame = false;
         purgeDirector();

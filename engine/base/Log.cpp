@@ -15,6 +15,11 @@ void detail::setLogSink(LogSink sink)
     s_sink.store(sink);
 }
 
+void detail::removeLogSink(LogSink sink)
+{
+    s_sink.compare_exchange_strong(sink, nullptr);
+}
+
 void log(const char* format, ...)
 {
     char buf[kMaxLogLength + 4];

@@ -17,6 +17,8 @@ namespace detail {
 // The debug console installs its forwarder here while it exists; null removes it.
 using LogSink = void (*)(const char* line);
 void setLogSink(LogSink sink);
+// Removes sink only if it is still the installed one, so a later owner keeps its own.
+void removeLogSink(LogSink sink);
 } // namespace detail
 
 } // namespace kite

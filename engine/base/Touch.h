@@ -9,6 +9,13 @@ namespace kite {
 class Touch : public Ref
 {
 public:
+    // How a layer listens for touches: every batch in one call, or each touch on its own.
+    enum class DispatchMode
+    {
+        ALL_AT_ONCE = 0,
+        ONE_BY_ONE = 1
+    };
+
     Touch() = default;
 
     void setTouchInfo(int id, float x, float y);

@@ -10,7 +10,10 @@
 
 #include "base/Log.h"
 #include "base/SaturatingConversions.h"
+#include "2d/FontDefinition.h"
+#include "2d/TTFConfig.h"
 #include "base/Types.h"
+#include "editor/AnimationInfo.h"
 #include "math/AffineTransform.h"
 #include "math/Mat4.h"
 #include "math/Quaternion.h"
@@ -19,6 +22,7 @@
 #include "math/Vec2.h"
 #include "math/Vec3.h"
 #include "math/Vec4.h"
+#include "renderer/GLProgram.h"
 
 std::unordered_map<std::string, std::string> g_luaType;
 std::unordered_map<std::string, std::string> g_typeCast;
@@ -145,6 +149,72 @@ void setNumberField(lua_State* L, const char* key, double value)
     lua_pushstring(L, key);
     lua_pushnumber(L, value);
     lua_rawset(L, -3);
+}
+
+void setStringField(lua_State* L, const char* key, const std::string& text)
+{
+    lua_pushstring(L, key);
+    lua_pushlstring(L, text.data(), text.size());
+    lua_rawset(L, -3);
+}
+
+void setBooleanField(lua_State* L, const char* key, bool value)
+{
+    lua_pushstring(L, key);
+    lua_pushboolean(L, value);
+    lua_rawset(L, -3);
+}
+
+// Sets table[key] (the table on the top) to the one value that write pushes.
+template <class Write> void setTableField(lua_State* L, const char* key, Write write)
+{
+    lua_pushstring(L, key);
+    write();
+    lua_rawset(L, -3);
+}
+
+// The text of a string or number field; nilText for nil, otherText for any other value.
+std::string textField(lua_State* L, int table, const char* key, const char* nilText, const char* otherText)
+{
+    pushField(L, table, key);
+    std::string text;
+    if (lua_isnil(L, -1))
+        text = nilText;
+    else if (lua_isstring(L, -1))
+        text = textAt(L, -1);
+    else
+        text = otherText;
+    lua_pop(L, 1);
+    return text;
+}
+
+// The integer part of a number or numeric-string field; fallback for anything else.
+int integerField(lua_State* L, int table, const char* key, int fallback)
+{
+    pushField(L, table, key);
+    const int value = lua_isnumber(L, -1) ? toInt32(lua_tonumber(L, -1)) : fallback;
+    lua_pop(L, 1);
+    return value;
+}
+
+// Runs read(index of the field) when the field is not nil.
+template <class Read> void readPresentField(lua_State* L, int table, const char* key, Read read)
+{
+    pushField(L, table, key);
+    if (!lua_isnil(L, -1))
+        read(lua_gettop(L));
+    lua_pop(L, 1);
+}
+
+// Runs read(index of the field) when the field is a table; false otherwise.
+template <class Read> bool readTableField(lua_State* L, int table, const char* key, Read read)
+{
+    pushField(L, table, key);
+    const bool isTableField = lua_type(L, -1) == LUA_TTABLE;
+    if (isTableField)
+        read(lua_gettop(L));
+    lua_pop(L, 1);
+    return isTableField;
 }
 
 bool readScalarNumber(lua_State* L, int lo, double* out)
@@ -531,6 +601,79 @@ bool luaval_to_mat4(lua_State* L, int lo, kite::Mat4* outValue, const char*)
     return true;
 }
 
+bool luaval_to_tex2f(lua_State* L, int lo, kite::Tex2F* outValue, const char*)
+{
+    return outValue && readFloatFields(L, lo, {{"u", &outValue->u}, {"v", &outValue->v}});
+}
+
+bool luaval_to_v3f_c4b_t2f(lua_State* L, int lo, kite::V3F_C4B_T2F* outValue, const char*)
+{
+    KITE_READ_TABLE_PROLOGUE;
+    return readTableField(L, lo, "vertices", [&](int field) { luaval_to_vec3(L, field, &outValue->vertices); }) &&
+           readTableField(L, lo, "colors", [&](int field) { luaval_to_color4b(L, field, &outValue->colors); }) &&
+           readTableField(L, lo, "texCoords", [&](int field) { luaval_to_tex2f(L, field, &outValue->texCoords); });
+}
+
+bool luaval_to_animationInfo(lua_State* L, int lo, studio::timeline::AnimationInfo* outValue, const char*)
+{
+    KITE_READ_TABLE_PROLOGUE;
+    outValue->name = textField(L, lo, "name", "", "");
+    outValue->startIndex = integerField(L, lo, "startIndex", 0);
+    outValue->endIndex = integerField(L, lo, "endIndex", 0);
+    return true;
+}
+
+bool luaval_to_ttfconfig(lua_State* L, int lo, kite::_ttfConfig* outValue, const char*)
+{
+    KITE_READ_TABLE_PROLOGUE;
+    outValue->fontFilePath = textField(L, lo, "fontFilePath", "", "");
+    outValue->fontSize = integerField(L, lo, "fontSize", 0);
+    outValue->glyphs = static_cast<kite::GlyphCollection>(integerField(L, lo, "glyphs", 1));
+    // The Lua string may be collected while a label still holds the configuration.
+    outValue->setCustomGlyphs(textField(L, lo, "customGlyphs", "", ""));
+    pushField(L, lo, "distanceFieldEnabled");
+    outValue->distanceFieldEnabled = lua_isboolean(L, -1) && lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    outValue->outlineSize = integerField(L, lo, "outlineSize", 0);
+    return true;
+}
+
+bool luaval_to_fontdefinition(lua_State* L, int lo, kite::FontDefinition* outValue, const char*)
+{
+    KITE_READ_TABLE_PROLOGUE;
+    outValue->shadow.enabled = false;
+    outValue->stroke.enabled = false;
+    outValue->fontFillColor = kite::Color3B::WHITE;
+
+    outValue->fontName = textField(L, lo, "fontName", "Arial", "");
+    outValue->fontSize = toInt32(numberField(L, lo, "fontSize", 32));
+    outValue->alignment = static_cast<kite::TextHAlignment>(toInt32(numberField(L, lo, "fontAlignmentH", 0)));
+    outValue->vertAlignment = static_cast<kite::TextVAlignment>(toInt32(numberField(L, lo, "fontAlignmentV", 0)));
+    readPresentField(L, lo, "fontFillColor", [&](int field) { luaval_to_color3b(L, field, &outValue->fontFillColor); });
+    readPresentField(L, lo, "fontDimensions", [&](int field) { luaval_to_size(L, field, &outValue->dimensions); });
+
+    kite::FontShadow& shadow = outValue->shadow;
+    readPresentField(L, lo, "shadowEnabled", [&](int field) { luaval_to_boolean(L, field, &shadow.enabled); });
+    if (shadow.enabled) {
+        shadow.offset = kite::Size(5, 5);
+        shadow.blur = 1;
+        shadow.opacity = 1;
+    }
+    readPresentField(L, lo, "shadowOffset", [&](int field) { luaval_to_size(L, field, &shadow.offset); });
+    shadow.blur = floatField(L, lo, "shadowBlur", shadow.blur);
+    shadow.opacity = floatField(L, lo, "shadowOpacity", shadow.opacity);
+
+    kite::FontStroke& stroke = outValue->stroke;
+    readPresentField(L, lo, "strokeEnabled", [&](int field) { luaval_to_boolean(L, field, &stroke.enabled); });
+    if (stroke.enabled) {
+        stroke.color = kite::Color3B::BLUE;
+        stroke.size = 1;
+        readPresentField(L, lo, "strokeColor", [&](int field) { luaval_to_color3b(L, field, &stroke.color); });
+        stroke.size = floatField(L, lo, "strokeSize", stroke.size);
+    }
+    return true;
+}
+
 #undef KITE_READ_TABLE_PROLOGUE
 
 // ---- arrays ----
@@ -603,6 +746,24 @@ bool luaval_to_std_vector_vec2(lua_State* L, int lo, std::vector<kite::Vec2>* re
             ret->push_back(point);
         return true;
     });
+}
+
+bool luaval_to_std_vector_v3f_c4b_t2f(lua_State* L, int lo, std::vector<kite::V3F_C4B_T2F>* ret, const char*)
+{
+    if (!ret)
+        return false;
+    kite::V3F_C4B_T2F record;
+    bool ok = true;
+    const bool isArray = visitArray(L, lo, [&](int) {
+        if (lua_type(L, -1) != LUA_TTABLE)
+            return true;
+        if (!luaval_to_v3f_c4b_t2f(L, -1, &record))
+            ok = false;
+        else if (ok)
+            ret->push_back(record);
+        return true;
+    });
+    return isArray && ok;
 }
 
 bool luaval_to_array_of_vec2(lua_State* L, int lo, kite::Vec2** points, int* numPoints, const char*)
@@ -741,6 +902,71 @@ void mat4_to_luaval(lua_State* L, const kite::Mat4& mat)
         lua_pushnumber(L, mat.m[i]);
         lua_rawseti(L, -2, i + 1);
     }
+}
+
+void animationInfo_to_luaval(lua_State* L, const studio::timeline::AnimationInfo& inValue)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 3);
+    setStringField(L, "name", inValue.name);
+    setNumberField(L, "startIndex", inValue.startIndex);
+    setNumberField(L, "endIndex", inValue.endIndex);
+}
+
+void ttfconfig_to_luaval(lua_State* L, const kite::_ttfConfig& config)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 6);
+    setStringField(L, "fontFilePath", config.fontFilePath);
+    setNumberField(L, "fontSize", config.fontSize);
+    setNumberField(L, "glyphs", static_cast<int>(config.glyphs));
+    setStringField(L, "customGlyphs", config.customGlyphs ? config.customGlyphs : "");
+    setBooleanField(L, "distanceFieldEnabled", config.distanceFieldEnabled);
+    setNumberField(L, "outlineSize", config.outlineSize);
+}
+
+void fontdefinition_to_luaval(lua_State* L, const kite::FontDefinition& inValue)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 13);
+    setStringField(L, "fontName", inValue.fontName);
+    setNumberField(L, "fontSize", inValue.fontSize);
+    setNumberField(L, "fontAlignmentH", static_cast<int>(inValue.alignment));
+    setNumberField(L, "fontAlignmentV", static_cast<int>(inValue.vertAlignment));
+    setTableField(L, "fontFillColor", [&] { color3b_to_luaval(L, inValue.fontFillColor); });
+    setTableField(L, "fontDimensions", [&] { size_to_luaval(L, inValue.dimensions); });
+    setBooleanField(L, "shadowEnabled", inValue.shadow.enabled);
+    setTableField(L, "shadowOffset", [&] { size_to_luaval(L, inValue.shadow.offset); });
+    setNumberField(L, "shadowBlur", inValue.shadow.blur);
+    setNumberField(L, "shadowOpacity", inValue.shadow.opacity);
+    setBooleanField(L, "strokeEnabled", inValue.stroke.enabled);
+    setTableField(L, "strokeColor", [&] { color3b_to_luaval(L, inValue.stroke.color); });
+    setNumberField(L, "strokeSize", inValue.stroke.size);
+}
+
+void uniform_to_luaval(lua_State* L, const kite::Uniform& uniform)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 4);
+    setNumberField(L, "location", uniform.location);
+    setNumberField(L, "size", uniform.size);
+    setNumberField(L, "type", uniform.type);
+    setStringField(L, "name", uniform.name);
+}
+
+void vertexattrib_to_luaval(lua_State* L, const kite::VertexAttrib& verAttrib)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 4);
+    setNumberField(L, "index", verAttrib.index);
+    setNumberField(L, "size", verAttrib.size);
+    setNumberField(L, "type", verAttrib.type);
+    setStringField(L, "name", verAttrib.name);
 }
 
 void ktvalue_to_luaval(lua_State* L, const kite::Value& inValue)

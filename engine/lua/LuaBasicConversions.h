@@ -30,7 +30,17 @@ struct Color3B;
 struct Color4B;
 struct Color4F;
 struct BlendFunc;
+struct Tex2F;
+struct V3F_C4B_T2F;
+struct Uniform;
+struct VertexAttrib;
+struct FontDefinition;
+struct _ttfConfig;
 } // namespace kite
+
+namespace studio::timeline {
+struct AnimationInfo;
+} // namespace studio::timeline
 
 // Native run-time type name (typeid(...).name()) -> Lua class name ("kt.Node"). Filled by the
 // class registrars; emptied when a Lua stack starts.
@@ -71,12 +81,26 @@ bool luaval_to_blendfunc(lua_State* L, int lo, kite::BlendFunc* outValue, const 
 bool luaval_to_affinetransform(lua_State* L, int lo, kite::AffineTransform* outValue, const char* funcName = "");
 // Needs an array of exactly 16 elements; anything else leaves the matrix alone.
 bool luaval_to_mat4(lua_State* L, int lo, kite::Mat4* outValue, const char* funcName = "");
+bool luaval_to_tex2f(lua_State* L, int lo, kite::Tex2F* outValue, const char* funcName = "");
+// "vertices", "colors" and "texCoords" must be tables; the first that is not ends the read with
+// false, the parts before it written.
+bool luaval_to_v3f_c4b_t2f(lua_State* L, int lo, kite::V3F_C4B_T2F* outValue, const char* funcName = "");
+bool luaval_to_animationInfo(lua_State* L, int lo, studio::timeline::AnimationInfo* outValue,
+                             const char* funcName = "");
+// customGlyphs ends up pointing at a copy the configuration owns, never into the Lua string.
+bool luaval_to_ttfconfig(lua_State* L, int lo, kite::_ttfConfig* outValue, const char* funcName = "");
+// Starts from shadow and stroke off and a white fill; fields without a key keep their values.
+bool luaval_to_fontdefinition(lua_State* L, int lo, kite::FontDefinition* outValue, const char* funcName = "");
 
 bool luaval_to_std_vector_string(lua_State* L, int lo, std::vector<std::string>* ret, const char* funcName = "");
 bool luaval_to_std_vector_int(lua_State* L, int lo, std::vector<int>* ret, const char* funcName = "");
 bool luaval_to_std_vector_float(lua_State* L, int lo, std::vector<float>* ret, const char* funcName = "");
 bool luaval_to_std_vector_ushort(lua_State* L, int lo, std::vector<unsigned short>* ret, const char* funcName = "");
 bool luaval_to_std_vector_vec2(lua_State* L, int lo, std::vector<kite::Vec2>* ret, const char* funcName = "");
+// Tables are read into one reused record; after the first that fails the result is false and
+// nothing more is appended.
+bool luaval_to_std_vector_v3f_c4b_t2f(lua_State* L, int lo, std::vector<kite::V3F_C4B_T2F>* ret,
+                                      const char* funcName = "");
 // On success *points is a new[] array of *numPoints points that the caller delete[]s. An empty
 // table succeeds and leaves both alone; an element that is no table fails and writes neither.
 bool luaval_to_array_of_vec2(lua_State* L, int lo, kite::Vec2** points, int* numPoints, const char* funcName = "");
@@ -103,6 +127,11 @@ void color4f_to_luaval(lua_State* L, const kite::Color4F& cc);
 void blendfunc_to_luaval(lua_State* L, const kite::BlendFunc& func);
 void affinetransform_to_luaval(lua_State* L, const kite::AffineTransform& inValue);
 void mat4_to_luaval(lua_State* L, const kite::Mat4& mat);
+void animationInfo_to_luaval(lua_State* L, const studio::timeline::AnimationInfo& inValue);
+void ttfconfig_to_luaval(lua_State* L, const kite::_ttfConfig& config);
+void fontdefinition_to_luaval(lua_State* L, const kite::FontDefinition& inValue);
+void uniform_to_luaval(lua_State* L, const kite::Uniform& uniform);
+void vertexattrib_to_luaval(lua_State* L, const kite::VertexAttrib& verAttrib);
 void ktvalue_to_luaval(lua_State* L, const kite::Value& inValue);
 void ktvaluevector_to_luaval(lua_State* L, const kite::ValueVector& inValue);
 void ktvaluemap_to_luaval(lua_State* L, const kite::ValueMap& inValue);
@@ -157,7 +186,10 @@ template <class T> void object_to_luaval(lua_State* L, const char* type, T* ret)
         kite::Ref* object = ret;
         toluafix_pushusertype_ktobject(L, static_cast<int>(object->objectId), &object->luaId, object, type);
     } else {
-        tolua_pushusertype(L, static_cast<void*>(ret), getLuaTypeName(ret, type));
+        // Nothing is pushed for a class without a metatable, as for engine objects.
+        const char* luaType = getLuaTypeName(ret, type);
+        if (toluafix_is_bound_class(L, luaType))
+            tolua_pushusertype(L, static_cast<void*>(ret), luaType);
     }
 }
 

@@ -5,8 +5,10 @@
 #include "lua.hpp"
 
 #include "2d/Node.h"
+#include "base/Acceleration.h"
 #include "base/EventCustom.h"
 #include "base/KtNotificationCenter.h"
+#include "base/Touch.h"
 #include "lua/LuaEventData.h"
 #include "lua/LuaStack.h"
 
@@ -34,6 +36,12 @@ const char* nodeEventName(int action)
     default:
         return nullptr;
     }
+}
+
+const char* touchEventName(int code)
+{
+    static const char* const kNames[] = {"began", "moved", "ended", "cancelled"};
+    return code >= 0 && code < 4 ? kNames[code] : nullptr;
 }
 
 constexpr int kKeyBack = 7;
@@ -230,6 +238,11 @@ int LuaEngine::executeEvent(int handler, const char* eventName, Ref* eventSource
 
 int LuaEngine::callHandler(int handler, int numArgs)
 {
+    // An object whose class has no Lua metatable pushes nothing; never call with more
+    // arguments than are there.
+    const int pushed = lua_gettop(_stack->luaState());
+    if (numArgs > pushed)
+        numArgs = pushed;
     const int result = _stack->executeFunctionByHandler(handler, numArgs);
     _stack->clean();
     return result;
@@ -244,18 +257,25 @@ int LuaEngine::sendEvent(ScriptEvent* event)
     switch (event->type) {
     case kNodeEvent:
         return handleNodeEvent(event->data);
+    case kMenuClickedEvent:
+        return handleMenuClickedEvent(event->data);
     case kCallFuncEvent:
         return handleCallFuncEvent(event->data);
     case kScheduleEvent:
         return handleScheduleEvent(event->data);
+    case kTouchEvent:
+        return handleTouchEvent(event->data);
+    case kTouchesEvent:
+        return handleTouchesEvent(event->data);
     case kKeypadEvent:
         return handleKeypadEvent(event->data);
+    case kAccelerometerEvent:
+        return handleAccelerometerEvent(event->data);
     case kControlEvent:
         return handleControlEvent(event->data);
     case kCommonEvent:
         return handleCommonEvent(event->data);
     default:
-        // Menu, touch and accelerometer events join with the classes that send them.
         return 0;
     }
 }
@@ -273,6 +293,20 @@ int LuaEngine::handleNodeEvent(void* data)
         return 0;
     _stack->pushString(name);
     return callHandler(handler, 1);
+}
+
+int LuaEngine::handleMenuClickedEvent(void* data)
+{
+    auto* basic = static_cast<BasicScriptEventData*>(data);
+    if (!basic || !basic->object)
+        return 0;
+    const int handler = handlerOf(basic->object, HandlerType::MenuClicked);
+    if (!handler)
+        return 0;
+    auto* item = static_cast<Node*>(basic->object);
+    _stack->pushInt(item->getTag());
+    _stack->pushObject(item, "kt.MenuItem");
+    return callHandler(handler, 2);
 }
 
 int LuaEngine::handleCallFuncEvent(void* data)
@@ -296,6 +330,70 @@ int LuaEngine::handleScheduleEvent(void* data)
         return 0;
     _stack->pushFloat(schedule->elapsed);
     return callHandler(schedule->handler, 1);
+}
+
+int LuaEngine::handleTouchEvent(void* data)
+{
+    auto* touchData = static_cast<TouchScriptEventData*>(data);
+    if (!touchData || !touchData->object || !touchData->touch)
+        return 0;
+    const int handler = handlerOf(touchData->object, HandlerType::LayerTouch);
+    if (!handler)
+        return 0;
+    const char* name = touchEventName(touchData->code);
+    if (!name)
+        return 0;
+    const Vec2 point = touchData->touch->getLocation();
+    _stack->pushString(name);
+    _stack->pushFloat(point.x);
+    _stack->pushFloat(point.y);
+    return callHandler(handler, 3);
+}
+
+int LuaEngine::handleTouchesEvent(void* data)
+{
+    auto* touchesData = static_cast<TouchesScriptEventData*>(data);
+    if (!touchesData || !touchesData->object || touchesData->touches.empty())
+        return 0;
+    const int handler = handlerOf(touchesData->object, HandlerType::LayerTouch);
+    if (!handler)
+        return 0;
+    const char* name = touchEventName(touchesData->code);
+    if (!name)
+        return 0;
+    _stack->pushString(name);
+    // x1, y1, id1, x2, y2, id2 ... in the order of the list.
+    lua_State* L = _stack->luaState();
+    lua_createtable(L, static_cast<int>(touchesData->touches.size() * 3), 0);
+    int index = 1;
+    for (Touch* touch : touchesData->touches) {
+        if (!touch)
+            continue;
+        const Vec2 point = touch->getLocation();
+        lua_pushnumber(L, point.x);
+        lua_rawseti(L, -2, index++);
+        lua_pushnumber(L, point.y);
+        lua_rawseti(L, -2, index++);
+        lua_pushnumber(L, touch->getID());
+        lua_rawseti(L, -2, index++);
+    }
+    return callHandler(handler, 2);
+}
+
+int LuaEngine::handleAccelerometerEvent(void* data)
+{
+    auto* basic = static_cast<BasicScriptEventData*>(data);
+    if (!basic || !basic->object || !basic->value)
+        return 0;
+    const int handler = handlerOf(basic->object, HandlerType::Accelerometer);
+    if (!handler)
+        return 0;
+    const auto* acceleration = static_cast<Acceleration*>(basic->value);
+    _stack->pushFloat(static_cast<float>(acceleration->x));
+    _stack->pushFloat(static_cast<float>(acceleration->y));
+    _stack->pushFloat(static_cast<float>(acceleration->z));
+    _stack->pushFloat(static_cast<float>(acceleration->timestamp));
+    return callHandler(handler, 4);
 }
 
 int LuaEngine::handleKeypadEvent(void* data)
@@ -356,6 +454,10 @@ int LuaEngine::handleEvent(ScriptHandlerMgr::HandlerType type, void* data)
     if (!basic || !basic->object)
         return 0;
     switch (type) {
+    case HandlerType::ArmatureEvent:
+        return handleArmatureEvent(data);
+    case HandlerType::AccelerationListener:
+        return handleAccelerationListener(type, data);
     case HandlerType::CustomListener:
         return handleCustomListener(type, data);
     case HandlerType::KeyboardPressed:
@@ -366,8 +468,17 @@ int LuaEngine::handleEvent(ScriptHandlerMgr::HandlerType type, void* data)
     case HandlerType::Mouse2:
     case HandlerType::Mouse3:
         return handleMouseListener(type, data);
+    case HandlerType::TouchBegan:
+    case HandlerType::TouchMoved:
+    case HandlerType::TouchEnded:
+    case HandlerType::TouchCancelled:
+        return handleTouchListener(type, data);
+    case HandlerType::TouchesBegan:
+    case HandlerType::TouchesMoved:
+    case HandlerType::TouchesEnded:
+    case HandlerType::TouchesCancelled:
+        return handleTouchesListener(type, data);
     default:
-        // Armature, acceleration and touch listeners join with the classes that send them.
         return 0;
     }
 }
@@ -375,6 +486,110 @@ int LuaEngine::handleEvent(ScriptHandlerMgr::HandlerType type, void* data)
 int LuaEngine::handleEvent(ScriptHandlerMgr::HandlerType, void*, int, const std::function<void(lua_State*, int)>&)
 {
     return 0;
+}
+
+int LuaEngine::handleArmatureEvent(void* data)
+{
+    auto* basic = static_cast<BasicScriptEventData*>(data);
+    auto* wrapperData = static_cast<ArmatureWrapperEventData*>(basic->value);
+    if (!wrapperData)
+        return 0;
+    const int handler = handlerOf(basic->object, HandlerType::ArmatureEvent);
+    if (!handler)
+        return 0;
+    switch (wrapperData->eventType) {
+    case ArmatureWrapperEventData::MovementEvent: {
+        auto* movement = static_cast<ArmatureMovementEventData*>(wrapperData->eventData);
+        if (!movement)
+            return 0;
+        _stack->pushObject(movement->objTarget, "kts.Armature");
+        _stack->pushInt(movement->movementType);
+        _stack->pushString(movement->movementID.c_str());
+        callHandler(handler, 3);
+        break;
+    }
+    case ArmatureWrapperEventData::FrameEvent: {
+        auto* frame = static_cast<ArmatureFrameEventData*>(wrapperData->eventData);
+        if (!frame)
+            return 0;
+        _stack->pushObject(frame->bone, "kts.Bone");
+        _stack->pushString(frame->frameEventName.c_str());
+        _stack->pushInt(frame->originFrameIndex);
+        _stack->pushInt(frame->currentFrameIndex);
+        callHandler(handler, 4);
+        break;
+    }
+    case ArmatureWrapperEventData::LoadProgress: {
+        auto* progress = static_cast<float*>(wrapperData->eventData);
+        if (!progress)
+            return 0;
+        _stack->pushFloat(*progress);
+        callHandler(handler, 1);
+        break;
+    }
+    default:
+        break;
+    }
+    // Armatures take nothing back from their handlers.
+    return 0;
+}
+
+int LuaEngine::handleAccelerationListener(ScriptHandlerMgr::HandlerType type, void* data)
+{
+    auto* basic = static_cast<BasicScriptEventData*>(data);
+    auto* accelerationData = static_cast<LuaAccelerationEventData*>(basic->value);
+    if (!accelerationData || !accelerationData->acc)
+        return 0;
+    const int handler = handlerOf(basic->object, type);
+    if (!handler)
+        return 0;
+    _stack->pushObject(accelerationData->event, "kt.Event");
+    // Full precision, unlike the layer's accelerometer event.
+    lua_State* L = _stack->luaState();
+    lua_pushnumber(L, accelerationData->acc->x);
+    lua_pushnumber(L, accelerationData->acc->y);
+    lua_pushnumber(L, accelerationData->acc->z);
+    lua_pushnumber(L, accelerationData->acc->timestamp);
+    return callHandler(handler, 5);
+}
+
+int LuaEngine::handleTouchListener(ScriptHandlerMgr::HandlerType type, void* data)
+{
+    auto* basic = static_cast<BasicScriptEventData*>(data);
+    auto* touchData = static_cast<LuaTouchEventData*>(basic->value);
+    if (!touchData || !touchData->touch || !touchData->event)
+        return 0;
+    const int handler = handlerOf(basic->object, type);
+    if (!handler)
+        return 0;
+    _stack->pushObject(touchData->touch, "kt.Touch");
+    _stack->pushObject(touchData->event, "kt.Event");
+    return callHandler(handler, 2);
+}
+
+int LuaEngine::handleTouchesListener(ScriptHandlerMgr::HandlerType type, void* data)
+{
+    auto* basic = static_cast<BasicScriptEventData*>(data);
+    auto* touchesData = static_cast<LuaTouchesEventData*>(basic->value);
+    if (!touchesData || touchesData->touches.empty() || !touchesData->event)
+        return 0;
+    const int handler = handlerOf(basic->object, type);
+    if (!handler)
+        return 0;
+    lua_State* L = _stack->luaState();
+    lua_createtable(L, static_cast<int>(touchesData->touches.size()), 0);
+    int index = 1;
+    for (Touch* touch : touchesData->touches) {
+        const int top = lua_gettop(L);
+        _stack->pushObject(touch, "kt.Touch");
+        // Null touches and a class without a metatable leave no hole.
+        if (lua_gettop(L) == top + 1 && !lua_isnil(L, -1))
+            lua_rawseti(L, -2, index++);
+        else
+            lua_settop(L, top);
+    }
+    _stack->pushObject(touchesData->event, "kt.Event");
+    return callHandler(handler, 2);
 }
 
 int LuaEngine::handleCustomListener(ScriptHandlerMgr::HandlerType type, void* data)

@@ -38,6 +38,7 @@ public:
     int executeString(const char* code) override;
     int executeScriptFile(const char* filename) override;
     int executeGlobalFunction(const char* name) override;
+    // A menu click's record holds the menu item as a Node.
     int sendEvent(ScriptEvent* event) override;
     bool handleAssert(const char* message) override;
     bool parseConfig(ConfigType type, const std::string& text) override;
@@ -73,12 +74,20 @@ private:
     bool init();
 
     int handleNodeEvent(void* data);
+    int handleMenuClickedEvent(void* data);
     int handleCallFuncEvent(void* data);
     int handleScheduleEvent(void* data);
+    int handleTouchEvent(void* data);
+    int handleTouchesEvent(void* data);
     int handleKeypadEvent(void* data);
+    int handleAccelerometerEvent(void* data);
     int handleControlEvent(void* data);
     int handleCommonEvent(void* data);
 
+    int handleArmatureEvent(void* data);
+    int handleAccelerationListener(ScriptHandlerMgr::HandlerType type, void* data);
+    int handleTouchListener(ScriptHandlerMgr::HandlerType type, void* data);
+    int handleTouchesListener(ScriptHandlerMgr::HandlerType type, void* data);
     int handleCustomListener(ScriptHandlerMgr::HandlerType type, void* data);
     int handleKeyboardListener(ScriptHandlerMgr::HandlerType type, void* data);
     int handleMouseListener(ScriptHandlerMgr::HandlerType type, void* data);

@@ -4,14 +4,10 @@
 #include <utility>
 #include <vector>
 
-namespace studio {
-class Armature;
-class Bone;
-} // namespace studio
-
 namespace kite {
 
 class Event;
+class Ref;
 class Touch;
 class Acceleration;
 
@@ -67,16 +63,17 @@ struct ArmatureWrapperEventData
     ArmatureWrapperEventData(int inType, void* inData = nullptr) : eventType(inType), eventData(inData) {}
 };
 
+// The armature and the bone travel as engine objects: the engine only pushes them to Lua.
 struct ArmatureMovementEventData
 {
-    studio::Armature* objTarget;
+    Ref* objTarget; // the armature
     int movementType;
     std::string movementID;
 };
 
 struct ArmatureFrameEventData
 {
-    studio::Bone* bone;
+    Ref* bone;
     std::string frameEventName;
     int originFrameIndex;
     int currentFrameIndex;

@@ -6,6 +6,7 @@
 #include "tolua++.h"
 
 #include "base/SaturatingConversions.h"
+#include "base/ScriptEngineManager.h"
 #include "lua/LuaEngine.h"
 #include "lua/ToluaFix.h"
 
@@ -22,6 +23,23 @@ void releaseHandler(int handler)
 }
 
 } // namespace
+
+int copyObjectHandler(void* original, void* copy, ScriptHandlerMgr::HandlerType type)
+{
+    ScriptHandlerMgr* manager = ScriptHandlerMgr::getInstance();
+    const int handler = manager->getObjectHandler(original, type);
+    if (!handler || !copy)
+        return 0;
+    ScriptEngineManager* engines = ScriptEngineManager::peekInstance();
+    ScriptEngineProtocol* engine = engines ? engines->getScriptEngine() : nullptr;
+    if (!engine)
+        return 0;
+    const int copied = engine->reallocateScriptHandler(handler);
+    if (copied <= 0)
+        return 0;
+    manager->addObjectHandler(copy, copied, type);
+    return copied;
+}
 
 ScriptHandlerMgr* ScriptHandlerMgr::getInstance()
 {

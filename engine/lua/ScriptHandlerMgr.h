@@ -92,6 +92,12 @@ private:
     std::map<void*, Pairs> _mapObjectHandlers;
 };
 
+// What a cloned call-function action does with its original's handler: the copy gets its own id
+// for the same Lua function (made by the installed script engine) under the same type, so either
+// can be released without the other. The new id, or 0 (nothing registered) when the original
+// holds no handler of the type or its function is gone.
+int copyObjectHandler(void* original, void* copy, ScriptHandlerMgr::HandlerType type);
+
 } // namespace kite
 
 // Registers the Lua class "ScriptHandlerMgr" in the global table.

@@ -149,6 +149,11 @@ int toluafix_pushusertype_ktobject(lua_State* L, int refid, int* luaId, void* ob
         lua_pushnil(L);
         return -1;
     }
+    // Nothing can be pushed under a class without a metatable. Recording the object under such a
+    // name would send its removal to the wrong ubox and leave a later userdata pointing at freed
+    // memory, so it stays unrecorded until a push under a bound class.
+    if (!toluafix_is_bound_class(L, luaType))
+        return 0;
     if (*luaId == 0) {
         *luaId = refid;
         pushRegistryTable(L, kRefidPtrMapping);
@@ -277,8 +282,21 @@ int toluafix_isfunction(lua_State* L, int lo, const char*, int, tolua_Error* err
     return 0;
 }
 
+bool toluafix_is_bound_class(lua_State* L, const char* type)
+{
+    if (!type)
+        return false;
+    luaL_getmetatable(L, type);
+    const bool bound = lua_istable(L, -1);
+    lua_pop(L, 1);
+    return bound;
+}
+
 void tolua_pushusertype_and_addtoroot(lua_State* L, void* object, const char* type)
 {
+    // The runtime's own push does not survive a class name without a metatable.
+    if (object && !toluafix_is_bound_class(L, type))
+        return;
     const int top = lua_gettop(L);
     tolua_pushusertype(L, object, type);
     if (lua_gettop(L) == top + 1 && lua_type(L, -1) == LUA_TUSERDATA) {

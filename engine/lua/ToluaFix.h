@@ -14,7 +14,8 @@ void toluafix_open(lua_State* L);
 
 // Pushes an engine object (object is its kite::Ref address) as its most-derived registered
 // Lua class, type being the fallback. The first push sets *luaId to refid and records the
-// object. Returns 0, or -1 after pushing nil when object or luaId is null.
+// object. A class without a metatable pushes nothing and records nothing. Returns 0, or -1 after
+// pushing nil when object or luaId is null.
 int toluafix_pushusertype_ktobject(lua_State* L, int refid, int* luaId, void* object, const char* type);
 
 // Forgets a dying object: empties its userdata and drops its entries. 0 on success; -1 for
@@ -29,7 +30,10 @@ void toluafix_remove_function_by_refid(lua_State* L, int refid);
 // 1 when the index lies within the stack and holds a function; otherwise fills err.
 int toluafix_isfunction(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
 
-// The binding runtime's push of a user type, with the userdata kept in the root table.
+// Whether the Lua class has a metatable, that is whether objects can be pushed under it.
+bool toluafix_is_bound_class(lua_State* L, const char* type);
+// The binding runtime's push of a user type, with the userdata kept in the root table. A class
+// without a metatable pushes nothing at all.
 void tolua_pushusertype_and_addtoroot(lua_State* L, void* object, const char* type);
 // root[object] = the value on the top of the stack, which is popped.
 void tolua_add_value_to_root(lua_State* L, void* object);

@@ -49,6 +49,8 @@ public:
     virtual const std::vector<std::string>& getSearchResolutionsOrder() const;
     virtual void setSearchPaths(const std::vector<std::string>& searchPaths);
     virtual const std::vector<std::string>& getSearchPaths() const;
+    // Names asked for and the full paths found for them so far.
+    const std::unordered_map<std::string, std::string>& getFullPathCache() const { return _fullPathCache; }
 
     virtual std::string getWritablePath() const = 0;
     virtual void setWritablePath(const std::string& writablePath);

@@ -10,20 +10,16 @@
 #include "2d/SpriteFrameCache.h"
 #include "base/Director.h"
 #include "platform/FileUtils.h"
-#include "platform/Image.h"
 #include "platform/linux/FileUtilsLinux.h"
+#include "renderer/Texture2D.h"
 #include "support/RenderTestFixture.h"
-#include "support/TempFolder.h"
 
 using namespace kite;
 
 namespace {
 
-std::string plist(const std::string& body)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + body +
-           "</dict>\n</plist>\n";
-}
+// Bundle folder of the animation files made by tools/make_sprite_fixtures.py.
+const std::string kSprites = std::string(KITE_TEST_FIXTURES) + "/sprites/";
 
 class GlAnimationCacheTest : public test::RenderTestFixture
 {
@@ -33,7 +29,7 @@ protected:
         RenderTestFixture::SetUp();
         if (HasFatalFailure())
             return;
-        FileUtilsLinux::setBundlePath(temp.path());
+        FileUtilsLinux::setBundlePath(kSprites);
         cache = AnimationCache::getInstance();
         for (const char* name : {"a", "b", "c"}) {
             frames.push_back(SpriteFrame::createWithTexture(nullptr, Rect(0, 0, 1, 1)));
@@ -47,14 +43,14 @@ protected:
         RenderTestFixture::TearDown();
         FileUtilsLinux::setBundlePath("");
     }
-    void load(const std::string& content)
+    // Adds the animations of a fixture file as if they had been read from anims/walk.plist.
+    void load(const std::string& fixture)
     {
-        ValueMap dictionary =
-            FileUtils::getInstance()->getValueMapFromData(content.data(), static_cast<int>(content.size()));
+        ValueMap dictionary = FileUtils::getInstance()->getValueMapFromFile(kSprites + fixture);
+        ASSERT_FALSE(dictionary.empty()) << fixture;
         cache->addAnimationsWithDictionary(dictionary, "anims/walk.plist");
     }
 
-    test::TempFolder temp;
     AnimationCache* cache = nullptr;
     std::vector<SpriteFrame*> frames;
 };
@@ -91,13 +87,8 @@ TEST_F(GlAnimationCacheTest, DurationsFollowTheDelayUnits)
 
 TEST_F(GlAnimationCacheTest, ReadsBothFileVersions)
 {
-    load(plist("<key>animations</key><dict>"
-               "<key>walk</key><dict><key>frames</key><array><string>a</string><string>nope</string>"
-               "<string>c</string></array><key>delay</key><real>0.25</real></dict>"
-               "<key>ghost</key><dict><key>frames</key><array><string>nope</string></array>"
-               "<key>delay</key><real>1</real></dict>"
-               "<key>nodelay</key><dict><key>frames</key><array><string>a</string></array></dict>"
-               "</dict>"));
+    // Version 1: "walk" over a, nope and c; "ghost" over nope only; "nodelay" without a delay.
+    load("anims-v1.plist");
     Animation* walk = cache->getAnimation("walk");
     ASSERT_NE(walk, nullptr);
     ASSERT_EQ(walk->getFrames().size(), 2);
@@ -107,17 +98,9 @@ TEST_F(GlAnimationCacheTest, ReadsBothFileVersions)
     EXPECT_EQ(cache->getAnimation("ghost"), nullptr) << "a version-1 animation without frames is not added";
     EXPECT_EQ(cache->getAnimation("nodelay"), nullptr);
 
-    load(plist("<key>properties</key><dict><key>format</key><integer>2</integer><key>spritesheets</key><array/>"
-               "</dict><key>animations</key><dict>"
-               "<key>jump</key><dict><key>delayPerUnit</key><real>0.5</real><key>restoreOriginalFrame</key><true/>"
-               "<key>frames</key><array>"
-               "<dict><key>spriteframe</key><string>b</string><key>delayUnits</key><real>2</real>"
-               "<key>notification</key><dict><key>step</key><string>up</string></dict></dict>"
-               "<dict><key>spriteframe</key><string>a</string><key>notification</key><string>x</string></dict>"
-               "</array></dict>"
-               "<key>still</key><dict><key>loops</key><integer>0</integer><key>frames</key><array>"
-               "<dict><key>spriteframe</key><string>nope</string></dict></array></dict>"
-               "</dict>"));
+    // Version 2: "jump" over b (2 units, notification {step: up}) and a (a notification that is not a
+    // dictionary), restoring the original frame; "still" with loops 0 over an unknown frame.
+    load("anims-v2.plist");
     Animation* jump = cache->getAnimation("jump");
     ASSERT_NE(jump, nullptr);
     ASSERT_EQ(jump->getFrames().size(), 2);
@@ -132,12 +115,8 @@ TEST_F(GlAnimationCacheTest, ReadsBothFileVersions)
     EXPECT_TRUE(still->getFrames().empty());
 
     // An unknown format, or properties missing a required key, add nothing.
-    load(plist("<key>properties</key><dict><key>format</key><integer>3</integer><key>spritesheets</key><array/>"
-               "</dict><key>animations</key><dict><key>three</key><dict><key>frames</key><array><dict>"
-               "<key>spriteframe</key><string>a</string></dict></array></dict></dict>"));
-    load(plist("<key>properties</key><dict><key>format</key><integer>2</integer></dict><key>animations</key>"
-               "<dict><key>three</key><dict><key>frames</key><array><dict><key>spriteframe</key><string>a</string>"
-               "</dict></array></dict></dict>"));
+    load("anims-unknown-format.plist");
+    load("anims-missing-sheets.plist");
     EXPECT_EQ(cache->getAnimation("three"), nullptr);
 
     Sprite* sprite = Sprite::create();
@@ -152,18 +131,8 @@ TEST_F(GlAnimationCacheTest, ReadsBothFileVersions)
 
 TEST_F(GlAnimationCacheTest, LoadsTheSheetsItNamesFirst)
 {
-    const unsigned char pixels[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-    temp.write("anims/hero.plist", plist("<key>frames</key><dict><key>hero-1</key><dict><key>width</key><real>2"
-                                         "</real><key>height</key><real>2</real></dict></dict>"));
-    Image* image = new Image();
-    ASSERT_TRUE(image->initWithRawData(pixels, 16, 2, 2, 8, false));
-    ASSERT_TRUE(image->saveToFile(temp.path() + "anims/hero.png", false));
-    image->release();
-    temp.write("anims/walk.plist",
-               plist("<key>properties</key><dict><key>format</key><integer>1</integer><key>spritesheets</key>"
-                     "<array><string>hero.plist</string></array></dict><key>animations</key><dict><key>hero</key>"
-                     "<dict><key>frames</key><array><string>hero-1</string></array><key>delay</key><real>0.1</real>"
-                     "</dict></dict>"));
+    // anims/walk.plist (version 1) names the sheet hero.plist beside it, whose texture is the 2 x 2
+    // anims/hero.png.
     cache->addAnimationsWithFile("anims/walk.plist");
     Animation* hero = cache->getAnimation("hero");
     ASSERT_NE(hero, nullptr);

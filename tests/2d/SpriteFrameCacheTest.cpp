@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -7,7 +8,7 @@
 #include "2d/SpriteFrameCache.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
-#include "platform/Image.h"
+#include "platform/FileUtils.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -18,18 +19,18 @@ using namespace kite;
 
 namespace {
 
+// Bundle folder of the sheets and textures made by tools/make_sprite_fixtures.py.
+const std::string kSprites = std::string(KITE_TEST_FIXTURES) + "/sprites/";
+
 std::string plist(const std::string& body)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + body +
            "</dict>\n</plist>\n";
 }
 
-std::string metadata(int format, const std::string& textureFileName = "")
+std::string metadata(int format)
 {
-    std::string s = "<key>metadata</key><dict><key>format</key><integer>" + std::to_string(format) + "</integer>";
-    if (!textureFileName.empty())
-        s += "<key>textureFileName</key><string>" + textureFileName + "</string>";
-    return s + "</dict>\n";
+    return "<key>metadata</key><dict><key>format</key><integer>" + std::to_string(format) + "</integer></dict>\n";
 }
 
 std::string frames(const std::string& entries)
@@ -45,7 +46,7 @@ protected:
         RenderTestFixture::SetUp();
         if (HasFatalFailure())
             return;
-        FileUtilsLinux::setBundlePath(temp.path());
+        FileUtilsLinux::setBundlePath(kSprites);
         cache = SpriteFrameCache::getInstance();
     }
 
@@ -56,62 +57,33 @@ protected:
         FileUtilsLinux::setBundlePath("");
     }
 
-    void writePng(const std::string& name, int width, int height)
-    {
-        std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4, 0xFF);
-        Image* image = new Image();
-        ASSERT_TRUE(image->initWithRawData(pixels.data(), static_cast<long>(pixels.size()), width, height, 8, false));
-        ASSERT_TRUE(image->saveToFile(temp.path() + name, false));
-        image->release();
-    }
-
-    test::TempFolder temp;
     SpriteFrameCache* cache = nullptr;
 };
 
 struct FormatCase
 {
-    const char* label;
-    std::string frameEntry;
+    const char* file; // one frame, named "f" and the layout number, on the 64 x 64 sheet.png
     Rect rectInPixels;
     bool rotated;
     Vec2 offsetInPixels;
     Size originalSizeInPixels;
-    int format;
 };
 
 TEST_F(GlSpriteFrameCacheTest, ReadsEveryFrameLayout)
 {
-    writePng("sheet.png", 64, 64);
     const std::vector<FormatCase> cases = {
-        {"format 0",
-         "<key>x</key><real>2</real><key>y</key><real>4</real><key>width</key><real>10</real>"
-         "<key>height</key><real>12</real><key>offsetX</key><real>1.5</real><key>offsetY</key><real>-2</real>"
-         "<key>originalWidth</key><integer>-40</integer><key>originalHeight</key><integer>30</integer>",
-         Rect(2, 4, 10, 12), false, Vec2(1.5f, -2), Size(40, 30), 0},
-        {"format 1 ignores rotated",
-         "<key>frame</key><string>{{3,5},{7,9}}</string><key>rotated</key><true/>"
-         "<key>offset</key><string>{1,2}</string><key>sourceSize</key><string>{11,13}</string>",
-         Rect(3, 5, 7, 9), false, Vec2(1, 2), Size(11, 13), 1},
-        {"format 2",
-         "<key>frame</key><string>{{3,5},{7,9}}</string><key>rotated</key><true/>"
-         "<key>offset</key><string>{-1,0}</string><key>sourceSize</key><string>{9,9}</string>",
-         Rect(3, 5, 7, 9), true, Vec2(-1, 0), Size(9, 9), 2},
-        {"format 3",
-         "<key>spriteSize</key><string>{6,8}</string><key>spriteOffset</key><string>{2,-3}</string>"
-         "<key>spriteSourceSize</key><string>{20,20}</string><key>textureRect</key><string>{{16,24},{99,99}}"
-         "</string><key>textureRotated</key><true/><key>aliases</key><array/>",
-         Rect(16, 24, 6, 8), true, Vec2(2, -3), Size(20, 20), 3},
+        {"sheet-format0.plist", Rect(2, 4, 10, 12), false, Vec2(1.5f, -2), Size(40, 30)},
+        // Layout 1 ignores "rotated".
+        {"sheet-format1.plist", Rect(3, 5, 7, 9), false, Vec2(1, 2), Size(11, 13)},
+        {"sheet-format2.plist", Rect(3, 5, 7, 9), true, Vec2(-1, 0), Size(9, 9)},
+        {"sheet-format3.plist", Rect(16, 24, 6, 8), true, Vec2(2, -3), Size(20, 20)},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const FormatCase& c = cases[i];
-        SCOPED_TRACE(c.label);
-        const std::string name = "s" + std::to_string(i) + ".plist";
+        SCOPED_TRACE(c.file);
         const std::string frameName = "f" + std::to_string(i);
-        temp.write(name, plist(frames("<key>" + frameName + "</key><dict>" + c.frameEntry + "</dict>") +
-                               metadata(c.format, "sheet.png")));
-        cache->addSpriteFramesWithFile(name);
-        EXPECT_TRUE(cache->isSpriteFramesWithFileLoaded(name));
+        cache->addSpriteFramesWithFile(c.file);
+        EXPECT_TRUE(cache->isSpriteFramesWithFileLoaded(c.file));
         SpriteFrame* frame = cache->getSpriteFrameByName(frameName);
         ASSERT_NE(frame, nullptr);
         EXPECT_TRUE(frame->getRectInPixels().equals(c.rectInPixels));
@@ -126,14 +98,8 @@ TEST_F(GlSpriteFrameCacheTest, ReadsEveryFrameLayout)
 
 TEST_F(GlSpriteFrameCacheTest, FirstSheetKeepsSharedNamesAndTextureComesFromThePlistName)
 {
-    writePng("a.png", 8, 8);
-    writePng("b.png", 16, 16);
-    const std::string frame0 =
-        "<key>x</key><real>1</real><key>width</key><real>2</real><key>height</key><real>2</real>";
-    // No metadata: format 0 and the texture named after the plist.
-    temp.write("a.plist", plist(frames("<key>shared</key><dict>" + frame0 + "</dict>")));
-    temp.write("b.plist", plist(frames("<key>shared</key><dict>" + frame0 + "</dict><key>only-b</key><dict>" + frame0 +
-                                       "</dict>")));
+    // a.plist and b.plist have no metadata: format 0 and the texture named after the plist (a.png is
+    // 8 x 8, b.png 16 x 16). Both hold "shared"; b also "only-b".
     cache->addSpriteFramesWithFile("a.plist");
     cache->addSpriteFramesWithFile("b.plist");
     SpriteFrame* shared = cache->getSpriteFrameByName("shared");
@@ -146,14 +112,17 @@ TEST_F(GlSpriteFrameCacheTest, FirstSheetKeepsSharedNamesAndTextureComesFromTheP
     cache->addSpriteFramesWithFile("b.plist");
     EXPECT_EQ(cache->getSpriteFrameByName("only-b"), nullptr);
 
-    // A missing texture leaves the plist unread, so a later call tries again.
-    temp.write("c.plist", plist(frames("<key>c</key><dict>" + frame0 + "</dict>")));
+    // A missing texture leaves the plist unread, so a later call tries again once c.png turns up in a
+    // folder the file lookup searches.
+    test::TempFolder later;
+    FileUtils::getInstance()->addSearchPath(later.path());
     cache->addSpriteFramesWithFile("c.plist");
     EXPECT_FALSE(cache->isSpriteFramesWithFileLoaded("c.plist"));
     EXPECT_EQ(cache->getSpriteFrameByName("c"), nullptr);
-    writePng("c.png", 4, 4);
+    std::filesystem::copy_file(kSprites + "square-4.png", later.path() + "c.png");
     cache->addSpriteFramesWithFile("c.plist");
-    EXPECT_NE(cache->getSpriteFrameByName("c"), nullptr);
+    ASSERT_NE(cache->getSpriteFrameByName("c"), nullptr);
+    EXPECT_EQ(cache->getSpriteFrameByName("c")->getTexture()->getPixelsWide(), 4);
     // Missing plist: no change.
     cache->addSpriteFramesWithFile("missing.plist");
     EXPECT_FALSE(cache->isSpriteFramesWithFileLoaded("missing.plist"));
@@ -161,14 +130,7 @@ TEST_F(GlSpriteFrameCacheTest, FirstSheetKeepsSharedNamesAndTextureComesFromTheP
 
 TEST_F(GlSpriteFrameCacheTest, AliasesNameFramesAndRemovalEmptiesTheLoadedSet)
 {
-    writePng("h.png", 32, 32);
-    const std::string entry = "<key>spriteSize</key><string>{4,4}</string><key>textureRect</key><string>{{8,8},"
-                              "{4,4}}</string><key>aliases</key><array><string>hero</string><string>h</string>"
-                              "</array>";
-    const std::string other = "<key>spriteSize</key><string>{2,2}</string><key>aliases</key><array/>";
-    temp.write("h.plist", plist(frames("<key>hero.png</key><dict>" + entry + "</dict><key>other.png</key><dict>" +
-                                       other + "</dict>") +
-                                metadata(3)));
+    // Format 3: "hero.png" with the aliases "hero" and "h", and "other.png" without any.
     cache->addSpriteFramesWithFile("h.plist");
     SpriteFrame* hero = cache->getSpriteFrameByName("hero.png");
     ASSERT_NE(hero, nullptr);
@@ -199,7 +161,6 @@ TEST_F(GlSpriteFrameCacheTest, AliasesNameFramesAndRemovalEmptiesTheLoadedSet)
 
 TEST_F(GlSpriteFrameCacheTest, SheetsOutsideTheFormatChangeNothing)
 {
-    writePng("t.png", 8, 8);
     Texture2D* texture = director->getTextureCache()->addImage("t.png");
     ASSERT_NE(texture, nullptr);
     const std::vector<std::string> bad = {
@@ -222,7 +183,6 @@ TEST_F(GlSpriteFrameCacheTest, SheetsOutsideTheFormatChangeNothing)
 
 TEST_F(GlSpriteFrameCacheTest, PointsFollowTheContentScaleFactor)
 {
-    writePng("t.png", 8, 8);
     director->setContentScaleFactor(2);
     SpriteFrame* frame = SpriteFrame::createWithTexture(nullptr, Rect(0, 0, 64, 32), false, Vec2(4, 2), Size(64, 32));
     EXPECT_TRUE(frame->getRect().equals(Rect(0, 0, 32, 16)));

@@ -11,7 +11,10 @@
 #include "lua.hpp"
 
 #include "LuaTestSupport.h"
+#include "2d/FontDefinition.h"
+#include "2d/TTFConfig.h"
 #include "base/Types.h"
+#include "editor/AnimationInfo.h"
 #include "lua/LuaBasicConversions.h"
 #include "lua/LuaStack.h"
 #include "math/AffineTransform.h"
@@ -22,6 +25,7 @@
 #include "math/Vec2.h"
 #include "math/Vec3.h"
 #include "math/Vec4.h"
+#include "renderer/GLProgram.h"
 
 using namespace kite;
 using kite::test::LogCapture;
@@ -309,6 +313,93 @@ std::string readValueMapIntKey(lua_State* L)
     return show(ok, describe(Value(values)));
 }
 
+std::string readTex2F(lua_State* L)
+{
+    Tex2F t(9, 9);
+    const bool ok = luaval_to_tex2f(L, 1, &t);
+    return show(ok, tuple(t.u, t.v));
+}
+std::string describe(const V3F_C4B_T2F& v)
+{
+    return tuple(v.vertices.x, v.vertices.y, v.vertices.z) + tuple(v.colors.r, v.colors.g, v.colors.b, v.colors.a) +
+           tuple(v.texCoords.u, v.texCoords.v);
+}
+V3F_C4B_T2F untouchedVertex()
+{
+    return V3F_C4B_T2F{Vec3(9, 9, 9), Color4B(9, 9, 9, 9), Tex2F(9, 9)};
+}
+std::string readVertex(lua_State* L)
+{
+    V3F_C4B_T2F v = untouchedVertex();
+    const bool ok = luaval_to_v3f_c4b_t2f(L, 1, &v);
+    return show(ok, describe(v));
+}
+std::string readVertices(lua_State* L)
+{
+    std::vector<V3F_C4B_T2F> values;
+    const bool ok = luaval_to_std_vector_v3f_c4b_t2f(L, 1, &values);
+    std::string text = "[";
+    for (const V3F_C4B_T2F& v : values)
+        text += (text.size() > 1 ? ", " : "") + describe(v);
+    return show(ok, text + "]");
+}
+std::string readAnimationInfo(lua_State* L)
+{
+    studio::timeline::AnimationInfo info{"untouched", 9, 9};
+    const bool ok = luaval_to_animationInfo(L, 1, &info);
+    return show(ok, "\"" + info.name + "\" " + std::to_string(info.startIndex) + ".." + std::to_string(info.endIndex));
+}
+std::string describe(const _ttfConfig& c)
+{
+    return "\"" + c.fontFilePath + "\" size " + std::to_string(c.fontSize) + " glyphs " +
+           std::to_string(static_cast<int>(c.glyphs)) + " custom " +
+           (c.customGlyphs ? "\"" + std::string(c.customGlyphs) + "\"" : std::string("null")) +
+           (c.distanceFieldEnabled ? " distance" : "") + " outline " + std::to_string(c.outlineSize);
+}
+std::string readTTFConfig(lua_State* L)
+{
+    _ttfConfig config("untouched", 9, GlyphCollection::CUSTOM, "borrowed", true, 9);
+    const bool ok = luaval_to_ttfconfig(L, 1, &config);
+    if (ok) {
+        EXPECT_TRUE(config.ownsCustomGlyphs());
+    }
+    return show(ok, describe(config));
+}
+std::string describe(const FontDefinition& d)
+{
+    std::string text = "\"" + d.fontName + "\" " + std::to_string(d.fontSize) + " align " +
+                       std::to_string(static_cast<int>(d.alignment)) + "," +
+                       std::to_string(static_cast<int>(d.vertAlignment)) + " dim " +
+                       tuple(d.dimensions.width, d.dimensions.height) + " fill " +
+                       tuple(d.fontFillColor.r, d.fontFillColor.g, d.fontFillColor.b);
+    text += d.shadow.enabled ? " shadow" : " no shadow";
+    text += " " + tuple(d.shadow.offset.width, d.shadow.offset.height, d.shadow.blur, d.shadow.opacity);
+    text += d.stroke.enabled ? " stroke" : " no stroke";
+    return text + " " + tuple(d.stroke.color.r, d.stroke.color.g, d.stroke.color.b, d.stroke.size);
+}
+FontDefinition untouchedDefinition()
+{
+    FontDefinition d;
+    d.fontName = "untouched";
+    d.fontSize = 9;
+    d.alignment = TextHAlignment::RIGHT;
+    d.vertAlignment = TextVAlignment::BOTTOM;
+    d.dimensions = Size(9, 9);
+    d.fontFillColor = Color3B(9, 9, 9);
+    d.fontAlpha = 7;
+    d.shadow = FontShadow{true, Size(9, 9), 9, 9};
+    d.stroke = FontStroke{true, Color3B(9, 9, 9), 7, 9};
+    return d;
+}
+std::string readFontDefinition(lua_State* L)
+{
+    FontDefinition d = untouchedDefinition();
+    const bool ok = luaval_to_fontdefinition(L, 1, &d);
+    EXPECT_EQ(d.fontAlpha, 7) << "no key, kept";
+    EXPECT_EQ(d.stroke.alpha, 7) << "no key, kept";
+    return show(ok, describe(d));
+}
+
 struct ReadCase
 {
     const char* name;
@@ -405,6 +496,65 @@ const ReadCase kStructureCases[] = {
      "fail [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]"},
 };
 INSTANTIATE_TEST_SUITE_P(LuaStructures, LuaReaderTest, ::testing::ValuesIn(kStructureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const ReadCase kRecordCases[] = {
+    {"tex2f", readTex2F, "{u = 0.5, v = '2'}", "(0.5, 2)"},
+    {"tex2f_empty", readTex2F, "{}", "(0, 0)"},
+    {"tex2f_number", readTex2F, "1", "fail (9, 9)"},
+    {"vertex", readVertex, "{vertices = {x = 1, y = 2, z = 3}, colors = {r = 4}, texCoords = {u = 1}}",
+     "(1, 2, 3)(4, 0, 0, 255)(1, 0)"},
+    {"vertex_colors_not_a_table", readVertex, "{vertices = {x = 1}, colors = 5, texCoords = {u = 1}}",
+     "fail (1, 0, 0)(9, 9, 9, 9)(9, 9)"},
+    {"vertex_missing_tex_coords", readVertex, "{vertices = {}, colors = {}}", "fail (0, 0, 0)(0, 0, 0, 255)(9, 9)"},
+    {"vertex_text", readVertex, "'v'", "fail (9, 9, 9)(9, 9, 9, 9)(9, 9)"},
+    {"vertices", readVertices,
+     "{{vertices = {x = 1}, colors = {}, texCoords = {}}, 7, {vertices = {x = 2}, colors = {a = 1}, texCoords = {v = "
+     "1}}}",
+     "[(1, 0, 0)(0, 0, 0, 255)(0, 0), (2, 0, 0)(0, 0, 0, 1)(0, 1)]"},
+    {"vertices_stop_appending_after_a_bad_record", readVertices,
+     "{{vertices = {x = 1}, colors = {}, texCoords = {}}, {vertices = {}}, "
+     "{vertices = {x = 3}, colors = {}, texCoords = {}}}",
+     "fail [(1, 0, 0)(0, 0, 0, 255)(0, 0)]"},
+    {"vertices_text", readVertices, "'v'", "fail []"},
+    {"animation_info", readAnimationInfo, "{name = 'run', startIndex = 3.9, endIndex = '12'}", "\"run\" 3..12"},
+    {"animation_info_defaults", readAnimationInfo, "{name = true, startIndex = 'x'}", "\"\" 0..0"},
+    {"animation_info_number_name", readAnimationInfo, "{name = 7}", "\"7\" 0..0"},
+    {"animation_info_number", readAnimationInfo, "5", "fail \"untouched\" 9..9"},
+    {"ttf", readTTFConfig,
+     "{fontFilePath = 'f.ttf', fontSize = 24.7, glyphs = 3, customGlyphs = 'abc', distanceFieldEnabled = true, "
+     "outlineSize = 2}",
+     "\"f.ttf\" size 24 glyphs 3 custom \"abc\" distance outline 2"},
+    {"ttf_empty_defaults_to_collection_one", readTTFConfig, "{}", "\"\" size 0 glyphs 1 custom \"\" outline 0"},
+    {"ttf_truthy_distance_field_is_off", readTTFConfig,
+     "{fontFilePath = {}, fontSize = 'x', customGlyphs = 12, distanceFieldEnabled = 1}",
+     "\"\" size 0 glyphs 1 custom \"12\" outline 0"},
+    {"ttf_text", readTTFConfig, "'f.ttf'", "fail \"untouched\" size 9 glyphs 3 custom \"borrowed\" distance outline 9"},
+    {"font_definition_empty", readFontDefinition, "{}",
+     "\"Arial\" 32 align 0,0 dim (9, 9) fill (255, 255, 255) no shadow (9, 9, 9, 9) no stroke (9, 9, 9, 9)"},
+    {"font_definition_full", readFontDefinition,
+     "{fontName = 'Sans', fontSize = 20.5, fontAlignmentH = 2, fontAlignmentV = 1, fontFillColor = {r = 1, g = 2, b = "
+     "3}, "
+     "fontDimensions = {width = 100, height = 50}, shadowEnabled = true, shadowOffset = {width = 2, height = -2}, "
+     "shadowBlur = 0.5, shadowOpacity = 0.25, strokeEnabled = true, strokeColor = {r = 7}, strokeSize = 3}",
+     "\"Sans\" 20 align 2,1 dim (100, 50) fill (1, 2, 3) shadow (2, -2, 0.5, 0.25) stroke (7, 0, 0, 3)"},
+    {"font_definition_shadow_defaults", readFontDefinition, "{shadowEnabled = true}",
+     "\"Arial\" 32 align 0,0 dim (9, 9) fill (255, 255, 255) shadow (5, 5, 1, 1) no stroke (9, 9, 9, 9)"},
+    {"font_definition_shadow_fields_read_while_off", readFontDefinition,
+     "{shadowEnabled = 1, shadowBlur = 4, shadowOffset = {width = 1}}",
+     "\"Arial\" 32 align 0,0 dim (9, 9) fill (255, 255, 255) no shadow (1, 0, 4, 9) no stroke (9, 9, 9, 9)"},
+    {"font_definition_stroke_defaults", readFontDefinition, "{strokeEnabled = true}",
+     "\"Arial\" 32 align 0,0 dim (9, 9) fill (255, 255, 255) no shadow (9, 9, 9, 9) stroke (0, 0, 255, 1)"},
+    {"font_definition_stroke_off_skips_its_fields", readFontDefinition,
+     "{strokeEnabled = false, strokeSize = 4, strokeColor = {r = 1}}",
+     "\"Arial\" 32 align 0,0 dim (9, 9) fill (255, 255, 255) no shadow (9, 9, 9, 9) no stroke (9, 9, 9, 9)"},
+    {"font_definition_wrong_field_types", readFontDefinition,
+     "{fontName = true, fontSize = 'big', fontFillColor = 5, fontDimensions = 'x'}",
+     "\"\" 0 align 0,0 dim (9, 9) fill (255, 255, 255) no shadow (9, 9, 9, 9) no stroke (9, 9, 9, 9)"},
+    {"font_definition_number", readFontDefinition, "3",
+     "fail \"untouched\" 9 align 2,2 dim (9, 9) fill (9, 9, 9) shadow (9, 9, 9, 9) stroke (9, 9, 9, 9)"},
+};
+INSTANTIATE_TEST_SUITE_P(LuaRecords, LuaReaderTest, ::testing::ValuesIn(kRecordCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 const ReadCase kArrayCases[] = {
@@ -508,6 +658,31 @@ const WriteCase kWriteCases[] = {
          ktvector_float_to_luaval(L, {0.5f, 2});
      },
      "{[1]=0.5,[2]=2}"},
+    {"uniform",
+     [](lua_State* L) {
+         uniform_to_luaval(L, Uniform{-1, 2, 0x8B5C, "u_matrix"});
+     },
+     "{location=-1,name=\"u_matrix\",size=2,type=35676}"},
+    {"vertex_attrib",
+     [](lua_State* L) {
+         vertexattrib_to_luaval(L, VertexAttrib{3, 4, 0x1406, "a_position"});
+     },
+     "{index=3,name=\"a_position\",size=4,type=5126}"},
+    {"animation_info",
+     [](lua_State* L) {
+         animationInfo_to_luaval(L, studio::timeline::AnimationInfo{"walk", 2, 8});
+     },
+     "{endIndex=8,name=\"walk\",startIndex=2}"},
+    {"ttf_without_custom_glyphs",
+     [](lua_State* L) { ttfconfig_to_luaval(L, _ttfConfig("f.ttf", 18, GlyphCollection::ASCII, nullptr, true, 1)); },
+     "{customGlyphs=\"\",distanceFieldEnabled=true,fontFilePath=\"f.ttf\",fontSize=18,glyphs=2,outlineSize=1}"},
+    {"ttf_with_custom_glyphs",
+     [](lua_State* L) { ttfconfig_to_luaval(L, _ttfConfig("f.ttf", 18, GlyphCollection::CUSTOM, "xyz")); },
+     "{customGlyphs=\"xyz\",distanceFieldEnabled=false,fontFilePath=\"f.ttf\",fontSize=18,glyphs=3,outlineSize=0}"},
+    {"font_definition", [](lua_State* L) { fontdefinition_to_luaval(L, untouchedDefinition()); },
+     "{fontAlignmentH=2,fontAlignmentV=2,fontDimensions={height=9,width=9},fontFillColor={b=9,g=9,r=9},"
+     "fontName=\"untouched\",fontSize=9,shadowBlur=9,shadowEnabled=true,shadowOffset={height=9,width=9},"
+     "shadowOpacity=9,strokeColor={b=9,g=9,r=9},strokeEnabled=true,strokeSize=9}"},
 };
 
 class LuaWriterTest : public LuaTest, public ::testing::WithParamInterface<WriteCase>
@@ -529,6 +704,48 @@ INSTANTIATE_TEST_SUITE_P(LuaWriters, LuaWriterTest, ::testing::ValuesIn(kWriteCa
                          [](const auto& info) { return std::string(info.param.name); });
 
 using LuaConversionsTest = LuaTest;
+
+TEST_F(LuaConversionsTest, FontDefinitionsSurviveTheRoundTrip)
+{
+    FontDefinition shadowOnly = untouchedDefinition();
+    shadowOnly.stroke.enabled = false;
+    shadowOnly.stroke.color = Color3B(1, 2, 3);
+    FontDefinition strokeOnly = untouchedDefinition();
+    strokeOnly.shadow.enabled = false;
+    strokeOnly.alignment = TextHAlignment::LEFT;
+    for (const FontDefinition& written : {shadowOnly, strokeOnly}) {
+        fontdefinition_to_luaval(L, written);
+        FontDefinition back;
+        EXPECT_TRUE(luaval_to_fontdefinition(L, -1, &back));
+        lua_pop(L, 1);
+        // A stroke that is off does not read its colour and size back.
+        FontDefinition expected = written;
+        if (!expected.stroke.enabled) {
+            expected.stroke.color = back.stroke.color;
+            expected.stroke.size = back.stroke.size;
+        }
+        EXPECT_EQ(describe(back), describe(expected));
+    }
+    EXPECT_EQ(stackTop(), 0);
+}
+
+TEST_F(LuaConversionsTest, CustomGlyphsOutliveTheLuaString)
+{
+    run("glyphs = {customGlyphs = string.rep('g', 40) .. 'end'}");
+    lua_getglobal(L, "glyphs");
+    _ttfConfig config;
+    ASSERT_TRUE(luaval_to_ttfconfig(L, -1, &config));
+    lua_getfield(L, -1, "customGlyphs");
+    EXPECT_NE(config.customGlyphs, lua_tostring(L, -1)) << "a copy, not the Lua string's characters";
+    lua_settop(L, 0);
+    _ttfConfig kept = config;
+    config = _ttfConfig();
+    run("glyphs = nil collectgarbage() collectgarbage() "
+        "for i = 1, 1000 do local junk = string.rep('x', 43) .. i end collectgarbage()");
+    ASSERT_NE(kept.customGlyphs, nullptr);
+    EXPECT_EQ(std::string(kept.customGlyphs), std::string(40, 'g') + "end");
+    EXPECT_TRUE(kept.ownsCustomGlyphs());
+}
 
 TEST_F(LuaConversionsTest, ValueTreesSurviveTheRoundTrip)
 {

@@ -5,11 +5,13 @@
 #include "lua.hpp"
 
 #include "LuaTestSupport.h"
+#include "base/Acceleration.h"
 #include "base/EventCustom.h"
 #include "base/KtArrayObject.h"
 #include "base/KtNotificationCenter.h"
 #include "base/NotificationObserver.h"
 #include "base/ScriptEngineManager.h"
+#include "base/Touch.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaEventData.h"
 #include "lua/LuaStack.h"
@@ -231,6 +233,199 @@ TEST_F(LuaEngineTest, ListenerEventsReachTheListenersHandlers)
                            "},[3]={[1]=38,[2]=kt.Event#" + id(&keyboardEvent) + "},[4]={[1]=kt.Event#" +
                            id(&mouseEvent) + "}}");
     listener->release();
+}
+
+TEST_F(LuaEngineTest, MenuClicksPassTheTagAndTheItem)
+{
+    auto* item = new LuaLayer(); // a node class without a Lua class of its own
+    item->setTag(5);
+    auto* sprite = new LuaSprite();
+    sprite->setTag(-1);
+    attach(item, HandlerType::MenuClicked, 7);
+    attach(sprite, HandlerType::MenuClicked, 8);
+    auto* silent = new LuaLayer();
+
+    for (Node* clicked : std::initializer_list<Node*>{item, sprite, silent}) {
+        BasicScriptEventData data(clicked);
+        ScriptEvent event(kMenuClickedEvent, &data);
+        EXPECT_EQ(engine->sendEvent(&event), clicked == item ? 7 : clicked == sprite ? 8 : 0);
+    }
+    BasicScriptEventData nobody(nullptr);
+    ScriptEvent event(kMenuClickedEvent, &nobody);
+    EXPECT_EQ(engine->sendEvent(&event), 0);
+    EXPECT_EQ(calls(), "{[1]={[1]=5,[2]=kt.MenuItem#" + id(item) + "},[2]={[1]=-1,[2]=kt.Sprite#" + id(sprite) + "}}");
+    EXPECT_EQ(stackTop(), 0);
+    item->release();
+    sprite->release();
+    silent->release();
+}
+
+TEST_F(LuaEngineTest, AccelerometerEventsNarrowToFloatsAndTheListenerKeepsDoubles)
+{
+    auto* layer = new LuaNode();
+    auto* listener = new LuaNode();
+    attach(layer, HandlerType::Accelerometer, 3);
+    attach(listener, HandlerType::AccelerationListener, 4);
+    Acceleration sample;
+    sample.x = 0.1;
+    sample.y = -0.5;
+    sample.z = 1;
+    sample.timestamp = 12.25;
+
+    BasicScriptEventData layerData(layer, &sample);
+    ScriptEvent event(kAccelerometerEvent, &layerData);
+    EXPECT_EQ(engine->sendEvent(&event), 3);
+    Event accelerationEvent(Event::Type::ACCELERATION);
+    LuaAccelerationEventData listenerRecord(&sample, &accelerationEvent);
+    BasicScriptEventData listenerData(listener, &listenerRecord);
+    EXPECT_EQ(engine->handleEvent(HandlerType::AccelerationListener, &listenerData), 4);
+    EXPECT_EQ(calls(), "{[1]={[1]=0.10000000149012,[2]=-0.5,[3]=1,[4]=12.25},[2]={[1]=kt.Event#" +
+                           id(&accelerationEvent) + ",[2]=0.1,[3]=-0.5,[4]=1,[5]=12.25}}");
+
+    BasicScriptEventData noSample(layer, nullptr);
+    ScriptEvent empty(kAccelerometerEvent, &noSample);
+    EXPECT_EQ(engine->sendEvent(&empty), 0);
+    LuaAccelerationEventData noAcceleration(nullptr, &accelerationEvent);
+    BasicScriptEventData noAccelerationData(listener, &noAcceleration);
+    EXPECT_EQ(engine->handleEvent(HandlerType::AccelerationListener, &noAccelerationData), 0);
+    EXPECT_EQ(dump("#calls"), "2");
+    layer->release();
+    listener->release();
+}
+
+TEST_F(LuaEngineTest, LayerTouchRecordsWithoutATouchCallNothing)
+{
+    // Layer touches with real coordinates are covered with a view; here only what must not call.
+    auto* layer = new LuaNode();
+    attach(layer, HandlerType::LayerTouch);
+    Touch touch;
+    Event touchEvent(Event::Type::TOUCH);
+    TouchScriptEventData noTouch(0, layer, nullptr, &touchEvent);
+    TouchScriptEventData badCode(4, layer, &touch, &touchEvent);
+    TouchScriptEventData noLayer(0, nullptr, &touch, &touchEvent);
+    for (TouchScriptEventData* data : {&noTouch, &badCode, &noLayer}) {
+        ScriptEvent event(kTouchEvent, data);
+        EXPECT_EQ(engine->sendEvent(&event), 0);
+    }
+    std::vector<Touch*> none;
+    TouchesScriptEventData noTouches(0, layer, none, &touchEvent);
+    ScriptEvent touches(kTouchesEvent, &noTouches);
+    EXPECT_EQ(engine->sendEvent(&touches), 0);
+    EXPECT_EQ(calls(), "{}");
+    layer->release();
+}
+
+TEST_F(LuaEngineTest, TouchListenerRecordsNeedTheirTouchesAndEvent)
+{
+    auto* listener = new LuaNode();
+    attach(listener, HandlerType::TouchBegan, 1);
+    attach(listener, HandlerType::TouchesEnded, 2);
+    auto* first = new Touch();
+    auto* second = new Touch();
+    Event touchEvent(Event::Type::TOUCH);
+
+    LuaTouchEventData one(first, &touchEvent);
+    BasicScriptEventData oneData(listener, &one);
+    EXPECT_EQ(engine->handleEvent(HandlerType::TouchBegan, &oneData), 1);
+    EXPECT_EQ(engine->handleEvent(HandlerType::TouchMoved, &oneData), 0) << "no handler of that type";
+    LuaTouchesEventData both({first, nullptr, second}, &touchEvent);
+    BasicScriptEventData bothData(listener, &both);
+    EXPECT_EQ(engine->handleEvent(HandlerType::TouchesEnded, &bothData), 2);
+
+    LuaTouchEventData noTouch(nullptr, &touchEvent);
+    LuaTouchEventData noEvent(first, nullptr);
+    LuaTouchesEventData noTouches({}, &touchEvent);
+    LuaTouchesEventData noTouchesEvent({first}, nullptr);
+    BasicScriptEventData noTouchData(listener, &noTouch), noEventData(listener, &noEvent),
+        noTouchesData(listener, &noTouches), noTouchesEventData(listener, &noTouchesEvent);
+    EXPECT_EQ(engine->handleEvent(HandlerType::TouchBegan, &noTouchData), 0);
+    EXPECT_EQ(engine->handleEvent(HandlerType::TouchBegan, &noEventData), 0);
+    EXPECT_EQ(engine->handleEvent(HandlerType::TouchesEnded, &noTouchesData), 0);
+    EXPECT_EQ(engine->handleEvent(HandlerType::TouchesEnded, &noTouchesEventData), 0);
+
+    const std::string event = "kt.Event#" + id(&touchEvent);
+    EXPECT_EQ(calls(), "{[1]={[1]=kt.Touch#" + id(first) + ",[2]=" + event + "},[2]={[1]={[1]=kt.Touch#" + id(first) +
+                           ",[2]=kt.Touch#" + id(second) + "},[2]=" + event + "}}");
+    EXPECT_EQ(stackTop(), 0);
+    listener->release();
+    first->release();
+    second->release();
+}
+
+TEST_F(LuaEngineTest, ArmatureEventsCallTheWrappersHandlerAndAlwaysGiveZero)
+{
+    auto* wrapper = new LuaNode();
+    auto* armature = new LuaNode();
+    auto* bone = new LuaSprite();
+    attach(wrapper, HandlerType::ArmatureEvent, 9);
+
+    ArmatureMovementEventData movement{armature, 1, "run"};
+    ArmatureFrameEventData frame{bone, "step", 3, 4};
+    float progress = 0.5f;
+    ArmatureWrapperEventData kinds[] = {{ArmatureWrapperEventData::MovementEvent, &movement},
+                                        {ArmatureWrapperEventData::FrameEvent, &frame},
+                                        {ArmatureWrapperEventData::LoadProgress, &progress},
+                                        {7, &progress},
+                                        {ArmatureWrapperEventData::MovementEvent, nullptr}};
+    for (ArmatureWrapperEventData& kind : kinds) {
+        BasicScriptEventData data(wrapper, &kind);
+        EXPECT_EQ(engine->handleEvent(HandlerType::ArmatureEvent, &data), 0);
+    }
+    BasicScriptEventData noRecord(wrapper, nullptr);
+    EXPECT_EQ(engine->handleEvent(HandlerType::ArmatureEvent, &noRecord), 0);
+    EXPECT_EQ(calls(), "{[1]={[1]=kt.Node#" + id(armature) + ",[2]=1,[3]=\"run\"},[2]={[1]=kt.Sprite#" + id(bone) +
+                           ",[2]=\"step\",[3]=3,[4]=4},[3]={[1]=0.5}}");
+    EXPECT_EQ(stackTop(), 0);
+
+    // An armature class with no Lua class of its own and no "kts.Armature" bound: one value
+    // fewer reaches the handler, and nothing else goes wrong.
+    auto* unbound = new LuaLayer();
+    ArmatureMovementEventData unboundMovement{unbound, 2, "jump"};
+    ArmatureWrapperEventData unboundKind(ArmatureWrapperEventData::MovementEvent, &unboundMovement);
+    BasicScriptEventData unboundData(wrapper, &unboundKind);
+    run("calls = {}");
+    EXPECT_EQ(engine->handleEvent(HandlerType::ArmatureEvent, &unboundData), 0);
+    EXPECT_EQ(calls(), "{[1]={[1]=2,[2]=\"jump\"}}");
+    EXPECT_EQ(stackTop(), 0);
+    unbound->release();
+    wrapper->release();
+    armature->release();
+    bone->release();
+}
+
+TEST_F(LuaEngineTest, AClonesHandlerIsItsOwnAndOutlivesTheOriginal)
+{
+    auto* action = new LuaNode();
+    auto* clone = new LuaNode();
+    auto* target = new LuaSprite();
+    attach(action, HandlerType::CallFunc, 6);
+    attached.push_back(clone);
+    const int original = ScriptHandlerMgr::getInstance()->getObjectHandler(action, HandlerType::CallFunc);
+
+    const int copied = copyObjectHandler(action, clone, HandlerType::CallFunc);
+    EXPECT_GT(copied, original);
+    EXPECT_EQ(ScriptHandlerMgr::getInstance()->getObjectHandler(clone, HandlerType::CallFunc), copied);
+
+    // The original dies (its handler goes with it); the clone still calls the function.
+    stack->pushObject(action, "kt.Node");
+    lua_settop(L, 0);
+    action->release();
+    EXPECT_FALSE(stack->pushFunctionByHandler(original));
+    BasicScriptEventData data(clone, target);
+    ScriptEvent event(kCallFuncEvent, &data);
+    EXPECT_EQ(engine->sendEvent(&event), 6);
+    EXPECT_EQ(calls(), "{[1]={[1]=kt.Sprite#" + id(target) + "}}");
+
+    // Nothing to copy: nothing registered.
+    auto* bare = new LuaNode();
+    auto* bareClone = new LuaNode();
+    EXPECT_EQ(copyObjectHandler(bare, bareClone, HandlerType::CallFunc), 0);
+    EXPECT_EQ(copyObjectHandler(clone, nullptr, HandlerType::CallFunc), 0);
+    EXPECT_EQ(ScriptHandlerMgr::getInstance()->getObjectHandler(bareClone, HandlerType::CallFunc), 0);
+    clone->release();
+    target->release();
+    bare->release();
+    bareClone->release();
 }
 
 TEST_F(LuaEngineTest, UnhandledKindsAndDirectCallsDoNothing)

@@ -5,6 +5,7 @@
 #include "lua.hpp"
 
 #include "LuaTestSupport.h"
+#include "lua/LuaBasicConversions.h"
 #include "lua/LuaBridge.h"
 #include "lua/LuaStack.h"
 #include "lua/ScriptHandlerMgr.h"
@@ -96,6 +97,39 @@ TEST_F(LuaObjectReferenceTest, AnObjectArrivesAsItsMostDerivedClassAndIsNeverNar
     EXPECT_EQ(dump("tolua.type(layer)"), "\"kt.Node\"");
     sprite->release();
     layer->release();
+}
+
+// A class of the engine that is no engine object.
+struct PlainService
+{
+    int value = 0;
+};
+
+TEST_F(LuaObjectReferenceTest, AClassWithoutAMetatablePushesNothing)
+{
+    auto* layer = new LuaLayer(); // no Lua class of its own, so the fallback name decides
+    lua_settop(L, 0);
+    const int mapped = registryEntryCount("toluafix_refid_ptr_mapping");
+    stack->pushObject(layer, "kts.Armature");
+    EXPECT_EQ(stackTop(), 0);
+    EXPECT_EQ(layer->luaId, 0) << "not recorded under a name it cannot be found by";
+    EXPECT_EQ(registryEntryCount("toluafix_refid_ptr_mapping"), mapped);
+    tolua_pushusertype_and_addtoroot(L, layer, "kts.Bone");
+    EXPECT_EQ(stackTop(), 0);
+    PlainService service;
+    object_to_luaval<PlainService>(L, "kt.PlainService", &service);
+    EXPECT_EQ(stackTop(), 0);
+    EXPECT_FALSE(toluafix_is_bound_class(L, "kts.Armature"));
+    EXPECT_FALSE(toluafix_is_bound_class(L, nullptr));
+    EXPECT_TRUE(toluafix_is_bound_class(L, "kt.Node"));
+
+    // The state is intact, and the object can still be pushed under a bound class; its death
+    // then empties that userdata.
+    stack->pushObject(layer, "kt.Node");
+    lua_setglobal(L, "layer");
+    EXPECT_EQ(dump("tolua.type(layer)"), "\"kt.Node\"");
+    layer->release();
+    EXPECT_EQ(dump("tolua.isnull(layer)"), "true");
 }
 
 TEST_F(LuaObjectReferenceTest, ADeadObjectLeavesAnEmptyUserdataAndNoEntries)

@@ -6,6 +6,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/Log.h"
 #include "base/ScriptEngineManager.h"
+#include "base/Touch.h"
 #include "lua/LuaBasicConversions.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaModules.h"
@@ -54,7 +55,8 @@ end
 int registerTestClasses(lua_State* L)
 {
     tolua_open(L);
-    const char* types[] = {"kt.Ref", "kt.Node", "kt.Sprite", "kt.Label", "kt.Texture2D", "kt.Event", "kt.EventCustom"};
+    const char* types[] = {"kt.Ref",   "kt.Node",  "kt.Sprite",   "kt.Label",      "kt.Texture2D",
+                           "kt.Event", "kt.Touch", "kt.MenuItem", "kt.EventCustom"};
     for (const char* type : types)
         tolua_usertype(L, type);
     tolua_module(L, nullptr, 0);
@@ -71,6 +73,8 @@ int registerTestClasses(lua_State* L)
     tolua_cclass(L, "Texture2D", "kt.Texture2D", "kt.Ref", nullptr);
     tolua_cclass(L, "Event", "kt.Event", "kt.Ref", nullptr);
     tolua_cclass(L, "EventCustom", "kt.EventCustom", "kt.Event", nullptr);
+    tolua_cclass(L, "Touch", "kt.Touch", "kt.Ref", nullptr);
+    tolua_cclass(L, "MenuItem", "kt.MenuItem", "kt.Node", nullptr);
     tolua_endmodule(L);
     tolua_endmodule(L);
 
@@ -82,21 +86,22 @@ int registerTestClasses(lua_State* L)
     g_luaType[typeid(LuaTexture).name()] = "kt.Texture2D";
     g_luaType[typeid(Event).name()] = "kt.Event";
     g_luaType[typeid(EventCustom).name()] = "kt.EventCustom";
+    g_luaType[typeid(Touch).name()] = "kt.Touch";
     return 0;
 }
 
-void LuaTest::SetUp()
+LuaEngine* startLuaEngine()
 {
     LuaStack::setBindingRegistrar(LuaStack::BindingStep::KiteModule, registerTestClasses);
-    engine = LuaEngine::getInstance();
-    ASSERT_NE(engine, nullptr);
+    LuaEngine* engine = LuaEngine::getInstance();
+    if (!engine)
+        return nullptr;
     ScriptEngineManager::getInstance()->setScriptEngine(engine);
-    stack = engine->getLuaStack();
-    L = stack->luaState();
-    run(kDump);
+    runLua(engine->getLuaStack()->luaState(), kDump);
+    return engine;
 }
 
-void LuaTest::TearDown()
+void stopLuaEngine()
 {
     ScriptEngineManager::getInstance()->removeScriptEngine();
     // The stack is autoreleased: the state closes with the pool.
@@ -105,7 +110,7 @@ void LuaTest::TearDown()
     EXPECT_EQ(LuaEngine::peekInstance(), nullptr);
 }
 
-void LuaTest::run(const std::string& code)
+void runLua(lua_State* L, const std::string& code)
 {
     const int top = lua_gettop(L);
     if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
@@ -114,7 +119,7 @@ void LuaTest::run(const std::string& code)
     lua_settop(L, top);
 }
 
-std::string LuaTest::dump(const std::string& expression)
+std::string dumpLua(lua_State* L, const std::string& expression)
 {
     const int top = lua_gettop(L);
     std::string result;
@@ -124,6 +129,29 @@ std::string LuaTest::dump(const std::string& expression)
         result = lua_tostring(L, -1);
     lua_settop(L, top);
     return result;
+}
+
+void LuaTest::SetUp()
+{
+    engine = startLuaEngine();
+    ASSERT_NE(engine, nullptr);
+    stack = engine->getLuaStack();
+    L = stack->luaState();
+}
+
+void LuaTest::TearDown()
+{
+    stopLuaEngine();
+}
+
+void LuaTest::run(const std::string& code)
+{
+    runLua(L, code);
+}
+
+std::string LuaTest::dump(const std::string& expression)
+{
+    return dumpLua(L, expression);
 }
 
 int LuaTest::registryEntryCount(const char* table)

@@ -48,9 +48,17 @@ public:
     LuaNode() = default;
 };
 
-// Registers the classes above (and kt.Ref, kt.Event, kt.EventCustom) with a method
-// kt.Ref:objectId(), and maps LuaNode to "kt.Node".
+// Registers the classes above (and kt.Ref, kt.Event, kt.EventCustom, kt.Touch, kt.MenuItem) with
+// a method kt.Ref:objectId(), and maps LuaNode to "kt.Node" and Touch to "kt.Touch".
 int registerTestClasses(lua_State* L);
+
+// Makes the Lua engine with the test classes and dump(), and installs it in the script engine
+// manager; null when it cannot be made. stopLuaEngine removes it and closes its state.
+LuaEngine* startLuaEngine();
+void stopLuaEngine();
+// Runs a chunk on the state, failing the test on an error; dumpLua gives dump() of an expression.
+void runLua(lua_State* L, const std::string& code);
+std::string dumpLua(lua_State* L, const std::string& expression);
 
 // A Lua engine installed in the script engine manager, with the test classes and a Lua
 // function dump(value) that prints values deterministically (tables with sorted keys,

@@ -238,12 +238,14 @@ class Generator:
         params = []
         required = None
         for position, arg in enumerate(cursor.get_arguments()):
+            if required is None and has_default(arg):
+                required = position
             try:
                 params.append(self.types.classify_param(arg.type))
             except NoConversion as error:
+                if required is not None:
+                    break  # the forms that leave this defaulted argument out still work
                 raise NoConversion("argument %d: %s" % (position + 1, error))
-            if required is None and has_default(arg):
-                required = position
         result = self.types.classify_result(cursor.result_type)
         if cursor.type.is_function_variadic():
             raise NoConversion("variadic")

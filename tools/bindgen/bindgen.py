@@ -52,8 +52,13 @@ def write_if_changed(path, text):
 
 
 def resource_dir():
-    """libclang needs its own builtin headers (stddef.h and friends)."""
-    found = sorted(glob.glob("/usr/lib/llvm-*/lib/clang/*/include/stddef.h"))
+    """libclang needs its own builtin headers (stddef.h and friends), of its own version."""
+    import re
+    from clang import cindex
+
+    match = re.search(r"libclang-(\d+)", cindex.conf.get_filename() or "")
+    version = match.group(1) if match else "*"
+    found = sorted(glob.glob("/usr/lib/llvm-%s/lib/clang/*/include/stddef.h" % version))
     return os.path.dirname(os.path.dirname(found[-1])) if found else None
 
 

@@ -45,6 +45,7 @@ HEADERS = {
             virtual void add(Shape* child, const std::string& name);
             void paint(Painter* painter);
             void each(const std::function<void(Shape*)>& visitor);
+            bool save(const std::string& file, bool flat = false, std::function<void()> done = nullptr);
             void measure(float* width) const;
             void setCorner(Corner corner);
             void setFill(Fill fill);
@@ -129,7 +130,8 @@ class GeneratorTest(unittest.TestCase):
 
     def test_function_lists_leave_out_overrides_and_keep_new_overloads(self):
         self.assertEqual(self.functions("tk.Shape"),
-                         ["add", "clear", "create", "getName", "halt", "new", "resize", "setCorner", "setFill"])
+                         ["add", "clear", "create", "getName", "halt", "new", "resize", "save", "setCorner",
+                          "setFill"])
         # resize only overrides; add gains an overload of its own (which hides the base's, as
         # in C++); a static create is always the class's own.
         self.assertEqual(self.functions("tk.Circle"), ["add", "create", "new"])
@@ -153,6 +155,16 @@ class GeneratorTest(unittest.TestCase):
             self.assertIn("if (argc == %d)" % count, body)
         self.assertNotIn("if (argc == 0)", body)
         self.assertIn('"tk.Shape:resize", argc, 1)', body)
+
+    def test_defaulted_arguments_without_conversion_are_left_to_their_default(self):
+        text = self.source("lua_test_Shape.cpp")
+        body = text[text.index("lua_test_Shape_save(lua_State"):]
+        body = body[:body.index("\n}\n")]
+        self.assertIn("if (argc == 1)", body)
+        self.assertIn("if (argc == 2)", body)
+        self.assertNotIn("if (argc == 3)", body)
+        code = [line for line in body.split("\n") if not line.strip().startswith("//")]
+        self.assertFalse(any("std::function" in line for line in code))
 
     def test_overloads_in_declaration_order_report_the_last_count(self):
         text = self.source("lua_test_Shape.cpp")

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+
+#include "2d/Node.h"
+#include "renderer/CustomCommand.h"
+#include "renderer/GroupCommand.h"
+
+namespace kite {
+
+// Clips its children to what a stencil node tree draws, with one stencil bit per level of
+// nesting. Below an alpha threshold of 1 only stencil pixels whose texture alpha exceeds it count;
+// inverted, the children show outside the stencil. All GL state changes happen in render order
+// through queued commands and are undone after the children. Main thread only.
+class ClippingNode : public Node
+{
+public:
+    static ClippingNode* create();
+    static ClippingNode* create(Node* stencil);
+
+    ~ClippingNode() override;
+
+    void onEnter() override;
+    void onEnterTransitionDidFinish() override;
+    void onExit() override;
+    void onExitTransitionDidStart() override;
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    void setCameraMask(unsigned short mask, bool applyChildren = true) override;
+    bool init() override;
+
+    virtual bool hasContent() const;
+    virtual bool init(Node* stencil);
+
+    Node* getStencil() const { return _stencil; }
+    // The stencil is not a child: it gets no onEnter or onExit from this call.
+    void setStencil(Node* stencil);
+    float getAlphaThreshold() const { return _alphaThreshold; }
+    void setAlphaThreshold(float alphaThreshold) { _alphaThreshold = alphaThreshold; }
+    bool isInverted() const { return _inverted; }
+    void setInverted(bool inverted) { _inverted = inverted; }
+
+    // Draws white over the whole viewport (through whatever stencil test is set).
+    static void drawFullScreenQuadClearStencil();
+
+    void onBeforeVisit();
+    void onAfterDrawStencil();
+    void onAfterVisit();
+
+    // Clipping nodes active in render order, -1 outside all of them.
+    static int32_t s_layer;
+
+protected:
+    ClippingNode();
+
+    Node* _stencil = nullptr;
+    float _alphaThreshold = 1.0f;
+    bool _inverted = false;
+
+    bool _currentStencilEnabled = false;
+    uint32_t _currentStencilWriteMask = ~0u;
+    uint32_t _currentStencilFunc = 0x0207; // GL_ALWAYS
+    int32_t _currentStencilRef = 0;
+    uint32_t _currentStencilValueMask = ~0u;
+    uint32_t _currentStencilFail = 0x1E00; // GL_KEEP
+    uint32_t _currentStencilPassDepthFail = 0x1E00;
+    uint32_t _currentStencilPassDepthPass = 0x1E00;
+    bool _currentDepthWriteMask = true;
+    bool _currentColorWriteMask[4] = {true, true, true, true};
+    uint32_t _mask_layer_le = 0;
+    // This level has no stencil bit left: its stencil and children draw nothing.
+    bool _refused = false;
+    bool _refusalLogged = false;
+
+    GroupCommand _groupCommand;
+    CustomCommand _beforeVisitCmd;
+    CustomCommand _afterDrawStencilCmd;
+    CustomCommand _afterVisitCmd;
+
+private:
+    ClippingNode(const ClippingNode&) = delete;
+    ClippingNode& operator=(const ClippingNode&) = delete;
+};
+
+} // namespace kite

@@ -1,0 +1,79 @@
+#include "2d/ClippingRectangleNode.h"
+
+#include <GLES2/gl2.h>
+
+#include <new>
+
+#include "base/Director.h"
+#include "platform/GLView.h"
+#include "renderer/Renderer.h"
+
+namespace kite {
+
+ClippingRectangleNode* ClippingRectangleNode::create()
+{
+    ClippingRectangleNode* node = new (std::nothrow) ClippingRectangleNode();
+    if (node && node->init()) {
+        node->autorelease();
+        return node;
+    }
+    delete node;
+    return nullptr;
+}
+
+ClippingRectangleNode* ClippingRectangleNode::create(const Rect& clippingRegion)
+{
+    ClippingRectangleNode* node = new (std::nothrow) ClippingRectangleNode();
+    if (!node || !node->init()) {
+        delete node;
+        return nullptr;
+    }
+    node->setClippingRegion(clippingRegion);
+    node->autorelease();
+    return node;
+}
+
+ClippingRectangleNode::ClippingRectangleNode() = default;
+
+ClippingRectangleNode::~ClippingRectangleNode() = default;
+
+void ClippingRectangleNode::onBeforeVisitScissor()
+{
+    if (!_clippingEnabled)
+        return;
+    glEnable(GL_SCISSOR_TEST);
+
+    float scaleX = _scaleX;
+    float scaleY = _scaleY;
+    for (Node* parent = _parent; parent; parent = parent->getParent()) {
+        scaleX *= parent->getScaleX();
+        scaleY *= parent->getScaleY();
+    }
+    // The world position already carries the ancestors' scale; only the size needs it.
+    const Vec2 origin = convertToWorldSpace(_clippingRegion.origin);
+    GLView* view = Director::getInstance()->getOpenGLView();
+    if (view)
+        view->setScissorInPoints(origin.x, origin.y, _clippingRegion.size.width * scaleX,
+                                 _clippingRegion.size.height * scaleY);
+}
+
+void ClippingRectangleNode::onAfterVisitScissor()
+{
+    if (_clippingEnabled)
+        glDisable(GL_SCISSOR_TEST);
+}
+
+void ClippingRectangleNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    _beforeVisitCmdScissor.init(_globalZOrder);
+    _beforeVisitCmdScissor.func = [this]() { onBeforeVisitScissor(); };
+    renderer->addCommand(&_beforeVisitCmdScissor);
+
+    Node::visit(renderer, parentTransform, parentFlags);
+
+    _afterVisitCmdScissor.init(_globalZOrder);
+    _afterVisitCmdScissor.func = [this]() { onAfterVisitScissor(); };
+    renderer->addCommand(&_afterVisitCmdScissor);
+}
+
+} // namespace kite

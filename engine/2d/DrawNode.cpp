@@ -1,0 +1,605 @@
+#include "2d/DrawNode.h"
+
+#include <GLES2/gl2.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "2d/PointArray.h"
+#include "base/Configuration.h"
+#include "base/Director.h"
+#include "platform/linux/GLExtensions.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/Renderer.h"
+
+namespace kite {
+
+namespace {
+
+constexpr int kInitialTriangles = 512;
+constexpr int kInitialPoints = 64;
+constexpr int kInitialLines = 256;
+constexpr float kTwoPi = 6.2831855f;
+
+// The disc program names its texture coordinate off the fixed list, so the linker places it; every
+// other program takes the fixed location.
+int texCoordLocation(const GLProgram* program)
+{
+    if (program) {
+        const int location = program->getAttribLocation("a_texcoord");
+        if (location >= 0)
+            return location;
+    }
+    return GLProgram::VERTEX_ATTRIB_TEX_COORD;
+}
+
+void pointAttributes(int texCoord)
+{
+    const GLsizei stride = sizeof(V2F_C4B_T2F);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(V2F_C4B_T2F, vertices)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<const void*>(offsetof(V2F_C4B_T2F, colors)));
+    glVertexAttribPointer(static_cast<GLuint>(texCoord), 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(V2F_C4B_T2F, texCoords)));
+}
+
+// Scratch points that are freed on every way out; null when they cannot be had.
+std::unique_ptr<Vec2[]> scratchPoints(size_t count)
+{
+    return std::unique_ptr<Vec2[]>(new (std::nothrow) Vec2[count]);
+}
+
+Vec2 perp(const Vec2& v)
+{
+    return Vec2(-v.y, v.x);
+}
+
+float dot(const Vec2& a, const Vec2& b)
+{
+    return a.x * b.x + a.y * b.y;
+}
+
+} // namespace
+
+DrawNode* DrawNode::create()
+{
+    DrawNode* node = new (std::nothrow) DrawNode();
+    if (node && node->init()) {
+        node->autorelease();
+        return node;
+    }
+    delete node;
+    return nullptr;
+}
+
+DrawNode::DrawNode() = default;
+
+DrawNode::~DrawNode()
+{
+    for (Buffer* buffer : {&_triangles, &_points, &_lines}) {
+        std::free(buffer->vertices);
+        buffer->vertices = nullptr;
+        if (buffer->vbo)
+            glDeleteBuffers(1, &buffer->vbo);
+    }
+    if (_useVAO) {
+        GL::bindVAO(0);
+        for (Buffer* buffer : {&_triangles, &_points, &_lines})
+            if (buffer->vao)
+                GLExtensions::deleteVertexArrays(1, &buffer->vao);
+    }
+}
+
+bool DrawNode::init()
+{
+    _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    setGLProgramState(
+        GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR));
+
+    reserve(_triangles, kInitialTriangles);
+    reserve(_points, kInitialPoints);
+    reserve(_lines, kInitialLines);
+
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    _useVAO = Configuration::getInstance()->supportsShareableVAO();
+    setupBuffer(_triangles, texCoordLocation(getGLProgram()));
+    setupBuffer(_lines, texCoordLocation(cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR)));
+    setupBuffer(_points, texCoordLocation(cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR_TEXASPOINTSIZE)));
+    if (_useVAO)
+        GL::bindVAO(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    _triangles.dirty = _points.dirty = _lines.dirty = true;
+    return true;
+}
+
+void DrawNode::setupBuffer(Buffer& buffer, int attribTexCoord)
+{
+    if (_useVAO) {
+        GLExtensions::genVertexArrays(1, &buffer.vao);
+        GL::bindVAO(buffer.vao);
+    }
+    glGenBuffers(1, &buffer.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(V2F_C4B_T2F)) * buffer.capacity, buffer.vertices,
+                 GL_STREAM_DRAW);
+    if (_useVAO) {
+        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
+        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
+        glEnableVertexAttribArray(static_cast<GLuint>(attribTexCoord));
+        pointAttributes(attribTexCoord);
+    }
+}
+
+bool DrawNode::reserve(Buffer& buffer, int needed)
+{
+    if (needed < 0 || buffer.count > INT_MAX - needed)
+        return false;
+    if (buffer.count + needed <= buffer.capacity)
+        return true;
+    const int growth = needed > buffer.capacity ? needed : buffer.capacity;
+    if (buffer.capacity > INT_MAX - growth)
+        return false;
+    const int capacity = buffer.capacity + growth;
+    void* grown = std::realloc(buffer.vertices, sizeof(V2F_C4B_T2F) * static_cast<size_t>(capacity));
+    if (!grown)
+        return false;
+    buffer.vertices = static_cast<V2F_C4B_T2F*>(grown);
+    buffer.capacity = capacity;
+    return true;
+}
+
+void DrawNode::ensureCapacity(int count)
+{
+    reserve(_triangles, count);
+}
+
+void DrawNode::ensureCapacityGLPoint(int count)
+{
+    reserve(_points, count);
+}
+
+void DrawNode::ensureCapacityGLLine(int count)
+{
+    reserve(_lines, count);
+}
+
+void DrawNode::clear()
+{
+    _triangles.count = _points.count = _lines.count = 0;
+    _triangles.dirty = _points.dirty = _lines.dirty = true;
+}
+
+// ---- Queueing and drawing ---------------------------------------------------------
+
+void DrawNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+{
+    if (_triangles.count) {
+        _customCommand.init(_globalZOrder, transform, flags);
+        _customCommand.func = [this, transform, flags]() { onDraw(transform, flags); };
+        renderer->addCommand(&_customCommand);
+    }
+    if (_points.count) {
+        _customCommandGLPoint.init(_globalZOrder, transform, flags);
+        _customCommandGLPoint.func = [this, transform, flags]() { onDrawGLPoint(transform, flags); };
+        renderer->addCommand(&_customCommandGLPoint);
+    }
+    if (_lines.count) {
+        _customCommandGLLine.init(_globalZOrder, transform, flags);
+        _customCommandGLLine.func = [this, transform, flags]() { onDrawGLLine(transform, flags); };
+        renderer->addCommand(&_customCommandGLLine);
+    }
+}
+
+void DrawNode::drawBuffer(Buffer& buffer, GLProgram* program, const Mat4& transform, uint32_t mode)
+{
+    if (!program || !buffer.count)
+        return;
+    program->use();
+    program->setUniformsForBuiltins(transform);
+
+    if (buffer.dirty) {
+        glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(V2F_C4B_T2F)) * buffer.capacity, buffer.vertices,
+                     GL_STREAM_DRAW);
+        buffer.dirty = false;
+    }
+
+    int looseTexCoord = -1;
+    if (_useVAO) {
+        GL::bindVAO(buffer.vao);
+    } else {
+        const int texCoord = texCoordLocation(program);
+        if (texCoord == GLProgram::VERTEX_ATTRIB_TEX_COORD) {
+            GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+        } else {
+            // The cache only knows the fixed locations: this one is switched off again after the draw.
+            GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION | GL::VERTEX_ATTRIB_FLAG_COLOR);
+            looseTexCoord = texCoord;
+            glEnableVertexAttribArray(static_cast<GLuint>(texCoord));
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
+        pointAttributes(texCoord);
+    }
+
+    if (mode == GL_LINES)
+        glLineWidth(2.0f);
+    glDrawArrays(mode, 0, buffer.count);
+
+    if (looseTexCoord >= 0)
+        glDisableVertexAttribArray(static_cast<GLuint>(looseTexCoord));
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (_useVAO)
+        GL::bindVAO(0);
+
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    renderer->addDrawnBatches(1);
+    renderer->addDrawnVertices(buffer.count);
+}
+
+void DrawNode::onDraw(const Mat4& transform, uint32_t /*flags*/)
+{
+    GL::blendFunc(_blendFunc.src, _blendFunc.dst);
+    drawBuffer(_triangles, getGLProgram(), transform, GL_TRIANGLES);
+}
+
+void DrawNode::onDrawGLPoint(const Mat4& transform, uint32_t /*flags*/)
+{
+    drawBuffer(_points,
+               GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR_TEXASPOINTSIZE),
+               transform, GL_POINTS);
+}
+
+void DrawNode::onDrawGLLine(const Mat4& transform, uint32_t /*flags*/)
+{
+    drawBuffer(_lines,
+               GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR),
+               transform, GL_LINES);
+}
+
+// ---- Points and lines ---------------------------------------------------------------
+
+void DrawNode::drawPoint(const Vec2& position, float pointSize, const Color4F& color)
+{
+    drawPoints(&position, 1, pointSize, color);
+}
+
+void DrawNode::drawPoints(const Vec2* position, unsigned int numberOfPoints, const Color4F& color)
+{
+    drawPoints(position, numberOfPoints, 1.0f, color);
+}
+
+void DrawNode::drawPoints(const Vec2* position, unsigned int numberOfPoints, float pointSize, const Color4F& color)
+{
+    if (!position || numberOfPoints == 0 || numberOfPoints > INT_MAX ||
+        !reserve(_points, static_cast<int>(numberOfPoints)))
+        return;
+    const Color4B c(color);
+    V2F_C4B_T2F* out = _points.vertices + _points.count;
+    for (unsigned int i = 0; i < numberOfPoints; ++i)
+        out[i] = {position[i], c, Tex2F(pointSize, 0)};
+    _points.count += static_cast<int>(numberOfPoints);
+    _points.dirty = true;
+}
+
+void DrawNode::appendLines(const Vec2* points, int pointCount, bool closed, const Color4F& color)
+{
+    if (!points || pointCount < 1)
+        return;
+    const int lineCount = closed ? pointCount : pointCount - 1;
+    if (lineCount < 1 || lineCount > INT_MAX / 2 || !reserve(_lines, lineCount * 2))
+        return;
+    const Color4B c(color);
+    V2F_C4B_T2F* out = _lines.vertices + _lines.count;
+    for (int i = 0; i < lineCount; ++i) {
+        *out++ = {points[i], c, Tex2F(0, 0)};
+        *out++ = {points[(i + 1) % pointCount], c, Tex2F(0, 0)};
+    }
+    _lines.count += lineCount * 2;
+    _lines.dirty = true;
+}
+
+void DrawNode::drawLine(const Vec2& origin, const Vec2& destination, const Color4F& color)
+{
+    const Vec2 points[2] = {origin, destination};
+    appendLines(points, 2, false, color);
+}
+
+void DrawNode::drawRect(const Vec2& origin, const Vec2& destination, const Color4F& color)
+{
+    drawRect(origin, Vec2(destination.x, origin.y), destination, Vec2(origin.x, destination.y), color);
+}
+
+void DrawNode::drawRect(const Vec2& p1, const Vec2& p2, const Vec2& p3, const Vec2& p4, const Color4F& color)
+{
+    const Vec2 points[4] = {p1, p2, p3, p4};
+    appendLines(points, 4, true, color);
+}
+
+void DrawNode::drawPoly(const Vec2* poli, unsigned int numberOfPoints, bool closePolygon, const Color4F& color)
+{
+    if (numberOfPoints > INT_MAX)
+        return;
+    appendLines(poli, static_cast<int>(numberOfPoints), closePolygon, color);
+}
+
+void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigned int segments, bool drawLineToCenter,
+                          float scaleX, float scaleY, const Color4F& color)
+{
+    if (segments == 0 || segments > INT_MAX / 4)
+        return;
+    auto points = scratchPoints(segments + 2);
+    if (!points)
+        return;
+    const float step = kTwoPi / segments;
+    for (unsigned int i = 0; i <= segments; ++i) {
+        const float theta = step * i + angle;
+        points[i] = Vec2(center.x + std::cos(theta) * radius * scaleX, center.y + std::sin(theta) * radius * scaleY);
+    }
+    unsigned int count = segments + 1;
+    if (drawLineToCenter)
+        points[count++] = center;
+    drawPoly(points.get(), count, true, color);
+}
+
+void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigned int segments, bool drawLineToCenter,
+                          const Color4F& color)
+{
+    drawCircle(center, radius, angle, segments, drawLineToCenter, 1.0f, 1.0f, color);
+}
+
+void DrawNode::drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination, unsigned int segments,
+                              const Color4F& color)
+{
+    if (segments == 0 || segments > INT_MAX / 4)
+        return;
+    auto points = scratchPoints(segments + 1);
+    if (!points)
+        return;
+    float t = 0.0f;
+    for (unsigned int i = 0; i < segments; ++i) {
+        const float u = 1 - t;
+        points[i] = Vec2(u * u * origin.x + 2.0f * u * t * control.x + t * t * destination.x,
+                         u * u * origin.y + 2.0f * u * t * control.y + t * t * destination.y);
+        t += 1.0f / segments;
+    }
+    points[segments] = destination;
+    drawPoly(points.get(), segments + 1, false, color);
+}
+
+void DrawNode::drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2, const Vec2& destination,
+                               unsigned int segments, const Color4F& color)
+{
+    if (segments == 0 || segments > INT_MAX / 4)
+        return;
+    auto points = scratchPoints(segments + 1);
+    if (!points)
+        return;
+    float t = 0.0f;
+    for (unsigned int i = 0; i < segments; ++i) {
+        const float u = 1 - t;
+        const float w0 = powf(u, 3);
+        const float w1 = 3.0f * u * u * t;
+        const float w2 = 3.0f * u * t * t;
+        const float w3 = t * t * t;
+        points[i] = Vec2(w0 * origin.x + w1 * control1.x + w2 * control2.x + w3 * destination.x,
+                         w0 * origin.y + w1 * control1.y + w2 * control2.y + w3 * destination.y);
+        t += 1.0f / segments;
+    }
+    points[segments] = destination;
+    drawPoly(points.get(), segments + 1, false, color);
+}
+
+void DrawNode::drawCardinalSpline(PointArray* config, float tension, unsigned int segments, const Color4F& color)
+{
+    // An empty array has no point to give.
+    if (!config || config->count() == 0 || segments == 0 || segments > INT_MAX / 4)
+        return;
+    auto points = scratchPoints(segments + 1);
+    if (!points)
+        return;
+    const ssize_t n = config->count();
+    const float deltaT = 1.0f / n;
+    for (unsigned int j = 0; j <= segments; ++j) {
+        float lt = static_cast<float>(j) / segments;
+        ssize_t p;
+        if (lt == 1.0f) {
+            p = n - 1;
+            lt = 1.0f;
+        } else {
+            p = static_cast<ssize_t>(lt / deltaT);
+            lt = (lt - deltaT * p) / deltaT;
+        }
+        Vec2 pp0 = config->getControlPointAtIndex(p - 1);
+        Vec2 pp1 = config->getControlPointAtIndex(p);
+        Vec2 pp2 = config->getControlPointAtIndex(p + 1);
+        Vec2 pp3 = config->getControlPointAtIndex(p + 2);
+        points[j] = ktCardinalSplineAt(pp0, pp1, pp2, pp3, tension, lt);
+    }
+    drawPoly(points.get(), segments + 1, false, color);
+}
+
+void DrawNode::drawCatmullRom(PointArray* points, unsigned int segments, const Color4F& color)
+{
+    drawCardinalSpline(points, 0.5f, segments, color);
+}
+
+// ---- Triangles ------------------------------------------------------------------------
+
+void DrawNode::drawDot(const Vec2& pos, float radius, const Color4F& color)
+{
+    if (!reserve(_triangles, 6))
+        return;
+    const Color4B c(color);
+    const float r = radius;
+    V2F_C4B_T2F* out = _triangles.vertices + _triangles.count;
+    out[0] = {Vec2(pos.x - r, pos.y - r), c, Tex2F(-1, -1)};
+    out[1] = {Vec2(pos.x - r, pos.y + r), c, Tex2F(-1, 1)};
+    out[2] = {Vec2(pos.x + r, pos.y + r), c, Tex2F(1, 1)};
+    out[3] = {Vec2(pos.x - r, pos.y - r), c, Tex2F(-1, -1)};
+    out[4] = {Vec2(pos.x + r, pos.y + r), c, Tex2F(1, 1)};
+    out[5] = {Vec2(pos.x + r, pos.y - r), c, Tex2F(1, -1)};
+    _triangles.count += 6;
+    _triangles.dirty = true;
+}
+
+void DrawNode::drawSegment(const Vec2& from, const Vec2& to, float radius, const Color4F& color)
+{
+    if (!reserve(_triangles, 18))
+        return;
+    const Color4B c(color);
+    const Vec2 a = from;
+    const Vec2 b = to;
+    const Vec2 n = perp(b - a).getNormalized();
+    const Vec2 t(n.y, -n.x);
+    const Vec2 nw = n * radius;
+    const Vec2 tw = t * radius;
+    auto v = [&c](const Vec2& position, const Vec2& coord) {
+        return V2F_C4B_T2F{position, c, Tex2F(coord.x, coord.y)};
+    };
+    V2F_C4B_T2F* out = _triangles.vertices + _triangles.count;
+    // Cap beyond b.
+    out[0] = v(b - nw + tw, -n + t);
+    out[1] = v(b + nw + tw, n + t);
+    out[2] = v(b - nw, -n);
+    out[3] = v(b + nw, n);
+    out[4] = v(b + nw + tw, n + t);
+    out[5] = v(b - nw, -n);
+    // Body.
+    out[6] = v(b + nw, n);
+    out[7] = v(a - nw, -n);
+    out[8] = v(b - nw, -n);
+    out[9] = v(b + nw, n);
+    out[10] = v(a - nw, -n);
+    out[11] = v(a + nw, n);
+    // Cap beyond a.
+    out[12] = v(a - nw - tw, -n - t);
+    out[13] = v(a - nw, -n);
+    out[14] = v(a + nw, n);
+    out[15] = v(a - nw - tw, -n - t);
+    out[16] = v(a + nw - tw, n - t);
+    out[17] = v(a + nw, n);
+    _triangles.count += 18;
+    _triangles.dirty = true;
+}
+
+void DrawNode::drawPolygon(const Vec2* verts, int count, const Color4F& fillColor, float borderWidth,
+                           const Color4F& borderColor)
+{
+    const bool outline = borderColor.a > 0.0f && borderWidth > 0.0f;
+    // Fewer points than a fill (or a border) needs add nothing.
+    if (!verts || count < (outline ? 2 : 3) || count > INT_MAX / 9)
+        return;
+    const int fillVertices = (count - 2) * 3;
+    const int needed = outline ? (3 * count - 2) * 3 : fillVertices;
+    if (!reserve(_triangles, needed))
+        return;
+
+    struct ExtrudeVerts
+    {
+        Vec2 offset;
+        Vec2 n;
+    };
+    std::unique_ptr<ExtrudeVerts[]> extrude;
+    if (outline) {
+        extrude.reset(new (std::nothrow) ExtrudeVerts[count]());
+        if (!extrude)
+            return;
+    }
+
+    const Color4B fill(fillColor);
+    V2F_C4B_T2F* out = _triangles.vertices + _triangles.count;
+    for (int i = 0; i < count - 2; ++i) {
+        *out++ = {verts[0], fill, Tex2F(0, 0)};
+        *out++ = {verts[i + 1], fill, Tex2F(0, 0)};
+        *out++ = {verts[i + 2], fill, Tex2F(0, 0)};
+    }
+
+    if (outline) {
+        for (int i = 0; i < count; ++i) {
+            const Vec2 v0 = verts[(i - 1 + count) % count];
+            const Vec2 v1 = verts[i];
+            const Vec2 v2 = verts[(i + 1) % count];
+            const Vec2 n1 = perp(v1 - v0).getNormalized();
+            const Vec2 n2 = perp(v2 - v1).getNormalized();
+            const float scale = static_cast<float>(1.0 / (static_cast<double>(dot(n1, n2)) + 1.0));
+            extrude[i] = {(n1 + n2) * scale, n2};
+        }
+        const Color4B border(borderColor);
+        const float w = borderWidth;
+        for (int i = 0; i < count; ++i) {
+            const int j = (i + 1) % count;
+            const Vec2 n0 = extrude[i].n;
+            const Vec2 innerI = verts[i] - extrude[i].offset * w;
+            const Vec2 outerI = verts[i] + extrude[i].offset * w;
+            const Vec2 innerJ = verts[j] - extrude[j].offset * w;
+            const Vec2 outerJ = verts[j] + extrude[j].offset * w;
+            *out++ = {innerI, border, Tex2F(-n0.x, -n0.y)};
+            *out++ = {innerJ, border, Tex2F(-n0.x, -n0.y)};
+            *out++ = {outerJ, border, Tex2F(n0.x, n0.y)};
+            *out++ = {innerI, border, Tex2F(-n0.x, -n0.y)};
+            *out++ = {outerI, border, Tex2F(n0.x, n0.y)};
+            *out++ = {outerJ, border, Tex2F(n0.x, n0.y)};
+        }
+    }
+    _triangles.count += needed;
+    _triangles.dirty = true;
+}
+
+void DrawNode::drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& color)
+{
+    const Vec2 vertices[4] = {origin, Vec2(destination.x, origin.y), destination, Vec2(origin.x, destination.y)};
+    drawSolidPoly(vertices, 4, color);
+}
+
+void DrawNode::drawSolidPoly(const Vec2* poli, unsigned int numberOfPoints, const Color4F& color)
+{
+    if (numberOfPoints > INT_MAX)
+        return;
+    drawPolygon(poli, static_cast<int>(numberOfPoints), color, 0.0f, Color4F(0, 0, 0, 0));
+}
+
+void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int segments, float scaleX,
+                               float scaleY, const Color4F& color)
+{
+    if (segments == 0 || segments > INT_MAX / 4)
+        return;
+    auto points = scratchPoints(segments);
+    if (!points)
+        return;
+    const float step = kTwoPi / segments;
+    for (unsigned int i = 0; i < segments; ++i) {
+        const float theta = step * i + angle;
+        points[i] = Vec2(center.x + std::cos(theta) * radius * scaleX, center.y + std::sin(theta) * radius * scaleY);
+    }
+    drawPolygon(points.get(), static_cast<int>(segments), color, 0.0f, Color4F(0, 0, 0, 0));
+}
+
+void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int segments,
+                               const Color4F& color)
+{
+    drawSolidCircle(center, radius, angle, segments, 1.0f, 1.0f, color);
+}
+
+void DrawNode::drawTriangle(const Vec2& p1, const Vec2& p2, const Vec2& p3, const Color4F& color)
+{
+    if (!reserve(_triangles, 3))
+        return;
+    const Color4B c(color);
+    V2F_C4B_T2F* out = _triangles.vertices + _triangles.count;
+    out[0] = {p1, c, Tex2F(0, 0)};
+    out[1] = {p2, c, Tex2F(0, 0)};
+    out[2] = {p3, c, Tex2F(0, 0)};
+    _triangles.count += 3;
+    _triangles.dirty = true;
+}
+
+} // namespace kite

@@ -1,0 +1,490 @@
+#include "2d/RenderTexture.h"
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "2d/Sprite.h"
+#include "base/Configuration.h"
+#include "base/Director.h"
+#include "base/Log.h"
+#include "base/Utils.h"
+#include "platform/FileUtils.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/Renderer.h"
+
+namespace kite {
+
+RenderTexture* RenderTexture::create(int w, int h)
+{
+    return create(w, h, Texture2D::PixelFormat::RGBA8888, 0);
+}
+
+RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format)
+{
+    return create(w, h, format, 0);
+}
+
+RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format, uint32_t depthStencilFormat)
+{
+    RenderTexture* node = new (std::nothrow) RenderTexture();
+    if (node && node->initWithWidthAndHeight(w, h, format, depthStencilFormat)) {
+        node->autorelease();
+        return node;
+    }
+    delete node;
+    return nullptr;
+}
+
+RenderTexture::RenderTexture() = default;
+
+RenderTexture::~RenderTexture()
+{
+    if (_sprite)
+        _sprite->release();
+    else if (_texture)
+        _texture->release(); // init stopped before the sprite took it over
+    if (_textureCopy)
+        _textureCopy->release();
+    if (_FBO)
+        glDeleteFramebuffers(1, &_FBO);
+    if (_depthRenderBufffer)
+        glDeleteRenderbuffers(1, &_depthRenderBufffer);
+}
+
+bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format)
+{
+    return initWithWidthAndHeight(w, h, format, 0);
+}
+
+bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format, uint32_t depthStencilFormat)
+{
+    Director* director = Director::getInstance();
+    const float scale = director->getContentScaleFactor();
+    _rtTextureRect = Rect(0, 0, static_cast<float>(w), static_cast<float>(h));
+    _fullRect = _rtTextureRect;
+    const int pw = static_cast<int>(w * scale);
+    const int ph = static_cast<int>(h * scale);
+    _fullviewPort = Rect(0, 0, static_cast<float>(pw), static_cast<float>(ph));
+    if (pw <= 0 || ph <= 0) {
+        log("RenderTexture: cannot render into %d x %d pixels", pw, ph);
+        return false;
+    }
+
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
+
+    int powW = pw;
+    int powH = ph;
+    if (!Configuration::getInstance()->supportsNPOT()) {
+        powW = static_cast<int>(ktNextPOT(static_cast<unsigned long>(pw)));
+        powH = static_cast<int>(ktNextPOT(static_cast<unsigned long>(ph)));
+    }
+    const size_t dataLen = static_cast<size_t>(powW) * static_cast<size_t>(powH) * 4;
+    void* data = std::calloc(dataLen, 1);
+    if (!data)
+        return false;
+    std::unique_ptr<void, decltype(&std::free)> dataOwner(data, &std::free);
+
+    _pixelFormat = format;
+    _texture = new (std::nothrow) Texture2D();
+    if (!_texture)
+        return false;
+    if (!_texture->initWithData(data, static_cast<ssize_t>(dataLen), _pixelFormat, powW, powH,
+                                Size(static_cast<float>(pw), static_cast<float>(ph)))) {
+        log("RenderTexture: cannot make a %d x %d texture", powW, powH);
+        return false;
+    }
+
+    GLint oldRenderBuffer = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &oldRenderBuffer);
+
+    if (Configuration::getInstance()->checkForGLExtension("GL_QCOM")) {
+        _textureCopy = new (std::nothrow) Texture2D();
+        if (!_textureCopy)
+            return false;
+        if (!_textureCopy->initWithData(data, static_cast<ssize_t>(dataLen), _pixelFormat, powW, powH,
+                                        Size(static_cast<float>(pw), static_cast<float>(ph))))
+            return false;
+    }
+
+    glGenFramebuffers(1, &_FBO);
+    glBindFramebuffer(GL_FRAMEBUFFER, _FBO);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _texture->getName(), 0);
+
+    if (depthStencilFormat != 0) {
+        glGenRenderbuffers(1, &_depthRenderBufffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, _depthRenderBufffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, depthStencilFormat, powW, powH);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _depthRenderBufffer);
+        if (depthStencilFormat == GL_DEPTH24_STENCIL8_OES)
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _depthRenderBufffer);
+    }
+
+    // A frame buffer the GPU cannot draw into would show garbage: refuse it.
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        log("RenderTexture: the frame buffer is incomplete (status 0x%04x)", static_cast<unsigned int>(status));
+        glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(oldRenderBuffer));
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_oldFBO));
+        return false;
+    }
+
+    _texture->setAliasTexParameters();
+
+    Sprite* sprite = Sprite::createWithTexture(_texture);
+    if (!sprite) {
+        glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(oldRenderBuffer));
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_oldFBO));
+        return false;
+    }
+    setSprite(sprite);
+    // From here on the sprite owns the texture.
+    _texture->release();
+    _sprite->setFlippedY(true);
+    _sprite->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
+
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(oldRenderBuffer));
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_oldFBO));
+
+    _autoDraw = false;
+    addChild(_sprite);
+    return true;
+}
+
+void RenderTexture::setSprite(Sprite* sprite)
+{
+    if (sprite)
+        sprite->retain();
+    if (_sprite)
+        _sprite->release();
+    _sprite = sprite;
+}
+
+void RenderTexture::setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect, const Rect& fullViewport)
+{
+    _rtTextureRect.origin = rtBegin;
+    _fullRect = fullRect;
+    _fullviewPort = fullViewport;
+}
+
+// ---- Begin and end ---------------------------------------------------------------------
+
+namespace {
+
+// The window's projection narrowed so that the texture's pixels fill the clip space.
+void projectOntoTexture(Director* director, const Texture2D* texture)
+{
+    director->setProjection(director->getProjection());
+    const Size& texSize = texture->getContentSizeInPixels();
+    const Size size = director->getWinSizeInPixels();
+    const float widthRatio = size.width / texSize.width;
+    const float heightRatio = size.height / texSize.height;
+    Mat4 orthoMatrix;
+    Mat4::createOrthographicOffCenter(-1.0f / widthRatio, 1.0f / widthRatio, -1.0f / heightRatio, 1.0f / heightRatio,
+                                      -1, 1, &orthoMatrix);
+    director->multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, orthoMatrix);
+}
+
+} // namespace
+
+void RenderTexture::begin()
+{
+    Director* director = Director::getInstance();
+    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    _projectionMatrix = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    _transformMatrix = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+
+    if (!_keepMatrix && _texture)
+        projectOntoTexture(director, _texture);
+
+    Renderer* renderer = director->getRenderer();
+    _groupCommand.init(_globalZOrder);
+    renderer->addCommand(&_groupCommand);
+    renderer->pushGroup(_groupCommand.getRenderQueueID());
+
+    _beginCommand.init(_globalZOrder);
+    _beginCommand.func = [this]() { onBegin(); };
+    renderer->addCommand(&_beginCommand);
+}
+
+void RenderTexture::beginWithClear(float r, float g, float b, float a)
+{
+    beginWithClear(r, g, b, a, 0, 0, GL_COLOR_BUFFER_BIT);
+}
+
+void RenderTexture::beginWithClear(float r, float g, float b, float a, float depthValue)
+{
+    beginWithClear(r, g, b, a, depthValue, 0, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void RenderTexture::beginWithClear(float r, float g, float b, float a, float depthValue, int stencilValue)
+{
+    beginWithClear(r, g, b, a, depthValue, stencilValue,
+                   GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void RenderTexture::beginWithClear(float r, float g, float b, float a, float depthValue, int stencilValue,
+                                   uint32_t flags)
+{
+    setClearColor(Color4F(r, g, b, a));
+    setClearDepth(depthValue);
+    setClearStencil(stencilValue);
+    setClearFlags(flags);
+
+    begin();
+
+    _beginWithClearCommand.init(_globalZOrder);
+    _beginWithClearCommand.func = [this]() { onClear(); };
+    Director::getInstance()->getRenderer()->addCommand(&_beginWithClearCommand);
+}
+
+void RenderTexture::end()
+{
+    Director* director = Director::getInstance();
+    Renderer* renderer = director->getRenderer();
+    _endCommand.init(_globalZOrder);
+    _endCommand.func = [this]() { onEnd(); };
+    renderer->addCommand(&_endCommand);
+    renderer->popGroup();
+
+    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+void RenderTexture::clear(float r, float g, float b, float a)
+{
+    beginWithClear(r, g, b, a);
+    end();
+}
+
+void RenderTexture::clearDepth(float depthValue)
+{
+    setClearDepth(depthValue);
+    begin();
+    _clearDepthCommand.init(_globalZOrder);
+    _clearDepthCommand.func = [this]() { onClearDepth(); };
+    Director::getInstance()->getRenderer()->addCommand(&_clearDepthCommand);
+    end();
+}
+
+void RenderTexture::clearStencil(int stencilValue)
+{
+    GLint stencilClearValue = 0;
+    glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &stencilClearValue);
+    glClearStencil(stencilValue);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glClearStencil(stencilClearValue);
+}
+
+void RenderTexture::clearThroughCopy()
+{
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _textureCopy->getName(), 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _texture->getName(), 0);
+}
+
+void RenderTexture::onBegin()
+{
+    Director* director = Director::getInstance();
+    _oldProjMatrix = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, _projectionMatrix);
+    _oldTransMatrix = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _transformMatrix);
+
+    if (!_keepMatrix && _texture)
+        projectOntoTexture(director, _texture);
+
+    const float widthRatio = _fullviewPort.size.width / _fullRect.size.width;
+    const float heightRatio = _fullviewPort.size.height / _fullRect.size.height;
+    const float viewPortX = widthRatio * (_fullRect.origin.x - _rtTextureRect.origin.x);
+    const float viewPortY = heightRatio * (_fullRect.origin.y - _rtTextureRect.origin.y);
+    glViewport(static_cast<GLint>(viewPortX), static_cast<GLint>(viewPortY),
+               static_cast<GLsizei>(_fullviewPort.size.width), static_cast<GLsizei>(_fullviewPort.size.height));
+
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
+    glBindFramebuffer(GL_FRAMEBUFFER, _FBO);
+
+    if (_textureCopy && Configuration::getInstance()->checkForGLExtension("GL_QCOM"))
+        clearThroughCopy();
+}
+
+void RenderTexture::onEnd()
+{
+    Director* director = Director::getInstance();
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_oldFBO));
+    director->setViewport();
+    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, _oldProjMatrix);
+    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _oldTransMatrix);
+}
+
+void RenderTexture::onClear()
+{
+    GLfloat oldClearColor[4] = {0, 0, 0, 0};
+    GLfloat oldDepthClearValue = 0;
+    GLint oldStencilClearValue = 0;
+
+    if (_clearFlags & GL_COLOR_BUFFER_BIT) {
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, oldClearColor);
+        glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
+    }
+    if (_clearFlags & GL_DEPTH_BUFFER_BIT) {
+        glGetFloatv(GL_DEPTH_CLEAR_VALUE, &oldDepthClearValue);
+        glClearDepthf(_clearDepth);
+    }
+    if (_clearFlags & GL_STENCIL_BUFFER_BIT) {
+        glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &oldStencilClearValue);
+        glClearStencil(_clearStencil);
+    }
+
+    glClear(_clearFlags);
+
+    if (_clearFlags & GL_COLOR_BUFFER_BIT)
+        glClearColor(oldClearColor[0], oldClearColor[1], oldClearColor[2], oldClearColor[3]);
+    if (_clearFlags & GL_DEPTH_BUFFER_BIT)
+        glClearDepthf(oldDepthClearValue);
+    if (_clearFlags & GL_STENCIL_BUFFER_BIT)
+        glClearStencil(oldStencilClearValue);
+}
+
+void RenderTexture::onClearDepth()
+{
+    GLfloat oldDepthClearValue = 0;
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &oldDepthClearValue);
+    glClearDepthf(_clearDepth);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glClearDepthf(oldDepthClearValue);
+}
+
+// ---- Visiting ---------------------------------------------------------------------------
+
+void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (!_visible || !isVisitableByVisitingCamera())
+        return;
+
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelView);
+
+    if (_sprite)
+        _sprite->visit(renderer, _modelView, flags);
+    draw(renderer, _modelView, flags);
+
+    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+void RenderTexture::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+{
+    if (!_autoDraw)
+        return;
+    begin();
+
+    _clearCommand.init(_globalZOrder);
+    _clearCommand.func = [this]() { onClear(); };
+    renderer->addCommand(&_clearCommand);
+
+    sortAllChildren();
+    for (ssize_t i = 0; i < _children.size(); ++i) {
+        Node* child = _children.at(i);
+        if (child != _sprite)
+            child->visit(renderer, transform, flags);
+    }
+
+    end();
+}
+
+// ---- Saving -----------------------------------------------------------------------------
+
+bool RenderTexture::saveToFile(const std::string& fileName, bool isRGBA,
+                               std::function<void(RenderTexture*, const std::string&)> callback)
+{
+    std::string lower = fileName;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower.find(".png") != std::string::npos)
+        return saveToFile(fileName, Image::Format::PNG, isRGBA, callback);
+    return saveToFile(fileName, Image::Format::JPG, false, callback);
+}
+
+bool RenderTexture::saveToFile(const std::string& fileName, Image::Format /*format*/, bool isRGBA,
+                               std::function<void(RenderTexture*, const std::string&)> callback)
+{
+    _saveFileCallback = std::move(callback);
+    const std::string fullpath = FileUtils::getInstance()->getWritablePath() + fileName;
+    _saveToFileCommand.init(_globalZOrder);
+    _saveToFileCommand.func = [this, fullpath, isRGBA]() { onSaveToFile(fullpath, isRGBA); };
+    Director::getInstance()->getRenderer()->addCommand(&_saveToFileCommand);
+    return true;
+}
+
+void RenderTexture::onSaveToFile(const std::string& fileName, bool isRGBA)
+{
+    Image* image = newImage(true);
+    bool written = false;
+    if (image) {
+        written = image->saveToFile(fileName, !isRGBA);
+        if (!written)
+            log("RenderTexture: could not write %s", fileName.c_str());
+    }
+    // The callback names a file only when one was written.
+    if (_saveFileCallback)
+        _saveFileCallback(this, written ? fileName : std::string());
+    if (image)
+        image->release();
+}
+
+Image* RenderTexture::newImage(bool flipImage)
+{
+    if (!_texture)
+        return nullptr;
+
+    const Size& size = _texture->getContentSizeInPixels();
+    const int savedBufferWidth = static_cast<int>(size.width);
+    const int savedBufferHeight = static_cast<int>(size.height);
+
+    Image* image = new (std::nothrow) Image();
+    if (!image)
+        return nullptr;
+    if (savedBufferWidth <= 0 || savedBufferHeight <= 0)
+        return image;
+
+    const size_t rowBytes = static_cast<size_t>(savedBufferWidth) * 4;
+    const size_t bytes = rowBytes * static_cast<size_t>(savedBufferHeight);
+    unsigned char* buffer = static_cast<unsigned char*>(std::malloc(bytes));
+    unsigned char* tempData = static_cast<unsigned char*>(std::malloc(bytes));
+    if (!buffer || !tempData) {
+        std::free(buffer);
+        std::free(tempData);
+        return image;
+    }
+
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
+    glBindFramebuffer(GL_FRAMEBUFFER, _FBO);
+    if (_textureCopy && Configuration::getInstance()->checkForGLExtension("GL_QCOM"))
+        clearThroughCopy();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, savedBufferWidth, savedBufferHeight, GL_RGBA, GL_UNSIGNED_BYTE, tempData);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_oldFBO));
+
+    if (flipImage) {
+        for (int i = 0; i < savedBufferHeight; ++i)
+            std::memcpy(buffer + static_cast<size_t>(i) * rowBytes,
+                        tempData + static_cast<size_t>(savedBufferHeight - 1 - i) * rowBytes, rowBytes);
+        image->initWithRawData(buffer, static_cast<long>(bytes), savedBufferWidth, savedBufferHeight, 8, false);
+    } else {
+        image->initWithRawData(tempData, static_cast<long>(bytes), savedBufferWidth, savedBufferHeight, 8, false);
+    }
+
+    std::free(buffer);
+    std::free(tempData);
+    return image;
+}
+
+} // namespace kite
