@@ -50,3 +50,15 @@ scheduler:unscheduleScriptEntry(slow)
 
 check.fails(function() scheduler:scheduleScriptFunc(function() end) end,
             "kt.Scheduler:scheduleScriptFunc has wrong number of arguments: 1, was expecting 3")
+
+-- Unscheduling an entry that does not exist does nothing; a priority that is no number schedules
+-- nothing.
+scheduler:unscheduleScriptEntry(987654)
+local stray = kt.Node:create()
+scene:addChild(stray)
+local strayUpdates = 0
+stray:scheduleUpdateWithPriorityLua(function() strayUpdates = strayUpdates + 1 end, "high")
+step(2)
+check.eq(strayUpdates, 0, "an update with a bad priority")
+check.fails(function() stray:unscheduleUpdate(1) end,
+            "kt.Node:unscheduleUpdate has wrong number of arguments: 1, was expecting 0")
