@@ -1,21 +1,76 @@
 #include "app/AppDelegate.h"
 
-#include "app/SpriteDemo.h"
+#include <cstdio>
+#include <string>
 
-#include "2d/Scene.h"
 #include "base/Director.h"
-#include "base/Types.h"
+#include "base/ScriptEngineManager.h"
+#include "lua/LuaEngine.h"
+#include "lua/LuaStack.h"
+#include "lua/ScriptKey.h"
+#include "platform/FileUtils.h"
 
 using namespace kite;
 
+namespace {
+
+// Patches the updater downloads into the writable "update/" folder shadow the shipped files of
+// the same relative name; each path goes to the front, so the last one added is searched first.
+void addStartUpSearchPaths()
+{
+    FileUtils* files = FileUtils::getInstance();
+    std::string update = files->getWritablePath();
+    if (!update.empty() && update.back() != '/')
+        update += '/';
+    update += "update/";
+    for (const std::string& path : {std::string("src/scripts"), std::string("res/"), std::string("src/"),
+                                    update + "res/", update + "src/scripts/", update + "src/", update})
+        files->addSearchPath(path, true);
+}
+
+} // namespace
+
 bool AppDelegate::applicationDidFinishLaunching()
 {
-    Director* director = Director::getInstance();
-    director->setAnimationInterval(1.0 / 60);
-    director->setClearColor(Color4F(0.08f, 0.12f, 0.2f, 1.0f));
-    Scene* demo = SpriteDemo::createScene();
-    director->runWithScene(demo ? demo : Scene::create());
+    _launched = false;
+    Director::getInstance()->setAnimationInterval(1.0 / 60);
+
+    LuaEngine* engine = LuaEngine::getInstance();
+    if (!engine) {
+        std::fprintf(stderr, "kite-client: the Lua engine could not be made\n");
+        return false;
+    }
+    ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    LuaStack* stack = engine->getLuaStack();
+    stack->setXXTEAKeyAndSign(ScriptKey::key(), ScriptKey::keyLength(), ScriptKey::sign(), ScriptKey::signLength());
+    addStartUpSearchPaths();
+
+    // executeScriptFile answers 0 for a missing file and for a failed script as well as for a
+    // script that returned nothing, so the file is looked for first and the stack's error count
+    // tells a failure. A script that returns a non-zero value fails the launch on purpose.
+    FileUtils* files = FileUtils::getInstance();
+    if (!files->isFileExist("src/main.lua") && !files->isFileExist("src/main.luac")) {
+        std::fprintf(stderr, "kite-client: the bundle has no %s\n", kEntryScript);
+        return false;
+    }
+    const unsigned int errorsBefore = stack->getErrorCount();
+    const int result = engine->executeScriptFile(kEntryScript);
+    if (stack->getErrorCount() != errorsBefore) {
+        std::fprintf(stderr, "kite-client: %s failed: %s\n", kEntryScript, stack->getLastError().c_str());
+        return false;
+    }
+    if (result != 0) {
+        std::fprintf(stderr, "kite-client: %s returned %d\n", kEntryScript, result);
+        return false;
+    }
+    _launched = true;
     return true;
+}
+
+unsigned int AppDelegate::scriptErrorCount()
+{
+    LuaEngine* engine = LuaEngine::peekInstance();
+    return engine && engine->getLuaStack() ? engine->getLuaStack()->getErrorCount() : 0;
 }
 
 void AppDelegate::applicationDidEnterBackground()

@@ -8,6 +8,7 @@
 #include "base/Director.h"
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
+#include "base/ScriptEngineManager.h"
 #include "base/UserDefault.h"
 #include "platform/GLView.h"
 #include "platform/linux/DirectorCaller.h"
@@ -91,15 +92,29 @@ int main(int argc, char** argv)
         });
     }
 
+    // A headless run has nobody watching: it stops at the first script error and fails.
+    if (options.headless) {
+        director->getEventDispatcher()->addCustomEventListener(Director::EVENT_AFTER_UPDATE, [](EventCustom*) {
+            if (AppDelegate::scriptErrorCount() > 0)
+                DirectorCaller::getInstance()->quit();
+        });
+    }
+
     app.run();
-    DirectorCaller::getInstance()->runLoop(options.frames);
+    if (!options.headless || app.hasLaunched())
+        DirectorCaller::getInstance()->runLoop(options.frames);
 
     if (Director* d = Director::peekInstance()) {
         d->end();
         d->mainLoop();
     }
     DirectorCaller::destroy();
+    const bool scriptFailed = !app.hasLaunched() || AppDelegate::scriptErrorCount() > 0;
+    // After the director, so nodes that die with it still find the engine to forget them.
+    ScriptEngineManager::destroyInstance();
 
+    if (scriptFailed)
+        return 1;
     if (!options.screenshot.empty() && (shotFailed || !shotTaken))
         return 1;
     return 0;

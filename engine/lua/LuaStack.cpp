@@ -21,6 +21,7 @@
 #include "platform/FileUtils.h"
 #include "lua/LuaBasicConversions.h"
 #include "lua/LuaLoader.h"
+#include "lua/LuaManualBindings.h"
 #include "lua/LuaModules.h"
 #include "lua/ScriptHandlerMgr.h"
 #include "lua/ToluaFix.h"
@@ -32,7 +33,7 @@ namespace {
 
 // The generated engine modules register unless replaced.
 LuaStack::Registrar s_registrars[static_cast<int>(LuaStack::BindingStep::Count)] = {
-    register_all_kite, nullptr, nullptr, nullptr, nullptr, register_all_kite_experimental};
+    register_all_kite, nullptr, register_all_kite_manual, nullptr, nullptr, register_all_kite_experimental};
 static_assert(static_cast<int>(LuaStack::BindingStep::Experimental) == 5, "defaults follow the step order");
 
 // Registry key of the owning stack.
@@ -315,7 +316,11 @@ int LuaStack::executeString(const char* code)
 {
     if (!code)
         return 0;
-    luaL_loadstring(_state, code);
+    if (luaL_loadstring(_state, code) != 0) {
+        noteError(-1);
+        lua_pop(_state, 1);
+        return 0;
+    }
     return executeFunction(0);
 }
 
@@ -336,8 +341,11 @@ int LuaStack::executeScriptFile(const char* filename)
     if (data.isNull() || data.getSize() > INT_MAX)
         return 0;
     if (luaLoadBuffer(_state, reinterpret_cast<const char*>(data.getBytes()), static_cast<int>(data.getSize()),
-                      path.c_str()) != 0)
+                      path.c_str()) != 0) {
+        // The message stays on the stack until the engine empties it.
+        noteError(-1);
         return 0;
+    }
     return executeFunction(0);
 }
 
@@ -369,6 +377,7 @@ int LuaStack::executeGlobalFunction(const char* name, int numArgs)
     lua_insert(_state, -(numArgs + 1));
     int handler = 0;
     if (protectedCall(_state, numArgs, 1, nullptr, &handler) != 0) {
+        noteError(-1);
         lua_pop(_state, handler ? 2 : 1);
         return 0;
     }
@@ -502,6 +511,7 @@ int LuaStack::executeFunction(int numArgs)
     int handler = 0;
     if (protectedCall(_state, numArgs, 1, &_callDepth, &handler) != 0) {
         // What the message handler returned goes; nothing is logged here.
+        noteError(-1);
         lua_pop(_state, handler ? 2 : 1);
         return 0;
     }
@@ -535,7 +545,10 @@ int LuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResult
     lua_insert(_state, -(numArgs + 1));
     const int wanted = numResults > 0 ? numResults : 0;
     int messageHandler = 0;
-    if (protectedCall(_state, numArgs, wanted, &_callDepth, &messageHandler) != 0 || wanted == 0) {
+    const int status = protectedCall(_state, numArgs, wanted, &_callDepth, &messageHandler);
+    if (status != 0)
+        noteError(-1);
+    if (status != 0 || wanted == 0) {
         lua_settop(_state, top);
         return 0;
     }
@@ -582,6 +595,7 @@ int LuaStack::executeFunction(int handler, int numArgs, int numResults,
     const int wanted = numResults > 0 ? numResults : 0;
     int messageHandler = 0;
     if (protectedCall(_state, numArgs, wanted, &_callDepth, &messageHandler) != 0) {
+        noteError(-1);
         lua_settop(_state, base);
         return 0;
     }
@@ -589,6 +603,18 @@ int LuaStack::executeFunction(int handler, int numArgs, int numResults,
         reader(_state, wanted);
     lua_settop(_state, base);
     return 1;
+}
+
+void LuaStack::noteError(int index)
+{
+    ++_errorCount;
+    if (lua_type(_state, index) == LUA_TSTRING) {
+        size_t length = 0;
+        const char* text = lua_tolstring(_state, index, &length);
+        _lastError.assign(text, length);
+    } else {
+        _lastError = std::string("(an error value of type ") + luaL_typename(_state, index) + ")";
+    }
 }
 
 bool LuaStack::handleAssert(const char* message)

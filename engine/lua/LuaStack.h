@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "base/Ref.h"
 #include "lua/LuaValue.h"
@@ -90,6 +91,13 @@ public:
 
     bool isDecryptionEnabled() const { return _decryptionEnabled; }
 
+    // Script errors so far: chunks that did not compile in executeString and executeScriptFile,
+    // and calls that raised an error. The native side stays silent about them; a host that must
+    // not carry on past one (a headless run, a test) watches the count. The message is the
+    // compile error, or what the message handler returned for a call.
+    unsigned int getErrorCount() const { return _errorCount; }
+    const std::string& getLastError() const { return _lastError; }
+
 protected:
     LuaStack() = default;
 
@@ -100,6 +108,12 @@ protected:
     int _keyLength = 0;
     char* _sign = nullptr;
     int _signLength = 0;
+    unsigned int _errorCount = 0;
+    std::string _lastError;
+
+private:
+    // Counts an error whose value is at index.
+    void noteError(int index);
 };
 
 } // namespace kite

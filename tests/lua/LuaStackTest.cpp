@@ -112,6 +112,44 @@ TEST_F(LuaStackTest, ErrorsReachTheScriptMessageHandlerAndTheCallReturnsZero)
     EXPECT_EQ(stackTop(), 0);
 }
 
+// Every road into Lua counts the errors that escape it; errors a script catches itself do not count.
+TEST_F(LuaStackTest, ErrorsThatEscapeACallAreCountedWithTheirMessage)
+{
+    run("function __G__TRACKBACK__(message) return 'handled: ' .. tostring(message) end");
+    EXPECT_EQ(stack->getErrorCount(), 0u);
+    EXPECT_EQ(engine->executeString("pcall(error, 'caught') return 1"), 1);
+    EXPECT_EQ(stack->getErrorCount(), 0u) << "an error the script caught";
+
+    EXPECT_EQ(engine->executeString("return = ="), 0);
+    EXPECT_EQ(stack->getErrorCount(), 1u);
+    EXPECT_NE(stack->getLastError().find(":1: unexpected symbol near '='"), std::string::npos) << stack->getLastError();
+    EXPECT_EQ(stackTop(), 0);
+
+    EXPECT_EQ(engine->executeString("error('plain', 0)"), 0);
+    EXPECT_EQ(stack->getErrorCount(), 2u);
+    EXPECT_EQ(stack->getLastError(), "handled: plain");
+
+    run("function fails() error({}) end");
+    EXPECT_EQ(engine->executeGlobalFunction("fails", 0), 0);
+    EXPECT_EQ(stack->getErrorCount(), 3u);
+
+    lua_getglobal(L, "fails");
+    const int handler = toluafix_ref_function(L, -1, 0);
+    lua_pop(L, 1);
+    EXPECT_EQ(stack->executeFunctionByHandler(handler, 0), 0);
+    EXPECT_EQ(stack->getErrorCount(), 4u);
+    EXPECT_EQ(stack->executeFunctionReturnArray(handler, 0, 1, *__Array::create()), 0);
+    EXPECT_EQ(stack->executeFunction(handler, 0, 1, [](lua_State*, int) {}), 0);
+    EXPECT_EQ(stack->getErrorCount(), 6u);
+
+    // Without a message handler the raw error value is kept.
+    run("__G__TRACKBACK__ = nil");
+    EXPECT_EQ(engine->executeGlobalFunction("fails"), 0);
+    EXPECT_EQ(stack->getErrorCount(), 7u);
+    EXPECT_EQ(stack->getLastError(), "(an error value of type table)");
+    EXPECT_EQ(stackTop(), 0);
+}
+
 TEST_F(LuaStackTest, ReallocatedHandlerCallsTheSameFunctionUnderANewId)
 {
     run("count = 0 function bump(n) count = count + n return count end");

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "support/PrintCase.h"
+#include "support/TempFolder.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+using kite::test::TempFolder;
+
+namespace {
+
+// The client draws through the GL driver, which leaves allocations at exit that a leak checker
+// cannot name (sanitizer builds check the drawing tests without it, and so the client).
+const char kClientCommand[] = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 " KITE_CLIENT_PATH;
+
+// What main.lua begins with: the handler prints each failure once (main's own failure comes past it
+// twice: once from the protected call, once rethrown to the host), and main's body runs protected,
+// since the handler of the call that runs the file itself was looked up before the file defined it.
+const char kTrackback[] = "local reported\n"
+                          "function __G__TRACKBACK__(message)\n"
+                          "    if message ~= reported then io.stderr:write('LUA ERROR: ' .. tostring(message) .. "
+                          "'\\n' .. debug.traceback('', 2) .. '\\n') end\n"
+                          "    reported = message; return message\n"
+                          "end\n";
+// Runs a script body as main's body (what main returns, the file returns): line 1 of the body is
+// line 7 of the file.
+std::string mainScript(const std::string& body)
+{
+    return std::string(kTrackback) + "local function main()\n" + body +
+           "\nend\nlocal ok, message = xpcall(main, __G__TRACKBACK__)\nif not ok then error(message, 0) end\nreturn "
+           "message\n";
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A bundle and a writable folder of its own; run() starts kite-client headless on them.
+struct ClientRun
+{
+    TempFolder folder;
+    std::string bundle = folder.path() + "bundle/";
+    std::string writable = folder.path() + "writable/";
+    std::string err;
+
+    void script(const std::string& relative, const std::string& text) const
+    {
+        folder.write("bundle/" + relative, text);
+    }
+
+    int run(const std::string& extra = "--frames 3")
+    {
+        folder.write("bundle/version.txt", "1\n");
+        const std::string errFile = folder.path() + "stderr.txt";
+        const std::string cmd = std::string(kClientCommand) + " --headless --size 64x48 --bundle " + bundle +
+                                " --writable " + writable + " " + extra + " >/dev/null 2>" + errFile;
+        const int status = std::system(cmd.c_str());
+        err = readFile(errFile);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST(E2eClientScriptTest, AGoodEntryScriptRunsAndTheClientExitsZero)
+{
+    ClientRun client;
+    client.script("src/main.lua", mainScript("io.stderr:write('main ran\\n')"));
+    EXPECT_EQ(client.run(), 0) << client.err;
+    EXPECT_NE(client.err.find("main ran"), std::string::npos) << client.err;
+    EXPECT_EQ(client.err.find("LUA ERROR"), std::string::npos) << client.err;
+}
+
+struct FailureCase
+{
+    const char* name;
+    const char* file;
+    const char* script;
+    // Texts stderr must hold.
+    std::vector<const char*> expected;
+};
+KITE_PRINT_CASE_BY_NAME(FailureCase)
+
+class E2eClientScriptFailureTest : public ::testing::TestWithParam<FailureCase>
+{
+};
+
+// Every way the entry script can fail ends a headless run with a non-zero status and says why.
+TEST_P(E2eClientScriptFailureTest, ExitsNonZeroAndWritesWhy)
+{
+    const FailureCase& c = GetParam();
+    ClientRun client;
+    if (c.file)
+        client.script(c.file, mainScript(c.script));
+    EXPECT_EQ(client.run(), 1);
+    for (const char* text : c.expected)
+        EXPECT_NE(client.err.find(text), std::string::npos) << "no '" << text << "' in:\n" << client.err;
+}
+
+const FailureCase kFailures[] = {
+    {"no_entry_script", nullptr, "", {"the bundle has no src/main.lua"}},
+    // A script that does not compile never defines the handler: the client reports the compile error.
+    {"syntax_error", "src/main.lua", "local x = = 1", {"src/main.lua failed", ":7: unexpected symbol near '='"}},
+    {"runtime_error",
+     "src/main.lua",
+     "local function build() local t = nil; return t.field end\nbuild()",
+     {"LUA ERROR:", ":7: attempt to index local 't'", "stack traceback:", "in function 'build'",
+      "src/main.lua failed"}},
+    // Returning a value other than 0 (or nothing) is how a script says it did not start.
+    {"returns_non_zero", "src/main.lua", "return 1", {"src/main.lua returned 1"}},
+    {"missing_module", "src/main.lua", "require 'no.such.module'", {"LUA ERROR:", "module 'no.such.module' not found"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(E2eClientScripts, E2eClientScriptFailureTest, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Scheduled functions run every frame after main has returned; the first error among them ends a
+// headless run at once with a non-zero status, and the frames after it never run.
+TEST(E2eClientScriptTest, ErrorInAScheduledFunctionEndsTheRun)
+{
+    const std::string schedule = "local calls = 0\n"
+                                 "local director = kt.Director:getInstance()\n"
+                                 "director:runWithScene(kt.Scene:create())\n"
+                                 "director:getScheduler():scheduleScriptFunc(function(dt)\n"
+                                 "    calls = calls + 1\n"
+                                 "    io.stderr:write('tick ' .. calls .. '\\n')\n"
+                                 "    if calls == FAIL_AT then local t = nil; return t.boom end\n"
+                                 "end, 0, false)";
+    ClientRun failing;
+    failing.script("src/main.lua", mainScript("FAIL_AT = 3\n" + schedule));
+    EXPECT_EQ(failing.run("--frames 40"), 1);
+    for (const char* text : {"tick 3", "LUA ERROR:", "attempt to index local 't'", "stack traceback:"})
+        EXPECT_NE(failing.err.find(text), std::string::npos) << "no '" << text << "' in:\n" << failing.err;
+    EXPECT_EQ(failing.err.find("tick 4"), std::string::npos) << failing.err;
+
+    ClientRun passing;
+    passing.script("src/main.lua", mainScript("FAIL_AT = -1\n" + schedule));
+    EXPECT_EQ(passing.run("--frames 6"), 0) << passing.err;
+    EXPECT_NE(passing.err.find("tick 4"), std::string::npos) << passing.err;
+}
+
+// Scripts resolve through the search paths: the writable update/ folder shadows the bundle.
+TEST(E2eClientScriptTest, UpdateFolderShadowsTheShippedScriptsAndModules)
+{
+    ClientRun client;
+    client.script("src/main.lua", "error('the shipped script ran')\n");
+    client.script("src/greeting.lua", "return 'shipped greeting'\n");
+    client.folder.write("writable/update/src/main.lua", mainScript("io.stderr:write(require('greeting') .. '\\n')"));
+    client.folder.write("writable/update/src/greeting.lua", "return 'patched greeting'\n");
+    EXPECT_EQ(client.run(), 0) << client.err;
+    EXPECT_NE(client.err.find("patched greeting"), std::string::npos) << client.err;
+
+    // Without the patch the module comes from the bundle's src/.
+    std::remove((client.writable + "update/src/greeting.lua").c_str());
+    EXPECT_EQ(client.run(), 0) << client.err;
+    EXPECT_NE(client.err.find("shipped greeting"), std::string::npos) << client.err;
+}
+
+// Encrypted scripts decrypt with the build's key; one made with another key does not load. The
+// fixture's script is "return 42": that it ran shows in the launch failing on its result.
+TEST(E2eClientScriptTest, EncryptedEntryScriptNeedsTheBuildKey)
+{
+    ClientRun good;
+    good.script("src/main.luac", readFile(KITE_TEST_FIXTURES "/lua/signed_return42.luac"));
+    EXPECT_EQ(good.run(), 1);
+    EXPECT_NE(good.err.find("src/main.lua returned 42"), std::string::npos) << good.err;
+
+    ClientRun wrongKey;
+    wrongKey.script("src/main.luac", readFile(KITE_TEST_FIXTURES "/lua/signed_wrongkey.luac"));
+    EXPECT_EQ(wrongKey.run(), 1);
+    EXPECT_NE(wrongKey.err.find("cannot be decrypted"), std::string::npos) << wrongKey.err;
+}
+
+} // namespace

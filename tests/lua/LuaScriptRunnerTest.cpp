@@ -1,0 +1,147 @@
+#include "support/HeadlessDirectorFixture.h"
+#include "support/TempFolder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lua.hpp"
+
+#include "base/Director.h"
+#include "base/ScriptEngineManager.h"
+#include "lua/LuaEngine.h"
+#include "lua/LuaStack.h"
+
+using namespace kite;
+
+namespace {
+
+const std::string kScriptFolder = KITE_SOURCE_DIR "/tests/lua";
+
+// Ends n frames of the director: scheduled functions run, nodes draw, and the frame's end empties
+// the autorelease pool as it does in the client, so a script keeps what it makes by adding it to a
+// node that lives on (or retaining it) before it steps.
+int stepFrames(lua_State* L)
+{
+    const lua_Integer frames = luaL_optinteger(L, 1, 1);
+    luaL_argcheck(L, frames >= 0, 1, "frame count below 0");
+    for (lua_Integer i = 0; i < frames; ++i) {
+        Director* director = Director::peekInstance();
+        if (!director)
+            return luaL_error(L, "the director is gone");
+        director->mainLoop();
+    }
+    return 0;
+}
+
+// The handler every escaping error passes through; what it returns is the stack's last error.
+const char kPrelude[] = "function __G__TRACKBACK__(message) return debug.traceback(tostring(message), 2) end";
+
+// A headless director with the Lua engine installed as the client installs it. Scripts get
+// step(n) and require from tests/lua; a script passes when it runs to its end and no error escapes
+// any call into Lua meanwhile, including the functions it scheduled.
+class LuaScriptHost : public test::HeadlessDirectorFixture
+{
+protected:
+    LuaScriptHost() : HeadlessDirectorFixture("lua-script", 320, 240) {}
+
+    void SetUp() override
+    {
+        HeadlessDirectorFixture::SetUp();
+        engine = LuaEngine::getInstance();
+        ASSERT_NE(engine, nullptr);
+        ScriptEngineManager::getInstance()->setScriptEngine(engine);
+        stack = engine->getLuaStack();
+        lua_State* L = stack->luaState();
+        lua_register(L, "step", stepFrames);
+        ASSERT_EQ(stack->getErrorCount(), 0u);
+        engine->executeString(kPrelude);
+        stack->addSearchPath(kScriptFolder.c_str());
+    }
+
+    // Empty when the script passed, else what went wrong.
+    std::string runScript(const std::string& path)
+    {
+        if (!std::filesystem::is_regular_file(path))
+            return "no script " + path;
+        const unsigned int before = stack->getErrorCount();
+        engine->executeScriptFile(path.c_str());
+        const unsigned int errors = stack->getErrorCount() - before;
+        if (errors == 0)
+            return "";
+        return std::to_string(errors) + " error(s); the last:\n" + stack->getLastError();
+    }
+
+    LuaEngine* engine = nullptr;
+    LuaStack* stack = nullptr;
+};
+
+std::vector<std::string> scriptNames()
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(kScriptFolder, error)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".lua")
+            names.push_back(entry.path().stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class LuaScriptTest : public LuaScriptHost, public ::testing::WithParamInterface<std::string>
+{
+};
+
+TEST_P(LuaScriptTest, Passes)
+{
+    const std::string failure = runScript(kScriptFolder + "/" + GetParam() + ".lua");
+    EXPECT_EQ(failure, "") << GetParam() << ".lua failed";
+}
+
+INSTANTIATE_TEST_SUITE_P(LuaScripts, LuaScriptTest, ::testing::ValuesIn(scriptNames()), [](const auto& info) {
+    std::string name = info.param;
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+});
+
+// The runner must see every way a script can fail, or the scripts prove nothing.
+using LuaScriptRunnerTest = LuaScriptHost;
+
+TEST_F(LuaScriptRunnerTest, FailuresOfAScriptAreReportedWithTheirPlace)
+{
+    test::TempFolder folder;
+    struct Case
+    {
+        const char* name;
+        const char* script;
+        const char* expected; // in the report
+    };
+    const Case cases[] = {
+        {"passes", "local check = require 'support.check'\ncheck.eq(1 + 1, 2)\nstep(2)\n", ""},
+        {"failed_check", "local check = require 'support.check'\ncheck.eq(1 + 1, 3, 'sum')\n",
+         "failed_check.lua\"]:2: sum: expected 3, got 2"},
+        {"syntax", "local = 1\n", "syntax.lua\"]:1:"},
+        {"bad_step", "step(-1)\n", "frame count below 0"},
+        // The script itself runs to its end; the failure happens inside a frame.
+        {"scheduled_error",
+         "kt.Director:getInstance():runWithScene(kt.Scene:create())\n"
+         "kt.Director:getInstance():getScheduler():scheduleScriptFunc(function() error('in a timer') end, 0, false)\n"
+         "step(3)\n",
+         "in a timer"},
+        {"missing", nullptr, "no script"},
+    };
+    for (const Case& c : cases) {
+        const std::string path =
+            c.script ? folder.write(std::string(c.name) + ".lua", c.script) : folder.path() + c.name + ".lua";
+        const std::string report = runScript(path);
+        if (*c.expected == '\0')
+            EXPECT_EQ(report, "") << c.name;
+        else
+            EXPECT_NE(report.find(c.expected), std::string::npos) << c.name << ": " << report;
+    }
+}
+
+} // namespace
