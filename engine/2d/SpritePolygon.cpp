@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 
+#include "2d/DrawNode.h"
 #include "2d/MarchingSquare.h"
 #include "2d/PolygonTriangulation.h"
 #include "2d/SpritePolygonCache.h"
@@ -116,6 +117,8 @@ SpritePolygon* SpritePolygon::create(const std::string& file, const Rect& rect, 
 
 SpritePolygon::~SpritePolygon()
 {
+    if (_debugDrawNode)
+        _debugDrawNode->release();
     if (_texture)
         _texture->release();
     if (_polygonInfo)
@@ -340,6 +343,48 @@ float SpritePolygon::getArea() const
         area += (a.x * (b.y - c.y) + b.x * (c.y - a.y) + c.x * (a.y - b.y)) / 2;
     }
     return area;
+}
+
+void SpritePolygon::debugDraw()
+{
+    if (!_debugDrawNode) {
+        _debugDrawNode = DrawNode::create();
+        if (!_debugDrawNode)
+            return;
+        _debugDrawNode->retain();
+        addChild(_debugDrawNode);
+    } else {
+        _debugDrawNode->clear();
+    }
+    if (!_polygonInfo)
+        return;
+    const TrianglesCommand::Triangles& triangles = _polygonInfo->triangles;
+    std::vector<Vec2> points;
+    points.reserve(static_cast<size_t>(triangles.vertCount));
+    for (int64_t i = 0; i < triangles.vertCount; ++i)
+        points.emplace_back(triangles.verts[i].vertices.x, triangles.verts[i].vertices.y);
+    _debugDrawNode->drawPoints(points.data(), static_cast<unsigned int>(points.size()), 8, Color4F(0, 1, 1, 1));
+    for (int64_t i = 0; i + 2 < triangles.indexCount; i += 3) {
+        // Given meshes are not checked against their vertex count.
+        if (std::max({triangles.indices[i], triangles.indices[i + 1], triangles.indices[i + 2]}) >= points.size())
+            continue;
+        const Vec2& a = points[triangles.indices[i]];
+        const Vec2& b = points[triangles.indices[i + 1]];
+        const Vec2& c = points[triangles.indices[i + 2]];
+        _debugDrawNode->drawLine(a, b, Color4F::GREEN);
+        _debugDrawNode->drawLine(b, c, Color4F::GREEN);
+        _debugDrawNode->drawLine(c, a, Color4F::GREEN);
+    }
+}
+
+void SpritePolygon::showDebug(bool show)
+{
+    if (!_debugDrawNode) {
+        if (show)
+            debugDraw();
+        return;
+    }
+    _debugDrawNode->setVisible(show);
 }
 
 void SpritePolygon::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)

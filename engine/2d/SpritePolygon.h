@@ -10,6 +10,7 @@
 
 namespace kite {
 
+class DrawNode;
 class Texture2D;
 struct _SpritePolygonInfo;
 
@@ -47,6 +48,12 @@ public:
     // Rectangle in pixels that the texture coordinates of verts span.
     Rect getTextRectFromTriangles(const std::vector<V3F_C4B_T2F>& verts) const;
 
+    // Draws the mesh over the sprite: every vertex as a cyan point, every triangle's edges in green.
+    // The first call adds the debug node as a child; later calls redraw it.
+    void debugDraw();
+    // The first showing draws the mesh; later calls only show or hide the debug node.
+    void showDebug(bool show);
+
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
     // The mesh the sprite draws (shared through the cache).
     const TrianglesCommand::Triangles* getTriangles() const;
@@ -72,6 +79,8 @@ protected:
     void calculateUVandContentSize();
     void setPolygonInfo(_SpritePolygonInfo* info);
 
+    // Retained besides being a child, so that removing the sprite's children cannot leave it dangling.
+    DrawNode* _debugDrawNode = nullptr;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     TrianglesCommand _tcmd;
     Texture2D* _texture = nullptr;

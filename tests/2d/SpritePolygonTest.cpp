@@ -380,4 +380,113 @@ TEST_F(GlSpritePolygonTest, DrawsOnlyTheTracedShape)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(GlSpritePolygonTest, DebugDrawingShowsTheMeshOverTheSprite)
+{
+    // A white square from (16, 16) to (48, 48) cut along its diagonal; the sprite covers the view,
+    // so node space is view space (y upward).
+    std::vector<Vec2> corners{{16, 16}, {48, 16}, {48, 48}, {16, 48}};
+    std::vector<unsigned short> indices{0, 1, 2, 0, 2, 3};
+    SpritePolygon* sprite = SpritePolygon::create(fixture("disc-64.png"), corners, indices);
+    ASSERT_NE(sprite, nullptr);
+    sprite->setTexture(static_cast<Texture2D*>(nullptr));
+    sprite->setPosition(32, 32);
+    Scene* scene = Scene::create();
+    scene->addChild(sprite);
+    director->replaceScene(scene);
+
+    const std::vector<unsigned char> white{255, 255, 255, 255}, green{0, 255, 0, 255}, cyan{0, 255, 255, 255};
+    // Pixels of the row through the middle that are green, and the pixel just outside the
+    // bottom-left corner (under the vertex point only).
+    auto greenInMiddleRow = [&] {
+        std::vector<int> columns;
+        for (int x = 18; x < 46; ++x)
+            if (pixelAt(x, 32) == green)
+                columns.push_back(x);
+        return columns;
+    };
+    auto cornerPixel = [&] { return pixelAt(13, 50); };
+
+    // Hiding before anything was drawn creates nothing.
+    sprite->showDebug(false);
+    EXPECT_EQ(sprite->getChildrenCount(), 0u);
+    director->mainLoop();
+    EXPECT_TRUE(greenInMiddleRow().empty());
+    EXPECT_EQ(pixelAt(24, 32), white);
+    EXPECT_EQ(cornerPixel()[3], 0);
+
+    sprite->showDebug(true);
+    ASSERT_EQ(sprite->getChildrenCount(), 1u);
+    Node* debugNode = sprite->getChildren().at(0);
+    director->mainLoop();
+    std::vector<int> diagonal = greenInMiddleRow();
+    ASSERT_FALSE(diagonal.empty());
+    EXPECT_LE(diagonal.size(), 2u);
+    EXPECT_NEAR(diagonal.front(), 31.5, 1.5) << "the shared edge runs along the diagonal";
+    EXPECT_EQ(pixelAt(24, 32), white) << "the sprite still shows beside the edges";
+    EXPECT_EQ(cornerPixel(), cyan);
+    // The outer edges too, one from each edge slot of the triangles: bottom A-B, right B-C,
+    // top C-D and left D-A, each near its line (x or y = 16 or 48 in view space).
+    auto greenNear = [&](int x, int y, int dx, int dy) {
+        for (int step = -1; step <= 1; ++step)
+            if (pixelAt(x + step * dx, y + step * dy) == green)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(greenNear(24, 64 - 16, 0, 1)) << "bottom";
+    EXPECT_TRUE(greenNear(48, 64 - 24, 1, 0)) << "right";
+    EXPECT_TRUE(greenNear(24, 64 - 48, 0, 1)) << "top";
+    EXPECT_TRUE(greenNear(16, 64 - 40, 1, 0)) << "left";
+
+    sprite->showDebug(false);
+    director->mainLoop();
+    EXPECT_TRUE(greenInMiddleRow().empty());
+    EXPECT_EQ(cornerPixel()[3], 0);
+
+    // Showing again reuses the same node.
+    sprite->showDebug(true);
+    sprite->showDebug(true);
+    ASSERT_EQ(sprite->getChildrenCount(), 1u);
+    EXPECT_EQ(sprite->getChildren().at(0), debugNode);
+    EXPECT_TRUE(debugNode->isVisible());
+    director->mainLoop();
+    EXPECT_EQ(greenInMiddleRow(), diagonal);
+    EXPECT_EQ(cornerPixel(), cyan);
+
+    // Redrawing starts over instead of adding a second copy: the same batches, the same pixels.
+    const auto batches = director->getRenderer()->getDrawnBatches();
+    const auto vertices = director->getRenderer()->getDrawnVertices();
+    sprite->debugDraw();
+    director->mainLoop();
+    EXPECT_EQ(sprite->getChildrenCount(), 1u);
+    EXPECT_EQ(director->getRenderer()->getDrawnBatches(), batches);
+    EXPECT_EQ(director->getRenderer()->getDrawnVertices(), vertices);
+    EXPECT_EQ(greenInMiddleRow(), diagonal);
+
+    // Taking the children away leaves the sprite able to draw its mesh again.
+    sprite->removeAllChildren();
+    sprite->debugDraw();
+    director->mainLoop();
+    EXPECT_TRUE(greenInMiddleRow().empty()) << "the removed node stays removed";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GlSpritePolygonTest, DebugDrawingSkipsTrianglesThatNameMissingVertices)
+{
+    std::vector<Vec2> corners{{16, 16}, {48, 16}, {48, 48}};
+    std::vector<unsigned short> indices{0, 1, 2, 0, 2, 7};
+    SpritePolygon* sprite = SpritePolygon::create(fixture("disc-64.png"), corners, indices);
+    ASSERT_NE(sprite, nullptr);
+    sprite->debugDraw();
+    ASSERT_EQ(sprite->getChildrenCount(), 1u);
+    // Drawn on its own, without the sprite: three points and the three edges of the good triangle.
+    Node* debugNode = sprite->getChildren().at(0);
+    debugNode->removeFromParent();
+    Scene* scene = Scene::create();
+    scene->addChild(debugNode);
+    director->replaceScene(scene);
+    director->mainLoop();
+    EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 2);
+    EXPECT_EQ(director->getRenderer()->getDrawnVertices(), 3 + 6);
+}
+
 } // namespace
