@@ -173,6 +173,27 @@ class TypeContext:
             return None
         return self.exposed_pointee(element)
 
+    def _std_vector_param(self, canonical):
+        if canonical.kind != TypeKind.RECORD or canonical.get_num_template_arguments() < 1:
+            return None
+        if qualified_name(canonical.get_declaration()) != "std::vector":
+            return None
+        element = canonical.get_template_argument_type(0).get_canonical()
+        reader = {TypeKind.INT: ("int", "luaval_to_std_vector_int"),
+                  TypeKind.FLOAT: ("float", "luaval_to_std_vector_float"),
+                  TypeKind.USHORT: ("unsigned short", "luaval_to_std_vector_ushort")}.get(element.kind)
+        if reader is None and element.kind == TypeKind.RECORD:
+            element_name = qualified_name(element.get_declaration())
+            if element_name in STRING_RECORDS:
+                reader = ("std::string", "luaval_to_std_vector_string")
+            elif element_name == "kite::Vec2":
+                reader = ("kite::Vec2", "luaval_to_std_vector_vec2")
+            elif element_name == "kite::V3F_C4B_T2F":
+                reader = ("kite::V3F_C4B_T2F", "luaval_to_std_vector_v3f_c4b_t2f")
+        if reader is None:
+            return None
+        return Param("std::vector<%s> {v};" % reader[0], reader[1] + "({L}, {i}, &{v}, {fn})", "{v}")
+
     def classify_param(self, t):
         original = t
         if t.kind == TypeKind.RVALUEREFERENCE:
@@ -183,7 +204,12 @@ class TypeContext:
         names = typedef_names(t)
         canonical = t.get_canonical()
         if by_reference and not canonical.is_const_qualified():
-            raise NoConversion("non-const reference '%s'" % original.spelling)
+            # A vector read from a Lua table is the wrapper's own copy, so the native side may
+            # change it; the table stays as it was.
+            vector = self._std_vector_param(canonical)
+            if vector is None:
+                raise NoConversion("non-const reference '%s'" % original.spelling)
+            return vector
 
         simple = _integer_param(canonical)
         if simple is not None:
@@ -220,19 +246,9 @@ class TypeContext:
                 if element is not None:
                     return Param("kite::Vector<%s*> {v};" % element[0],
                                  "luaval_to_ktvector({L}, {i}, &{v}, {fn})", "{v}")
-            if name == "std::vector" and canonical.get_num_template_arguments() >= 1:
-                element = canonical.get_template_argument_type(0).get_canonical()
-                reader = {TypeKind.INT: ("int", "luaval_to_std_vector_int"),
-                          TypeKind.FLOAT: ("float", "luaval_to_std_vector_float"),
-                          TypeKind.USHORT: ("unsigned short", "luaval_to_std_vector_ushort")}.get(element.kind)
-                if reader is None and element.kind == TypeKind.RECORD:
-                    element_name = qualified_name(element.get_declaration())
-                    if element_name in STRING_RECORDS:
-                        reader = ("std::string", "luaval_to_std_vector_string")
-                    elif element_name == "kite::Vec2":
-                        reader = ("kite::Vec2", "luaval_to_std_vector_vec2")
-                if reader is not None:
-                    return Param("std::vector<%s> {v};" % reader[0], reader[1] + "({L}, {i}, &{v}, {fn})", "{v}")
+            vector = self._std_vector_param(canonical)
+            if vector is not None:
+                return vector
             if name == "std::function":
                 # An empty function object would be called by the engine (or kept and called
                 # later); callbacks from Lua go through the hand-written bindings instead.

@@ -71,6 +71,19 @@ HEADERS = {
         };
         }
     """,
+    "2d/Mesh.h": """
+        #pragma once
+        #include <vector>
+        #include "base/Ref.h"
+        namespace kite {
+        struct Counter { int n; };
+        class Mesh : public Ref {
+        public:
+            static Mesh* create(std::vector<unsigned short>& indices);
+            void count(Counter& counter);
+        };
+        }
+    """,
     "base/Profile.h": """
         #pragma once
         namespace kite {
@@ -92,6 +105,7 @@ CONFIG = """
     class Shape
     class Circle
     class Profile
+    class Mesh
     rename Shape halt=stop
     join Shape clear=clear,clearWithCleanup
     skip * /^_/
@@ -138,7 +152,8 @@ class GeneratorTest(unittest.TestCase):
         self.assertEqual(self.manifest["classes"]["tk.Circle"]["functions"]["add"]["signatures"],
                          ["void add(kite::Shape *, int)", "void add(kite::Shape *, double)"])
         self.assertEqual(self.manifest["classes"]["tk.Circle"]["base"], "tk.Shape")
-        self.assertEqual(self.manifest["modules"][0]["classes"], ["tk.Ref", "tk.Shape", "tk.Circle", "tk.Profile"])
+        self.assertEqual(self.manifest["modules"][0]["classes"], ["tk.Ref", "tk.Shape", "tk.Circle", "tk.Profile",
+                                                                  "tk.Mesh"])
 
     def test_skipped_functions_carry_their_reason(self):
         reasons = {s["function"]: s["reason"] for s in self.manifest["skipped"] if s["class"] == "tk.Shape"}
@@ -146,6 +161,12 @@ class GeneratorTest(unittest.TestCase):
         self.assertIn("function object", reasons["each"])
         self.assertIn("float *", reasons["measure"])
         self.assertEqual(reasons["_internal"], "left out by the configuration")
+
+    def test_non_const_vectors_are_read_into_the_wrappers_copy(self):
+        self.assertIn("create", self.functions("tk.Mesh"))
+        self.assertIn("luaval_to_std_vector_ushort", self.source("lua_test_Mesh.cpp"))
+        reasons = {s["function"]: s["reason"] for s in self.manifest["skipped"] if s["class"] == "tk.Mesh"}
+        self.assertIn("non-const reference", reasons["count"])
 
     def test_default_arguments_give_one_branch_per_count(self):
         text = self.source("lua_test_Shape.cpp")
@@ -216,7 +237,8 @@ class GeneratorTest(unittest.TestCase):
                                  "--out-dir", "OUT", self.config], check=True, capture_output=True, text=True)
         self.assertEqual(listed.stdout.strip().split(";"),
                          ["OUT/lua_test_Ref.cpp", "OUT/lua_test_Shape.cpp", "OUT/lua_test_Circle.cpp",
-                          "OUT/lua_test_Profile.cpp", "OUT/lua_test_module.cpp", "OUT/lua_test_auto.h"])
+                          "OUT/lua_test_Profile.cpp", "OUT/lua_test_Mesh.cpp", "OUT/lua_test_module.cpp",
+                          "OUT/lua_test_auto.h"])
 
 
 if __name__ == "__main__":
