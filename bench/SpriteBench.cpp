@@ -44,9 +44,9 @@ kite::Texture2D* solidTexture(const char* key, unsigned char shade)
 // CPU work of a frame: moving the sprites and visiting the tree (which queues one command per sprite), then
 // the renderer turning the queue into batches and GL calls. The GPU's own work is waited for outside the
 // timing. Counters: the two halves in milliseconds, draw calls per frame, the frames per second that the
-// CPU time allows, and nanoseconds per sprite, all in wall time. The machine may be shared, so the halves
-// are also given in this thread's CPU time (cpu_*). Part of the render half is the GL driver's own work on
-// this thread (with a software rasteriser: vertex processing, triangle setup and binning): gl_ms is the
+// CPU time allows, and nanoseconds per sprite, all in wall time; update_ms is the moving alone. The machine may be
+// shared, so the halves are also given in this thread's CPU time (cpu_*). Part of the render half is the GL driver's
+// own work on this thread (with a software rasteriser: vertex processing, triangle setup and binning): gl_ms is the
 // wall time spent inside GL calls during render, and engine_ns_per_sprite what is left for the engine.
 void spriteFrame(benchmark::State& state, bool twoTextures)
 {
@@ -86,6 +86,7 @@ void spriteFrame(benchmark::State& state, bool twoTextures)
     double renderCpuNs = 0;
     double glNs = 0;
     double drawNs = 0;
+    double updateNs = 0;
     int64_t frames = 0;
     int64_t drawCalls = 0;
     float step = 0;
@@ -97,8 +98,10 @@ void spriteFrame(benchmark::State& state, bool twoTextures)
             const kite::Vec2& p = sprite->getPosition();
             sprite->setPosition(p.x + (step > 5 ? -1.0f : 1.0f), p.y);
         }
+        const auto tMoved = Clock::now();
         root->visit(renderer, kite::Mat4::IDENTITY, 0);
         const auto t1 = Clock::now();
+        updateNs += std::chrono::duration<double, std::nano>(tMoved - t0).count();
         const double c1 = threadCpuNs();
         renderer->clearDrawStats();
         glCalls.clear();
@@ -125,6 +128,7 @@ void spriteFrame(benchmark::State& state, bool twoTextures)
         state.counters["render_ms"] = perFrame(renderNs) / 1e6;
         state.counters["cpu_update_visit_ms"] = perFrame(updateVisitCpuNs) / 1e6;
         state.counters["cpu_render_ms"] = perFrame(renderCpuNs) / 1e6;
+        state.counters["update_ms"] = perFrame(updateNs) / 1e6;
         state.counters["gl_ms"] = perFrame(glNs) / 1e6;
         state.counters["gl_draw_ms"] = perFrame(drawNs) / 1e6;
         state.counters["draw_calls"] = static_cast<double>(drawCalls);
