@@ -428,6 +428,25 @@ const Mat4& Node::getNodeToParentTransform() const
         y -= anchor.y;
     }
 
+    const bool unrotated = _rotationSkewX == _rotationSkewY && _rotationQuat.x == 0.f && _rotationQuat.y == 0.f &&
+                           _rotationQuat.z == 0.f && _rotationQuat.w == 1.f;
+    if (unrotated && !needsSkew && !_additionalTransformActive) {
+        // Most nodes only move and scale: the same numbers as the general path below, without its products.
+        float* m = _nodeToParent.m;
+        m[0] = _scaleX;
+        m[1] = m[2] = m[3] = 0.f;
+        m[5] = _scaleY;
+        m[4] = m[6] = m[7] = 0.f;
+        m[10] = _scaleZ;
+        m[8] = m[9] = m[11] = 0.f;
+        m[12] = (x + anchor.x) - anchor.x;
+        m[13] = (y + anchor.y) - anchor.y;
+        m[14] = z;
+        m[15] = 1.f;
+        _nodeToParentDirty = false;
+        return _nodeToParent;
+    }
+
     Mat4 translation;
     Mat4::createTranslation(x + anchor.x, y + anchor.y, z, &translation);
     Mat4::createRotation(_rotationQuat, &_nodeToParent);
@@ -886,7 +905,7 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
     if (_contentSizeChanged)
         flags |= CONTENT_SIZE_CHANGED_FLAG;
     if (flags & kDirtyMask)
-        _modelView = transform(parentTransform);
+        Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelView);
     _transformChanged = false;
     _contentSizeChanged = false;
     return flags;
