@@ -33,6 +33,18 @@ constexpr float kDegToRad = 0.0174532924f;
 constexpr float kRadToDeg = 57.2957802f;
 constexpr uint32_t kDirtyMask = Node::TRANSFORM_CHANGED_FLAG | Node::CONTENT_SIZE_CHANGED_FLAG;
 
+// How many siblings ahead the visit asks for memory, and how much of each: large scenes outgrow the caches,
+// and a node's fields span many cache lines that the visit and its draw read one after another.
+constexpr ssize_t kPrefetchAhead = 4;
+constexpr size_t kPrefetchBytes = 1152;
+
+inline void prefetchNode(const Node* node)
+{
+    const char* bytes = reinterpret_cast<const char*>(node);
+    for (size_t offset = 0; offset < kPrefetchBytes; offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+
 // An empty name hashes to 0, the hash of a node whose name was never set.
 size_t hashOfName(const std::string& name)
 {
@@ -427,6 +439,25 @@ const Mat4& Node::getNodeToParentTransform() const
     if (!needsSkew && !anchorIsZero) {
         x -= anchor.x;
         y -= anchor.y;
+    }
+
+    const bool unrotated = _rotationSkewX == _rotationSkewY && _rotationQuat.x == 0.f && _rotationQuat.y == 0.f &&
+                           _rotationQuat.z == 0.f && _rotationQuat.w == 1.f;
+    if (unrotated && !needsSkew && !_additionalTransformActive) {
+        // Most nodes only move and scale: the same numbers as the general path below, without its products.
+        float* m = _nodeToParent.m;
+        m[0] = _scaleX;
+        m[1] = m[2] = m[3] = 0.f;
+        m[5] = _scaleY;
+        m[4] = m[6] = m[7] = 0.f;
+        m[10] = _scaleZ;
+        m[8] = m[9] = m[11] = 0.f;
+        m[12] = (x + anchor.x) - anchor.x;
+        m[13] = (y + anchor.y) - anchor.y;
+        m[14] = z;
+        m[15] = 1.f;
+        _nodeToParentDirty = false;
+        return _nodeToParent;
     }
 
     Mat4 translation;
@@ -900,7 +931,7 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
     if (_contentSizeChanged)
         flags |= CONTENT_SIZE_CHANGED_FLAG;
     if (flags & kDirtyMask)
-        _modelView = transform(parentTransform);
+        Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelView);
     _transformChanged = false;
     _contentSizeChanged = false;
     return flags;
@@ -918,17 +949,24 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     const bool visibleByCamera = isVisitableByVisitingCamera();
     if (!_children.empty()) {
         sortAllChildren();
+        for (ssize_t k = 0; k < kPrefetchAhead && k < _children.size(); ++k)
+            prefetchNode(_children.at(k));
         ssize_t i = 0;
         for (; i < _children.size(); ++i) {
             Node* child = _children.at(i);
             if (!child || child->_localZOrder >= 0)
                 break;
+            if (i + kPrefetchAhead < _children.size())
+                prefetchNode(_children.at(i + kPrefetchAhead));
             child->visit(renderer, _modelView, flags);
         }
         if (visibleByCamera)
             draw(renderer, _modelView, flags);
-        for (; i < _children.size(); ++i)
+        for (; i < _children.size(); ++i) {
+            if (i + kPrefetchAhead < _children.size())
+                prefetchNode(_children.at(i + kPrefetchAhead));
             _children.at(i)->visit(renderer, _modelView, flags);
+        }
     } else if (visibleByCamera) {
         draw(renderer, _modelView, flags);
     }

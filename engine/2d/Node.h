@@ -333,21 +333,25 @@ protected:
     Vec2 _normalizedPosition;
     bool _normalizedPositionActive = false;
     bool _normalizedPositionChanged = false;
+    // Written by every move and read by every visit: kept on the cache line of the position, apart from
+    // the large matrices.
+    bool _transformChanged = true;
+    bool _contentSizeChanged = true;
+    mutable bool _nodeToParentDirty = true;
+    mutable bool _parentToNodeDirty = true;
+    bool _additionalTransformActive = false;
+    bool _visible = true;
+    unsigned short _cameraMask = 1;
+    int _localZOrder = 0;
     float _skewX = 0.f;
     float _skewY = 0.f;
     Vec2 _anchorPointInPoints;
     Vec2 _anchorPoint;
     Size _contentSize;
-    bool _contentSizeChanged = true;
     Mat4 _modelView;
     mutable Mat4 _nodeToParent;
-    mutable bool _nodeToParentDirty = true;
     mutable Mat4 _parentToNode;
-    mutable bool _parentToNodeDirty = true;
     Mat4 _additionalTransform;
-    bool _additionalTransformActive = false;
-    bool _transformChanged = true;
-    int _localZOrder = 0;
     float _globalZOrder = 0.f;
     Vector<Node*> _children;
     Node* _parent = nullptr;
@@ -363,7 +367,6 @@ protected:
     ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
     bool _running = false;
-    bool _visible = true;
     bool _ignoreAnchorPointForPosition = false;
     bool _childrenNeedSort = false;
     bool _transitionFinished = false;
@@ -376,7 +379,6 @@ protected:
     Color3B _color = Color3B::WHITE;
     bool _cascadeColorEnabled = false;
     bool _cascadeOpacityEnabled = false;
-    unsigned short _cameraMask = 1;
     std::function<void()> _onEnterCallback;
     std::function<void()> _onExitCallback;
     std::function<void()> _onEnterTransitionDidFinishCallback;

@@ -131,7 +131,7 @@ private:
     bool _dirty = false;
     bool _recursiveDirty = false;
     bool _shouldBeHidden = false;
-    Mat4 _transformToBatch;
+    bool _insideBounds = true;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     Texture2D* _texture = nullptr;
     SpriteFrame* _spriteFrame = nullptr;
@@ -144,7 +144,8 @@ private:
     bool _opacityModifyRGB = false;
     bool _flippedX = false;
     bool _flippedY = false;
-    bool _insideBounds = true;
+    // Only inside a sprite batch node; last, away from what every frame reads.
+    Mat4 _transformToBatch;
 };
 
 } // namespace kite

@@ -289,3 +289,75 @@ TEST_F(NodeTransformTest, NormalizedPositionFollowsTheParentAtTheVisit)
 }
 
 } // namespace
+
+// Nodes that only move and scale take a shortcut; it must give the very numbers of the full computation,
+// which an identity additional transform forces.
+TEST_F(NodeTransformTest, MoveAndScaleShortcutMatchesTheFullComputation)
+{
+    const TransformCase cases[] = {
+        {"defaults", [](Node*) {}, {}},
+        {"position and depth",
+         [](Node* n) {
+             n->setPosition(12.5f, -3.25f);
+             n->setPositionZ(-7);
+         },
+         {}},
+        {"anchor, size and scales",
+         [](Node* n) {
+             n->setContentSize(Size(33, 17));
+             n->setAnchorPoint(Vec2(0.3f, 0.7f));
+             n->setPosition(101.1f, 57.3f);
+             n->setScale(1.7f, -0.6f);
+             n->setScaleZ(3);
+         },
+         {}},
+        {"ignored anchor",
+         [](Node* n) {
+             n->setContentSize(Size(40, 20));
+             n->setAnchorPoint(Vec2(0.5f, 0.5f));
+             n->ignoreAnchorPointForPosition(true);
+             n->setPosition(9.9f, 1e6f);
+             n->setScale(0.1f);
+         },
+         {}},
+        {"rotated, then turned back",
+         [](Node* n) {
+             n->setContentSize(Size(10, 10));
+             n->setAnchorPoint(Vec2(0.5f, 0.5f));
+             n->setPosition(5, 6);
+             n->setRotation(90);
+             n->getNodeToParentTransform();
+             n->setRotation(0);
+         },
+         {}},
+    };
+    Mat4 identity;
+    for (const TransformCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* quick = Node::create();
+        auto* full = Node::create();
+        c.setup(quick);
+        c.setup(full);
+        full->setAdditionalTransform(&identity);
+        const Mat4& a = quick->getNodeToParentTransform();
+        const Mat4& b = full->getNodeToParentTransform();
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(a.m[i], b.m[i]) << "element " << i;
+    }
+
+    // A rotation after the shortcut was taken goes through the full computation again.
+    auto* node = Node::create();
+    node->setPosition(3, 4);
+    EXPECT_FLOAT_EQ(apply(node->getNodeToParentTransform(), Vec2(1, 0)).x, 4);
+    node->setRotation(90);
+    const Vec2 turned = apply(node->getNodeToParentTransform(), Vec2(1, 0));
+    EXPECT_NEAR(turned.x, 3, 1e-5);
+    EXPECT_NEAR(turned.y, 3, 1e-5);
+
+    // Turning only the Y axis leaves the quaternion at identity but is no plain move.
+    auto* skewed = Node::create();
+    skewed->setRotationSkewY(30);
+    const Vec2 tilted = apply(skewed->getNodeToParentTransform(), Vec2(1, 0));
+    EXPECT_NEAR(tilted.x, std::cos(30 * 0.0174532924f), 1e-5);
+    EXPECT_NEAR(tilted.y, -0.5f, 1e-5);
+}

@@ -272,4 +272,38 @@ TEST_F(GlSpriteDrawTest, OffScreenSpritesQueueNothingAndKeepTheirResultUntilMove
     EXPECT_EQ(renderer->getDrawnBatches(), 1);
 }
 
+// Only the parent moves between frames: the child's own matrix stays cached, its drawn place must follow.
+TEST_F(GlSpriteDrawTest, MovingTheParentMovesTheDrawnChild)
+{
+    Texture2D* texture = quadrantTexture("follow", 16, 16);
+    ASSERT_NE(texture, nullptr);
+    texture->setAliasTexParameters();
+    Scene* scene = Scene::create();
+    Node* parent = Node::create();
+    Sprite* sprite = Sprite::createWithTexture(texture);
+    sprite->setPosition(16, 16); // 16 x 16 on screen, from (8, 8) to (24, 24)
+    parent->addChild(sprite);
+    scene->addChild(parent);
+    director->replaceScene(scene);
+    director->mainLoop();
+    // Rows are counted from the top: y = 63 - screen y.
+    EXPECT_EQ(pixelAt(10, 63 - 22), kRed);
+    EXPECT_EQ(pixelAt(34, 63 - 30)[3], 0);
+
+    parent->setPosition(24, 8);
+    director->mainLoop();
+    EXPECT_EQ(pixelAt(34, 63 - 30), kRed) << "top left now at (32, 32)";
+    EXPECT_EQ(pixelAt(46, 63 - 18), kWhite);
+    EXPECT_EQ(pixelAt(10, 63 - 22)[3], 0) << "the old place is clear";
+
+    // A turned child under a moved parent: a quarter turn clockwise brings the bottom-left corner to the top left.
+    sprite->setRotation(90);
+    parent->setPosition(0, 24);
+    director->mainLoop();
+    EXPECT_EQ(pixelAt(10, 63 - 46), kBlue);
+    EXPECT_EQ(pixelAt(22, 63 - 46), kRed);
+    EXPECT_EQ(pixelAt(22, 63 - 34), kGreen);
+    EXPECT_EQ(pixelAt(34, 63 - 30)[3], 0);
+}
+
 } // namespace

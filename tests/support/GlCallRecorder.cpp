@@ -5,6 +5,7 @@
 #include <GLES2/gl2ext.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 
@@ -149,11 +150,36 @@ std::vector<std::string>& hiddenProcs()
     return names;
 }
 
-void note(Function function, long long a0, long long a1, long long a2)
+// Counts one call and, for a recorder that times calls, measures the wall time until the real function
+// returns.
+class CallScope
 {
-    if (s_active)
+public:
+    CallScope(Function function, long long a0, long long a1, long long a2)
+    {
+        if (!s_active)
+            return;
         s_active->note(function, a0, a1, a2);
-}
+        if (s_active->timesCalls()) {
+            recorder = s_active;
+            timed = function;
+            start = std::chrono::steady_clock::now();
+        }
+    }
+    ~CallScope()
+    {
+        if (recorder)
+            recorder->addTimeInGl(timed,
+                                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+private:
+    kite::test::GlCallRecorder* recorder = nullptr;
+    Function timed = kFunctionCount;
+    std::chrono::steady_clock::time_point start;
+};
 
 // The real extension entry points behind the trampolines.
 #define KITE_AS_POINTER(ret, name, params, args, a0, a1, a2) ret(GL_APIENTRY* real_##name) params = nullptr;
@@ -163,7 +189,8 @@ KITE_GL_EXTENSIONS(KITE_AS_POINTER)
 #define KITE_AS_TRAMPOLINE(ret, name, params, args, a0, a1, a2)                                                        \
     ret GL_APIENTRY trampoline_##name params                                                                           \
     {                                                                                                                  \
-        note(fn_##name, static_cast<long long>(a0), static_cast<long long>(a1), static_cast<long long>(a2));           \
+        CallScope scope(fn_##name, static_cast<long long>(a0), static_cast<long long>(a1),                             \
+                        static_cast<long long>(a2));                                                                   \
         return real_##name args;                                                                                       \
     }
 KITE_GL_EXTENSIONS(KITE_AS_TRAMPOLINE)
@@ -177,7 +204,8 @@ extern "C" {
     ret GL_APIENTRY __real_##name params;                                                                              \
     ret GL_APIENTRY __wrap_##name params                                                                               \
     {                                                                                                                  \
-        note(fn_##name, static_cast<long long>(a0), static_cast<long long>(a1), static_cast<long long>(a2));           \
+        CallScope scope(fn_##name, static_cast<long long>(a0), static_cast<long long>(a1),                             \
+                        static_cast<long long>(a2));                                                                   \
         return __real_##name args;                                                                                     \
     }
 KITE_GL_CORE(KITE_AS_WRAPPER)
@@ -206,7 +234,8 @@ __eglMustCastToProperFunctionPointerType __wrap_eglGetProcAddress(const char* pr
 
 namespace kite::test {
 
-GlCallRecorder::GlCallRecorder(bool keep) : keepLog(keep), counts(kFunctionCount, 0)
+GlCallRecorder::GlCallRecorder(bool keep, bool timeCalls)
+    : keepLog(keep), timeCalls(timeCalls), counts(kFunctionCount, 0), times(kFunctionCount, 0)
 {
     s_active = this;
 }
@@ -244,6 +273,21 @@ size_t GlCallRecorder::count(const std::string& name) const
     return 0;
 }
 
+void GlCallRecorder::addTimeInGl(int function, double seconds)
+{
+    timeInGl += seconds;
+    times[static_cast<size_t>(function)] += seconds;
+}
+
+double GlCallRecorder::secondsIn(const std::string& name) const
+{
+    for (int i = 0; i < kFunctionCount; ++i) {
+        if (name == kNames[i])
+            return times[static_cast<size_t>(i)];
+    }
+    return 0;
+}
+
 std::vector<GlCall> GlCallRecorder::callsTo(const std::string& name) const
 {
     std::vector<GlCall> matching;
@@ -257,6 +301,8 @@ std::vector<GlCall> GlCallRecorder::callsTo(const std::string& name) const
 void GlCallRecorder::clear()
 {
     totalCalls = 0;
+    timeInGl = 0;
+    times.assign(times.size(), 0);
     counts.assign(counts.size(), 0);
     log.clear();
 }

@@ -20,7 +20,8 @@ struct GlCall
 class GlCallRecorder
 {
 public:
-    explicit GlCallRecorder(bool keepLog = true);
+    // With timeCalls, the wall time spent inside the real GL functions is summed as well.
+    explicit GlCallRecorder(bool keepLog = true, bool timeCalls = false);
     ~GlCallRecorder();
     GlCallRecorder(const GlCallRecorder&) = delete;
     GlCallRecorder& operator=(const GlCallRecorder&) = delete;
@@ -30,6 +31,9 @@ public:
     const std::vector<GlCall>& calls() const { return log; }
     std::vector<GlCall> callsTo(const std::string& name) const;
     void clear();
+    bool timesCalls() const { return timeCalls; }
+    double secondsInGl() const { return timeInGl; }
+    double secondsIn(const std::string& name) const;
 
     // Makes eglGetProcAddress answer null for the name, as a driver without that entry point would,
     // until the hiding is lifted.
@@ -38,11 +42,15 @@ public:
 
     // Called by the wrappers.
     void note(int function, long long a0, long long a1, long long a2);
+    void addTimeInGl(int function, double seconds);
 
 private:
     bool keepLog;
+    bool timeCalls;
     size_t totalCalls = 0;
+    double timeInGl = 0;
     std::vector<size_t> counts;
+    std::vector<double> times;
     std::vector<GlCall> log;
 };
 
