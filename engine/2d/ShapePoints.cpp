@@ -17,6 +17,24 @@ std::unique_ptr<Vec2[]> scratchPoints(size_t count)
     return std::unique_ptr<Vec2[]>(new (std::nothrow) Vec2[count]());
 }
 
+// segments points of the curve at t = 0, 1/segments, ..., then its exact end point.
+template <typename PointAt>
+std::unique_ptr<Vec2[]> curvePoints(unsigned int segments, const Vec2& destination, PointAt pointAt)
+{
+    if (segments == 0)
+        return nullptr;
+    auto points = scratchPoints(static_cast<size_t>(segments) + 1);
+    if (!points)
+        return nullptr;
+    float t = 0.0f;
+    for (unsigned int i = 0; i < segments; ++i) {
+        points[i] = pointAt(t);
+        t += 1.0f / segments;
+    }
+    points[segments] = destination;
+    return points;
+}
+
 } // namespace
 
 std::unique_ptr<Vec2[]> circlePoints(const Vec2& center, float radius, float angle, unsigned int segments, float scaleX,
@@ -39,43 +57,25 @@ std::unique_ptr<Vec2[]> circlePoints(const Vec2& center, float radius, float ang
 std::unique_ptr<Vec2[]> quadBezierPoints(const Vec2& origin, const Vec2& control, const Vec2& destination,
                                          unsigned int segments)
 {
-    if (segments == 0)
-        return nullptr;
-    auto points = scratchPoints(static_cast<size_t>(segments) + 1);
-    if (!points)
-        return nullptr;
-    float t = 0.0f;
-    for (unsigned int i = 0; i < segments; ++i) {
+    return curvePoints(segments, destination, [&](float t) {
         const float u = 1 - t;
-        points[i] = Vec2(u * u * origin.x + 2.0f * u * t * control.x + t * t * destination.x,
-                         u * u * origin.y + 2.0f * u * t * control.y + t * t * destination.y);
-        t += 1.0f / segments;
-    }
-    points[segments] = destination;
-    return points;
+        return Vec2(u * u * origin.x + 2.0f * u * t * control.x + t * t * destination.x,
+                    u * u * origin.y + 2.0f * u * t * control.y + t * t * destination.y);
+    });
 }
 
 std::unique_ptr<Vec2[]> cubicBezierPoints(const Vec2& origin, const Vec2& control1, const Vec2& control2,
                                           const Vec2& destination, unsigned int segments)
 {
-    if (segments == 0)
-        return nullptr;
-    auto points = scratchPoints(static_cast<size_t>(segments) + 1);
-    if (!points)
-        return nullptr;
-    float t = 0.0f;
-    for (unsigned int i = 0; i < segments; ++i) {
+    return curvePoints(segments, destination, [&](float t) {
         const float u = 1 - t;
         const float w0 = powf(u, 3);
         const float w1 = 3.0f * u * u * t;
         const float w2 = 3.0f * u * t * t;
         const float w3 = t * t * t;
-        points[i] = Vec2(w0 * origin.x + w1 * control1.x + w2 * control2.x + w3 * destination.x,
-                         w0 * origin.y + w1 * control1.y + w2 * control2.y + w3 * destination.y);
-        t += 1.0f / segments;
-    }
-    points[segments] = destination;
-    return points;
+        return Vec2(w0 * origin.x + w1 * control1.x + w2 * control2.x + w3 * destination.x,
+                    w0 * origin.y + w1 * control1.y + w2 * control2.y + w3 * destination.y);
+    });
 }
 
 std::unique_ptr<Vec2[]> cardinalSplinePoints(PointArray* config, float tension, unsigned int segments)
