@@ -1,9 +1,10 @@
 #include <benchmark/benchmark.h>
 
+#include "HeadlessDirector.h"
+
 #include "2d/Scene.h"
 #include "base/Director.h"
 #include "platform/linux/DirectorCaller.h"
-#include "platform/linux/GLViewImpl.h"
 
 namespace {
 
@@ -11,13 +12,9 @@ namespace {
 // scene switch check, render, events, swap and the pool drain.
 void BM_DirectorEmptyFrameHeadless(benchmark::State& state)
 {
-    kite::GLViewImpl* view = kite::GLViewImpl::createHeadless("bench", 960, 640);
-    if (!view) {
-        state.SkipWithError("no headless GL context");
+    kite::Director* director = startHeadlessDirector(state);
+    if (!director)
         return;
-    }
-    kite::Director* director = kite::Director::getInstance();
-    director->setOpenGLView(view);
     director->runWithScene(kite::Scene::create());
     for (auto _ : state)
         director->mainLoop();

@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "HeadlessDirector.h"
+
 #include <GLES2/gl2.h>
 
 #include <chrono>
@@ -14,7 +16,6 @@
 #include "math/Mat4.h"
 #include "platform/Image.h"
 #include "platform/linux/DirectorCaller.h"
-#include "platform/linux/GLViewImpl.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
 
@@ -25,18 +26,6 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start, Clock::time_point end)
 {
     return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
-kite::Director* startHeadless(benchmark::State& state)
-{
-    kite::GLViewImpl* view = kite::GLViewImpl::createHeadless("bench", 960, 640);
-    if (!view) {
-        state.SkipWithError("no headless GL context");
-        return nullptr;
-    }
-    kite::Director* director = kite::Director::getInstance();
-    director->setOpenGLView(view);
-    return director;
 }
 
 void stopHeadless(kite::Director* director)
@@ -65,7 +54,7 @@ void addSegments(kite::DrawNode* node, int count)
 void drawNodeSegments(benchmark::State& state, bool rebuild)
 {
     constexpr int kSegments = 10000;
-    kite::Director* director = startHeadless(state);
+    kite::Director* director = startHeadlessDirector(state);
     if (!director)
         return;
     kite::Renderer* renderer = director->getRenderer();
@@ -119,7 +108,7 @@ BENCHMARK(BM_DrawNode10000SegmentsStatic)->Unit(benchmark::kMillisecond);
 void BM_ClippingNode100Children(benchmark::State& state)
 {
     const bool clipped = state.range(0) != 0;
-    kite::Director* director = startHeadless(state);
+    kite::Director* director = startHeadlessDirector(state);
     if (!director)
         return;
     kite::Renderer* renderer = director->getRenderer();

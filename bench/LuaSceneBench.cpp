@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "HeadlessDirector.h"
+
 #include <GLES2/gl2.h>
 
 #include <chrono>
@@ -17,7 +19,6 @@
 #include "lua/LuaStack.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/DirectorCaller.h"
-#include "platform/linux/GLViewImpl.h"
 
 namespace {
 
@@ -73,13 +74,9 @@ void BM_LuaMovedSpriteScene(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     const bool batched = state.range(1) != 0;
-    kite::GLViewImpl* view = kite::GLViewImpl::createHeadless("bench", 960, 640);
-    if (!view) {
-        state.SkipWithError("no headless GL context");
+    kite::Director* director = startHeadlessDirector(state);
+    if (!director)
         return;
-    }
-    kite::Director* director = kite::Director::getInstance();
-    director->setOpenGLView(view);
     kite::FileUtils* files = kite::FileUtils::getInstance();
     const std::vector<std::string> searchPaths = files->getSearchPaths();
     files->addSearchPath(KITE_SOURCE_DIR "/demo/bundle", true);

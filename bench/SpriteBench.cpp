@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "HeadlessDirector.h"
+
 #include <GLES2/gl2.h>
 
 #include <time.h>
@@ -15,7 +17,6 @@
 #include "math/Mat4.h"
 #include "platform/Image.h"
 #include "platform/linux/DirectorCaller.h"
-#include "platform/linux/GLViewImpl.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -51,13 +52,9 @@ kite::Texture2D* solidTexture(const char* key, unsigned char shade)
 void spriteFrame(benchmark::State& state, bool twoTextures)
 {
     const int count = static_cast<int>(state.range(0));
-    kite::GLViewImpl* view = kite::GLViewImpl::createHeadless("bench", 960, 640);
-    if (!view) {
-        state.SkipWithError("no headless GL context");
+    kite::Director* director = startHeadlessDirector(state);
+    if (!director)
         return;
-    }
-    kite::Director* director = kite::Director::getInstance();
-    director->setOpenGLView(view);
     kite::Renderer* renderer = director->getRenderer();
     kite::Texture2D* textures[2] = {solidTexture("bench-a", 200), solidTexture("bench-b", 100)};
 

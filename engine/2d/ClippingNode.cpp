@@ -158,23 +158,7 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     _afterDrawStencilCmd.func = [this]() { onAfterDrawStencil(); };
     renderer->addCommand(&_afterDrawStencilCmd);
 
-    const bool visibleByCamera = isVisitableByVisitingCamera();
-    if (!_children.empty()) {
-        sortAllChildren();
-        ssize_t i = 0;
-        for (; i < _children.size(); ++i) {
-            Node* child = _children.at(i);
-            if (!child || child->getLocalZOrder() >= 0)
-                break;
-            child->visit(renderer, _modelView, flags);
-        }
-        if (visibleByCamera)
-            draw(renderer, _modelView, flags);
-        for (; i < _children.size(); ++i)
-            _children.at(i)->visit(renderer, _modelView, flags);
-    } else if (visibleByCamera) {
-        draw(renderer, _modelView, flags);
-    }
+    visitChildrenAndDraw(renderer, flags);
 
     _afterVisitCmd.init(_globalZOrder);
     _afterVisitCmd.func = [this]() { onAfterVisit(); };

@@ -3,13 +3,12 @@
 #include <GLES2/gl2.h>
 
 #include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "2d/PointArray.h"
+#include "2d/ShapePoints.h"
 #include "base/Configuration.h"
 #include "base/Director.h"
 #include "platform/linux/GLExtensions.h"
@@ -26,7 +25,8 @@ namespace {
 constexpr int kInitialTriangles = 512;
 constexpr int kInitialPoints = 64;
 constexpr int kInitialLines = 256;
-constexpr float kTwoPi = 6.2831855f;
+// Keeps every vertex count of a curve (segments + 2 points, two vertices a line) inside int.
+constexpr unsigned int kMaxSegments = INT_MAX / 4;
 
 // The disc program names its texture coordinate off the fixed list, so the linker places it; every
 // other program takes the fixed location.
@@ -49,12 +49,6 @@ void pointAttributes(int texCoord)
                           reinterpret_cast<const void*>(offsetof(V2F_C4B_T2F, colors)));
     glVertexAttribPointer(static_cast<GLuint>(texCoord), 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(offsetof(V2F_C4B_T2F, texCoords)));
-}
-
-// Scratch points that are freed on every way out; null when they cannot be had.
-std::unique_ptr<Vec2[]> scratchPoints(size_t count)
-{
-    return std::unique_ptr<Vec2[]>(new (std::nothrow) Vec2[count]);
 }
 
 Vec2 perp(const Vec2& v)
@@ -334,20 +328,11 @@ void DrawNode::drawPoly(const Vec2* poli, unsigned int numberOfPoints, bool clos
 void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigned int segments, bool drawLineToCenter,
                           float scaleX, float scaleY, const Color4F& color)
 {
-    if (segments == 0 || segments > INT_MAX / 4)
+    if (segments > kMaxSegments)
         return;
-    auto points = scratchPoints(segments + 2);
-    if (!points)
-        return;
-    const float step = kTwoPi / segments;
-    for (unsigned int i = 0; i <= segments; ++i) {
-        const float theta = step * i + angle;
-        points[i] = Vec2(center.x + std::cos(theta) * radius * scaleX, center.y + std::sin(theta) * radius * scaleY);
-    }
-    unsigned int count = segments + 1;
-    if (drawLineToCenter)
-        points[count++] = center;
-    drawPoly(points.get(), count, true, color);
+    auto points = circlePoints(center, radius, angle, segments, scaleX, scaleY);
+    if (points)
+        drawPoly(points.get(), drawLineToCenter ? segments + 2 : segments + 1, true, color);
 }
 
 void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigned int segments, bool drawLineToCenter,
@@ -359,72 +344,30 @@ void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigne
 void DrawNode::drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination, unsigned int segments,
                               const Color4F& color)
 {
-    if (segments == 0 || segments > INT_MAX / 4)
+    if (segments > kMaxSegments)
         return;
-    auto points = scratchPoints(segments + 1);
-    if (!points)
-        return;
-    float t = 0.0f;
-    for (unsigned int i = 0; i < segments; ++i) {
-        const float u = 1 - t;
-        points[i] = Vec2(u * u * origin.x + 2.0f * u * t * control.x + t * t * destination.x,
-                         u * u * origin.y + 2.0f * u * t * control.y + t * t * destination.y);
-        t += 1.0f / segments;
-    }
-    points[segments] = destination;
-    drawPoly(points.get(), segments + 1, false, color);
+    auto points = quadBezierPoints(origin, control, destination, segments);
+    if (points)
+        drawPoly(points.get(), segments + 1, false, color);
 }
 
 void DrawNode::drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2, const Vec2& destination,
                                unsigned int segments, const Color4F& color)
 {
-    if (segments == 0 || segments > INT_MAX / 4)
+    if (segments > kMaxSegments)
         return;
-    auto points = scratchPoints(segments + 1);
-    if (!points)
-        return;
-    float t = 0.0f;
-    for (unsigned int i = 0; i < segments; ++i) {
-        const float u = 1 - t;
-        const float w0 = powf(u, 3);
-        const float w1 = 3.0f * u * u * t;
-        const float w2 = 3.0f * u * t * t;
-        const float w3 = t * t * t;
-        points[i] = Vec2(w0 * origin.x + w1 * control1.x + w2 * control2.x + w3 * destination.x,
-                         w0 * origin.y + w1 * control1.y + w2 * control2.y + w3 * destination.y);
-        t += 1.0f / segments;
-    }
-    points[segments] = destination;
-    drawPoly(points.get(), segments + 1, false, color);
+    auto points = cubicBezierPoints(origin, control1, control2, destination, segments);
+    if (points)
+        drawPoly(points.get(), segments + 1, false, color);
 }
 
 void DrawNode::drawCardinalSpline(PointArray* config, float tension, unsigned int segments, const Color4F& color)
 {
-    // An empty array has no point to give.
-    if (!config || config->count() == 0 || segments == 0 || segments > INT_MAX / 4)
+    if (segments > kMaxSegments)
         return;
-    auto points = scratchPoints(segments + 1);
-    if (!points)
-        return;
-    const ssize_t n = config->count();
-    const float deltaT = 1.0f / n;
-    for (unsigned int j = 0; j <= segments; ++j) {
-        float lt = static_cast<float>(j) / segments;
-        ssize_t p;
-        if (lt == 1.0f) {
-            p = n - 1;
-            lt = 1.0f;
-        } else {
-            p = static_cast<ssize_t>(lt / deltaT);
-            lt = (lt - deltaT * p) / deltaT;
-        }
-        Vec2 pp0 = config->getControlPointAtIndex(p - 1);
-        Vec2 pp1 = config->getControlPointAtIndex(p);
-        Vec2 pp2 = config->getControlPointAtIndex(p + 1);
-        Vec2 pp3 = config->getControlPointAtIndex(p + 2);
-        points[j] = ktCardinalSplineAt(pp0, pp1, pp2, pp3, tension, lt);
-    }
-    drawPoly(points.get(), segments + 1, false, color);
+    auto points = cardinalSplinePoints(config, tension, segments);
+    if (points)
+        drawPoly(points.get(), segments + 1, false, color);
 }
 
 void DrawNode::drawCatmullRom(PointArray* points, unsigned int segments, const Color4F& color)
@@ -570,17 +513,12 @@ void DrawNode::drawSolidPoly(const Vec2* poli, unsigned int numberOfPoints, cons
 void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int segments, float scaleX,
                                float scaleY, const Color4F& color)
 {
-    if (segments == 0 || segments > INT_MAX / 4)
+    if (segments > kMaxSegments)
         return;
-    auto points = scratchPoints(segments);
-    if (!points)
-        return;
-    const float step = kTwoPi / segments;
-    for (unsigned int i = 0; i < segments; ++i) {
-        const float theta = step * i + angle;
-        points[i] = Vec2(center.x + std::cos(theta) * radius * scaleX, center.y + std::sin(theta) * radius * scaleY);
-    }
-    drawPolygon(points.get(), static_cast<int>(segments), color, 0.0f, Color4F(0, 0, 0, 0));
+    // The rim without its closing point and the centre: the fill closes the polygon itself.
+    auto points = circlePoints(center, radius, angle, segments, scaleX, scaleY);
+    if (points)
+        drawPolygon(points.get(), static_cast<int>(segments), color, 0.0f, Color4F(0, 0, 0, 0));
 }
 
 void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int segments,

@@ -2,11 +2,9 @@
 
 #include <GLES2/gl2.h>
 
-#include <cmath>
 #include <memory>
-#include <new>
 
-#include "2d/PointArray.h"
+#include "2d/ShapePoints.h"
 #include "base/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
@@ -18,7 +16,8 @@ namespace DrawPrimitives {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
+// Bounds the scratch point lists of the curves.
+constexpr unsigned int kMaxSegments = 1u << 28;
 
 GLProgram* s_shader = nullptr;
 int s_colorLocation = -1;
@@ -59,29 +58,6 @@ void drawArrays(GLenum mode, const Vec2* vertices, unsigned int count, const Col
     Renderer* renderer = Director::getInstance()->getRenderer();
     renderer->addDrawnBatches(1);
     renderer->addDrawnVertices(count);
-}
-
-std::unique_ptr<Vec2[]> scratchPoints(size_t count)
-{
-    return std::unique_ptr<Vec2[]>(new (std::nothrow) Vec2[count]());
-}
-
-// Rim points 0 .. segments, then the centre: segments + 2 points, or null.
-std::unique_ptr<Vec2[]> circlePoints(const Vec2& center, float radius, float angle, unsigned int segments, float scaleX,
-                                     float scaleY)
-{
-    if (segments == 0 || segments > (1u << 28))
-        return nullptr;
-    auto points = scratchPoints(segments + 2);
-    if (!points)
-        return nullptr;
-    const float step = kTwoPi / segments;
-    for (unsigned int i = 0; i <= segments; ++i) {
-        const float theta = step * i + angle;
-        points[i] = Vec2(center.x + std::cos(theta) * radius * scaleX, center.y + std::sin(theta) * radius * scaleY);
-    }
-    points[segments + 1] = center;
-    return points;
 }
 
 } // namespace
@@ -154,6 +130,8 @@ void drawSolidPoly(const Vec2* poli, unsigned int numberOfPoints, Color4F color)
 void drawCircle(const Vec2& center, float radius, float angle, unsigned int segments, bool drawLineToCenter,
                 float scaleX, float scaleY)
 {
+    if (segments > kMaxSegments)
+        return;
     auto points = circlePoints(center, radius, angle, segments, scaleX, scaleY);
     if (points)
         drawArrays(GL_LINE_STRIP, points.get(), drawLineToCenter ? segments + 2 : segments + 1, s_color, false);
@@ -166,6 +144,8 @@ void drawCircle(const Vec2& center, float radius, float angle, unsigned int segm
 
 void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int segments, float scaleX, float scaleY)
 {
+    if (segments > kMaxSegments)
+        return;
     auto points = circlePoints(center, radius, angle, segments, scaleX, scaleY);
     if (points)
         drawArrays(GL_TRIANGLE_FAN, points.get(), segments + 1, s_color, false);
@@ -178,72 +158,30 @@ void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int
 
 void drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination, unsigned int segments)
 {
-    if (segments == 0 || segments > (1u << 28))
+    if (segments > kMaxSegments)
         return;
-    auto points = scratchPoints(segments + 1);
-    if (!points)
-        return;
-    float t = 0.0f;
-    for (unsigned int i = 0; i < segments; ++i) {
-        const float u = 1 - t;
-        points[i] = Vec2(u * u * origin.x + 2.0f * u * t * control.x + t * t * destination.x,
-                         u * u * origin.y + 2.0f * u * t * control.y + t * t * destination.y);
-        t += 1.0f / segments;
-    }
-    points[segments] = destination;
-    drawArrays(GL_LINE_STRIP, points.get(), segments + 1, s_color, false);
+    auto points = quadBezierPoints(origin, control, destination, segments);
+    if (points)
+        drawArrays(GL_LINE_STRIP, points.get(), segments + 1, s_color, false);
 }
 
 void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2, const Vec2& destination,
                      unsigned int segments)
 {
-    if (segments == 0 || segments > (1u << 28))
+    if (segments > kMaxSegments)
         return;
-    auto points = scratchPoints(segments + 1);
-    if (!points)
-        return;
-    float t = 0.0f;
-    for (unsigned int i = 0; i < segments; ++i) {
-        const float u = 1 - t;
-        const float w0 = powf(u, 3);
-        const float w1 = 3.0f * u * u * t;
-        const float w2 = 3.0f * u * t * t;
-        const float w3 = t * t * t;
-        points[i] = Vec2(w0 * origin.x + w1 * control1.x + w2 * control2.x + w3 * destination.x,
-                         w0 * origin.y + w1 * control1.y + w2 * control2.y + w3 * destination.y);
-        t += 1.0f / segments;
-    }
-    points[segments] = destination;
-    drawArrays(GL_LINE_STRIP, points.get(), segments + 1, s_color, false);
+    auto points = cubicBezierPoints(origin, control1, control2, destination, segments);
+    if (points)
+        drawArrays(GL_LINE_STRIP, points.get(), segments + 1, s_color, false);
 }
 
 void drawCardinalSpline(PointArray* config, float tension, unsigned int segments)
 {
-    // An empty array has no point to give.
-    if (!config || config->count() == 0 || segments == 0 || segments > (1u << 28))
+    if (segments > kMaxSegments)
         return;
-    auto points = scratchPoints(segments + 1);
-    if (!points)
-        return;
-    const ssize_t n = config->count();
-    const float deltaT = 1.0f / n;
-    for (unsigned int j = 0; j <= segments; ++j) {
-        float lt = static_cast<float>(j) / segments;
-        ssize_t p;
-        if (lt == 1.0f) {
-            p = n - 1;
-            lt = 1.0f;
-        } else {
-            p = static_cast<ssize_t>(lt / deltaT);
-            lt = (lt - deltaT * p) / deltaT;
-        }
-        Vec2 pp0 = config->getControlPointAtIndex(p - 1);
-        Vec2 pp1 = config->getControlPointAtIndex(p);
-        Vec2 pp2 = config->getControlPointAtIndex(p + 1);
-        Vec2 pp3 = config->getControlPointAtIndex(p + 2);
-        points[j] = ktCardinalSplineAt(pp0, pp1, pp2, pp3, tension, lt);
-    }
-    drawArrays(GL_LINE_STRIP, points.get(), segments + 1, s_color, false);
+    auto points = cardinalSplinePoints(config, tension, segments);
+    if (points)
+        drawArrays(GL_LINE_STRIP, points.get(), segments + 1, s_color, false);
 }
 
 void drawCatmullRom(PointArray* points, unsigned int segments)

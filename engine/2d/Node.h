@@ -305,6 +305,9 @@ protected:
     // Flags for the children, with the model-view matrix recomputed when anything above or in
     // this node changed. Subclasses that override visit call it first.
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
+    // The middle of a visit: sorts the children, visits those below z order 0, draws this node
+    // when the visiting camera sees it, then visits the rest; all under the model-view matrix.
+    void visitChildrenAndDraw(Renderer* renderer, uint32_t flags);
     bool isVisitableByVisitingCamera() const;
     Mat4 transform(const Mat4& parentTransform);
 

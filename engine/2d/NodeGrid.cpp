@@ -91,23 +91,7 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
     if (_gridTarget)
         _gridTarget->visit(renderer, _modelView, flags);
 
-    const bool visibleByCamera = isVisitableByVisitingCamera();
-    if (!_children.empty()) {
-        sortAllChildren();
-        ssize_t i = 0;
-        for (; i < _children.size(); ++i) {
-            Node* child = _children.at(i);
-            if (!child || child->getLocalZOrder() >= 0)
-                break;
-            child->visit(renderer, _modelView, flags);
-        }
-        if (visibleByCamera)
-            draw(renderer, _modelView, flags);
-        for (; i < _children.size(); ++i)
-            _children.at(i)->visit(renderer, _modelView, flags);
-    } else if (visibleByCamera) {
-        draw(renderer, _modelView, flags);
-    }
+    visitChildrenAndDraw(renderer, flags);
 
     if (gridActive)
         director->setProjection(beforeProjectionType);

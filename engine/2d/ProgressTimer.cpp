@@ -26,6 +26,19 @@ float clampf(float value, float low, float high)
     return std::min(std::max(value, low), high);
 }
 
+// Slides the span [low, high] into [0, 1], keeping its width where it fits.
+void shiftIntoUnitRange(float& low, float& high)
+{
+    if (low < 0.f) {
+        high += -low;
+        low = 0.f;
+    }
+    if (high > 1.f) {
+        low -= high - 1.f;
+        high = 1.f;
+    }
+}
+
 } // namespace
 
 ProgressTimer* ProgressTimer::create(Sprite* sp)
@@ -287,22 +300,8 @@ void ProgressTimer::updateBar()
                       ((1.f - _barChangeRate.y) + alpha * _barChangeRate.y) * 0.5f);
     Vec2 min = _midpoint - offset;
     Vec2 max = _midpoint + offset;
-    if (min.x < 0.f) {
-        max.x += -min.x;
-        min.x = 0.f;
-    }
-    if (max.x > 1.f) {
-        min.x -= max.x - 1.f;
-        max.x = 1.f;
-    }
-    if (min.y < 0.f) {
-        max.y += -min.y;
-        min.y = 0.f;
-    }
-    if (max.y > 1.f) {
-        min.y -= max.y - 1.f;
-        max.y = 1.f;
-    }
+    shiftIntoUnitRange(min.x, max.x);
+    shiftIntoUnitRange(min.y, max.y);
 
     // The direction may have changed since the list was made; its size follows the direction.
     const int count = _reverseDirection ? 8 : 4;

@@ -116,7 +116,6 @@ protected:
         director->replaceScene(scene);
         director->mainLoop();
     }
-    Rgba at(int x, int y) { return pixelAt(x, 63 - y); }
 };
 
 TEST_F(GlClippingNodeTest, ChildrenShowOnlyInsideTheStencilOrOutsideWhenInverted)
@@ -127,10 +126,10 @@ TEST_F(GlClippingNodeTest, ChildrenShowOnlyInsideTheStencilOrOutsideWhenInverted
         clipper->setInverted(inverted);
         clipper->addChild(fullRed());
         show(clipper);
-        EXPECT_EQ(at(32, 32), inverted ? kClear : kRed);
-        EXPECT_EQ(at(17, 47), inverted ? kClear : kRed);
-        EXPECT_EQ(at(8, 32), inverted ? kRed : kClear);
-        EXPECT_EQ(at(56, 56), inverted ? kRed : kClear);
+        EXPECT_EQ(pixelFromBottom(32, 32), inverted ? kClear : kRed);
+        EXPECT_EQ(pixelFromBottom(17, 47), inverted ? kClear : kRed);
+        EXPECT_EQ(pixelFromBottom(8, 32), inverted ? kRed : kClear);
+        EXPECT_EQ(pixelFromBottom(56, 56), inverted ? kRed : kClear);
         EXPECT_EQ(ClippingNode::s_layer, -1);
     }
 }
@@ -155,10 +154,10 @@ TEST_F(GlClippingNodeTest, AlphaThresholdLetsTransparentStencilPixelsThrough)
         clipper->setAlphaThreshold(threshold);
         clipper->addChild(fullRed());
         show(clipper);
-        EXPECT_EQ(at(40, 32), kRed) << "the opaque half clips in";
-        EXPECT_EQ(at(24, 32), threshold < 1 ? kClear : kRed) << "the transparent half";
-        EXPECT_EQ(at(8, 32), kClear);
-        EXPECT_EQ(at(40, 50), kClear);
+        EXPECT_EQ(pixelFromBottom(40, 32), kRed) << "the opaque half clips in";
+        EXPECT_EQ(pixelFromBottom(24, 32), threshold < 1 ? kClear : kRed) << "the transparent half";
+        EXPECT_EQ(pixelFromBottom(8, 32), kClear);
+        EXPECT_EQ(pixelFromBottom(40, 50), kClear);
     }
 }
 
@@ -171,11 +170,11 @@ TEST_F(GlClippingNodeTest, NestedNodesIntersectAndTheOuterOneStillClipsAfterTheI
     outer->addChild(layer(Color4B(0, 0, 255, 255), 4, 4, 8, 8), 1);
     outer->addChild(layer(Color4B(0, 0, 255, 255), 48, 4, 8, 8), 1);
     show(outer);
-    EXPECT_EQ(at(32, 32), kRed) << "inside both stencils";
-    EXPECT_EQ(at(16, 32), kClear) << "only in the outer one";
-    EXPECT_EQ(at(50, 32), kClear) << "only in the inner one";
-    EXPECT_EQ(at(8, 8), kBlue);
-    EXPECT_EQ(at(52, 8), kClear) << "the outer clipping holds after the inner node ends";
+    EXPECT_EQ(pixelFromBottom(32, 32), kRed) << "inside both stencils";
+    EXPECT_EQ(pixelFromBottom(16, 32), kClear) << "only in the outer one";
+    EXPECT_EQ(pixelFromBottom(50, 32), kClear) << "only in the inner one";
+    EXPECT_EQ(pixelFromBottom(8, 8), kBlue);
+    EXPECT_EQ(pixelFromBottom(52, 8), kClear) << "the outer clipping holds after the inner node ends";
     EXPECT_EQ(ClippingNode::s_layer, -1);
 }
 
@@ -245,8 +244,8 @@ TEST_F(GlClippingNodeTest, NestingBeyondTheStencilBitsIsRefusedWithALogLine)
         scene->addChild(after, 1);
         director->replaceScene(scene);
         director->mainLoop();
-        EXPECT_EQ(at(32, 32), depth <= bits ? kRed : kClear);
-        EXPECT_EQ(at(4, 4), kBlue);
+        EXPECT_EQ(pixelFromBottom(32, 32), depth <= bits ? kRed : kClear);
+        EXPECT_EQ(pixelFromBottom(4, 4), kBlue);
         EXPECT_EQ(logs.contains("stencil bits"), depth > bits);
         EXPECT_EQ(after->layer, -1);
         EXPECT_EQ(after->state.values[8], GL_FALSE) << "the stencil test is off again";
@@ -259,7 +258,7 @@ TEST_F(GlClippingNodeTest, WithoutChildrenNothingIsQueuedAndWithoutStencilNothin
     ClippingNode* empty = ClippingNode::create(rectStencil(0, 0, 64, 64));
     show(empty);
     EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 0);
-    EXPECT_EQ(at(32, 32), kClear) << "the stencil is not drawn either";
+    EXPECT_EQ(pixelFromBottom(32, 32), kClear) << "the stencil is not drawn either";
 
     for (bool inverted : {false, true}) {
         SCOPED_TRACE(inverted ? "inverted" : "plain");
@@ -267,7 +266,7 @@ TEST_F(GlClippingNodeTest, WithoutChildrenNothingIsQueuedAndWithoutStencilNothin
         bare->setInverted(inverted);
         bare->addChild(fullRed());
         show(bare);
-        EXPECT_EQ(at(32, 32), inverted ? kRed : kClear);
+        EXPECT_EQ(pixelFromBottom(32, 32), inverted ? kRed : kClear);
     }
 }
 
@@ -322,10 +321,10 @@ TEST_F(GlClippingNodeTest, RectangleClipsWithTheScissorUnlessDisabled)
         clipper->setClippingEnabled(enabled);
         clipper->addChild(fullRed());
         show(clipper);
-        EXPECT_EQ(at(20, 20), kRed);
-        EXPECT_EQ(at(46, 30), kRed);
-        EXPECT_EQ(at(20, 40), enabled ? kClear : kRed);
-        EXPECT_EQ(at(8, 8), enabled ? kClear : kRed);
+        EXPECT_EQ(pixelFromBottom(20, 20), kRed);
+        EXPECT_EQ(pixelFromBottom(46, 30), kRed);
+        EXPECT_EQ(pixelFromBottom(20, 40), enabled ? kClear : kRed);
+        EXPECT_EQ(pixelFromBottom(8, 8), enabled ? kClear : kRed);
         EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
     }
 }
@@ -339,10 +338,10 @@ TEST_F(GlClippingNodeTest, RectangleUnderAScaledParentClipsWhereItsChildrenDraw)
     clipper->addChild(fullRed());
     parent->addChild(clipper);
     show(parent);
-    EXPECT_EQ(at(17, 17), kRed);
-    EXPECT_EQ(at(30, 30), kRed);
-    EXPECT_EQ(at(14, 20), kClear);
-    EXPECT_EQ(at(34, 34), kClear);
+    EXPECT_EQ(pixelFromBottom(17, 17), kRed);
+    EXPECT_EQ(pixelFromBottom(30, 30), kRed);
+    EXPECT_EQ(pixelFromBottom(14, 20), kClear);
+    EXPECT_EQ(pixelFromBottom(34, 34), kClear);
 }
 
 } // namespace

@@ -53,8 +53,6 @@ protected:
             scene->addChild(node);
         director->mainLoop();
     }
-    // RGBA at (x, y) counted from the bottom left, like node space here.
-    Rgba at(int x, int y) { return pixelAt(x, 63 - y); }
 
     Scene* scene = nullptr;
 };
@@ -68,12 +66,12 @@ TEST_F(GlDrawNodeTest, DotIsADiscNotASquareWithAndWithoutVertexArrayObjects)
         DrawNode* node = DrawNode::create();
         node->drawDot(Vec2(32, 32), 10, Color4F(1, 0, 0, 1));
         show(node);
-        EXPECT_EQ(at(32, 32), kRed);
-        EXPECT_EQ(at(40, 32), kRed) << "inside the radius";
-        EXPECT_EQ(at(32, 24), kRed);
-        EXPECT_EQ(at(39, 39), kClear) << "the square's corner lies outside the disc";
-        EXPECT_EQ(at(23, 23), kClear);
-        EXPECT_EQ(at(44, 32), kClear) << "outside the radius";
+        EXPECT_EQ(pixelFromBottom(32, 32), kRed);
+        EXPECT_EQ(pixelFromBottom(40, 32), kRed) << "inside the radius";
+        EXPECT_EQ(pixelFromBottom(32, 24), kRed);
+        EXPECT_EQ(pixelFromBottom(39, 39), kClear) << "the square's corner lies outside the disc";
+        EXPECT_EQ(pixelFromBottom(23, 23), kClear);
+        EXPECT_EQ(pixelFromBottom(44, 32), kClear) << "outside the radius";
         node->removeFromParent();
     }
     configuration->gatherGPUInfo();
@@ -84,14 +82,14 @@ TEST_F(GlDrawNodeTest, SegmentHasRoundEndsBeyondItsEndPoints)
     DrawNode* node = DrawNode::create();
     node->drawSegment(Vec2(16, 32), Vec2(48, 32), 6, Color4F(0, 1, 0, 1));
     show(node);
-    EXPECT_EQ(at(32, 32), kGreen);
-    EXPECT_EQ(at(32, 36), kGreen) << "the band is the radius thick on each side";
-    EXPECT_EQ(at(32, 39), kClear);
-    EXPECT_EQ(at(52, 32), kGreen) << "the cap reaches the radius beyond the end";
-    EXPECT_EQ(at(11, 32), kGreen);
-    EXPECT_EQ(at(53, 37), kClear) << "the cap's square corner is cut round";
-    EXPECT_EQ(at(10, 27), kClear);
-    EXPECT_EQ(at(56, 32), kClear);
+    EXPECT_EQ(pixelFromBottom(32, 32), kGreen);
+    EXPECT_EQ(pixelFromBottom(32, 36), kGreen) << "the band is the radius thick on each side";
+    EXPECT_EQ(pixelFromBottom(32, 39), kClear);
+    EXPECT_EQ(pixelFromBottom(52, 32), kGreen) << "the cap reaches the radius beyond the end";
+    EXPECT_EQ(pixelFromBottom(11, 32), kGreen);
+    EXPECT_EQ(pixelFromBottom(53, 37), kClear) << "the cap's square corner is cut round";
+    EXPECT_EQ(pixelFromBottom(10, 27), kClear);
+    EXPECT_EQ(pixelFromBottom(56, 32), kClear);
 }
 
 TEST_F(GlDrawNodeTest, PolygonFillsAndCentresItsBorderOnTheOutline)
@@ -101,15 +99,15 @@ TEST_F(GlDrawNodeTest, PolygonFillsAndCentresItsBorderOnTheOutline)
     node->drawPolygon(square, 4, Color4F(0, 0, 1, 1), 3, Color4F(1, 0, 0, 1));
     EXPECT_EQ(node->triangles().count, 30);
     show(node);
-    EXPECT_EQ(at(32, 32), kBlue);
-    EXPECT_EQ(at(16, 32), kRed) << "the border straddles the left edge";
-    EXPECT_EQ(at(14, 32), kRed);
-    EXPECT_EQ(at(18, 32), kRed);
-    EXPECT_EQ(at(21, 32), kBlue);
-    EXPECT_EQ(at(11, 32), kClear);
-    EXPECT_EQ(at(32, 50), kRed);
-    EXPECT_EQ(at(49, 49), kRed) << "the corners are mitred, not cut";
-    EXPECT_EQ(at(32, 53), kClear);
+    EXPECT_EQ(pixelFromBottom(32, 32), kBlue);
+    EXPECT_EQ(pixelFromBottom(16, 32), kRed) << "the border straddles the left edge";
+    EXPECT_EQ(pixelFromBottom(14, 32), kRed);
+    EXPECT_EQ(pixelFromBottom(18, 32), kRed);
+    EXPECT_EQ(pixelFromBottom(21, 32), kBlue);
+    EXPECT_EQ(pixelFromBottom(11, 32), kClear);
+    EXPECT_EQ(pixelFromBottom(32, 50), kRed);
+    EXPECT_EQ(pixelFromBottom(49, 49), kRed) << "the corners are mitred, not cut";
+    EXPECT_EQ(pixelFromBottom(32, 53), kClear);
 }
 
 TEST_F(GlDrawNodeTest, VertexCountsOfTheShapes)
@@ -208,25 +206,25 @@ TEST_F(GlDrawNodeTest, ShapesAddedAfterAnUploadAndAfterGrowthAreDrawn)
     DrawNode* node = DrawNode::create();
     node->drawDot(Vec2(4, 4), 3, Color4F(1, 0, 0, 1));
     show(node);
-    EXPECT_EQ(at(4, 4), kRed);
-    EXPECT_EQ(at(60, 60), kClear);
+    EXPECT_EQ(pixelFromBottom(4, 4), kRed);
+    EXPECT_EQ(pixelFromBottom(60, 60), kClear);
 
     // 300 dots are 1,800 vertices: the buffer grows past its first room before the next upload.
     for (int i = 0; i < 300; ++i)
         node->drawDot(Vec2(60, 60), 3, Color4F(0, 0, 1, 1));
     show(node);
-    EXPECT_EQ(at(4, 4), kRed);
-    EXPECT_EQ(at(60, 60), kBlue);
+    EXPECT_EQ(pixelFromBottom(4, 4), kRed);
+    EXPECT_EQ(pixelFromBottom(60, 60), kBlue);
 
     node->clear();
     show(node);
-    EXPECT_EQ(at(4, 4), kClear);
-    EXPECT_EQ(at(60, 60), kClear);
+    EXPECT_EQ(pixelFromBottom(4, 4), kClear);
+    EXPECT_EQ(pixelFromBottom(60, 60), kClear);
     EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 0) << "an empty node queues nothing";
 
     node->drawSolidRect(Vec2(30, 30), Vec2(34, 34), Color4F(0, 1, 0, 1));
     show(node);
-    EXPECT_EQ(at(32, 32), kGreen);
+    EXPECT_EQ(pixelFromBottom(32, 32), kGreen);
 }
 
 TEST_F(GlDrawNodeTest, EachNonEmptyBufferIsOneDraw)
@@ -254,15 +252,15 @@ TEST_F(GlDrawNodeTest, LinesAreTwoPixelsWideAndPointsTakeTheirOwnSize)
     show(node);
     int lineRows = 0;
     for (int y = 14; y < 26; ++y)
-        lineRows += at(32, y) == kRed;
+        lineRows += pixelFromBottom(32, y) == kRed;
     EXPECT_EQ(lineRows, 2);
     int pointPixels = 0, smallPixels = 0;
     for (int y = 34; y < 48; ++y)
         for (int x = 34; x < 48; ++x)
-            pointPixels += at(x, y) == kGreen;
+            pointPixels += pixelFromBottom(x, y) == kGreen;
     for (int y = 36; y < 46; ++y)
         for (int x = 6; x < 16; ++x)
-            smallPixels += at(x, y) == kBlue;
+            smallPixels += pixelFromBottom(x, y) == kBlue;
     EXPECT_EQ(pointPixels, 25);
     EXPECT_EQ(smallPixels, 1);
 }

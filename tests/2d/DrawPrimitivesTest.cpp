@@ -66,13 +66,12 @@ protected:
         director->replaceScene(scene);
         director->mainLoop();
     }
-    Rgba at(int x, int y) { return pixelAt(x, 63 - y); }
     int countColour(const Rgba& colour, int x0, int y0, int x1, int y1)
     {
         int n = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
-                n += at(x, y) == colour;
+                n += pixelFromBottom(x, y) == colour;
         return n;
     }
     void TearDown() override
@@ -90,10 +89,10 @@ TEST_F(GlDrawPrimitivesTest, WhiteByDefaultAndSolidRectKeepsTheSharedColour)
         DrawPrimitives::drawSolidRect(Vec2(20, 20), Vec2(30, 30), Color4F(0, 0, 1, 1));
         DrawPrimitives::drawLine(Vec2(0, 50.5f), Vec2(64, 50.5f));
     });
-    EXPECT_EQ(at(5, 10), kWhite);
-    EXPECT_EQ(at(25, 25), (Rgba{0, 0, 255, 255}));
-    EXPECT_EQ(at(5, 50), kWhite) << "the rect's colour did not become the drawing colour";
-    EXPECT_EQ(at(5, 30), kClear);
+    EXPECT_EQ(pixelFromBottom(5, 10), kWhite);
+    EXPECT_EQ(pixelFromBottom(25, 25), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(pixelFromBottom(5, 50), kWhite) << "the rect's colour did not become the drawing colour";
+    EXPECT_EQ(pixelFromBottom(5, 30), kClear);
 }
 
 TEST_F(GlDrawPrimitivesTest, ByteColoursAreDividedBy255)
@@ -102,8 +101,8 @@ TEST_F(GlDrawPrimitivesTest, ByteColoursAreDividedBy255)
         DrawPrimitives::setDrawColor4B(255, 0, 0, 128);
         DrawPrimitives::drawSolidCircle(Vec2(32, 32), 10, 0, 16);
     });
-    EXPECT_EQ(at(32, 32), (Rgba{255, 0, 0, 128}));
-    EXPECT_EQ(at(32, 46), kClear);
+    EXPECT_EQ(pixelFromBottom(32, 32), (Rgba{255, 0, 0, 128}));
+    EXPECT_EQ(pixelFromBottom(32, 46), kClear);
 }
 
 TEST_F(GlDrawPrimitivesTest, PointSizeFollowsTheContentScaleFactor)
@@ -129,9 +128,9 @@ TEST_F(GlDrawPrimitivesTest, ClosedPolygonsLoopAndOpenOnesStop)
     for (bool closed : {true, false}) {
         SCOPED_TRACE(closed ? "closed" : "open");
         frame([&] { DrawPrimitives::drawPoly(corners, 3, closed); });
-        EXPECT_EQ(at(30, 10), kWhite);
-        EXPECT_EQ(at(50, 30), kWhite);
-        EXPECT_EQ(at(30, 30) == kWhite, closed) << "the closing diagonal";
+        EXPECT_EQ(pixelFromBottom(30, 10), kWhite);
+        EXPECT_EQ(pixelFromBottom(50, 30), kWhite);
+        EXPECT_EQ(pixelFromBottom(30, 30) == kWhite, closed) << "the closing diagonal";
     }
 }
 
@@ -159,10 +158,10 @@ TEST_F(GlDrawPrimitivesTest, CircleStripsAndCurvesDrawTheirPointCounts)
 TEST_F(GlDrawPrimitivesTest, DrawingWorksAgainAfterFree)
 {
     frame([] { DrawPrimitives::drawSolidRect(Vec2(0, 0), Vec2(8, 8), Color4F(0, 1, 0, 1)); });
-    EXPECT_EQ(at(4, 4), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(pixelFromBottom(4, 4), (Rgba{0, 255, 0, 255}));
     DrawPrimitives::free();
     frame([] { DrawPrimitives::drawSolidRect(Vec2(20, 20), Vec2(28, 28), Color4F(0, 1, 0, 1)); });
-    EXPECT_EQ(at(24, 24), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(pixelFromBottom(24, 24), (Rgba{0, 255, 0, 255}));
 }
 
 } // namespace

@@ -174,7 +174,6 @@ TEST_F(GlGridTest, ActiveGridsDrawTheCapturedPictureThroughTheirMesh)
 {
     using Rgba = std::vector<unsigned char>;
     const Rgba red{255, 0, 0, 255};
-    auto at = [&](int x, int y) { return pixelAt(x, 63 - y); };
 
     // A red square over the bottom-left quarter, drawn through a grid node.
     Scene* scene = Scene::create();
@@ -184,14 +183,14 @@ TEST_F(GlGridTest, ActiveGridsDrawTheCapturedPictureThroughTheirMesh)
     director->replaceScene(scene);
 
     director->mainLoop();
-    EXPECT_EQ(at(16, 16), red) << "without a grid the content draws as it is";
-    EXPECT_EQ(at(48, 48)[3], 0);
+    EXPECT_EQ(pixelFromBottom(16, 16), red) << "without a grid the content draws as it is";
+    EXPECT_EQ(pixelFromBottom(48, 48)[3], 0);
 
     // Inactive grid: still drawn as it is.
     Grid3D* grid = Grid3D::create(Size(2, 2));
     node->setGrid(grid);
     director->mainLoop();
-    EXPECT_EQ(at(16, 16), red);
+    EXPECT_EQ(pixelFromBottom(16, 16), red);
 
     // Every vertex moved 16 to the right: so is the picture.
     grid->setActive(true);
@@ -201,9 +200,9 @@ TEST_F(GlGridTest, ActiveGridsDrawTheCapturedPictureThroughTheirMesh)
             grid->setVertex(pos, grid->getOriginalVertex(pos) + Vec3(16, 0, 0));
         }
     director->mainLoop();
-    EXPECT_EQ(at(8, 16)[3], 0);
-    EXPECT_EQ(at(40, 16), red);
-    EXPECT_EQ(at(40, 48)[3], 0);
+    EXPECT_EQ(pixelFromBottom(8, 16)[3], 0);
+    EXPECT_EQ(pixelFromBottom(40, 16), red);
+    EXPECT_EQ(pixelFromBottom(40, 48)[3], 0);
     EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 1) << "the layer only: a mesh blit is not counted";
 
     // Tiles move whole: the bottom-left tile goes to the top right.
@@ -212,16 +211,16 @@ TEST_F(GlGridTest, ActiveGridsDrawTheCapturedPictureThroughTheirMesh)
     node->setGrid(tiles);
     tiles->setTile(Vec2(0, 0), tiles->getOriginalTile(Vec2(1, 1)));
     director->mainLoop();
-    EXPECT_EQ(at(48, 48), red);
-    EXPECT_EQ(at(16, 16)[3], 0);
+    EXPECT_EQ(pixelFromBottom(48, 48), red);
+    EXPECT_EQ(pixelFromBottom(16, 16)[3], 0);
     EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 2);
     EXPECT_EQ(director->getRenderer()->getDrawnVertices(), 4 + 24);
 
     // Back to normal drawing once the grid is off.
     tiles->setActive(false);
     director->mainLoop();
-    EXPECT_EQ(at(16, 16), red);
-    EXPECT_EQ(at(48, 48)[3], 0);
+    EXPECT_EQ(pixelFromBottom(16, 16), red);
+    EXPECT_EQ(pixelFromBottom(48, 48)[3], 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

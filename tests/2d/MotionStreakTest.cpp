@@ -188,7 +188,6 @@ TEST_F(GlMotionStreakTest, StripTextureCoordinatesAndTint)
 
 TEST_F(GlMotionStreakTest, DrawsARibbonOnceItHasTwoPoints)
 {
-    auto at = [&](int x, int y) { return pixelAt(x, 63 - y); };
     Scene* scene = Scene::create();
     MotionStreak* streak = MotionStreak::create(10, -1, 8, Color3B(255, 0, 0), whiteTexture());
     scene->addChild(streak);
@@ -198,18 +197,18 @@ TEST_F(GlMotionStreakTest, DrawsARibbonOnceItHasTwoPoints)
     director->mainLoop();
     ASSERT_EQ(streak->getPointCount(), 1u);
     EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 0);
-    EXPECT_EQ(at(32, 32)[3], 0);
+    EXPECT_EQ(pixelFromBottom(32, 32)[3], 0);
 
     streak->setPosition(56, 32);
     director->mainLoop();
     ASSERT_EQ(streak->getPointCount(), 2u);
     EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 1);
     EXPECT_EQ(director->getRenderer()->getDrawnVertices(), 4);
-    const std::vector<unsigned char> middle = at(32, 32);
+    const std::vector<unsigned char> middle = pixelFromBottom(32, 32);
     EXPECT_GT(middle[0], 240);
     EXPECT_LT(middle[1], 15);
-    EXPECT_EQ(at(32, 42)[3], 0) << "the ribbon is 8 wide";
-    EXPECT_EQ(at(32, 22)[3], 0);
+    EXPECT_EQ(pixelFromBottom(32, 42)[3], 0) << "the ribbon is 8 wide";
+    EXPECT_EQ(pixelFromBottom(32, 22)[3], 0);
 
     // A texture that could not be loaded: the ribbon is skipped, nothing breaks.
     Scene* other = Scene::create();
@@ -225,7 +224,7 @@ TEST_F(GlMotionStreakTest, DrawsARibbonOnceItHasTwoPoints)
     director->mainLoop();
     EXPECT_EQ(bare->getPointCount(), 2u);
     EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 0);
-    EXPECT_EQ(at(32, 32)[3], 0);
+    EXPECT_EQ(pixelFromBottom(32, 32)[3], 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

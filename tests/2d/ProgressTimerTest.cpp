@@ -229,8 +229,7 @@ TEST_F(GlProgressTimerTest, DrawsTheShownPartOnly)
 {
     using Rgba = std::vector<unsigned char>;
     const Rgba red{255, 0, 0, 255};
-    // The timer covers 12..52 on both axes; pixelAt counts rows from the top.
-    auto at = [&](int x, int y) { return pixelAt(x, 63 - y); };
+    // The timer covers 12..52 on both axes.
 
     Scene* scene = Scene::create();
     ProgressTimer* radial = ProgressTimer::create(whiteSprite());
@@ -240,10 +239,10 @@ TEST_F(GlProgressTimerTest, DrawsTheShownPartOnly)
     scene->addChild(radial);
     director->replaceScene(scene);
     director->mainLoop();
-    EXPECT_EQ(at(45, 45), red) << "top right quarter";
-    EXPECT_EQ(at(19, 45)[3], 0);
-    EXPECT_EQ(at(45, 19)[3], 0);
-    EXPECT_EQ(at(19, 19)[3], 0);
+    EXPECT_EQ(pixelFromBottom(45, 45), red) << "top right quarter";
+    EXPECT_EQ(pixelFromBottom(19, 45)[3], 0);
+    EXPECT_EQ(pixelFromBottom(45, 19)[3], 0);
+    EXPECT_EQ(pixelFromBottom(19, 19)[3], 0);
     EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 1);
     EXPECT_EQ(director->getRenderer()->getDrawnVertices(), 4);
 
@@ -253,9 +252,9 @@ TEST_F(GlProgressTimerTest, DrawsTheShownPartOnly)
     radial->setReverseProgress(true);
     radial->setPercentage(50);
     director->mainLoop();
-    EXPECT_EQ(at(15, 32), red);
-    EXPECT_EQ(at(49, 32), red);
-    EXPECT_EQ(at(32, 32)[3], 0) << "the middle band is hidden";
+    EXPECT_EQ(pixelFromBottom(15, 32), red);
+    EXPECT_EQ(pixelFromBottom(49, 32), red);
+    EXPECT_EQ(pixelFromBottom(32, 32)[3], 0) << "the middle band is hidden";
     EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 2);
     EXPECT_EQ(director->getRenderer()->getDrawnVertices(), 8);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

@@ -66,7 +66,6 @@ protected:
         director->setContentScaleFactor(1);
         HeadlessDirectorFixture::TearDown();
     }
-    Rgba at(int x, int y) { return pixelAt(x, 63 - y); }
     // Renders the texture's picture: cleared to green, then the test picture.
     void paint(RenderTexture* texture, float w, float h)
     {
@@ -90,12 +89,12 @@ TEST_F(GlRenderTextureTest, DrawingBetweenBeginAndEndLandsInTheTextureThatTheSpr
     paint(texture, 32, 16);
     director->mainLoop();
 
-    EXPECT_EQ(at(18, 26), kRed);
-    EXPECT_EQ(at(46, 26), kRed);
-    EXPECT_EQ(at(18, 38), kGreen);
-    EXPECT_EQ(at(46, 38), kBlue);
-    EXPECT_EQ(at(8, 8), kClear) << "the screen outside the sprite is untouched";
-    EXPECT_EQ(at(32, 50), kClear);
+    EXPECT_EQ(pixelFromBottom(18, 26), kRed);
+    EXPECT_EQ(pixelFromBottom(46, 26), kRed);
+    EXPECT_EQ(pixelFromBottom(18, 38), kGreen);
+    EXPECT_EQ(pixelFromBottom(46, 38), kBlue);
+    EXPECT_EQ(pixelFromBottom(8, 8), kClear) << "the screen outside the sprite is untouched";
+    EXPECT_EQ(pixelFromBottom(32, 50), kClear);
 
     Image* image = texture->newImage(true);
     ASSERT_NE(image, nullptr);
@@ -294,8 +293,8 @@ TEST_F(GlRenderTextureTest, AutoDrawRendersTheOtherChildrenEveryFrameUnlessInvis
     image->release();
     // The sprite draws before the children: the screen shows the texture of the frame before.
     director->mainLoop();
-    EXPECT_EQ(at(2, 2), kRed) << "the sprite shows the texture";
-    EXPECT_EQ(at(14, 14), kBlue);
+    EXPECT_EQ(pixelFromBottom(2, 2), kRed) << "the sprite shows the texture";
+    EXPECT_EQ(pixelFromBottom(14, 14), kBlue);
 
     texture->setVisible(false);
     pen->drawSolidRect(Vec2(6, 6), Vec2(10, 10), Color4F(0, 1, 0, 1));
@@ -303,7 +302,7 @@ TEST_F(GlRenderTextureTest, AutoDrawRendersTheOtherChildrenEveryFrameUnlessInvis
     image = texture->newImage();
     EXPECT_EQ(imagePixel(image, 8, 8), kClear) << "an invisible render texture does not draw";
     image->release();
-    EXPECT_EQ(at(2, 2), kClear);
+    EXPECT_EQ(pixelFromBottom(2, 2), kClear);
 }
 
 TEST_F(GlRenderTextureTest, KeepMatrixDrawsWithTheCurrentProjection)

@@ -48,6 +48,8 @@ protected:
         const size_t at = (static_cast<size_t>(y) * _width + static_cast<size_t>(x)) * 4;
         return std::vector<unsigned char>(pixels.begin() + at, pixels.begin() + at + 4);
     }
+    // RGBA at (x, y), y counted from the bottom as node space is under the default projection.
+    std::vector<unsigned char> pixelFromBottom(int x, int y) { return pixelAt(x, _height - 1 - y); }
 
     GLViewImpl* view = nullptr;
     Director* director = nullptr;
