@@ -12,6 +12,7 @@ BUILD_DIR="$build_dir" KITE_SANITIZE="$sanitize" "$here/scripts/build.sh"
 export ALSOFT_DRIVERS=null SDL_VIDEODRIVER=offscreen MESA_GLES_VERSION_OVERRIDE=2.0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$here/tests/support/lsan.supp"
+export TSAN_OPTIONS="suppressions=$here/tests/support/tsan.supp"
 cd "$build_dir"
 status=0
 ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --parallel "$(nproc)" -LE gl "$@" || status=1

@@ -294,10 +294,16 @@ bool CallFuncN::initWithFunction(const std::function<void(Node*)>& func)
 
 void CallFuncN::execute()
 {
-    if (_callFuncN && _selectorTarget)
-        (_selectorTarget->*_callFuncN)(_target);
-    else if (_functionN)
+    if (_callFuncN && _selectorTarget) {
+        // Through locals: g++ 12's -fsanitize=undefined checks this call against the wrong
+        // object when the operands are read from members in the call itself.
+        Ref* receiver = _selectorTarget;
+        SEL_CallFuncN method = _callFuncN;
+        Node* node = _target;
+        (receiver->*method)(node);
+    } else if (_functionN) {
         _functionN(_target);
+    }
 }
 
 CallFuncN* CallFuncN::clone() const
