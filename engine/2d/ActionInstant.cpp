@@ -236,13 +236,7 @@ CallFunc::~CallFunc()
 
 void CallFunc::setTargetCallback(Ref* sel)
 {
-    if (sel == _selectorTarget)
-        return;
-    if (sel)
-        sel->retain();
-    if (_selectorTarget)
-        _selectorTarget->release();
-    _selectorTarget = sel;
+    ktRetainAssign(_selectorTarget, sel);
 }
 
 void CallFunc::execute()

@@ -99,13 +99,7 @@ void AtlasNode::setTexture(Texture2D* texture)
 
 void AtlasNode::setTextureAtlas(TextureAtlas* textureAtlas)
 {
-    if (textureAtlas == _textureAtlas)
-        return;
-    if (textureAtlas)
-        textureAtlas->retain();
-    if (_textureAtlas)
-        _textureAtlas->release();
-    _textureAtlas = textureAtlas;
+    ktRetainAssign(_textureAtlas, textureAtlas);
 }
 
 const Color3B& AtlasNode::getColor() const

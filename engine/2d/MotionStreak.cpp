@@ -138,13 +138,7 @@ void MotionStreak::tintWithColor(const Color3B& colors)
 
 void MotionStreak::setTexture(Texture2D* texture)
 {
-    if (_texture == texture)
-        return;
-    if (texture)
-        texture->retain();
-    if (_texture)
-        _texture->release();
-    _texture = texture;
+    ktRetainAssign(_texture, texture);
 }
 
 void MotionStreak::reset()

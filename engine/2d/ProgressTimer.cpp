@@ -91,11 +91,7 @@ void ProgressTimer::setSprite(Sprite* sprite)
 {
     if (_sprite == sprite)
         return;
-    if (sprite)
-        sprite->retain();
-    if (_sprite)
-        _sprite->release();
-    _sprite = sprite;
+    ktRetainAssign(_sprite, sprite);
     setContentSize(_sprite ? _sprite->getContentSize() : Size::ZERO);
     freeVertexData();
 }

@@ -92,13 +92,7 @@ void SpriteBatchNode::setTexture(Texture2D* texture)
 
 void SpriteBatchNode::setTextureAtlas(TextureAtlas* textureAtlas)
 {
-    if (textureAtlas == _textureAtlas)
-        return;
-    if (textureAtlas)
-        textureAtlas->retain();
-    if (_textureAtlas)
-        _textureAtlas->release();
-    _textureAtlas = textureAtlas;
+    ktRetainAssign(_textureAtlas, textureAtlas);
 }
 
 void SpriteBatchNode::updateBlendFunc()

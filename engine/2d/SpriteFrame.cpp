@@ -158,13 +158,7 @@ Texture2D* SpriteFrame::getTexture()
 
 void SpriteFrame::setTexture(Texture2D* texture)
 {
-    if (_texture == texture)
-        return;
-    if (texture)
-        texture->retain();
-    if (_texture)
-        _texture->release();
-    _texture = texture;
+    ktRetainAssign(_texture, texture);
 }
 
 } // namespace kite

@@ -145,24 +145,12 @@ void SpritePolygon::setTexture(Texture2D* texture)
 {
     if (!texture)
         texture = whiteTexture();
-    if (texture == _texture)
-        return;
-    if (texture)
-        texture->retain();
-    if (_texture)
-        _texture->release();
-    _texture = texture;
+    ktRetainAssign(_texture, texture);
 }
 
 void SpritePolygon::setPolygonInfo(_SpritePolygonInfo* info)
 {
-    if (info == _polygonInfo)
-        return;
-    if (info)
-        info->retain();
-    if (_polygonInfo)
-        _polygonInfo->release();
-    _polygonInfo = info;
+    ktRetainAssign(_polygonInfo, info);
 }
 
 const TrianglesCommand::Triangles* SpritePolygon::getTriangles() const

@@ -26,4 +26,18 @@ protected:
     unsigned int referenceCount;
 };
 
+// Points a retaining field at another object: the new one is retained before the old one is
+// released, so assigning an object its only holder still works.
+template <typename T>
+void ktRetainAssign(T*& slot, T* value)
+{
+    if (slot == value)
+        return;
+    if (value)
+        value->retain();
+    if (slot)
+        slot->release();
+    slot = value;
+}
+
 } // namespace kite
