@@ -3,7 +3,7 @@
 #include "HeadlessDirector.h"
 
 #include "2d/Scene.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "platform/linux/DirectorCaller.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "2d/Node.h"
 #include "2d/Sprite.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "math/Mat4.h"
 #include "platform/Image.h"
 #include "platform/linux/DirectorCaller.h"

@@ -2,7 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "platform/linux/GLViewImpl.h"
 
 kite::Director* startHeadlessDirector(benchmark::State& state)

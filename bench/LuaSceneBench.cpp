@@ -10,9 +10,9 @@
 #include "lua.hpp"
 
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/EventCustom.h"
-#include "base/EventDispatcher.h"
+#include "runtime/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
 #include "base/ScriptEngineManager.h"
 #include "lua/LuaEngine.h"

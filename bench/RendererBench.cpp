@@ -8,7 +8,7 @@
 
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "math/Mat4.h"
 #include "platform/linux/DirectorCaller.h"
 #include "platform/linux/GLSurface.h"

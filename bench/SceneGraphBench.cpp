@@ -4,7 +4,7 @@
 
 #include "2d/Node.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "platform/linux/DirectorCaller.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "2d/Node.h"
 #include "2d/Sprite.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/Types.h"
 #include "math/Mat4.h"
 #include "platform/Image.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "2d/FontDefinition.h"
+#include "platform/FontDefinition.h"
 #include "platform/Device.h"
 
 using namespace kite;

@@ -10,7 +10,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/Types.h"
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/Scheduler.h"
 #include "math/Mat4.h"
 #include "math/Vec3.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/ScriptEngineManager.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaStack.h"

@@ -5,9 +5,9 @@
 
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/EventCustom.h"
-#include "base/EventDispatcher.h"
+#include "runtime/EventDispatcher.h"
 #include "base/ScriptEngineManager.h"
 #include "base/UserDefault.h"
 #include "platform/GLView.h"

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "2d/SpriteFrame.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "math/Rect.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"

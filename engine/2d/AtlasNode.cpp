@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "2d/Scene.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "math/AABB.h"
 #include "math/Vec4.h"
 

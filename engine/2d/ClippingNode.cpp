@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/Log.h"
 #include "math/Vec2.h"
 #include "renderer/GLProgram.h"

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "platform/GLView.h"
 #include "renderer/Renderer.h"
 

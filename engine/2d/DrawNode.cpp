@@ -10,7 +10,7 @@
 
 #include "2d/ShapePoints.h"
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "platform/linux/GLExtensions.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"

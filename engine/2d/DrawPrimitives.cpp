@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "2d/ShapePoints.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/Ref.h"
 #include "math/Size.h"
 #include "math/Vec2.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <new>
 
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
+#include "runtime/Director.h"
+#include "runtime/EventDispatcher.h"
 #include "base/EventListenerAcceleration.h"
 #include "base/EventListenerKeyboard.h"
 #include "base/EventListenerTouchAllAtOnce.h"

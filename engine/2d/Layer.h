@@ -5,7 +5,7 @@
 #include "2d/Node.h"
 #include "base/EventKeyboard.h"
 #include "base/EventTouch.h"
-#include "base/Touch.h"
+#include "platform/Touch.h"
 
 namespace kite {
 

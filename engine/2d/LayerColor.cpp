@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <new>
 
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "math/Vec4.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <new>
 
-#include "base/Director.h"
+#include "runtime/Director.h"
 
 namespace kite {
 

@@ -4,7 +4,7 @@
 #include <new>
 #include <unordered_set>
 
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/Log.h"
 #include "platform/Image.h"
 
@@ -36,18 +36,18 @@ MarchingSquare::MarchingSquare(const std::string& filename, unsigned int thresho
         return;
     }
     switch (_image->getRenderFormat()) {
-    case Texture2D::PixelFormat::RGBA8888:
+    case PixelFormat::RGBA8888:
         _bytesPerPixel = 4;
         _alphaOffset = 3;
         break;
-    case Texture2D::PixelFormat::AI88:
+    case PixelFormat::AI88:
         _bytesPerPixel = 2;
         _alphaOffset = 1;
         break;
-    case Texture2D::PixelFormat::RGB888:
+    case PixelFormat::RGB888:
         _bytesPerPixel = 3;
         break;
-    case Texture2D::PixelFormat::I8:
+    case PixelFormat::I8:
         _bytesPerPixel = 1;
         break;
     default:

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "math/Vertex.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "2d/GridBase.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "renderer/Renderer.h"
 
 namespace kite {

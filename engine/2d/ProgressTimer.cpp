@@ -7,7 +7,7 @@
 #include <new>
 
 #include "2d/Sprite.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/ScriptEngineManager.h"
 
 namespace kite {

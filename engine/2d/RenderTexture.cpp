@@ -12,7 +12,7 @@
 
 #include "2d/Sprite.h"
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/Log.h"
 #include "base/Utils.h"
 #include "platform/FileUtils.h"

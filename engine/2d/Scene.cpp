@@ -4,8 +4,8 @@
 #include <new>
 
 #include "2d/Camera.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
+#include "runtime/Director.h"
+#include "runtime/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
 #include "base/StringUtils.h"
 #include "renderer/Renderer.h"

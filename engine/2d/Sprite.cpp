@@ -10,7 +10,7 @@
 #include "2d/SpriteBatchNode.h"
 #include "2d/SpriteFrame.h"
 #include "2d/SpriteFrameCache.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "platform/Image.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/Renderer.h"

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "2d/Sprite.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"

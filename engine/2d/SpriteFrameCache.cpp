@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "2d/SpriteFrame.h"
-#include "base/Director.h"
-#include "math/GeometryParsers.h"
+#include "runtime/Director.h"
+#include "base/GeometryParsers.h"
 #include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"

@@ -10,7 +10,7 @@
 #include "2d/MarchingSquare.h"
 #include "2d/PolygonTriangulation.h"
 #include "2d/SpritePolygonCache.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/Log.h"
 #include "platform/Image.h"
 #include "renderer/GLProgram.h"

@@ -1,16 +1,17 @@
 #include "base/AsyncTaskPool.h"
 
+#include <atomic>
 #include <new>
 #include <system_error>
 #include <utility>
 
-#include "base/Director.h"
 #include "base/Scheduler.h"
 
 namespace kite {
 
 namespace {
 AsyncTaskPool* s_pool = nullptr;
+std::atomic<Scheduler*> s_callbackScheduler{nullptr};
 } // namespace
 
 // The worker starts once every other member exists.
@@ -66,13 +67,16 @@ void AsyncTaskPool::ThreadTasks::run()
         }
         if (task)
             task();
-        // Never make the director from here: without one there is no main thread to report to.
-        Director* director = Director::peekInstance();
-        Scheduler* scheduler = director ? director->getScheduler() : nullptr;
+        Scheduler* scheduler = s_callbackScheduler.load(std::memory_order_acquire);
         if (scheduler && callback.callback) {
             scheduler->performFunctionInEngineThread([callback] { callback.callback(callback.parameter); });
         }
     }
+}
+
+void AsyncTaskPool::setCallbackScheduler(Scheduler* scheduler)
+{
+    s_callbackScheduler.store(scheduler, std::memory_order_release);
 }
 
 AsyncTaskPool* AsyncTaskPool::getInstance()

@@ -8,6 +8,8 @@
 
 namespace kite {
 
+class Scheduler;
+
 // Three background queues, each with a worker thread of its own. A task runs on its queue's worker;
 // its callback runs afterwards on the main thread, during the scheduler's next update.
 class AsyncTaskPool
@@ -57,6 +59,10 @@ public:
     static AsyncTaskPool* getInstance();
     // Stops the queues from the last type down, each after its running task; safe with no pool.
     static void destoryInstance();
+
+    // The scheduler whose thread runs the callbacks; the director sets its own and clears it when
+    // it goes. Without one the callbacks are dropped: there is no main thread to report to.
+    static void setCallbackScheduler(Scheduler* scheduler);
 
     // Drops the waiting tasks of one type; other values do nothing.
     void stopTasks(TaskType type);

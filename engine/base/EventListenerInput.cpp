@@ -7,13 +7,10 @@
 #include "base/EventListenerController.h"
 #include "base/EventListenerFocus.h"
 #include "base/EventListenerKeyboard.h"
-#include "base/EventListenerMouse.h"
-#include "base/EventMouse.h"
 
 namespace kite {
 
 const std::string EventListenerKeyboard::LISTENER_ID = "__kt_keyboard";
-const std::string EventListenerMouse::LISTENER_ID = "__kt_mouse";
 const std::string EventListenerAcceleration::LISTENER_ID = "__kt_acceleration";
 const std::string EventListenerFocus::LISTENER_ID = "__kt_focus_event";
 const std::string EventListenerController::LISTENER_ID = "__kt_controller";
@@ -55,55 +52,6 @@ EventListenerKeyboard* EventListenerKeyboard::clone()
         return nullptr;
     copy->onKeyPressed = onKeyPressed;
     copy->onKeyReleased = onKeyReleased;
-    return copy;
-}
-
-EventListenerMouse* EventListenerMouse::create()
-{
-    auto* listener = new (std::nothrow) EventListenerMouse();
-    if (listener && listener->init()) {
-        listener->autorelease();
-        return listener;
-    }
-    delete listener;
-    return nullptr;
-}
-
-bool EventListenerMouse::init()
-{
-    auto wrapper = [this](Event* event) {
-        std::function<void(Event*)>* callback = nullptr;
-        switch (static_cast<EventMouse*>(event)->getMouseEventType()) {
-        case EventMouse::MouseEventType::MOUSE_DOWN:
-            callback = &onMouseDown;
-            break;
-        case EventMouse::MouseEventType::MOUSE_UP:
-            callback = &onMouseUp;
-            break;
-        case EventMouse::MouseEventType::MOUSE_MOVE:
-            callback = &onMouseMove;
-            break;
-        case EventMouse::MouseEventType::MOUSE_SCROLL:
-            callback = &onMouseScroll;
-            break;
-        default:
-            break;
-        }
-        if (callback && *callback)
-            (*callback)(event);
-    };
-    return EventListener::init(Type::MOUSE, LISTENER_ID, wrapper);
-}
-
-EventListenerMouse* EventListenerMouse::clone()
-{
-    auto* copy = create();
-    if (!copy)
-        return nullptr;
-    copy->onMouseDown = onMouseDown;
-    copy->onMouseUp = onMouseUp;
-    copy->onMouseMove = onMouseMove;
-    copy->onMouseScroll = onMouseScroll;
     return copy;
 }
 

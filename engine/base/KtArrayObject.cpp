@@ -2,7 +2,6 @@
 
 #include "base/KtString.h"
 #include "base/Value.h"
-#include "platform/FileUtils.h"
 
 #include <cstdlib>
 #include <new>
@@ -37,27 +36,6 @@ __Array* __Array::createWithCapacity(ssize_t capacity)
     }
     delete array;
     return nullptr;
-}
-
-__Array* __Array::createWithContentsOfFileThreadSafe(const std::string& fileName)
-{
-    ValueVector values = FileUtils::getInstance()->getValueVectorFromFile(fileName);
-    auto* array = new (std::nothrow) __Array();
-    if (!array || !array->initWithCapacity(static_cast<ssize_t>(values.size()))) {
-        delete array;
-        return nullptr;
-    }
-    for (const Value& value : values)
-        array->addObject(__String::create(value.asString()));
-    return array;
-}
-
-__Array* __Array::createWithContentsOfFile(const std::string& fileName)
-{
-    __Array* array = createWithContentsOfFileThreadSafe(fileName);
-    if (array)
-        array->autorelease();
-    return array;
 }
 
 __Array* __Array::createWithArray(__Array* otherArray)

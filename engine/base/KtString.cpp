@@ -1,7 +1,5 @@
 #include "base/KtString.h"
 
-#include "platform/FileUtils.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,11 +17,6 @@ __String* __String::create(const std::string& text)
     if (box)
         box->autorelease();
     return box;
-}
-
-__String* __String::createWithContentsOfFile(const std::string& fileName)
-{
-    return create(FileUtils::getInstance()->getStringFromFile(fileName));
 }
 
 __String* __String::createWithData(const unsigned char* bytes, int length)

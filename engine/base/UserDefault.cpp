@@ -1,7 +1,5 @@
 #include "base/UserDefault.h"
 
-#include "platform/FileUtils.h"
-
 #include <tinyxml2.h>
 #include <zlib.h>
 
@@ -132,6 +130,13 @@ enum class ReadResult
     Missing,
     Failed
 };
+
+// The old file's path is absolute, so plain file calls read it as the file utilities would.
+bool isRegularFile(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 // Stands in for the file utilities' whole-file read.
 ReadResult readWholeFile(const std::string& path, std::string* out)
@@ -469,9 +474,10 @@ OldValue lookupOldXML(const char* key, bool remove, std::string* text)
     if (!key)
         return OldValue::Missing;
     const std::string path = UserDefault::getXMLFilePath();
-    if (!FileUtils::getInstance()->isFileExist(path))
+    if (!isRegularFile(path))
         return OldValue::Missing;
-    std::string content = FileUtils::getInstance()->getStringFromFile(path);
+    std::string content;
+    readWholeFile(path, &content);
     if (content.empty()) {
         log("can not read xml file");
         return OldValue::Missing;
@@ -782,7 +788,7 @@ void UserDefault::initXMLFilePath()
 
 bool UserDefault::isXMLFileExist()
 {
-    return FileUtils::getInstance()->isFileExist(getXMLFilePath());
+    return isRegularFile(getXMLFilePath());
 }
 
 std::string UserDefault::getXMLFilePath()

@@ -14,9 +14,6 @@ namespace kite {
 // Objects are never null. An object held twice carries two references.
 template <class T> class Vector
 {
-    static_assert(std::is_pointer<T>::value && std::is_convertible<T, Ref*>::value,
-                  "Vector holds pointers to Ref-derived objects");
-
 public:
     using iterator = typename std::vector<T>::iterator;
     using const_iterator = typename std::vector<T>::const_iterator;
@@ -29,7 +26,14 @@ public:
     Vector(const Vector& other) : _data(other._data) { retainAll(); }
     Vector(Vector&& other) noexcept : _data(std::move(other._data)) { other._data.clear(); }
 
-    ~Vector() { clear(); }
+    // Checked here rather than at class scope, so a class can hold a Vector of a type it only
+    // declares; whoever destroys the Vector sees the whole type.
+    ~Vector()
+    {
+        static_assert(std::is_pointer<T>::value && std::is_convertible<T, Ref*>::value,
+                      "Vector holds pointers to Ref-derived objects");
+        clear();
+    }
 
     Vector& operator=(const Vector& other)
     {

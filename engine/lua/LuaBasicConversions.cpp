@@ -10,7 +10,7 @@
 
 #include "base/Log.h"
 #include "base/SaturatingConversions.h"
-#include "2d/FontDefinition.h"
+#include "platform/FontDefinition.h"
 #include "2d/TTFConfig.h"
 #include "base/Types.h"
 #include "editor/AnimationInfo.h"

@@ -8,7 +8,7 @@
 #include "base/Acceleration.h"
 #include "base/EventCustom.h"
 #include "base/KtNotificationCenter.h"
-#include "base/Touch.h"
+#include "platform/Touch.h"
 #include "lua/LuaEventData.h"
 #include "lua/LuaStack.h"
 

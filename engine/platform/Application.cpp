@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "platform/PlatformHost.h"
 #include "base/ScriptEngineManager.h"
 #include "platform/linux/DirectorCaller.h"
 
@@ -131,14 +131,14 @@ void Application::applicationScreenSizeChanged(int newWidth, int newHeight)
 
 void Application::applicationWillResignActive()
 {
-    if (Director* director = Director::peekInstance())
-        director->pause();
+    if (PlatformHost* host = PlatformHost::peek())
+        host->pause();
 }
 
 void Application::applicationDidBecomeActive()
 {
-    if (Director* director = Director::peekInstance())
-        director->resume();
+    if (PlatformHost* host = PlatformHost::peek())
+        host->resume();
 }
 
 } // namespace kite

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "2d/FontDefinition.h"
+#include "platform/FontDefinition.h"
 #include "platform/linux/AccelerometerLinux.h"
 #include "platform/linux/DeviceLinux.h"
 #include "platform/linux/TextRasterizer.h"

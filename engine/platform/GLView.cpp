@@ -5,9 +5,8 @@
 #include <cmath>
 #include <map>
 
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/Touch.h"
+#include "platform/PlatformHost.h"
+#include "platform/Touch.h"
 
 namespace kite {
 
@@ -30,8 +29,8 @@ int takeUnusedIndex()
 
 void dispatchTouches(EventTouch& event)
 {
-    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
-        dispatcher->dispatchEvent(&event);
+    if (PlatformHost* host = PlatformHost::get())
+        host->dispatchEvent(&event);
 }
 } // namespace
 
@@ -98,8 +97,8 @@ void GLView::updateDesignResolutionSize()
     float viewPortH = designResolutionSize.height * scaleY;
     viewPortRect.setRect((frameSize.width - viewPortW) / 2, (frameSize.height - viewPortH) / 2, viewPortW, viewPortH);
 
-    if (Director* director = Director::peekInstance())
-        director->onDesignResolutionChanged(designResolutionSize);
+    if (PlatformHost* host = PlatformHost::peek())
+        host->onDesignResolutionChanged(designResolutionSize);
 }
 
 Size GLView::getVisibleSize() const

@@ -46,8 +46,6 @@ constexpr uint64_t kMaxPixelBytes = INT_MAX;
 
 bool _PVRHaveAlphaPremultiplied = false;
 
-typedef Texture2D::PixelFormat PixelFormat;
-
 enum class PVR2TexturePixelFormat : unsigned char
 {
     RGBA4444 = 0x10,
@@ -761,23 +759,20 @@ Image::Format Image::detectFormat(const unsigned char* data, int64_t dataLen)
 
 int Image::getBitPerPixel() const
 {
-    const auto& table = Texture2D::getPixelFormatInfoMap();
-    auto it = table.find(_renderFormat);
-    return it == table.end() ? 0 : it->second.bpp;
+    PixelFormatTraits traits;
+    return getPixelFormatTraits(_renderFormat, traits) ? traits.bpp : 0;
 }
 
 bool Image::hasAlpha() const
 {
-    const auto& table = Texture2D::getPixelFormatInfoMap();
-    auto it = table.find(_renderFormat);
-    return it != table.end() && it->second.alpha;
+    PixelFormatTraits traits;
+    return getPixelFormatTraits(_renderFormat, traits) && traits.alpha;
 }
 
 bool Image::isCompressed() const
 {
-    const auto& table = Texture2D::getPixelFormatInfoMap();
-    auto it = table.find(_renderFormat);
-    return it != table.end() && it->second.compressed;
+    PixelFormatTraits traits;
+    return getPixelFormatTraits(_renderFormat, traits) && traits.compressed;
 }
 
 bool Image::initWithPngData(const unsigned char* data, int64_t dataLen)
@@ -999,9 +994,8 @@ bool Image::initWithPVRv2Data(const unsigned char* data, int64_t dataLen)
         return false;
     const PixelFormat format = found->second;
     const PixelFormat deviceFormat = getDevicePixelFormat(format);
-    const auto& table = Texture2D::getPixelFormatInfoMap();
-    auto info = table.find(deviceFormat);
-    if (info == table.end())
+    PixelFormatTraits deviceTraits;
+    if (!getPixelFormatTraits(deviceFormat, deviceTraits))
         return false;
     if (format == PixelFormat::BGRA8888 && !conf->supportsBGRA8888())
         return false;
@@ -1014,7 +1008,7 @@ bool Image::initWithPVRv2Data(const unsigned char* data, int64_t dataLen)
     walk.shape = pvrShape(format);
     walk.decodePVRTC = walk.shape.pvrtc && !conf->supportsPVRTC();
     walk.decodeETC = false;
-    walk.bitsPerPixel = walk.shape.pvrtc ? (walk.shape.twoBit ? 2 : 4) : info->second.bpp;
+    walk.bitsPerPixel = walk.shape.pvrtc ? (walk.shape.twoBit ? 2 : 4) : deviceTraits.bpp;
     walk.maxLevels = MIPMAP_MAX;
 
     int levelCount = 0;
@@ -1081,9 +1075,8 @@ bool Image::initWithPVRv3Data(const unsigned char* data, int64_t dataLen)
         return false;
     const PixelFormat format = found->second;
     const PixelFormat deviceFormat = getDevicePixelFormat(format);
-    const auto& table = Texture2D::getPixelFormatInfoMap();
-    auto info = table.find(deviceFormat);
-    if (info == table.end())
+    PixelFormatTraits deviceTraits;
+    if (!getPixelFormatTraits(deviceFormat, deviceTraits))
         return false;
     if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX)
         return false;
@@ -1103,7 +1096,7 @@ bool Image::initWithPVRv3Data(const unsigned char* data, int64_t dataLen)
     walk.shape = pvrShape(format);
     walk.decodePVRTC = walk.shape.pvrtc && !conf->supportsPVRTC();
     walk.decodeETC = walk.shape.etc && !conf->supportsETC();
-    walk.bitsPerPixel = walk.shape.pvrtc ? (walk.shape.twoBit ? 2 : 4) : (walk.shape.etc ? 4 : info->second.bpp);
+    walk.bitsPerPixel = walk.shape.pvrtc ? (walk.shape.twoBit ? 2 : 4) : (walk.shape.etc ? 4 : deviceTraits.bpp);
     // The level table has room for 16 levels; further ones are left out. Every file has a first level.
     walk.maxLevels = static_cast<int>(std::min<uint32_t>(std::max<uint32_t>(mipmapCount, 1), MIPMAP_MAX));
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/Ref.h"
-#include "renderer/Texture2D.h"
+#include "platform/PixelFormat.h"
 
 namespace kite {
 
@@ -47,7 +47,7 @@ public:
     unsigned char* getData() const { return _data; }
     int64_t getDataLen() const { return _dataLen; }
     Format getFileType() const { return _fileType; }
-    Texture2D::PixelFormat getRenderFormat() const { return _renderFormat; }
+    PixelFormat getRenderFormat() const { return _renderFormat; }
     int getWidth() const { return _width; }
     int getHeight() const { return _height; }
     int getNumberOfMipmaps() const { return _numberOfMipmaps; }
@@ -97,7 +97,7 @@ protected:
     int _height;
     bool _unpack;
     Format _fileType;
-    Texture2D::PixelFormat _renderFormat;
+    PixelFormat _renderFormat;
     _MipmapInfo _mipmaps[MIPMAP_MAX];
     int _numberOfMipmaps;
     bool _hasPremultipliedAlpha;

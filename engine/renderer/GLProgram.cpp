@@ -11,7 +11,7 @@
 #include <new>
 #include <vector>
 
-#include "base/Director.h"
+#include "renderer/RenderHost.h"
 #include "base/Log.h"
 #include "math/Mat4.h"
 #include "renderer/GLStateCache.h"
@@ -507,14 +507,14 @@ void GLProgram::setUniformLocationWithMatrix4fv(int location, const float* matri
 
 void GLProgram::setUniformsForBuiltins()
 {
-    setUniformsForBuiltins(Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW));
+    setUniformsForBuiltins(RenderHost::get()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW));
 }
 
 void GLProgram::setUniformsForBuiltins(const Mat4& matrixMV)
 {
     // Looked up at each call: a director made after this program must be the one asked.
-    Director* director = Director::getInstance();
-    const Mat4& matrixP = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    RenderHost* host = RenderHost::get();
+    const Mat4& matrixP = host->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
 
     if (_flags.usesP)
         setUniformLocationWithMatrix4fv(_builtInUniforms[UNIFORM_P_MATRIX], matrixP.m, 1);
@@ -535,7 +535,7 @@ void GLProgram::setUniformsForBuiltins(const Mat4& matrixMV)
         setUniformLocationWithMatrix3fv(_builtInUniforms[UNIFORM_NORMAL_MATRIX], normalMatrix, 1);
     }
     if (_flags.usesTime) {
-        const float time = static_cast<float>(director->getTotalFrames() * director->getAnimationInterval());
+        const float time = static_cast<float>(host->getTotalFrames() * host->getAnimationInterval());
         setUniformLocationWith4f(_builtInUniforms[UNIFORM_TIME], time / 10.0f, time, time * 2, time * 4);
         setUniformLocationWith4f(_builtInUniforms[UNIFORM_SIN_TIME], time / 8.0f, time / 4.0f, time / 2.0f,
                                  std::sin(time));

@@ -3,7 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "renderer/RenderHost.h"
 #include "platform/linux/GLExtensions.h"
 
 namespace kite {
@@ -37,8 +37,8 @@ void activeTextureUnit(uint32_t textureUnit)
 void invalidateStateCache()
 {
     // A director made just for this would have fresh stacks anyway.
-    if (Director* director = Director::peekInstance())
-        director->resetMatrixStack();
+    if (RenderHost* host = RenderHost::peek())
+        host->resetMatrixStack();
     s_attributeFlags = 0;
     s_currentShaderProgram = kNone;
     for (uint32_t& texture : s_currentBoundTexture)

@@ -1,6 +1,6 @@
 #include "renderer/GroupCommand.h"
 
-#include "base/Director.h"
+#include "renderer/RenderHost.h"
 #include "renderer/GroupCommandManager.h"
 #include "renderer/Renderer.h"
 
@@ -9,7 +9,7 @@ namespace kite {
 namespace {
 GroupCommandManager* manager()
 {
-    return Director::getInstance()->getRenderer()->getGroupCommandManager();
+    return RenderHost::get()->getRenderer()->getGroupCommandManager();
 }
 } // namespace
 
@@ -22,8 +22,8 @@ GroupCommand::GroupCommand()
 GroupCommand::~GroupCommand()
 {
     // The director may be gone (and its renderer with every queue) at the end of the process.
-    if (Director* director = Director::peekInstance())
-        director->getRenderer()->getGroupCommandManager()->releaseGroupID(_renderQueueID);
+    if (RenderHost* host = RenderHost::peek())
+        host->getRenderer()->getGroupCommandManager()->releaseGroupID(_renderQueueID);
 }
 
 void GroupCommand::init(float globalOrder)

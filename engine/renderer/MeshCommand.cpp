@@ -1,15 +1,10 @@
 #include "renderer/MeshCommand.h"
 
-#include "2d/DirectionLight.h"
-#include "2d/PointLight.h"
-#include "2d/Scene.h"
-#include "2d/SpotLight.h"
-
 #include <GLES2/gl2.h>
 #include <xxhash.h>
 
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "renderer/RenderHost.h"
 #include "platform/linux/GLExtensions.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -42,45 +37,6 @@ enum LightType
     kSpot = 2,
     kAmbient = 3,
 };
-
-// The lights of the running scene, read into the plain records the uniform packing works on.
-void gatherSceneLights(std::vector<MeshCommand::LightSource>& lights)
-{
-    lights.clear();
-    Director* director = Director::peekInstance();
-    Scene* scene = director ? director->getRunningScene() : nullptr;
-    if (!scene)
-        return;
-    for (BaseLight* light : scene->getLights()) {
-        MeshCommand::LightSource source;
-        source.type = static_cast<int>(light->getLightType());
-        source.enabled = light->isEnabled();
-        source.lightFlag = light->getLightFlag();
-        source.color = light->getDisplayedColor();
-        source.intensity = light->getIntensity();
-        Mat4 toWorld = light->getNodeToWorldTransform();
-        source.position = Vec3(toWorld.m[12], toWorld.m[13], toWorld.m[14]);
-        switch (light->getLightType()) {
-        case kite::LightType::DIRECTIONAL:
-            source.direction = static_cast<DirectionLight*>(light)->getDirectionInWorld();
-            break;
-        case kite::LightType::POINT:
-            source.range = static_cast<PointLight*>(light)->getRange();
-            break;
-        case kite::LightType::SPOT: {
-            auto* spot = static_cast<SpotLight*>(light);
-            source.direction = spot->getDirectionInWorld();
-            source.range = spot->getRange();
-            source.cosInnerAngle = spot->getCosInnerAngle();
-            source.cosOuterAngle = spot->getCosOuterAngle();
-            break;
-        }
-        case kite::LightType::AMBIENT:
-            break;
-        }
-        lights.push_back(source);
-    }
-}
 
 template <typename T> void resetTo(std::vector<T>& values, int count)
 {
@@ -247,8 +203,8 @@ void MeshCommand::setColorAndPalette()
 void MeshCommand::draw()
 {
     glDrawElements(_primitive, static_cast<GLsizei>(_indexCount), _indexFormat, nullptr);
-    if (Director* director = Director::peekInstance()) {
-        if (Renderer* renderer = director->getRenderer()) {
+    if (RenderHost* host = RenderHost::peek()) {
+        if (Renderer* renderer = host->getRenderer()) {
             renderer->addDrawnBatches(1);
             renderer->addDrawnVertices(_indexCount);
         }
@@ -299,7 +255,10 @@ void MeshCommand::execute()
 void MeshCommand::applySceneLights()
 {
     static std::vector<LightSource> lights;
-    gatherSceneLights(lights);
+    if (RenderHost* host = RenderHost::peek())
+        host->gatherLights(lights);
+    else
+        lights.clear();
     if (!lights.empty())
         setLightUniforms(lights);
 }

@@ -8,6 +8,7 @@
 #include "math/Vec3.h"
 #include "math/Vec4.h"
 #include "renderer/RenderCommand.h"
+#include "renderer/RenderHost.h"
 
 namespace kite {
 
@@ -22,19 +23,7 @@ class MeshCommand : public RenderCommand
 public:
     // What the lighting needs of one light: type 0 directional, 1 point, 2 spot, 3 ambient; position and
     // direction in world space.
-    struct LightSource
-    {
-        int type = 0;
-        bool enabled = true;
-        uint32_t lightFlag = 1;
-        Color3B color;
-        float intensity = 1.f;
-        Vec3 position;
-        Vec3 direction;
-        float range = 0.f;
-        float cosInnerAngle = 0.f;
-        float cosOuterAngle = 0.f;
-    };
+    using LightSource = kite::LightSource;
 
     MeshCommand();
     // Releases the vertex array object.

@@ -1,6 +1,6 @@
 #include "renderer/PrimitiveCommand.h"
 
-#include "base/Director.h"
+#include "renderer/RenderHost.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Primitive.h"
@@ -37,8 +37,8 @@ void PrimitiveCommand::execute() const
     if (_glProgramState)
         _glProgramState->apply(_mv);
     _primitive->draw();
-    if (Director* director = Director::peekInstance()) {
-        if (Renderer* renderer = director->getRenderer()) {
+    if (RenderHost* host = RenderHost::peek()) {
+        if (Renderer* renderer = host->getRenderer()) {
             renderer->addDrawnBatches(1);
             renderer->addDrawnVertices(_primitive->getCount());
         }

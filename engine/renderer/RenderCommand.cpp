@@ -1,6 +1,6 @@
 #include "renderer/RenderCommand.h"
 
-#include "2d/Camera.h"
+#include "renderer/RenderHost.h"
 #include "math/Mat4.h"
 
 namespace kite {
@@ -12,8 +12,8 @@ void RenderCommand::init(float globalZOrder, const Mat4& modelViewTransform, uin
         // The depth is measured in the visiting camera's view; with no camera visiting it keeps its
         // last value.
         _is3D = true;
-        if (const Camera* camera = Camera::getVisitingCamera())
-            _depth = camera->getDepthInView(modelViewTransform);
+        if (const RenderHost* host = RenderHost::peek())
+            host->getDepthInVisitingView(modelViewTransform, _depth);
     } else {
         _is3D = false;
         _depth = 0.f;

@@ -7,10 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "2d/Camera.h"
-#include "2d/Scene.h"
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "renderer/RenderHost.h"
 #include "base/Log.h"
 #include "math/Mat4.h"
 #include "math/Size.h"
@@ -565,12 +563,10 @@ void Renderer::flush()
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
 {
     // Only the scene's default camera culls.
-    Director* director = Director::getInstance();
-    if (Scene* scene = director->getRunningScene()) {
-        if (scene->getDefaultCamera() != Camera::getVisitingCamera())
-            return true;
-    }
-    const Size winSize = director->getWinSize();
+    RenderHost* host = RenderHost::get();
+    if (!host->isVisitingCameraCulling())
+        return true;
+    const Size winSize = host->getWinSize();
     const float halfScreenWidth = winSize.width / 2;
     const float halfScreenHeight = winSize.height / 2;
 

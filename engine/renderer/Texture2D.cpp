@@ -13,7 +13,7 @@
 #include <iterator>
 
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "renderer/RenderHost.h"
 #include "base/Log.h"
 #include "math/Rect.h"
 #include "math/Vec2.h"
@@ -32,21 +32,42 @@ typedef Texture2D::PixelFormatInfo Info;
 // Compressed formats have no client format or type: GL takes their bytes as they are.
 constexpr unsigned int kNoEnum = 0xFFFFFFFFu;
 
-const Texture2D::PixelFormatInfoMap::value_type kPixelFormatInfoRows[] = {
-    {PF::BGRA8888, Info(GL_BGRA_EXT, GL_BGRA_EXT, GL_UNSIGNED_BYTE, 32, false, true)},
-    {PF::RGBA8888, Info(GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, 32, false, true)},
-    {PF::RGBA4444, Info(GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 16, false, true)},
-    {PF::RGB5A1, Info(GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 16, false, true)},
-    {PF::RGB565, Info(GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 16, false, false)},
-    {PF::RGB888, Info(GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, 24, false, false)},
-    {PF::A8, Info(GL_ALPHA, GL_ALPHA, GL_UNSIGNED_BYTE, 8, false, false)},
-    {PF::I8, Info(GL_LUMINANCE, GL_LUMINANCE, GL_UNSIGNED_BYTE, 8, false, false)},
-    {PF::AI88, Info(GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, 16, false, true)},
-    {PF::PVRTC2, Info(GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, kNoEnum, kNoEnum, 2, true, false)},
-    {PF::PVRTC2A, Info(GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, kNoEnum, kNoEnum, 2, true, true)},
-    {PF::PVRTC4, Info(GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, kNoEnum, kNoEnum, 4, true, false)},
-    {PF::PVRTC4A, Info(GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, kNoEnum, kNoEnum, 4, true, true)},
+// How GL takes each format a texture can be made of; the rest of a row is the format's traits.
+struct GLFormatRow
+{
+    PF format;
+    unsigned int internalFormat;
+    unsigned int format_;
+    unsigned int type;
 };
+
+const GLFormatRow kGLFormatRows[] = {
+    {PF::BGRA8888, GL_BGRA_EXT, GL_BGRA_EXT, GL_UNSIGNED_BYTE},
+    {PF::RGBA8888, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE},
+    {PF::RGBA4444, GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4},
+    {PF::RGB5A1, GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1},
+    {PF::RGB565, GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
+    {PF::RGB888, GL_RGB, GL_RGB, GL_UNSIGNED_BYTE},
+    {PF::A8, GL_ALPHA, GL_ALPHA, GL_UNSIGNED_BYTE},
+    {PF::I8, GL_LUMINANCE, GL_LUMINANCE, GL_UNSIGNED_BYTE},
+    {PF::AI88, GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE},
+    {PF::PVRTC2, GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, kNoEnum, kNoEnum},
+    {PF::PVRTC2A, GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, kNoEnum, kNoEnum},
+    {PF::PVRTC4, GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, kNoEnum, kNoEnum},
+    {PF::PVRTC4A, GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, kNoEnum, kNoEnum},
+};
+
+Texture2D::PixelFormatInfoMap makePixelFormatInfoMap()
+{
+    Texture2D::PixelFormatInfoMap table;
+    for (const GLFormatRow& row : kGLFormatRows) {
+        PixelFormatTraits traits;
+        getPixelFormatTraits(row.format, traits);
+        table.emplace(row.format,
+                      Info(row.internalFormat, row.format_, row.type, traits.bpp, traits.compressed, traits.alpha));
+    }
+    return table;
+}
 
 PF s_defaultAlphaPixelFormat = PF::AUTO;
 
@@ -124,8 +145,7 @@ GLint unpackAlignmentFor(int pixelsWide, int bitsPerPixel)
 
 } // namespace
 
-const Texture2D::PixelFormatInfoMap Texture2D::_pixelFormatInfoTables(std::begin(kPixelFormatInfoRows),
-                                                                      std::end(kPixelFormatInfoRows));
+const Texture2D::PixelFormatInfoMap Texture2D::_pixelFormatInfoTables = makePixelFormatInfoMap();
 
 const Texture2D::PixelFormatInfoMap& Texture2D::getPixelFormatInfoMap()
 {
@@ -213,7 +233,7 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
     const auto align = static_cast<Device::TextAlign>(vertical | horizontal);
 
     FontDefinition definition = textDefinition;
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = RenderHost::get()->getContentScaleFactor();
     definition.fontSize = static_cast<int32_t>(static_cast<float>(definition.fontSize) * scale);
     definition.dimensions.width *= scale;
     definition.dimensions.height *= scale;
@@ -413,7 +433,7 @@ void Texture2D::releaseGLTexture()
 
 Size Texture2D::getContentSize() const
 {
-    const float factor = Director::getInstance()->getContentScaleFactor();
+    const float factor = RenderHost::get()->getContentScaleFactor();
     return Size(_contentSize.width / factor, _contentSize.height / factor);
 }
 

@@ -6,7 +6,8 @@
 #include <map>
 #include <string>
 
-#include "2d/FontDefinition.h"
+#include "platform/FontDefinition.h"
+#include "platform/PixelFormat.h"
 #include "base/Ref.h"
 #include "math/Size.h"
 
@@ -17,44 +18,13 @@ class Image;
 class Rect;
 class Vec2;
 
-// One mipmap level: the bytes are not owned.
-struct _MipmapInfo
-{
-    unsigned char* address = nullptr;
-    int len = 0;
-};
-
 // One OpenGL ES 2D texture made from pixel data or a decoded image, with its size, pixel format,
 // premultiplied alpha, mipmaps and filtering. Uncompressed data is converted to the requested format
 // on the way. Main (GL) thread only; the format table may be read from any thread.
 class Texture2D : public Ref
 {
 public:
-    enum class PixelFormat
-    {
-        NONE = -1,
-        AUTO = 0,
-        BGRA8888,
-        RGBA8888,
-        RGB888,
-        RGB565,
-        A8,
-        I8,
-        AI88,
-        RGBA4444,
-        RGB5A1,
-        PVRTC4,
-        PVRTC4A,
-        PVRTC2,
-        PVRTC2A,
-        ETC,
-        S3TC_DXT1,
-        S3TC_DXT3,
-        S3TC_DXT5,
-        ATC_RGB,
-        ATC_EXPLICIT_ALPHA,
-        ATC_INTERPOLATED_ALPHA,
-    };
+    using PixelFormat = kite::PixelFormat;
 
     struct PixelFormatInfo
     {

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "renderer/RenderHost.h"
 #include "base/Types.h"
 #include "platform/linux/GLExtensions.h"
 #include "renderer/GLProgram.h"
@@ -374,8 +374,8 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
 
-    if (Director* director = Director::peekInstance()) {
-        if (Renderer* renderer = director->getRenderer()) {
+    if (RenderHost* host = RenderHost::peek()) {
+        if (Renderer* renderer = host->getRenderer()) {
             renderer->addDrawnBatches(1);
             renderer->addDrawnVertices(numberOfQuads * 6);
         }

@@ -9,7 +9,7 @@
 #include <exception>
 #include <thread>
 
-#include "base/Director.h"
+#include "renderer/RenderHost.h"
 #include "base/Log.h"
 #include "base/Scheduler.h"
 #include "platform/FileUtils.h"
@@ -30,8 +30,8 @@ SEL_SCHEDULE asyncCallbackSelector()
 
 Scheduler* directorScheduler()
 {
-    Director* director = Director::peekInstance();
-    return director ? director->getScheduler() : nullptr;
+    RenderHost* host = RenderHost::peek();
+    return host ? host->getScheduler() : nullptr;
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "2d/AtlasNode.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "platform/Image.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"

@@ -14,10 +14,11 @@
 #include "2d/LayerColor.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "platform/Image.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "support/LogCapture.h"
 

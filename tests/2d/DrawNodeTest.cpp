@@ -8,7 +8,7 @@
 #include "2d/PointArray.h"
 #include "2d/Scene.h"
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "renderer/Renderer.h"
 
 using namespace kite;

@@ -10,7 +10,7 @@
 #include "2d/DrawPrimitives.h"
 #include "2d/Node.h"
 #include "2d/Scene.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"

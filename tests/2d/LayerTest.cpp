@@ -12,7 +12,7 @@
 #include "2d/LayerMultiplex.h"
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/ScriptEngineManager.h"
 #include "platform/linux/DirectorCaller.h"
 #include "platform/linux/GLViewImpl.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "2d/Node.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "math/Vec3.h"
 #include "support/PrintCase.h"
 #include "support/SceneGraphProbes.h"

@@ -4,7 +4,7 @@
 #include "2d/ParallaxNode.h"
 #include "base/KtArray.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "math/Mat4.h"
 #include "platform/linux/DirectorCaller.h"
 

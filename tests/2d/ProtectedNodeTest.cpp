@@ -6,7 +6,7 @@
 #include "2d/Camera.h"
 #include "2d/ProtectedNode.h"
 #include "2d/Scene.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/ScriptEngineManager.h"
 #include "support/SceneGraphProbes.h"
 #include "support/TestScriptEngine.h"

@@ -14,7 +14,7 @@
 #include "2d/RenderTexture.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "platform/FileUtils.h"
 #include "platform/Image.h"
 #include "renderer/Renderer.h"

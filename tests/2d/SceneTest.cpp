@@ -10,7 +10,7 @@
 #include "2d/PointLight.h"
 #include "2d/Scene.h"
 #include "2d/SpotLight.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/Renderer.h"
 #include "support/SceneGraphProbes.h"

@@ -5,7 +5,7 @@
 
 #include "2d/Sprite.h"
 #include "2d/SpriteBatchNode.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "platform/Image.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"

@@ -7,7 +7,7 @@
 #include "2d/SpriteFrame.h"
 #include "2d/SpriteFrameCache.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "renderer/Texture2D.h"

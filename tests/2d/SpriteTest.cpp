@@ -13,7 +13,7 @@
 #include "2d/SpriteBatchNode.h"
 #include "2d/SpriteFrame.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/ScriptEngineManager.h"
 #include "math/Mat4.h"
 #include "platform/Image.h"

@@ -9,7 +9,7 @@
 
 #include "base/AsyncTaskPool.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/Scheduler.h"
 #include "platform/linux/DirectorCaller.h"
 

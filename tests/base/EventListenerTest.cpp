@@ -7,19 +7,19 @@
 #include "base/AutoreleasePool.h"
 #include "base/EventAcceleration.h"
 #include "base/EventCustom.h"
-#include "base/EventDispatcher.h"
+#include "runtime/EventDispatcher.h"
 #include "base/EventFocus.h"
 #include "base/EventKeyboard.h"
 #include "base/EventListenerAcceleration.h"
 #include "base/EventListenerCustom.h"
 #include "base/EventListenerFocus.h"
 #include "base/EventListenerKeyboard.h"
-#include "base/EventListenerMouse.h"
+#include "platform/EventListenerMouse.h"
 #include "base/EventListenerTouchAllAtOnce.h"
 #include "base/EventListenerTouchOneByOne.h"
-#include "base/EventMouse.h"
+#include "platform/EventMouse.h"
 #include "base/EventTouch.h"
-#include "base/Touch.h"
+#include "platform/Touch.h"
 
 using namespace kite;
 

@@ -17,7 +17,7 @@
 #include "2d/Sprite.h"
 #include "base/AsyncTaskPool.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/ScriptEngineManager.h"
 #include "lua/LuaBasicConversions.h"
 #include "lua/LuaEngine.h"

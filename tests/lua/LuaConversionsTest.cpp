@@ -11,7 +11,7 @@
 #include "lua.hpp"
 
 #include "LuaTestSupport.h"
-#include "2d/FontDefinition.h"
+#include "platform/FontDefinition.h"
 #include "2d/TTFConfig.h"
 #include "base/Types.h"
 #include "editor/AnimationInfo.h"

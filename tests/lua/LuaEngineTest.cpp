@@ -11,7 +11,7 @@
 #include "base/KtNotificationCenter.h"
 #include "base/NotificationObserver.h"
 #include "base/ScriptEngineManager.h"
-#include "base/Touch.h"
+#include "platform/Touch.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaEventData.h"
 #include "lua/LuaStack.h"

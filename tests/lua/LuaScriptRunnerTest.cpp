@@ -9,7 +9,7 @@
 
 #include "lua.hpp"
 
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/ScriptEngineManager.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaStack.h"

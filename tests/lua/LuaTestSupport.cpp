@@ -6,7 +6,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/Log.h"
 #include "base/ScriptEngineManager.h"
-#include "base/Touch.h"
+#include "platform/Touch.h"
 #include "lua/LuaBasicConversions.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaModules.h"

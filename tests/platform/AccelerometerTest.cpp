@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "base/Acceleration.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
+#include "runtime/Director.h"
+#include "runtime/EventDispatcher.h"
 #include "base/EventListenerAcceleration.h"
 #include "platform/Device.h"
 #include "platform/linux/AccelerometerLinux.h"

@@ -2,8 +2,9 @@
 
 #include <GLES2/gl2.h>
 
+#include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/Types.h"
 #include "platform/GLView.h"
 #include "platform/linux/DirectorCaller.h"

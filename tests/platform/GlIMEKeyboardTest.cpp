@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/AutoreleasePool.h"
-#include "base/IMEDelegate.h"
+#include "platform/IMEDelegate.h"
 #include "platform/linux/GLViewImpl.h"
 #include "platform/linux/SDLInput.h"
 

@@ -24,7 +24,7 @@ using namespace kite;
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-using PF = Texture2D::PixelFormat;
+using PF = PixelFormat;
 
 Bytes fixture(const std::string& name)
 {

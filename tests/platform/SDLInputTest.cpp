@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
+#include "runtime/Director.h"
+#include "runtime/EventDispatcher.h"
 #include "base/EventKeyboard.h"
 #include "base/EventListenerKeyboard.h"
 #include "base/EventListenerTouchAllAtOnce.h"
-#include "base/IMEDelegate.h"
-#include "base/Touch.h"
+#include "platform/IMEDelegate.h"
+#include "platform/Touch.h"
 #include "platform/GLView.h"
 #include "platform/linux/SDLInput.h"
 #include "support/SceneGraphProbes.h"

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
+#include "runtime/Director.h"
+#include "runtime/EventDispatcher.h"
 #include "base/EventListenerTouchAllAtOnce.h"
 #include "base/EventTouch.h"
-#include "base/Touch.h"
+#include "platform/Touch.h"
 #include "platform/GLView.h"
 #include "support/SceneGraphProbes.h"
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "math/Mat4.h"
 #include "math/Vec3.h"
 #include "math/Vec4.h"

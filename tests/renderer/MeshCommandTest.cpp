@@ -3,7 +3,7 @@
 #include "2d/AmbientLight.h"
 #include "2d/PointLight.h"
 #include "2d/Scene.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 
 #include <GLES2/gl2.h>
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "math/Mat4.h"
 #include "platform/linux/DirectorCaller.h"
 #include "renderer/CustomCommand.h"

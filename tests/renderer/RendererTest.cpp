@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "math/Mat4.h"
 #include "math/Size.h"
 #include "renderer/CustomCommand.h"

@@ -10,7 +10,7 @@
 
 #include "base/Configuration.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "platform/linux/DirectorCaller.h"
 #include "math/Rect.h"
 #include "math/Vec2.h"

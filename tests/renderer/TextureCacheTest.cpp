@@ -11,7 +11,7 @@
 
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/Scheduler.h"
 #include "platform/Image.h"
 #include "platform/linux/FileUtilsLinux.h"

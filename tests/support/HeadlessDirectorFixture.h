@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/ScriptEngineManager.h"
 #include "platform/linux/DirectorCaller.h"
 #include "platform/linux/GLViewImpl.h"

@@ -4,7 +4,7 @@
 
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/Log.h"
 #include "math/Mat4.h"
 #include "platform/linux/DirectorCaller.h"

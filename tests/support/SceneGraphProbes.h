@@ -9,7 +9,7 @@
 #include "2d/Camera.h"
 #include "2d/Node.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/Scheduler.h"
 #include "base/ScriptEngineManager.h"
 #include "platform/linux/DirectorCaller.h"

@@ -1,8 +1,7 @@
 #include "platform/linux/AccelerometerLinux.h"
 
-#include "base/Director.h"
+#include "platform/PlatformHost.h"
 #include "base/EventAcceleration.h"
-#include "base/EventDispatcher.h"
 #include "base/Log.h"
 #include "base/Scheduler.h"
 #include "base/Timer.h"
@@ -21,7 +20,7 @@ AccelerometerLinux* AccelerometerLinux::getInstance()
 
 void AccelerometerLinux::schedule()
 {
-    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    Scheduler* scheduler = PlatformHost::get()->getScheduler();
     scheduler->unschedule(kTickKey, this);
     if (_enabled)
         scheduler->schedule([this](float dt) { tick(dt); }, this, _interval, SCHEDULER_REPEAT_FOREVER, 0, false,
@@ -54,8 +53,8 @@ void AccelerometerLinux::pushSample(double x, double y, double z, double timesta
 void AccelerometerLinux::reset()
 {
     _samples.clear();
-    if (Director* director = Director::peekInstance())
-        director->getScheduler()->unschedule(kTickKey, this);
+    if (PlatformHost* host = PlatformHost::peek())
+        host->getScheduler()->unschedule(kTickKey, this);
     _enabled = false;
     _interval = 0.02f;
     _orientation = PORTRAIT;
@@ -95,8 +94,8 @@ void AccelerometerLinux::tick(float dt)
     _samples.pop_front();
     correctForOrientation(_acceleration, _orientation);
     EventAcceleration event(_acceleration);
-    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
-        dispatcher->dispatchEvent(&event);
+    if (PlatformHost* host = PlatformHost::get())
+        host->dispatchEvent(&event);
 }
 
 } // namespace kite

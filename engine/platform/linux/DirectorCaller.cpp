@@ -4,7 +4,7 @@
 #include <ctime>
 #include <new>
 
-#include "base/Director.h"
+#include "platform/PlatformHost.h"
 #include "platform/GLView.h"
 
 namespace kite {
@@ -71,12 +71,12 @@ void DirectorCaller::setAnimationInterval(double seconds)
 
 void DirectorCaller::doCaller()
 {
-    Director* director = Director::peekInstance();
-    if (!director)
+    PlatformHost* host = PlatformHost::peek();
+    if (!host)
         return;
-    if (GLView* view = director->getOpenGLView())
+    if (GLView* view = host->getOpenGLView())
         view->makeContextCurrent();
-    director->mainLoop();
+    host->mainLoop();
 }
 
 long DirectorCaller::runLoop(long maxTicks)
@@ -86,7 +86,7 @@ long DirectorCaller::runLoop(long maxTicks)
     int64_t next = nowNanos();
     long ticks = 0;
     while (!_quit && (maxTicks < 0 || ticks < maxTicks)) {
-        if (!Director::peekInstance())
+        if (!PlatformHost::peek())
             break;
         // An interval below one slot (never set in practice) still ticks every slot.
         int slots = _interval > 0 ? _interval : 1;

@@ -5,9 +5,9 @@
 #include <new>
 #include <vector>
 
-#include "base/Director.h"
-#include "base/IMEDelegate.h"
-#include "base/IMEDispatcher.h"
+#include "platform/PlatformHost.h"
+#include "platform/IMEDelegate.h"
+#include "platform/IMEDispatcher.h"
 #include "base/Log.h"
 #include "platform/Application.h"
 #include "platform/linux/DirectorCaller.h"
@@ -167,8 +167,8 @@ void GLViewImpl::pollEvents()
         switch (event.type) {
         case SDL_QUIT:
             _closeRequested = true;
-            if (Director* director = Director::peekInstance())
-                director->end();
+            if (PlatformHost* host = PlatformHost::peek())
+                host->end();
             break;
         case SDL_WINDOWEVENT:
             if (!app)

@@ -3,9 +3,8 @@
 #include <SDL.h>
 #include <cstring>
 
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/IMEDispatcher.h"
+#include "platform/PlatformHost.h"
+#include "platform/IMEDispatcher.h"
 #include "platform/GLView.h"
 
 namespace kite {
@@ -25,8 +24,8 @@ void dispatchKey(EventKeyboard::KeyCode code, bool pressed)
     if (code == EventKeyboard::KeyCode::KEY_NONE)
         return;
     EventKeyboard event(code, pressed);
-    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
-        dispatcher->dispatchEvent(&event);
+    if (PlatformHost* host = PlatformHost::get())
+        host->dispatchEvent(&event);
 }
 } // namespace
 

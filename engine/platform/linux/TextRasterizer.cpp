@@ -17,7 +17,7 @@
 #include <strings.h>
 #include <unordered_map>
 
-#include "2d/FontDefinition.h"
+#include "platform/FontDefinition.h"
 #include "platform/FileUtils.h"
 
 namespace kite {

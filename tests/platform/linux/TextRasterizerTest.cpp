@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "2d/FontDefinition.h"
+#include "platform/FontDefinition.h"
 #include "platform/Device.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/TextRasterizer.h"

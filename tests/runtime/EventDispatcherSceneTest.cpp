@@ -5,16 +5,16 @@
 
 #include "2d/Node.h"
 #include "2d/Scene.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/EventCustom.h"
-#include "base/EventDispatcher.h"
+#include "runtime/EventDispatcher.h"
 #include "base/EventKeyboard.h"
 #include "base/EventListenerCustom.h"
 #include "base/EventListenerKeyboard.h"
 #include "base/EventListenerTouchAllAtOnce.h"
 #include "base/EventListenerTouchOneByOne.h"
 #include "base/EventTouch.h"
-#include "base/Touch.h"
+#include "platform/Touch.h"
 #include "support/SceneGraphProbes.h"
 
 using namespace kite;

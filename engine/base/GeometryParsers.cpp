@@ -1,4 +1,4 @@
-#include "math/GeometryParsers.h"
+#include "base/GeometryParsers.h"
 
 #include <algorithm>
 #include <cfloat>

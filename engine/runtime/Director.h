@@ -3,36 +3,31 @@
 #include <functional>
 #include <stack>
 
-#include "2d/Scene.h"
 #include "base/Ref.h"
 #include "base/Vector.h"
 #include "math/Mat4.h"
 #include "math/Size.h"
 #include "math/Vec2.h"
+#include "renderer/RenderHost.h"
 
 namespace kite {
 
 class ActionManager;
 class Console;
+class Event;
 class EventCustom;
 class EventDispatcher;
 class GLView;
 class LabelAtlas;
 class Node;
 class Renderer;
+class Scene;
 class Scheduler;
 class TextureCache;
 struct Color4F;
 
-enum class MATRIX_STACK_TYPE
-{
-    MATRIX_STACK_MODELVIEW = 0,
-    MATRIX_STACK_PROJECTION = 1,
-    MATRIX_STACK_TEXTURE = 2
-};
-
 // Owns the frame loop, the scene stack and the per-frame services. Main thread only.
-class Director : public Ref
+class Director : public Ref, public RenderHost
 {
 public:
     static const char* EVENT_PROJECTION_CHANGED;
@@ -66,11 +61,11 @@ public:
     virtual void setAnimationInterval(double interval) = 0;
     virtual void stopAnimation() = 0;
     virtual void startAnimation() = 0;
-    virtual void mainLoop() = 0;
+    void mainLoop() override = 0;
 
     void setDefaultValues();
 
-    GLView* getOpenGLView() { return openGLView; }
+    GLView* getOpenGLView() override { return openGLView; }
     void setOpenGLView(GLView* view);
 
     void drawScene();
@@ -78,7 +73,7 @@ public:
     float getDeltaTime() const { return deltaTime; }
     void setNextDeltaTimeZero(bool value) { nextDeltaTimeZero = value; }
     bool isNextDeltaTimeZero() const { return nextDeltaTimeZero; }
-    unsigned int getTotalFrames() const { return totalFrames; }
+    unsigned int getTotalFrames() const override { return totalFrames; }
 
     // Scene stack.
     void runWithScene(Scene* scene);
@@ -93,25 +88,25 @@ public:
     ssize_t getSceneStackSize() const { return sceneStack.size(); }
 
     // Life.
-    void end() { purgeNextFrame = true; }
+    void end() override { purgeNextFrame = true; }
     void restart() { restartNextFrame = true; }
     void reset();
     void purgeDirector();
     void restartDirector();
-    void pause();
-    void resume();
+    void pause() override;
+    void resume() override;
     bool isPaused() const { return paused; }
 
-    double getAnimationInterval() const { return animationInterval; }
+    double getAnimationInterval() const override { return animationInterval; }
 
     // Services.
-    Scheduler* getScheduler() const { return scheduler; }
+    Scheduler* getScheduler() const override { return scheduler; }
     void setScheduler(Scheduler* newScheduler);
     ActionManager* getActionManager() const { return actionManager; }
     void setActionManager(ActionManager* newActionManager);
     EventDispatcher* getEventDispatcher() const { return eventDispatcher; }
     void setEventDispatcher(EventDispatcher* dispatcher);
-    Renderer* getRenderer() const { return renderer; }
+    Renderer* getRenderer() const override { return renderer; }
     TextureCache* getTextureCache() const { return textureCache; }
     Console* getConsole() const { return console; }
 
@@ -127,14 +122,14 @@ public:
     void destroyTextureCache();
 
     // Sizes, projection and matrix stacks.
-    const Size& getWinSize() const { return winSize; }
+    const Size& getWinSize() const override { return winSize; }
     Size getWinSizeInPixels() const;
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
     void setContentScaleFactor(float scaleFactor);
-    float getContentScaleFactor() const { return contentScaleFactor; }
+    float getContentScaleFactor() const override { return contentScaleFactor; }
     // Called by the GL view when its design resolution changes.
-    void onDesignResolutionChanged(const Size& designSize);
+    void onDesignResolutionChanged(const Size& designSize) override;
 
     Projection getProjection() const { return projection; }
     void setProjection(Projection newProjection);
@@ -142,17 +137,17 @@ public:
     float getZEye() const;
 
     void initMatrixStack();
-    void resetMatrixStack();
+    void resetMatrixStack() override;
     void pushMatrix(MATRIX_STACK_TYPE type);
     void popMatrix(MATRIX_STACK_TYPE type);
     void loadIdentityMatrix(MATRIX_STACK_TYPE type);
     void loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
     void multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
-    const Mat4& getMatrix(MATRIX_STACK_TYPE type) const;
+    const Mat4& getMatrix(MATRIX_STACK_TYPE type) const override;
 
     // View coordinates (origin top left, y down) to the GL world and back, through the current
     // projection and model-view matrices. Both need a GL view and give zero without one.
-    Vec2 convertToGL(const Vec2& point);
+    Vec2 convertToGL(const Vec2& point) override;
     Vec2 convertToUI(const Vec2& point);
 
     void setDisplayStats(bool value) { displayStats = value; }
@@ -166,6 +161,12 @@ public:
     // The clock behind time steps: monotonic by default; tests inject their own.
     void setTimeSource(TimeSource source);
     static bool readMonotonicClock(TimeValue& now);
+
+    // What the layers below read of the frame (see PlatformHost and RenderHost).
+    void dispatchEvent(Event* event) override;
+    bool getDepthInVisitingView(const Mat4& transform, float& depth) const override;
+    bool isVisitingCameraCulling() const override;
+    void gatherLights(std::vector<LightSource>& lights) const override;
 
 protected:
     Director();

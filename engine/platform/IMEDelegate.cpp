@@ -1,6 +1,6 @@
-#include "base/IMEDelegate.h"
+#include "platform/IMEDelegate.h"
 
-#include "base/IMEDispatcher.h"
+#include "platform/IMEDispatcher.h"
 #include "base/Types.h"
 
 namespace kite {

@@ -1,9 +1,9 @@
-#include "base/IMEDispatcher.h"
+#include "platform/IMEDispatcher.h"
 
 #include <algorithm>
 #include <list>
 
-#include "base/IMEDelegate.h"
+#include "platform/IMEDelegate.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
-#include "base/Touch.h"
+#include "platform/Touch.h"
 
-#include "base/Director.h"
+#include "platform/PlatformHost.h"
 
 namespace kite {
 
@@ -19,17 +19,17 @@ void Touch::setTouchInfo(int id, float x, float y)
 
 Vec2 Touch::getLocation() const
 {
-    return Director::getInstance()->convertToGL(_point);
+    return PlatformHost::toGL(_point);
 }
 
 Vec2 Touch::getPreviousLocation() const
 {
-    return Director::getInstance()->convertToGL(_prevPoint);
+    return PlatformHost::toGL(_prevPoint);
 }
 
 Vec2 Touch::getStartLocation() const
 {
-    return Director::getInstance()->convertToGL(_startPoint);
+    return PlatformHost::toGL(_startPoint);
 }
 
 Vec2 Touch::getDelta() const

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "math/GeometryParsers.h"
+#include "base/GeometryParsers.h"
 
 using namespace kite;
 

@@ -1,4 +1,4 @@
-#include "base/Director.h"
+#include "runtime/Director.h"
 
 #include <GLES2/gl2.h>
 #include <cstdio>
@@ -7,17 +7,21 @@
 
 #include "2d/ActionManager.h"
 #include "2d/AnimationCache.h"
+#include "2d/Camera.h"
+#include "2d/DirectionLight.h"
 #include "2d/DrawPrimitives.h"
 #include "2d/LabelAtlas.h"
+#include "2d/PointLight.h"
 #include "2d/Scene.h"
+#include "2d/SpotLight.h"
 #include "2d/SpriteFrameCache.h"
 #include "2d/TransitionScene.h"
 #include "base/AsyncTaskPool.h"
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
-#include "base/Console.h"
+#include "runtime/Console.h"
 #include "base/EventCustom.h"
-#include "base/EventDispatcher.h"
+#include "runtime/EventDispatcher.h"
 #include "base/Scheduler.h"
 #include "base/ScriptEngineManager.h"
 #include "base/Types.h"
@@ -93,12 +97,22 @@ Director* Director::getInstance()
     if (!s_sharedDirector) {
         s_sharedDirector = new (std::nothrow) DisplayLinkDirector();
         if (s_sharedDirector) {
+            setRenderHost(s_sharedDirector);
             s_sharedDirector->animationStopped = false;
             s_sharedDirector->init();
         }
     }
     return s_sharedDirector;
 }
+
+namespace {
+// The layers below the runtime make the director through their host, as they always could.
+PlatformHost* makeHost()
+{
+    return Director::getInstance();
+}
+const bool s_hostFactoryRegistered = (PlatformHost::setFactory(&makeHost), true);
+} // namespace
 
 Director* Director::peekInstance()
 {
@@ -151,6 +165,8 @@ bool Director::init()
     scheduler = new (std::nothrow) Scheduler();
     actionManager = new (std::nothrow) ActionManager();
     scheduler->scheduleUpdate(actionManager, Scheduler::PRIORITY_SYSTEM, false);
+    if (s_sharedDirector == this)
+        AsyncTaskPool::setCallbackScheduler(scheduler);
 
     eventDispatcher = new (std::nothrow) EventDispatcher();
 
@@ -182,6 +198,8 @@ Director::~Director()
     releaseLabel(vertexCountLabel);
     // Normally gone with reset; its loader and per-frame callback must not outlive the scheduler.
     destroyTextureCache();
+    if (s_sharedDirector == this)
+        AsyncTaskPool::setCallbackScheduler(nullptr);
     scheduler->release();
     actionManager->release();
     if (runningScene)
@@ -198,8 +216,10 @@ Director::~Director()
     delete lastUpdateTime;
 
     Configuration::destroyInstance();
-    if (s_sharedDirector == this)
+    if (s_sharedDirector == this) {
         s_sharedDirector = nullptr;
+        setRenderHost(nullptr);
+    }
     // sceneStack releases its scenes as it goes.
 }
 
@@ -535,6 +555,8 @@ void Director::resume()
 void Director::setScheduler(Scheduler* newScheduler)
 {
     swapRetained(scheduler, newScheduler);
+    if (s_sharedDirector == this)
+        AsyncTaskPool::setCallbackScheduler(scheduler);
 }
 
 void Director::setActionManager(ActionManager* newActionManager)
@@ -822,6 +844,62 @@ void Director::purgeCachedData()
     if (SpriteFrameCache* frames = SpriteFrameCache::peekInstance())
         frames->removeUnusedSpriteFrames();
     FileUtils::getInstance()->purgeCachedEntries();
+}
+
+void Director::dispatchEvent(Event* event)
+{
+    if (eventDispatcher)
+        eventDispatcher->dispatchEvent(event);
+}
+
+bool Director::getDepthInVisitingView(const Mat4& transform, float& depth) const
+{
+    const Camera* camera = Camera::getVisitingCamera();
+    if (!camera)
+        return false;
+    depth = camera->getDepthInView(transform);
+    return true;
+}
+
+bool Director::isVisitingCameraCulling() const
+{
+    return !runningScene || runningScene->getDefaultCamera() == Camera::getVisitingCamera();
+}
+
+void Director::gatherLights(std::vector<LightSource>& lights) const
+{
+    lights.clear();
+    if (!runningScene)
+        return;
+    for (BaseLight* light : runningScene->getLights()) {
+        LightSource source;
+        source.type = static_cast<int>(light->getLightType());
+        source.enabled = light->isEnabled();
+        source.lightFlag = light->getLightFlag();
+        source.color = light->getDisplayedColor();
+        source.intensity = light->getIntensity();
+        Mat4 toWorld = light->getNodeToWorldTransform();
+        source.position = Vec3(toWorld.m[12], toWorld.m[13], toWorld.m[14]);
+        switch (light->getLightType()) {
+        case LightType::DIRECTIONAL:
+            source.direction = static_cast<DirectionLight*>(light)->getDirectionInWorld();
+            break;
+        case LightType::POINT:
+            source.range = static_cast<PointLight*>(light)->getRange();
+            break;
+        case LightType::SPOT: {
+            auto* spot = static_cast<SpotLight*>(light);
+            source.direction = spot->getDirectionInWorld();
+            source.range = spot->getRange();
+            source.cosInnerAngle = spot->getCosInnerAngle();
+            source.cosOuterAngle = spot->getCosOuterAngle();
+            break;
+        }
+        case LightType::AMBIENT:
+            break;
+        }
+        lights.push_back(source);
+    }
 }
 
 void ktGLPushMatrix()

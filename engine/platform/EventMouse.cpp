@@ -1,6 +1,6 @@
-#include "base/EventMouse.h"
+#include "platform/EventMouse.h"
 
-#include "base/Director.h"
+#include "platform/PlatformHost.h"
 
 namespace kite {
 
@@ -19,17 +19,17 @@ void EventMouse::setCursorPosition(float x, float y)
 
 Vec2 EventMouse::getLocation() const
 {
-    return Director::getInstance()->convertToGL(_point);
+    return PlatformHost::toGL(_point);
 }
 
 Vec2 EventMouse::getPreviousLocation() const
 {
-    return Director::getInstance()->convertToGL(_prevPoint);
+    return PlatformHost::toGL(_prevPoint);
 }
 
 Vec2 EventMouse::getStartLocation() const
 {
-    return Director::getInstance()->convertToGL(_startPoint);
+    return PlatformHost::toGL(_startPoint);
 }
 
 Vec2 EventMouse::getDelta() const

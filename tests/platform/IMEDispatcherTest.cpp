@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "base/IMEDelegate.h"
-#include "base/IMEDispatcher.h"
+#include "platform/IMEDelegate.h"
+#include "platform/IMEDispatcher.h"
 
 using namespace kite;
 

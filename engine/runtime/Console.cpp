@@ -1,4 +1,4 @@
-#include "base/Console.h"
+#include "runtime/Console.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -14,8 +14,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "base/ConsoleLink.h"
-#include "base/Director.h"
+#include "runtime/ConsoleLink.h"
+#include "runtime/Director.h"
 #include "base/Log.h"
 #include "base/Scheduler.h"
 #include "platform/FileUtils.h"

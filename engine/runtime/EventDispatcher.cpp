@@ -1,17 +1,17 @@
-#include "base/EventDispatcher.h"
+#include "runtime/EventDispatcher.h"
 
 #include <algorithm>
 
 #include "2d/Node.h"
 #include "2d/Scene.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/EventCustom.h"
 #include "base/EventListenerAcceleration.h"
 #include "base/EventListenerController.h"
 #include "base/EventListenerCustom.h"
 #include "base/EventListenerFocus.h"
 #include "base/EventListenerKeyboard.h"
-#include "base/EventListenerMouse.h"
+#include "platform/EventListenerMouse.h"
 #include "base/EventListenerTouchAllAtOnce.h"
 #include "base/EventListenerTouchOneByOne.h"
 #include "base/EventTouch.h"

@@ -5,7 +5,7 @@
 
 #include "base/AutoreleasePool.h"
 #include "base/EventCustom.h"
-#include "base/EventDispatcher.h"
+#include "runtime/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
 
 using namespace kite;

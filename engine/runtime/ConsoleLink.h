@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/Console.h"
+#include "runtime/Console.h"
 
 namespace kite {
 
