@@ -28,8 +28,7 @@ protected:
 
 // Points a retaining field at another object: the new one is retained before the old one is
 // released, so assigning an object its only holder still works.
-template <typename T>
-void ktRetainAssign(T*& slot, T* value)
+template <typename T> void ktRetainAssign(T*& slot, T* value)
 {
     if (slot == value)
         return;
