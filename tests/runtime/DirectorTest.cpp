@@ -12,6 +12,7 @@
 #include "2d/TransitionScene.h"
 #include "base/AutoreleasePool.h"
 #include "runtime/Director.h"
+#include "runtime/Engine.h"
 #include "base/EventCustom.h"
 #include "runtime/EventDispatcher.h"
 #include "base/Scheduler.h"
@@ -110,13 +111,7 @@ protected:
     void TearDown() override
     {
         s_log = nullptr;
-        if (Director::peekInstance()) {
-            director->end();
-            director->mainLoop();
-        }
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        ScriptEngineManager::destroyInstance();
-        DirectorCaller::destroy();
+        shutdownEngine();
     }
     // One display-link tick after the clock moved by `seconds`.
     void tick(double seconds = 1.0 / 60)
