@@ -7,8 +7,11 @@
 
 #include "2d/Action.h"
 #include "2d/ActionManager.h"
+#include "2d/Animation.h"
+#include "2d/AnimationCache.h"
 #include "2d/LabelAtlas.h"
 #include "2d/Scene.h"
+#include "2d/SpriteFrameCache.h"
 #include "2d/TransitionScene.h"
 #include "base/AutoreleasePool.h"
 #include "runtime/Director.h"
@@ -19,6 +22,7 @@
 #include "base/ScriptEngineManager.h"
 #include "platform/Application.h"
 #include "platform/linux/DirectorCaller.h"
+#include "renderer/GLProgramStateCache.h"
 #include "renderer/Renderer.h"
 #include "support/SceneGraphProbes.h"
 #include "support/TestScriptEngine.h"
@@ -539,6 +543,38 @@ TEST_F(DirectorTest, ConversionsWithoutAViewGiveZero)
     EXPECT_FLOAT_EQ(director->convertToGL(Vec2(10, 10)).x, 0);
     EXPECT_FLOAT_EQ(director->convertToUI(Vec2(10, 10)).y, 0);
     director->purgeCachedData(); // nothing to purge without a view
+}
+
+class DirectorCachesTest : public test::SceneGraphTest
+{
+};
+
+// The caches the director resets belong to it: their getInstance() makes the director when there
+// is none, a restart leaves fresh ones behind, and they go with the director.
+TEST_F(DirectorCachesTest, TheCachesLiveAndDieWithTheDirector)
+{
+    ASSERT_EQ(Director::peekInstance(), nullptr);
+    AnimationCache* animations = AnimationCache::getInstance();
+    ASSERT_NE(animations, nullptr);
+    Director* director = Director::peekInstance();
+    ASSERT_NE(director, nullptr);
+    animations->addAnimation(Animation::create(), "walk");
+    SpriteFrameCache* frames = SpriteFrameCache::getInstance();
+    ASSERT_NE(frames, nullptr);
+    EXPECT_EQ(SpriteFrameCache::peekInstance(), frames);
+    EXPECT_NE(GLProgramStateCache::getInstance(), nullptr);
+
+    director->restart();
+    director->mainLoop();
+    ASSERT_EQ(Director::peekInstance(), director);
+    EXPECT_EQ(SpriteFrameCache::peekInstance(), nullptr);
+    EXPECT_EQ(AnimationCache::getInstance()->getAnimation("walk"), nullptr);
+
+    ASSERT_NE(SpriteFrameCache::getInstance(), nullptr);
+    director->end();
+    director->mainLoop();
+    EXPECT_EQ(Director::peekInstance(), nullptr);
+    EXPECT_EQ(SpriteFrameCache::peekInstance(), nullptr);
 }
 
 TEST(DirectorCallerTest, IntervalToFrameSlots)
