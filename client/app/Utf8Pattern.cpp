@@ -80,49 +80,90 @@ const char* prevChar(const char* start, const char* q, const char* end)
     return q - 1;
 }
 
+constexpr char kClassLetters[] = "acdglpsuwxz";
+
+// Whether c is in the class of a lower-case class letter.
+bool inClass(uint32_t c, char letter)
+{
+    switch (letter) {
+    case 'a':
+        return find_in_range(alpha_table, alpha_table_size, c);
+    case 'c':
+        return find_in_range(cntrl_table, cntrl_table_size, c);
+    case 'd':
+        return find_in_range(digit_table, digit_table_size, c);
+    case 'g':
+        return !find_in_range(space_table, space_table_size, c) &&
+               (find_in_range(graph_table, graph_table_size, c) || find_in_range(compose_table, compose_table_size, c));
+    case 'l':
+        return find_in_range(lower_table, lower_table_size, c);
+    case 'p':
+        return find_in_range(punct_table, punct_table_size, c);
+    case 's':
+        return find_in_range(space_table, space_table_size, c);
+    case 'u':
+        return find_in_range(upper_table, upper_table_size, c);
+    case 'w':
+        return find_in_range(alpha_table, alpha_table_size, c) ||
+               find_in_range(alnum_extend_table, alnum_extend_table_size, c);
+    case 'x':
+        return find_in_range(xdigit_table, xdigit_table_size, c);
+    default: // 'z'
+        return c == 0;
+    }
+}
+
+// The class of cl after lower-casing it, as an index into kClassLetters (-1 when it names no
+// class), and whether the class is complemented: cl itself is not lower case.
+int classOf(uint32_t cl, bool* complement)
+{
+    const uint32_t lower = utf8_tolower(cl);
+    const char* letter = lower < 0x80 && lower != 0 ? std::strchr(kClassLetters, static_cast<int>(lower)) : nullptr;
+    *complement = !find_in_range(lower_table, lower_table_size, cl);
+    return letter ? static_cast<int>(letter - kClassLetters) : -1;
+}
+
+// The same answers for ASCII, worked out once from the tables: most pattern text is ASCII.
+struct AsciiClasses
+{
+    int8_t index[128];
+    bool complement[128];
+    uint16_t members[128]; // bit k: in the class of kClassLetters[k]
+
+    AsciiClasses()
+    {
+        for (uint32_t c = 0; c < 128; ++c) {
+            index[c] = static_cast<int8_t>(classOf(c, &complement[c]));
+            members[c] = 0;
+            for (int k = 0; kClassLetters[k]; ++k) {
+                if (inClass(c, kClassLetters[k]))
+                    members[c] |= static_cast<uint16_t>(1u << k);
+            }
+        }
+    }
+};
+
+const AsciiClasses& asciiClasses()
+{
+    static const AsciiClasses classes;
+    return classes;
+}
+
 bool match_class(uint32_t c, uint32_t cl)
 {
-    bool res;
-    switch (utf8_tolower(cl)) {
-    case 'a':
-        res = find_in_range(alpha_table, alpha_table_size, c);
-        break;
-    case 'c':
-        res = find_in_range(cntrl_table, cntrl_table_size, c);
-        break;
-    case 'd':
-        res = find_in_range(digit_table, digit_table_size, c);
-        break;
-    case 'g':
-        res = !find_in_range(space_table, space_table_size, c) &&
-              (find_in_range(graph_table, graph_table_size, c) || find_in_range(compose_table, compose_table_size, c));
-        break;
-    case 'l':
-        res = find_in_range(lower_table, lower_table_size, c);
-        break;
-    case 'p':
-        res = find_in_range(punct_table, punct_table_size, c);
-        break;
-    case 's':
-        res = find_in_range(space_table, space_table_size, c);
-        break;
-    case 'u':
-        res = find_in_range(upper_table, upper_table_size, c);
-        break;
-    case 'w':
-        res = find_in_range(alpha_table, alpha_table_size, c) ||
-              find_in_range(alnum_extend_table, alnum_extend_table_size, c);
-        break;
-    case 'x':
-        res = find_in_range(xdigit_table, xdigit_table_size, c);
-        break;
-    case 'z':
-        res = c == 0;
-        break;
-    default:
-        return cl == c;
+    const AsciiClasses& ascii = asciiClasses();
+    bool complement;
+    int k;
+    if (cl < 0x80) {
+        k = ascii.index[cl];
+        complement = ascii.complement[cl];
+    } else {
+        k = classOf(cl, &complement);
     }
-    return find_in_range(lower_table, lower_table_size, cl) ? res : !res;
+    if (k < 0)
+        return cl == c;
+    const bool res = c < 0x80 ? ((ascii.members[c] >> k) & 1) != 0 : inClass(c, kClassLetters[k]);
+    return res != complement;
 }
 
 // Whether c is in the set that starts with "[" at p and ends with the "]" at ec.
