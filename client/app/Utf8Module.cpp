@@ -430,11 +430,11 @@ int Lremove(lua_State* L)
     return 1;
 }
 
-int widthOf(uint32_t cp, bool ambiguousIsDouble, lua_Integer defaultWidth, lua_Integer* width)
+// A character's width, a width of 0 counting as defaultWidth.
+lua_Integer widthOf(uint32_t cp, bool ambiguousIsDouble, lua_Integer defaultWidth)
 {
     const int w = utf8_width(cp, !ambiguousIsDouble);
-    *width = w == 0 ? defaultWidth : w;
-    return w;
+    return w == 0 ? defaultWidth : w;
 }
 
 int Lwidth(lua_State* L)
@@ -443,9 +443,8 @@ int Lwidth(lua_State* L)
     const bool ambiguousIsDouble = lua_toboolean(L, 2) != 0;
     const lua_Integer defaultWidth = luaL_optinteger(L, 3, 0);
     if (type == LUA_TNUMBER) {
-        lua_Integer w;
-        widthOf(static_cast<uint32_t>(static_cast<uint64_t>(lua_tointeger(L, 1))), ambiguousIsDouble, defaultWidth, &w);
-        lua_pushinteger(L, w);
+        const uint32_t cp = static_cast<uint32_t>(static_cast<uint64_t>(lua_tointeger(L, 1)));
+        lua_pushinteger(L, widthOf(cp, ambiguousIsDouble, defaultWidth));
         return 1;
     }
     if (type != LUA_TSTRING)
@@ -458,9 +457,7 @@ int Lwidth(lua_State* L)
     while (s < e) {
         uint32_t cp;
         s += utf8_decode(s, e, &cp);
-        lua_Integer w;
-        widthOf(cp, ambiguousIsDouble, defaultWidth, &w);
-        total += static_cast<uint64_t>(w);
+        total += static_cast<uint64_t>(widthOf(cp, ambiguousIsDouble, defaultWidth));
     }
     lua_pushinteger(L, static_cast<lua_Integer>(total));
     return 1;
@@ -478,8 +475,7 @@ int Lwidthindex(lua_State* L)
     for (; s < e; ++index) {
         uint32_t cp;
         s += utf8_decode(s, e, &cp);
-        lua_Integer w;
-        widthOf(cp, ambiguousIsDouble, defaultWidth, &w);
+        const lua_Integer w = widthOf(cp, ambiguousIsDouble, defaultWidth);
         location = static_cast<int64_t>(static_cast<uint64_t>(location) - static_cast<uint64_t>(w));
         if (location <= 0) {
             lua_pushinteger(L, index);

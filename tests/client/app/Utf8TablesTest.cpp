@@ -25,13 +25,8 @@ struct ConversionTable
     size_t expected;
 };
 
-#define KITE_TABLE(name, expected)                                                                                     \
-    {                                                                                                                  \
-#name, name, name##_size, expected                                                                             \
-    }
-
-// Record counts of the generated tables. Where they differ from the counts the tables were first
-// specified with, the source rows that explain it:
+// Record counts of the generated tables. Three differ from the counts of the tables built from
+// Unicode 7.0.0 data alone (in brackets); the source rows that explain it:
 // - doublewidth 110 (35 with Unicode 7.0.0 widths) and ambiwidth 138 (135): easta 7.0.0 carries
 //   Unicode 15.0.0 widths, where the emoji rows are W since 9.0.0 (231A..231B, 1F300..1F320 ...)
 //   and later blocks add W rows (16FE0.., 17000..187F7, 1B000..); the ambiguous table also leaves
@@ -40,21 +35,28 @@ struct ConversionTable
 //   First/Last rows (D800/DB7F, DB80/DBFF, DC00/DFFF) taken as single code points, and Cs is not
 //   one of the class's categories.
 const ConversionTable kConversions[] = {
-    KITE_TABLE(tolower_table, 156),
-    KITE_TABLE(toupper_table, 162),
-    KITE_TABLE(totitle_table, 164),
-    KITE_TABLE(tofold_table, 168),
+    {"tolower_table", tolower_table, tolower_table_size, 156},
+    {"toupper_table", toupper_table, toupper_table_size, 162},
+    {"totitle_table", totitle_table, totitle_table_size, 164},
+    {"tofold_table", tofold_table, tofold_table_size, 168},
 };
 
 const RangeTable kRanges[] = {
-    KITE_TABLE(doublewidth_table, 110),  KITE_TABLE(ambiwidth_table, 138), KITE_TABLE(compose_table, 234),
-    KITE_TABLE(unprintable_table, 15),   KITE_TABLE(alpha_table, 569),     KITE_TABLE(cntrl_table, 20),
-    KITE_TABLE(digit_table, 50),         KITE_TABLE(graph_table, 691),     KITE_TABLE(lower_table, 151),
-    KITE_TABLE(punct_table, 178),        KITE_TABLE(space_table, 7),       KITE_TABLE(upper_table, 139),
-    KITE_TABLE(alnum_extend_table, 107), KITE_TABLE(xdigit_table, 6),
+    {"doublewidth_table", doublewidth_table, doublewidth_table_size, 110},
+    {"ambiwidth_table", ambiwidth_table, ambiwidth_table_size, 138},
+    {"compose_table", compose_table, compose_table_size, 234},
+    {"unprintable_table", unprintable_table, unprintable_table_size, 15},
+    {"alpha_table", alpha_table, alpha_table_size, 569},
+    {"cntrl_table", cntrl_table, cntrl_table_size, 20},
+    {"digit_table", digit_table, digit_table_size, 50},
+    {"graph_table", graph_table, graph_table_size, 691},
+    {"lower_table", lower_table, lower_table_size, 151},
+    {"punct_table", punct_table, punct_table_size, 178},
+    {"space_table", space_table, space_table_size, 7},
+    {"upper_table", upper_table, upper_table_size, 139},
+    {"alnum_extend_table", alnum_extend_table, alnum_extend_table_size, 107},
+    {"xdigit_table", xdigit_table, xdigit_table_size, 6},
 };
-
-#undef KITE_TABLE
 
 // Sorted, without overlaps, each record's last reached from its first by whole steps: what the
 // bisection relies on.
