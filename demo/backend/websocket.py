@@ -7,7 +7,6 @@ close is answered with the same code and ends the session.
 
 import base64
 import hashlib
-import os
 import socket
 import struct
 import time
@@ -241,7 +240,3 @@ class EchoSession:
                                 size=len(body))
             self._send(b"".join(fragments(kind, body, self.fragment_size)))
         return False
-
-
-def random_mask():
-    return os.urandom(4)
