@@ -46,6 +46,26 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     return length;
 }
 
+// One handle per thread, reset between transfers: its connection cache keeps connections to a
+// server alive across the requests that one worker serves.
+struct ThreadHandle
+{
+    CURL* curl = nullptr;
+    ~ThreadHandle()
+    {
+        if (curl)
+            curl_easy_cleanup(curl);
+    }
+    CURL* get()
+    {
+        if (!curl)
+            curl = curl_easy_init();
+        else
+            curl_easy_reset(curl);
+        return curl;
+    }
+};
+
 void globalInit()
 {
     static std::once_flag once;
@@ -61,7 +81,8 @@ void HttpAsynConnection::processResponse(HttpResponse* response, char* errorBuff
     const std::string& url = request->getUrl();
     log("Starting to load %s", url.c_str());
 
-    CURL* curl = curl_easy_init();
+    thread_local ThreadHandle handle;
+    CURL* curl = handle.get();
     Transfer transfer;
     transfer.maxBody = settings.maxResponseBytes;
     char curlError[CURL_ERROR_SIZE] = {0};
@@ -134,7 +155,6 @@ void HttpAsynConnection::processResponse(HttpResponse* response, char* errorBuff
     long code = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
 
     if (result != CURLE_OK) {
         std::string text;
