@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/KtArrayObject.h"
+#include "base/KtString.h"
 #include "base/ScriptEngineManager.h"
 #include "base/ScriptEngineProtocol.h"
 #include "lua.hpp"
@@ -149,6 +151,26 @@ int ws_createByAProtocol(lua_State* L)
     return pushNew(L, tolua_tostring(L, 2, ""), &protocols);
 }
 
+int ws_createByProtocolArray(lua_State* L)
+{
+    tolua_Error error;
+    if (!tolua_isusertable(L, 1, kType, 0, &error) || !tolua_isstring(L, 2, 0, &error) ||
+        !tolua_isusertable(L, 3, "KTArray", 0, &error) || !tolua_isnoobj(L, 4, &error)) {
+        tolua_error(L, "#ferror in function 'createByProtocolArray'.", &error);
+        return 0;
+    }
+    std::vector<std::string> protocols;
+    if (auto* array = static_cast<kite::__Array*>(tolua_tousertype(L, 3, nullptr))) {
+        for (ssize_t i = 0; i < array->count(); ++i) {
+            auto* name = dynamic_cast<kite::__String*>(array->getObjectAtIndex(i));
+            if (!name)
+                break;
+            protocols.emplace_back(name->getCString());
+        }
+    }
+    return pushNew(L, tolua_tostring(L, 2, ""), &protocols);
+}
+
 int ws_getReadyState(lua_State* L)
 {
     tolua_Error error;
@@ -236,12 +258,14 @@ int tolua_web_socket_open(lua_State* L)
 {
     tolua_open(L);
     tolua_usertype(L, kType);
+    tolua_usertype(L, "KTArray");
     tolua_module(L, "kt", 0);
     tolua_beginmodule(L, "kt");
     tolua_cclass(L, "WebSocket", kType, "", ws_collect);
     tolua_beginmodule(L, "WebSocket");
     tolua_function(L, "create", ws_create);
     tolua_function(L, "createByAProtocol", ws_createByAProtocol);
+    tolua_function(L, "createByProtocolArray", ws_createByProtocolArray);
     tolua_function(L, "getReadyState", ws_getReadyState);
     tolua_function(L, "close", ws_close);
     tolua_function(L, "sendString", ws_sendString);

@@ -101,7 +101,8 @@ TEST_F(LuaNetwork, XmlHttpRequestReads200And404)
     ASSERT_TRUE(backend.running()) << backend.error();
     setGlobal("BASE", backend.httpUrl());
     ASSERT_EQ(run(R"(
-        calls = {}
+        calls, count = {}, 0
+        -- Immediate requests run on threads of their own: answers come in any order.
         function request(tag, body)
             local xhr = kt.XMLHttpRequest:new()
             xhr:retain()
@@ -109,7 +110,8 @@ TEST_F(LuaNetwork, XmlHttpRequestReads200And404)
             xhr:setRequestHeader("Accept", "a")
             xhr:setRequestHeader("Accept", "b")
             xhr:registerScriptHandler(function(name)
-                calls[#calls + 1] = {name = name, ready = xhr.readyState, status = xhr.status,
+                count = count + 1
+                calls[tag] = {name = name, ready = xhr.readyState, status = xhr.status,
                     statusText = xhr.statusText, text = xhr.responseText,
                     type = xhr:getResponseHeader("Content-Type"), missing = xhr:getResponseHeader("X-None"),
                     all = xhr:getAllResponseHeaders()}
@@ -121,21 +123,21 @@ TEST_F(LuaNetwork, XmlHttpRequestReads200And404)
         missing = request("nothing-here", "x")
     )"),
               "");
-    ASSERT_TRUE(until("#calls == 2"));
+    ASSERT_TRUE(until("count == 2"));
     // Echo: done, the body, and headers keep the blank after the colon.
-    EXPECT_EQ(text("calls[1].name"), "");
-    EXPECT_EQ(text("calls[1].ready"), "4");
-    EXPECT_EQ(text("calls[1].status"), "200");
-    EXPECT_EQ(text("calls[1].statusText"), "200 OK");
-    EXPECT_EQ(text("calls[1].text"), "ping");
-    EXPECT_EQ(text("calls[1].type"), " application/octet-stream");
-    EXPECT_EQ(text("calls[1].missing"), "nil");
-    EXPECT_TRUE(truth("calls[1].all:find('Content%-Type:  application/octet%-stream\\n') ~= nil"));
+    EXPECT_EQ(text("calls.echo.name"), "");
+    EXPECT_EQ(text("calls.echo.ready"), "4");
+    EXPECT_EQ(text("calls.echo.status"), "200");
+    EXPECT_EQ(text("calls.echo.statusText"), "200 OK");
+    EXPECT_EQ(text("calls.echo.text"), "ping");
+    EXPECT_EQ(text("calls.echo.type"), " application/octet-stream");
+    EXPECT_EQ(text("calls.echo.missing"), "nil");
+    EXPECT_TRUE(truth("calls.echo.all:find('Content%-Type:  application/octet%-stream\\n') ~= nil"));
     // 404: the handler runs with readyState 1 and status 0, the status text from the status line.
-    EXPECT_EQ(text("calls[2].ready"), "1");
-    EXPECT_EQ(text("calls[2].status"), "0");
-    EXPECT_EQ(text("calls[2].statusText"), "404 Not Found");
-    EXPECT_EQ(text("calls[2].text"), "");
+    EXPECT_EQ(text("calls['nothing-here'].ready"), "1");
+    EXPECT_EQ(text("calls['nothing-here'].status"), "0");
+    EXPECT_EQ(text("calls['nothing-here'].statusText"), "404 Not Found");
+    EXPECT_EQ(text("calls['nothing-here'].text"), "");
     EXPECT_EQ(run("ok:release() missing:release()"), "");
 }
 
@@ -245,6 +247,31 @@ TEST_F(LuaNetwork, WebSocketEchoesAndTheCollectorClosesIt)
     ASSERT_EQ(run("socket = nil collectgarbage() collectgarbage()"), "");
     EXPECT_TRUE(backend.waitForJournal({"\"ws\"", "close"}));
     EXPECT_EQ(text("table.concat(events, ' ')"), "open text:hello bytes:97,0,98");
+}
+
+TEST_F(LuaNetwork, WebSocketFunctionsCheckTheirArguments)
+{
+    struct Case
+    {
+        const char* code;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"kt.WebSocket:create()", "#ferror in function 'create'."},
+        {"kt.WebSocket:create('ws://127.0.0.1:1/', 2, 3)", "#ferror in function 'create'."},
+        {"kt.WebSocket:createByAProtocol('ws://127.0.0.1:1/')", "#ferror in function 'createByAProtocol'."},
+        {"kt.WebSocket:createByProtocolArray('ws://127.0.0.1:1/', {'chat'})",
+         "#ferror in function 'createByProtocolArray'."},
+        {"kt.WebSocket.getReadyState({})", "#ferror in function 'getReadyState'."},
+        {"kt.WebSocket.sendString({}, 'x')", "#ferror in function 'sendString'."},
+        {"kt.WebSocket.registerScriptHandler({}, function() end, 1)", "#ferror in function 'registerScriptHandler'."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::string error = run(c.code);
+        // tolua reports the text without its leading "#f", followed by what it expected.
+        EXPECT_NE(error.find(std::string(c.error).substr(2)), std::string::npos) << error;
+    }
 }
 
 TEST_F(LuaNetwork, LuasocketLoadsWithoutSystemPaths)
