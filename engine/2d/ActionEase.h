@@ -63,89 +63,406 @@ protected:
     EaseBounce() = default;
 };
 
-#define KITE_EASE_WITH_RATE(Name)                                                                                      \
-    class Name : public EaseRateAction                                                                                 \
-    {                                                                                                                  \
-    public:                                                                                                            \
-        static Name* create(ActionInterval* action, float rate);                                                       \
-        Name* clone() const override;                                                                                  \
-        ActionEase* reverse() const override;                                                                          \
-        void update(float time) override;                                                                              \
-                                                                                                                       \
-    protected:                                                                                                         \
-        Name() = default;                                                                                              \
-    };
-
-#define KITE_EASE_WITH_PERIOD(Name)                                                                                    \
-    class Name : public EaseElastic                                                                                    \
-    {                                                                                                                  \
-    public:                                                                                                            \
-        static Name* create(ActionInterval* action, float period = 0.3f);                                              \
-        Name* clone() const override;                                                                                  \
-        ActionEase* reverse() const override;                                                                          \
-        void update(float time) override;                                                                              \
-                                                                                                                       \
-    protected:                                                                                                         \
-        Name() = default;                                                                                              \
-    };
-
-#define KITE_EASE(Name, Base)                                                                                          \
-    class Name : public Base                                                                                           \
-    {                                                                                                                  \
-    public:                                                                                                            \
-        static Name* create(ActionInterval* action);                                                                   \
-        Name* clone() const override;                                                                                  \
-        ActionEase* reverse() const override;                                                                          \
-        void update(float time) override;                                                                              \
-                                                                                                                       \
-    protected:                                                                                                         \
-        Name() = default;                                                                                              \
-    };
-
 // t^rate; reversed with 1/rate.
-KITE_EASE_WITH_RATE(EaseIn)
+class EaseIn : public EaseRateAction
+{
+public:
+    static EaseIn* create(ActionInterval* action, float rate);
+    EaseIn* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseIn() = default;
+};
+
 // t^(1/rate); reversed with 1/rate.
-KITE_EASE_WITH_RATE(EaseOut)
+class EaseOut : public EaseRateAction
+{
+public:
+    static EaseOut* create(ActionInterval* action, float rate);
+    EaseOut* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseOut() = default;
+};
+
 // Reversed with the same rate.
-KITE_EASE_WITH_RATE(EaseInOut)
+class EaseInOut : public EaseRateAction
+{
+public:
+    static EaseInOut* create(ActionInterval* action, float rate);
+    EaseInOut* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseInOut() = default;
+};
 
 // The exponential, sine, elastic, bounce and back eases swap in and out when reversed.
-KITE_EASE(EaseExponentialIn, ActionEase)
-KITE_EASE(EaseExponentialOut, ActionEase)
-KITE_EASE(EaseExponentialInOut, ActionEase)
-KITE_EASE(EaseSineIn, ActionEase)
-KITE_EASE(EaseSineOut, ActionEase)
-KITE_EASE(EaseSineInOut, ActionEase)
-KITE_EASE_WITH_PERIOD(EaseElasticIn)
-KITE_EASE_WITH_PERIOD(EaseElasticOut)
-KITE_EASE_WITH_PERIOD(EaseElasticInOut)
-KITE_EASE(EaseBounceIn, EaseBounce)
-KITE_EASE(EaseBounceOut, EaseBounce)
-KITE_EASE(EaseBounceInOut, EaseBounce)
-KITE_EASE(EaseBackIn, ActionEase)
-KITE_EASE(EaseBackOut, ActionEase)
-KITE_EASE(EaseBackInOut, ActionEase)
+class EaseExponentialIn : public ActionEase
+{
+public:
+    static EaseExponentialIn* create(ActionInterval* action);
+    EaseExponentialIn* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseExponentialIn() = default;
+};
+
+class EaseExponentialOut : public ActionEase
+{
+public:
+    static EaseExponentialOut* create(ActionInterval* action);
+    EaseExponentialOut* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseExponentialOut() = default;
+};
+
+class EaseExponentialInOut : public ActionEase
+{
+public:
+    static EaseExponentialInOut* create(ActionInterval* action);
+    EaseExponentialInOut* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseExponentialInOut() = default;
+};
+
+class EaseSineIn : public ActionEase
+{
+public:
+    static EaseSineIn* create(ActionInterval* action);
+    EaseSineIn* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseSineIn() = default;
+};
+
+class EaseSineOut : public ActionEase
+{
+public:
+    static EaseSineOut* create(ActionInterval* action);
+    EaseSineOut* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseSineOut() = default;
+};
+
+class EaseSineInOut : public ActionEase
+{
+public:
+    static EaseSineInOut* create(ActionInterval* action);
+    EaseSineInOut* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseSineInOut() = default;
+};
+
+class EaseElasticIn : public EaseElastic
+{
+public:
+    static EaseElasticIn* create(ActionInterval* action, float period = 0.3f);
+    EaseElasticIn* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseElasticIn() = default;
+};
+
+class EaseElasticOut : public EaseElastic
+{
+public:
+    static EaseElasticOut* create(ActionInterval* action, float period = 0.3f);
+    EaseElasticOut* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseElasticOut() = default;
+};
+
+class EaseElasticInOut : public EaseElastic
+{
+public:
+    static EaseElasticInOut* create(ActionInterval* action, float period = 0.3f);
+    EaseElasticInOut* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseElasticInOut() = default;
+};
+
+class EaseBounceIn : public EaseBounce
+{
+public:
+    static EaseBounceIn* create(ActionInterval* action);
+    EaseBounceIn* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseBounceIn() = default;
+};
+
+class EaseBounceOut : public EaseBounce
+{
+public:
+    static EaseBounceOut* create(ActionInterval* action);
+    EaseBounceOut* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseBounceOut() = default;
+};
+
+class EaseBounceInOut : public EaseBounce
+{
+public:
+    static EaseBounceInOut* create(ActionInterval* action);
+    EaseBounceInOut* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseBounceInOut() = default;
+};
+
+class EaseBackIn : public ActionEase
+{
+public:
+    static EaseBackIn* create(ActionInterval* action);
+    EaseBackIn* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseBackIn() = default;
+};
+
+class EaseBackOut : public ActionEase
+{
+public:
+    static EaseBackOut* create(ActionInterval* action);
+    EaseBackOut* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseBackOut() = default;
+};
+
+class EaseBackInOut : public ActionEase
+{
+public:
+    static EaseBackInOut* create(ActionInterval* action);
+    EaseBackInOut* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseBackInOut() = default;
+};
 
 // The quadratic, quartic, quintic, circle and cubic eases keep their class when reversed.
-KITE_EASE(EaseQuadraticActionIn, ActionEase)
-KITE_EASE(EaseQuadraticActionOut, ActionEase)
-KITE_EASE(EaseQuadraticActionInOut, ActionEase)
-KITE_EASE(EaseQuarticActionIn, ActionEase)
-KITE_EASE(EaseQuarticActionOut, ActionEase)
-KITE_EASE(EaseQuarticActionInOut, ActionEase)
-KITE_EASE(EaseQuinticActionIn, ActionEase)
-KITE_EASE(EaseQuinticActionOut, ActionEase)
-KITE_EASE(EaseQuinticActionInOut, ActionEase)
-KITE_EASE(EaseCircleActionIn, ActionEase)
-KITE_EASE(EaseCircleActionOut, ActionEase)
-KITE_EASE(EaseCircleActionInOut, ActionEase)
-KITE_EASE(EaseCubicActionIn, ActionEase)
-KITE_EASE(EaseCubicActionOut, ActionEase)
-KITE_EASE(EaseCubicActionInOut, ActionEase)
+class EaseQuadraticActionIn : public ActionEase
+{
+public:
+    static EaseQuadraticActionIn* create(ActionInterval* action);
+    EaseQuadraticActionIn* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
 
-#undef KITE_EASE
-#undef KITE_EASE_WITH_PERIOD
-#undef KITE_EASE_WITH_RATE
+protected:
+    EaseQuadraticActionIn() = default;
+};
+
+class EaseQuadraticActionOut : public ActionEase
+{
+public:
+    static EaseQuadraticActionOut* create(ActionInterval* action);
+    EaseQuadraticActionOut* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseQuadraticActionOut() = default;
+};
+
+class EaseQuadraticActionInOut : public ActionEase
+{
+public:
+    static EaseQuadraticActionInOut* create(ActionInterval* action);
+    EaseQuadraticActionInOut* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseQuadraticActionInOut() = default;
+};
+
+class EaseQuarticActionIn : public ActionEase
+{
+public:
+    static EaseQuarticActionIn* create(ActionInterval* action);
+    EaseQuarticActionIn* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseQuarticActionIn() = default;
+};
+
+class EaseQuarticActionOut : public ActionEase
+{
+public:
+    static EaseQuarticActionOut* create(ActionInterval* action);
+    EaseQuarticActionOut* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseQuarticActionOut() = default;
+};
+
+class EaseQuarticActionInOut : public ActionEase
+{
+public:
+    static EaseQuarticActionInOut* create(ActionInterval* action);
+    EaseQuarticActionInOut* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseQuarticActionInOut() = default;
+};
+
+class EaseQuinticActionIn : public ActionEase
+{
+public:
+    static EaseQuinticActionIn* create(ActionInterval* action);
+    EaseQuinticActionIn* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseQuinticActionIn() = default;
+};
+
+class EaseQuinticActionOut : public ActionEase
+{
+public:
+    static EaseQuinticActionOut* create(ActionInterval* action);
+    EaseQuinticActionOut* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseQuinticActionOut() = default;
+};
+
+class EaseQuinticActionInOut : public ActionEase
+{
+public:
+    static EaseQuinticActionInOut* create(ActionInterval* action);
+    EaseQuinticActionInOut* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseQuinticActionInOut() = default;
+};
+
+class EaseCircleActionIn : public ActionEase
+{
+public:
+    static EaseCircleActionIn* create(ActionInterval* action);
+    EaseCircleActionIn* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseCircleActionIn() = default;
+};
+
+class EaseCircleActionOut : public ActionEase
+{
+public:
+    static EaseCircleActionOut* create(ActionInterval* action);
+    EaseCircleActionOut* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseCircleActionOut() = default;
+};
+
+class EaseCircleActionInOut : public ActionEase
+{
+public:
+    static EaseCircleActionInOut* create(ActionInterval* action);
+    EaseCircleActionInOut* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseCircleActionInOut() = default;
+};
+
+class EaseCubicActionIn : public ActionEase
+{
+public:
+    static EaseCubicActionIn* create(ActionInterval* action);
+    EaseCubicActionIn* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseCubicActionIn() = default;
+};
+
+class EaseCubicActionOut : public ActionEase
+{
+public:
+    static EaseCubicActionOut* create(ActionInterval* action);
+    EaseCubicActionOut* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseCubicActionOut() = default;
+};
+
+class EaseCubicActionInOut : public ActionEase
+{
+public:
+    static EaseCubicActionInOut* create(ActionInterval* action);
+    EaseCubicActionInOut* clone() const override;
+    ActionEase* reverse() const override;
+    void update(float time) override;
+
+protected:
+    EaseCubicActionInOut() = default;
+};
 
 // The cubic Bezier of four control values; the last one is where it ends. Create leaves all
 // four at 0 until setBezierParamer.

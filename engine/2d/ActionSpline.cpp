@@ -114,7 +114,7 @@ void CardinalSplineTo::update(float time)
     updatePosition(newPos);
 }
 
-void CardinalSplineTo::updatePosition(Vec2& newPos)
+void CardinalSplineTo::updatePosition(const Vec2& newPos)
 {
     _target->setPosition(newPos);
     _previousPosition = newPos;
@@ -145,7 +145,7 @@ void CardinalSplineBy::startWithTarget(Node* target)
     _startPosition = target->getPosition();
 }
 
-void CardinalSplineBy::updatePosition(Vec2& newPos)
+void CardinalSplineBy::updatePosition(const Vec2& newPos)
 {
     const Vec2 p = newPos + _startPosition;
     _target->setPosition(p);

@@ -23,7 +23,7 @@ public:
     bool initWithDuration(float duration, PointArray* points, float tension);
 
     PointArray* getPoints() { return _points; }
-    virtual void updatePosition(Vec2& newPos);
+    virtual void updatePosition(const Vec2& newPos);
 
     CardinalSplineTo* clone() const override;
     CardinalSplineTo* reverse() const override;
@@ -46,7 +46,7 @@ public:
 
     CardinalSplineBy() = default;
 
-    void updatePosition(Vec2& newPos) override;
+    void updatePosition(const Vec2& newPos) override;
 
     CardinalSplineBy* clone() const override;
     // The path back to the start.
