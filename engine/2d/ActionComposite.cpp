@@ -260,6 +260,9 @@ Repeat* Repeat::create(FiniteTimeAction* action, unsigned int times)
 
 bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times)
 {
+    // Null also arrives from reverse() of an action that has no reverse.
+    if (!action)
+        return false;
     initWithDuration(action->getDuration() * static_cast<float>(times));
     _times = times;
     setInnerAction(action);
@@ -341,6 +344,8 @@ RepeatForever* RepeatForever::create(ActionInterval* action)
 
 bool RepeatForever::initWithAction(ActionInterval* action)
 {
+    if (!action)
+        return false;
     setInnerAction(action);
     return true;
 }
@@ -404,6 +409,8 @@ DelayTime* DelayTime::reverse() const
 
 ReverseTime* ReverseTime::create(FiniteTimeAction* action)
 {
+    if (!action)
+        return nullptr;
     return detail::initAutoreleased(new (std::nothrow) ReverseTime(),
                                     [&](ReverseTime* a) { return a->initWithAction(action->clone()); });
 }
@@ -467,6 +474,8 @@ TargetedAction* TargetedAction::create(Node* target, FiniteTimeAction* action)
 
 bool TargetedAction::initWithTarget(Node* target, FiniteTimeAction* action)
 {
+    if (!action)
+        return false;
     initWithDuration(action->getDuration());
     setForcedTarget(target);
     ktRetainAssign(_action, action);

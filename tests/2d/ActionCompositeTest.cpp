@@ -334,6 +334,19 @@ TEST_F(ActionCompositeTest, ReversesOfComposites)
     EXPECT_FLOAT_EQ(DelayTime::create(0.7f)->reverse()->getDuration(), 0.7f);
 }
 
+TEST_F(ActionCompositeTest, ReversingAroundAnAbsoluteActionGivesNull)
+{
+    // MoveTo has no reverse; the composites around it answer null instead of failing.
+    auto to = [] { return MoveTo::create(1.f, Vec2(5.f, 5.f)); };
+    test::LogCapture log;
+    EXPECT_EQ(Sequence::createWithTwoActions(probe("A", 1.f), to())->reverse(), nullptr);
+    EXPECT_EQ(Spawn::createWithTwoActions(to(), probe("A", 1.f))->reverse(), nullptr);
+    EXPECT_EQ(Repeat::create(to(), 2)->reverse(), nullptr);
+    EXPECT_EQ(RepeatForever::create(to())->reverse(), nullptr);
+    EXPECT_EQ(TargetedAction::create(node, to())->reverse(), nullptr);
+    EXPECT_EQ(ReverseTime::create(nullptr), nullptr);
+}
+
 TEST_F(ActionCompositeTest, ClonesAreIndependent)
 {
     JournalInterval* a = probe("A", 1.f);
