@@ -195,7 +195,7 @@ TEST_F(LuaNetwork, XmlHttpRequestAbortCallsNoHandlerAndDeadObjectsRaise)
         aborted:send("x")
         aborted:abort()
         state = aborted.readyState
-        -- a second object shows when the first answer is surely in
+        -- a second request in flight at the same time
         later = kt.XMLHttpRequest:new()
         later:retain()
         later:open("POST", BASE .. "/plat/echo")
@@ -205,12 +205,17 @@ TEST_F(LuaNetwork, XmlHttpRequestAbortCallsNoHandlerAndDeadObjectsRaise)
               "");
     EXPECT_EQ(text("state"), "0");
     ASSERT_TRUE(until("laterDone == true"));
-    for (int i = 0; i < 60; ++i)
-        director->getScheduler()->update(1.0f / 60);
-    EXPECT_EQ(text("called"), "false");
-    // The aborted object was held only by its own send: with the pool drained it is gone.
+    // The aborted object is held only by its own send (the pool lets go of it below): once its
+    // answer is in, it is gone and using it raises. Answers to immediate requests come in any
+    // order, so keep stepping until then.
     PoolManager::getInstance()->getCurrentPool()->clear();
-    std::string error = run("local s = aborted.status");
+    std::string error;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((error = run("local s = aborted.status")).empty() && std::chrono::steady_clock::now() < end) {
+        director->getScheduler()->update(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(text("called"), "false");
     EXPECT_NE(error.find("invalid 'self'"), std::string::npos) << error;
     EXPECT_NE(run("later:open('GET')").find("wrong number of arguments: 1, was expecting 2"), std::string::npos);
     EXPECT_EQ(run("later:release()"), "");
