@@ -91,6 +91,9 @@ bool AudioEngine::lazyInit()
 void AudioEngine::end()
 {
     if (s_audioEngineImpl) {
+        // Its players go now, even while a finish callback of its update runs this, so no other
+        // callback follows.
+        s_audioEngineImpl->stopAll();
         s_audioEngineImpl->release();
         s_audioEngineImpl = nullptr;
     }

@@ -169,6 +169,26 @@ TEST_F(AudioEngineTest, FinishCallbackMayStartTheNextSound)
     EXPECT_EQ(state, AL_PLAYING);
 }
 
+TEST_F(AudioEngineTest, FinishCallbackMayEndTheEngine)
+{
+    int calls = 0;
+    const int first = AudioEngine::play2d(shortSound);
+    const int second = AudioEngine::play2d(shortSound);
+    const auto endIt = [&](int, const std::string&) {
+        ++calls;
+        AudioEngine::end();
+    };
+    AudioEngine::setFinishCallback(first, endIt);
+    AudioEngine::setFinishCallback(second, endIt);
+    ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
+    for (int i = 0; i < 5; ++i)
+        kite::test::runScheduler();
+    EXPECT_EQ(calls, 1) << "the engine ended with the first callback; the other id went with it";
+    EXPECT_EQ(impl(), nullptr);
+    EXPECT_EQ(AudioEngine::getState(second), State::ERROR);
+    EXPECT_NE(AudioEngine::play2d(shortSound), AudioEngine::INVALID_AUDIO_ID) << "a new engine starts";
+}
+
 TEST_F(AudioEngineTest, StoppedOrEndedIdsNeverGetTheirFinishCallback)
 {
     int calls = 0;

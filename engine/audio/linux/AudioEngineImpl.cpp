@@ -178,6 +178,14 @@ void AudioEngineImpl::finishPlayer(int audioID, bool callFinish)
 
 void AudioEngineImpl::update(float)
 {
+    // A finish callback may end the audio engine, which releases this object.
+    retain();
+    updateBody();
+    release();
+}
+
+void AudioEngineImpl::updateBody()
+{
     std::unique_lock<std::mutex> lock(_threadMutex, std::try_to_lock);
     if (lock.owns_lock()) {
         std::vector<int> failedIDs;

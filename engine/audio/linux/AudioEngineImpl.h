@@ -61,6 +61,7 @@ public:
 
 private:
     void _play2d(AudioCache* cache, int audioID);
+    void updateBody();
     AudioPlayer* findPlayer(int audioID);
     // Takes the player out, frees its source and forgets the id; the finish callback, when given,
     // runs last, so it may start new sounds.

@@ -1,5 +1,6 @@
 #include "audio/linux/OpenALContext.h"
 
+#include <mutex>
 #include <utility>
 
 #include "base/Log.h"
@@ -8,6 +9,8 @@ namespace KiteAudio {
 
 namespace {
 
+// The manager may start on a thread of its own while the main thread starts another engine.
+std::mutex s_lock;
 ALCdevice* s_device = nullptr;
 ALCcontext* s_context = nullptr;
 int s_users = 0;
@@ -18,6 +21,7 @@ OpenALContext::DeviceFactory s_factory;
 
 bool OpenALContext::acquire()
 {
+    std::lock_guard<std::mutex> guard(s_lock);
     if (s_users > 0) {
         ++s_users;
         return true;
@@ -51,6 +55,7 @@ bool OpenALContext::acquire()
 
 void OpenALContext::release()
 {
+    std::lock_guard<std::mutex> guard(s_lock);
     if (s_users == 0 || --s_users > 0)
         return;
     if (alcGetCurrentContext() == s_context)
@@ -63,21 +68,25 @@ void OpenALContext::release()
 
 ALCdevice* OpenALContext::device()
 {
+    std::lock_guard<std::mutex> guard(s_lock);
     return s_device;
 }
 
 ALCcontext* OpenALContext::context()
 {
+    std::lock_guard<std::mutex> guard(s_lock);
     return s_context;
 }
 
 int OpenALContext::users()
 {
+    std::lock_guard<std::mutex> guard(s_lock);
     return s_users;
 }
 
 void OpenALContext::setDeviceFactory(DeviceFactory factory)
 {
+    std::lock_guard<std::mutex> guard(s_lock);
     s_factory = std::move(factory);
     s_reportedMissing = false; // another device: its absence is news again
 }

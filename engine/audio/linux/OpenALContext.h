@@ -9,8 +9,8 @@ namespace KiteAudio {
 
 // The process's one OpenAL device and context, shared by the sound engine, the music channels
 // and the audio engine, so that their sources and buffers live in one context whichever of them
-// made it current last. Acquire and release on the main thread; OpenAL calls may then come from
-// any thread.
+// made it current last. Acquire and release from any thread (they are serialised); OpenAL calls
+// may then come from any thread.
 class OpenALContext
 {
 public:
