@@ -8,12 +8,14 @@
 #include <vector>
 
 #include <AL/al.h>
+#include <AL/alc.h>
 
 #include "audio/AudioEngine.h"
 #include "audio/linux/AudioCache.h"
 #include "audio/linux/AudioEngineImpl.h"
 #include "audio/linux/AudioEngineThreadPool.h"
 #include "audio/linux/AudioPlayer.h"
+#include "audio/linux/AudioSession.h"
 #include "audio/linux/OpenALContext.h"
 #include "base/AutoreleasePool.h"
 #include "base/Scheduler.h"
@@ -498,6 +500,22 @@ TEST_F(AudioEngineTest, EndWhileFilesDecodeJoinsEveryThread)
         for (int i = 0; i < 3; ++i)
             kite::test::runScheduler();
     }
+}
+
+TEST_F(AudioEngineTest, InterruptionSwitchesTheContextOffAndBackOn)
+{
+    ASSERT_TRUE(AudioEngine::lazyInit());
+    KiteAudio::AudioSession* session = KiteAudio::AudioSession::getInstance();
+    session->reset();
+    ASSERT_NE(alcGetCurrentContext(), nullptr);
+    session->interrupt(true);
+    EXPECT_EQ(alcGetCurrentContext(), nullptr);
+    session->interrupt(false);
+    EXPECT_EQ(alcGetCurrentContext(), KiteAudio::OpenALContext::context());
+    EXPECT_TRUE(session->isActive()) << "the session is activated again";
+    const int id = AudioEngine::play2d(shortSound);
+    EXPECT_TRUE(waitState(id, State::PLAYING));
+    session->reset();
 }
 
 TEST(AudioEngineThreadPool, GrowsByOneWorkerWhenEveryWorkerIsBusy)

@@ -12,6 +12,8 @@
 #include "audio/linux/AudioSession.h"
 #include "audio/linux/KAAudioInterruptTargetGroup.h"
 #include "audio/linux/KAAudioManager.h"
+#include "audio/linux/KAPropertyModifier.h"
+#include "audio/linux/KAUtilities.h"
 #include "audio/linux/KABufferManager.h"
 #include "audio/linux/KALongAudioSource.h"
 #include "audio/linux/KASoundEngine.h"
@@ -19,10 +21,13 @@
 #include "audio/linux/OpenALContext.h"
 #include "audio/linux/SimpleAudioEngineLinux.h"
 #include "base/AutoreleasePool.h"
+#include "platform/FileUtils.h"
+#include "platform/linux/FileUtilsLinux.h"
 #include "platform/linux/DirectorCaller.h"
 #include "runtime/Director.h"
 #include "support/AudioTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/TempFolder.h"
 
 using kite::test::audioFixture;
 using kite::test::waitUntil;
@@ -395,6 +400,59 @@ TEST_F(SimpleAudioEngineTest, ResignBehaviourPausesPlayingChannelsAndResumesThem
     EXPECT_FALSE(manager()->backgroundMusic()->systemPaused());
     hub->post(KiteAudio::kWillTerminateNotification);
     EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+}
+
+TEST_F(SimpleAudioEngineTest, DeviceWithoutARouteCountsAsMuted)
+{
+    KiteAudio::AudioSession* session = KiteAudio::AudioSession::getInstance();
+    EXPECT_FALSE(manager()->isDeviceMuted());
+    session->setAudioRoute("");
+    EXPECT_TRUE(manager()->isDeviceMuted());
+    session->setAudioRoute("Headphones");
+    EXPECT_FALSE(manager()->isDeviceMuted());
+}
+
+TEST_F(SimpleAudioEngineTest, MusicFaderMovesTheChannelVolumeAndPausesAtTheEnd)
+{
+    audio->playBackgroundMusic(music.c_str(), true);
+    KiteAudio::KALongAudioSource* channel = manager()->backgroundMusic();
+    KiteAudio::KALongAudioSourceFader* fader =
+        KiteAudio::KALongAudioSourceFader::create(channel, KiteAudio::KA_INTERPOLATION_LINEAR, 1.0f, 0.2f);
+    ASSERT_NE(fader, nullptr);
+    fader->setStopTargetWhenComplete(true);
+    fader->modify(0.5f);
+    EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), 0.6f);
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    fader->modify(1.0f);
+    EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), 0.2f);
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying()) << "paused at the end";
+    audio->resumeBackgroundMusic();
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    kite::PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+TEST(KAUtilities, RelativeNamesResolveInTheBundleFolder)
+{
+    kite::test::TempFolder temp;
+    const std::string bundle = temp.path() + "bundle/";
+    temp.write("bundle/sounds/hit.wav", "x");
+    kite::FileUtilsLinux::setBundlePath(bundle);
+    kite::FileUtils::destroyInstance();
+    const struct
+    {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"sounds/hit.wav", bundle + "sounds/hit.wav"},
+        {"sounds/miss.wav", "sounds/miss.wav"},
+        {"/abs/hit.wav", "/abs/hit.wav"},
+        {"sounds", "sounds"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KiteAudio::KAUtilities::fullPathFromRelativePath(c.in), c.out) << c.in;
+    kite::FileUtils::destroyInstance();
+    kite::FileUtilsLinux::setBundlePath("");
 }
 
 TEST_F(SimpleAudioEngineTest, EndTearsTheStackDownAndTheNextUseBuildsAFreshOne)
