@@ -23,7 +23,6 @@ AudioCache::AudioCache(const std::string& fullPath, Scheduler* scheduler)
 
 AudioCache::~AudioCache()
 {
-    _alive.reset(); // an announcement still on its way finds nothing
     {
         std::unique_lock<std::mutex> lock(_readState->lock);
         _readState->exitRead = true;
@@ -32,6 +31,8 @@ AudioCache::~AudioCache()
         else
             _readState->ended.wait(lock, [this] { return _readState->finished; });
     }
+    // After the decode, which reads it to post its announcement: one still on its way finds nothing.
+    _alive.reset();
     if (_alBufferId) {
         alDeleteBuffers(1, &_alBufferId);
         alGetError();
