@@ -29,11 +29,13 @@ lua_State* audioState()
 TEST(LuaAudioBindings, ClassesListExactlyTheirFunctions)
 {
     lua_State* L = audioState();
-    ASSERT_EQ(luaL_dostring(L, "function functionsOf(t) local names = {} "
-                               "for k, v in pairs(t) do "
-                               "  if type(v) == 'function' and not k:find('^[_.]') then names[#names + 1] = k end "
-                               "end table.sort(names) return table.concat(names, ' ') end"),
-              0);
+    ASSERT_EQ(
+        luaL_dostring(
+            L, "function functionsOf(t) local names = {} "
+               "for k, v in pairs(t) do "
+               "  if type(v) == 'function' and not k:find('^__') and k ~= '.collector' then names[#names + 1] = k end "
+               "end table.sort(names) return table.concat(names, ' ') end"),
+        0);
     const std::pair<const char*, const char*> rows[] = {
         {"kt.SimpleAudioEngine",
          "destroyInstance getEffectsVolume getInstance getMusicVolume isMusicPlaying pauseAllEffects pauseEffect "
