@@ -27,7 +27,8 @@ const bool s_nullDriver = (setenv("ALSOFT_DRIVERS", "null", 0), true);
 constexpr int kRate = 44100;
 constexpr int kSeconds = 8;
 
-// Eight seconds of a stereo tone (1.4 MB of PCM: the audio engine streams it) in each format, encoded once per run by libsndfile.
+// Eight seconds of a stereo tone (1.4 MB of PCM: the audio engine streams it) in each format,
+// encoded once per run by libsndfile.
 std::string soundFile(const char* name, int format)
 {
     static const std::string folder = [] {
