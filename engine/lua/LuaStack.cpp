@@ -23,6 +23,7 @@
 #include "lua/LuaLoader.h"
 #include "lua/LuaManualBindings.h"
 #include "lua/LuaModules.h"
+#include "lua/LuaObjcBridge.h"
 #include "lua/ScriptHandlerMgr.h"
 #include "lua/ToluaFix.h"
 #include "lua/Xxtea.h"
@@ -33,8 +34,10 @@ namespace {
 
 // The generated engine modules register unless replaced.
 LuaStack::Registrar s_registrars[static_cast<int>(LuaStack::BindingStep::Count)] = {
-    register_all_kite, nullptr, register_all_kite_manual, nullptr, nullptr, register_all_kite_experimental};
+    register_all_kite, nullptr, register_all_kite_manual,    nullptr, nullptr, register_all_kite_experimental,
+    nullptr,           nullptr, LuaObjcBridge::luaopen_luaoc};
 static_assert(static_cast<int>(LuaStack::BindingStep::Experimental) == 5, "defaults follow the step order");
+static_assert(static_cast<int>(LuaStack::BindingStep::PlatformBridge) == 8, "defaults follow the step order");
 
 // Registry key of the owning stack.
 const char kStackKey[] = "kite.LuaStack";
