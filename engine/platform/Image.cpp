@@ -241,6 +241,9 @@ bool decodePng(const unsigned char* data, size_t size, PngDecoded* out)
 
     png_set_read_fn(png, &source, pngReadCallback);
     png_read_info(png, info);
+    const png_uint_32 maxSide = static_cast<png_uint_32>(Image::getMaxImageSide());
+    if (png_get_image_width(png, info) > maxSide || png_get_image_height(png, info) > maxSide)
+        png_error(png, "image larger than the maximum texture size");
 
     const int bitDepth = png_get_bit_depth(png, info);
     const int colorType = png_get_color_type(png, info);
@@ -860,7 +863,8 @@ bool Image::initWithTiffData(const unsigned char* data, int64_t dataLen)
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     uint64_t length = 0;
-    if (width <= INT_MAX && height <= INT_MAX && pixelBytes(width, height, 32, &length)) {
+    const uint32_t maxSide = static_cast<uint32_t>(getMaxImageSide());
+    if (width <= maxSide && height <= maxSide && pixelBytes(width, height, 32, &length)) {
         uint32_t* raster = static_cast<uint32_t*>(_TIFFmalloc(static_cast<tmsize_t>(length)));
         if (raster) {
             // Stop at the first unreadable strip: a cut file fails instead of yielding a partial picture.

@@ -67,8 +67,9 @@ public:
     static void setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied);
 
     // Largest width or height a decoder accepts: the GPU's maximum texture size once known,
-    // kDefaultMaxImageSide before. JPEG and TGA files declaring more are refused before any
-    // pixel buffer is allocated, since no texture could hold them.
+    // kDefaultMaxImageSide before. PNG, JPEG, TIFF and TGA files declaring more are refused
+    // before any pixel buffer is allocated, since no texture could hold them. The block formats
+    // (PVR, PKM, DDS, KTX) need all their data present, which bounds what they allocate.
     static int getMaxImageSide();
 
 protected:

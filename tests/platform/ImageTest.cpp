@@ -18,6 +18,7 @@
 #include "base/Configuration.h"
 #include "platform/FileUtils.h"
 #include "platform/Image.h"
+#include "platform/linux/PngWriter.h"
 
 using namespace kite;
 
@@ -762,6 +763,13 @@ TEST_F(ImageTest, HostileHeadersFailWithoutHugeAllocations)
              jpegSize(b, 16000, 16000);
              b.resize(b.size() - 40);
          }},
+        {"TIFF of 100,000 x 1", "strip-last.tif",
+         [](Bytes& b) {
+             b[12] = 4;
+             put32(b, 18, 100000);
+             b[24] = 4;
+             put32(b, 30, 1);
+         }},
         {"TIFF of 100,000 x 100,000", "strip-last.tif",
          [](Bytes& b) {
              // The first two directory entries, width and height, become longs of 100,000.
@@ -849,6 +857,38 @@ TEST_F(ImageTest, HostileHeadersFailWithoutHugeAllocations)
         Decoded image(bytes);
         EXPECT_FALSE(image.ok);
     }
+}
+
+TEST_F(ImageTest, SidesAboveTheGpuMaximumAreRefused)
+{
+    // The fixture's GPU takes 4,096 pixels a side.
+    ASSERT_EQ(Image::getMaxImageSide(), 4096);
+    char folder[] = "/tmp/kite-image-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/wide.png";
+    for (int width : {4096, 4097}) {
+        SCOPED_TRACE(width);
+        const Bytes pixels(static_cast<size_t>(width) * 3, 0x40);
+        ASSERT_TRUE(PngWriter::write(path, pixels.data(), width, 1, false));
+        std::ifstream in(path, std::ios::binary);
+        Decoded png(Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        EXPECT_EQ(png.ok, width == 4096);
+
+        Bytes tga(18, 0);
+        tga[2] = 3;
+        tga[12] = static_cast<unsigned char>(width & 0xFF);
+        tga[13] = static_cast<unsigned char>(width >> 8);
+        tga[14] = 1;
+        tga[16] = 8;
+        tga.resize(tga.size() + static_cast<size_t>(width), 0x40);
+        Decoded grey(tga);
+        EXPECT_EQ(grey.ok, width == 4096);
+    }
+    std::remove(path.c_str());
+    rmdir(folder);
+
+    Configuration::destroyInstance();
+    EXPECT_EQ(Image::getMaxImageSide(), Image::kDefaultMaxImageSide) << "before the GPU is known";
 }
 
 TEST_F(ImageTest, PvrLevelCountIsCapped)

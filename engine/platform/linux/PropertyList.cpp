@@ -180,7 +180,7 @@ constexpr size_t kBinaryTrailerSize = 32;
 constexpr int kMaxBinaryDepth = 512;
 // Ceiling on the bytes of values a binary list may expand to (every shared object is copied at
 // each use): this floor plus this many bytes per input byte. Past it the list is refused.
-constexpr size_t kBinaryOutputFloor = size_t(16) << 20;
+constexpr size_t kBinaryOutputFloor = size_t(4) << 20;
 constexpr size_t kBinaryOutputPerInputByte = 256;
 
 class BinaryReader
