@@ -5,8 +5,9 @@
 # reproducers as crash-*, leak-*, oom-*, timeout-*); --merge then folds the new inputs into the
 # committed corpus, minimised, keeping every reproducer kept there.
 #
-#   scripts/fuzz.sh [-t SECONDS] [-j JOBS] [--merge] [--no-build] [TARGET...]
+#   scripts/fuzz.sh [-t SECONDS] [-j JOBS] [--merge | --merge-only] [--no-build] [TARGET...]
 #
+# --merge-only folds in what earlier runs left under out/fuzz/ without fuzzing again.
 # -t: seconds per target (default 60). -j: targets at once (default: all cores but three, at
 # least one). Targets: names from tools/fuzz/CMakeLists.txt (default all). BUILD_DIR overrides
 # the build folder (default build-fuzz).
@@ -24,8 +25,9 @@ while [ $# -gt 0 ]; do
     -t) seconds="$2"; shift 2 ;;
     -j) jobs="$2"; shift 2 ;;
     --merge) merge=1; shift ;;
+    --merge-only) merge=2; shift ;;
     --no-build) build=0; shift ;;
-    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
     -*) echo "fuzz: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
@@ -74,6 +76,7 @@ merge_one() {
   # Reproducers stay whatever coverage they add.
   find "$corpus_root/$name" -maxdepth 1 \( -name 'crash-*' -o -name 'leak-*' -o -name 'oom-*' \
     -o -name 'timeout-*' -o -name 'slow-*' \) -exec cp {} "$keep/" \;
+  mkdir -p "$work/corpus"
   "$build_dir/tools/fuzz/kite_fuzz_$name" -merge=1 -max_len=65536 -timeout=20 "$merged" \
     "$corpus_root/$name" "$work/corpus" >"$work/merge.txt" 2>&1
   rm -rf "${corpus_root:?}/$name"
@@ -85,13 +88,15 @@ merge_one() {
 
 export -f run_one merge_one
 export out corpus_root dict_root build_dir seconds
-printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {}'
 status=0
-for name in "${targets[@]}"; do
-  cat "$out/$name/summary.txt"
-  grep -q 'crashes 0$' "$out/$name/summary.txt" || status=1
-done
-if [ "$merge" = 1 ]; then
+if [ "$merge" != 2 ]; then
+  printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {}'
+  for name in "${targets[@]}"; do
+    cat "$out/$name/summary.txt"
+    grep -q 'crashes 0$' "$out/$name/summary.txt" || status=1
+  done
+fi
+if [ "$merge" != 0 ]; then
   for name in "${targets[@]}"; do merge_one "$name"; done
 fi
 exit $status

@@ -1,2 +1,0 @@
-#!/usr/bin/env lua
-return 1
