@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "math/GeometryParsers.h"
+#include "base/GeometryParsers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
