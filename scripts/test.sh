@@ -3,6 +3,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/deps.sh"
+python3 "$here/tools/check_layers.py"
 "$here/scripts/build.sh"
 
 export ALSOFT_DRIVERS=null

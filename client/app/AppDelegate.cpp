@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "lua.hpp"
+
+#include "app/Utf8Module.h"
 #include "runtime/Director.h"
 #include "base/ScriptEngineManager.h"
 #include "lua/LuaEngine.h"
@@ -43,6 +46,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     ScriptEngineManager::getInstance()->setScriptEngine(engine);
     LuaStack* stack = engine->getLuaStack();
     stack->setXXTEAKeyAndSign(ScriptKey::key(), ScriptKey::keyLength(), ScriptKey::sign(), ScriptKey::signLength());
+    // Scripts find the UTF-8 module ready, as global and as loaded module "kite-utf8".
+    luaopen_utf8(stack->luaState());
+    lua_pop(stack->luaState(), 1);
     addStartUpSearchPaths();
 
     // executeScriptFile answers 0 for a missing file and for a failed script as well as for a

@@ -9,6 +9,7 @@
 
 #include "lua.hpp"
 
+#include "app/Utf8Module.h"
 #include "runtime/Director.h"
 #include "base/ScriptEngineManager.h"
 #include "lua/LuaEngine.h"
@@ -40,7 +41,7 @@ int stepFrames(lua_State* L)
 const char kPrelude[] = "function __G__TRACKBACK__(message) return debug.traceback(tostring(message), 2) end";
 
 // A headless director with the Lua engine installed as the client installs it. Scripts get
-// step(n) and require from tests/lua; a script passes when it runs to its end and no error escapes
+// step(n), the UTF-8 module and require from tests/lua; a script passes when it runs to its end and no error escapes
 // any call into Lua meanwhile, including the functions it scheduled.
 class LuaScriptHost : public test::HeadlessDirectorFixture
 {
@@ -56,6 +57,9 @@ protected:
         stack = engine->getLuaStack();
         lua_State* L = stack->luaState();
         lua_register(L, "step", stepFrames);
+        // The client opens the UTF-8 module before any script runs.
+        luaopen_utf8(L);
+        lua_pop(L, 1);
         ASSERT_EQ(stack->getErrorCount(), 0u);
         engine->executeString(kPrelude);
         stack->addSearchPath(kScriptFolder.c_str());

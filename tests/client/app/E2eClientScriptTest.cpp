@@ -77,6 +77,18 @@ TEST(E2eClientScriptTest, AGoodEntryScriptRunsAndTheClientExitsZero)
     EXPECT_EQ(client.err.find("LUA ERROR"), std::string::npos) << client.err;
 }
 
+// The UTF-8 module is open before the entry script runs: no require needed.
+TEST(E2eClientScriptTest, TheUtf8ModuleIsOpenBeforeTheEntryScript)
+{
+    ClientRun client;
+    client.script("src/main.lua", mainScript("local utf8 = _G['kite-utf8']\n"
+                                             "io.stderr:write('chars ' .. utf8.len('a\\u{E9}\\u{4E00}') .. ' ' ..\n"
+                                             "    utf8.upper('\\u{E9}t\\u{E9}') .. '\\n')\n"
+                                             "assert(package.loaded['kite-utf8'] == utf8)"));
+    EXPECT_EQ(client.run(), 0) << client.err;
+    EXPECT_NE(client.err.find("chars 3 \xC3\x89T\xC3\x89"), std::string::npos) << client.err;
+}
+
 struct FailureCase
 {
     const char* name;

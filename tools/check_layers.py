@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""Checks every #include of the engine and the client against the layer table.
+
+Each folder may include only the folders its row names (and itself). A header of a higher layer
+included from a lower one fails the run, naming the file and the line. GL, EGL and SDL headers may
+be included only where the table says. docs/architecture.md holds the same table in prose.
+
+Usage: tools/check_layers.py [source root]   (exit status 1 on any violation)
+"""
+import os
+import re
+import sys
+
+# Folder -> the folders it may include besides itself. Longest folder prefix wins.
+LAYERS = {
+    "engine/math": [],
+    "engine/base": ["engine/math"],
+    "engine/platform": ["engine/base", "engine/math"],
+    "engine/renderer": ["engine/platform", "engine/base", "engine/math"],
+    # Nodes reach the director's services; the runtime runs the scene graph: one pair by design.
+    "engine/2d": ["engine/runtime", "engine/renderer", "engine/platform", "engine/base", "engine/math"],
+    "engine/runtime": ["engine/2d", "engine/renderer", "engine/platform", "engine/base", "engine/math"],
+    "engine/audio": ["engine/runtime", "engine/renderer", "engine/platform", "engine/base", "engine/math"],
+    "engine/network": ["engine/runtime", "engine/renderer", "engine/platform", "engine/base", "engine/math"],
+    "engine/ui": ["engine/2d", "engine/runtime", "engine/renderer", "engine/platform", "engine/base", "engine/math"],
+    "engine/editor": ["engine/ui", "engine/2d", "engine/audio", "engine/runtime", "engine/renderer",
+                      "engine/platform", "engine/base", "engine/math"],
+    "engine/lua": ["engine/*"],
+    "client": ["engine/*", "client/*"],
+}
+
+# Where system headers of the GPU and the window may be included: GL lives behind the renderer.
+SYSTEM_HEADERS = [
+    (re.compile(r"^(GLES2|GLES3|GL|KHR)/"), ["engine/renderer", "engine/platform/linux"]),
+    (re.compile(r"^EGL/"), ["engine/platform/linux"]),
+    (re.compile(r"^SDL2?/|^SDL\.h$"), ["engine/platform/linux"]),
+]
+
+# Edges that must remain, each with its reason: (including file, included header) -> reason.
+ALLOWED = {
+    ("engine/2d/ClippingNode.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
+    ("engine/2d/ClippingRectangleNode.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
+    ("engine/2d/DrawNode.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
+    ("engine/2d/DrawPrimitives.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
+    ("engine/2d/Grabber.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
+    ("engine/2d/Grid3D.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
+    ("engine/2d/GridBase.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
+    ("engine/2d/LayerColor.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
+    ("engine/2d/MotionStreak.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
+    ("engine/2d/ProgressTimer.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
+    ("engine/2d/RenderTexture.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
+    ("engine/2d/RenderTexture.cpp", "GLES2/gl2ext.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
+    ("engine/2d/Sprite.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
+    ("engine/2d/SpritePolygon.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
+    ("engine/2d/TiledGrid3D.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
+    ("engine/platform/GLView.cpp", "GLES2/gl2.h"): "the GL view sets its own surface's viewport and scissor",
+    ("engine/runtime/Director.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
+    ("engine/runtime/RuntimeUtils.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
+}
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def folder_of(path):
+    """The table row of a repository path: the longest matching folder."""
+    best = None
+    for folder in LAYERS:
+        if path == folder or path.startswith(folder + "/"):
+            if best is None or len(folder) > len(best):
+                best = folder
+    return best
+
+
+def allowed(src_folder, dst_path):
+    if dst_path.startswith(src_folder + "/"):
+        return True
+    for pattern in LAYERS[src_folder]:
+        if pattern.endswith("/*"):
+            if dst_path.startswith(pattern[:-1]):
+                return True
+        elif dst_path.startswith(pattern + "/"):
+            return True
+    return False
+
+
+def resolve(root, including, target):
+    """The repository path of a quoted include, or None for a header that is not ours."""
+    for base in (os.path.dirname(including), "engine", ""):
+        candidate = os.path.normpath(os.path.join(base, target))
+        if os.path.isfile(os.path.join(root, candidate)):
+            return candidate
+    return None
+
+
+def check(root):
+    problems = []
+    for top in ("engine", "client"):
+        for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
+            dirnames.sort()
+            for name in sorted(filenames):
+                if not name.endswith(SOURCE_SUFFIXES):
+                    continue
+                path = os.path.relpath(os.path.join(dirpath, name), root)
+                src = folder_of(path)
+                if src is None:
+                    problems.append("%s: folder not in the layer table" % path)
+                    continue
+                with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+                    for number, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        if not m:
+                            continue
+                        quote, target = m.groups()
+                        if (path, target) in ALLOWED:
+                            continue
+                        for pattern, places in SYSTEM_HEADERS:
+                            if pattern.search(target) and not any(
+                                    path.startswith(p + "/") for p in places):
+                                problems.append("%s:%d: includes <%s>; only %s may" %
+                                                (path, number, target, ", ".join(places)))
+                        if quote != '"':
+                            continue
+                        dst = resolve(root, path, target)
+                        if dst is None or dst.split("/")[0] not in ("engine", "client"):
+                            continue
+                        if not allowed(src, dst):
+                            problems.append("%s:%d: includes %s (%s may not include %s)" %
+                                            (path, number, target, src, folder_of(dst) or dst))
+    return problems
+
+
+def main(argv):
+    root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    problems = check(os.path.abspath(root))
+    for problem in problems:
+        print(problem)
+    if problems:
+        print("check_layers: %d include(s) against the layer table (docs/architecture.md)" % len(problems))
+        return 1
+    print("check_layers: every include follows the layer table")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

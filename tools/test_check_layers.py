@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""The layer check on small trees of its own: what it accepts, what it names."""
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_layers  # noqa: E402
+
+
+def make_tree(files):
+    root = tempfile.mkdtemp(prefix="layers-")
+    for path, text in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w") as f:
+            f.write(text)
+    return root
+
+
+class CheckLayersTest(unittest.TestCase):
+    def test_cases(self):
+        base = {
+            "engine/math/Vec2.h": "#pragma once\n",
+            "engine/base/Ref.h": '#include "math/Vec2.h"\n',
+            "engine/platform/FileUtils.h": '#include "base/Ref.h"\n',
+            "engine/renderer/Renderer.h": '#include "platform/FileUtils.h"\n',
+            "engine/2d/Node.h": '#include "renderer/Renderer.h"\n#include "runtime/Director.h"\n',
+            "engine/runtime/Director.h": '#include "2d/Node.h"\n',
+            "engine/lua/LuaStack.h": '#include "runtime/Director.h"\n',
+            "client/app/App.cpp": '#include "lua/LuaStack.h"\n#include "engine/2d/Node.h"\n',
+        }
+        cases = [
+            # (extra files, expected problem substrings)
+            ({}, []),
+            ({"engine/base/Bad.cpp": '#include <vector>\n\n#include "2d/Node.h"\n'},
+             ["engine/base/Bad.cpp:3: includes 2d/Node.h (engine/base may not include engine/2d)"]),
+            ({"engine/renderer/Bad.cpp": '#include "runtime/Director.h"\n'},
+             ["engine/renderer/Bad.cpp:1: includes runtime/Director.h"]),
+            ({"engine/math/Bad.h": '#include "../base/Ref.h"\n'},
+             ["engine/math/Bad.h:1: includes ../base/Ref.h (engine/math may not include engine/base)"]),
+            ({"engine/2d/Gl.cpp": "#include <GLES2/gl2.h>\n"},
+             ["engine/2d/Gl.cpp:1: includes <GLES2/gl2.h>"]),
+            ({"engine/renderer/Gl.cpp": "#include <GLES2/gl2.h>\n",
+              "engine/platform/linux/Win.cpp": "#include <SDL2/SDL.h>\n#include <EGL/egl.h>\n"}, []),
+            ({"engine/renderer/Egl.cpp": "#include <EGL/egl.h>\n"},
+             ["engine/renderer/Egl.cpp:1: includes <EGL/egl.h>"]),
+            ({"engine/base/Client.cpp": '#include "client/app/App.h"\n', "client/app/App.h": "\n"},
+             ["engine/base/Client.cpp:1: includes client/app/App.h"]),
+            ({"engine/newfolder/X.cpp": "\n"}, ["engine/newfolder/X.cpp: folder not in the layer table"]),
+        ]
+        for extra, expected in cases:
+            with self.subTest(extra=sorted(extra)):
+                files = dict(base)
+                files.update(extra)
+                problems = check_layers.check(make_tree(files))
+                self.assertEqual(len(problems), len(expected), problems)
+                for want, got in zip(expected, problems):
+                    self.assertIn(want, got)
+
+    def test_repository_follows_the_table(self):
+        root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+        self.assertEqual(check_layers.check(os.path.abspath(root)), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
