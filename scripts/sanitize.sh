@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds with AddressSanitizer and UndefinedBehaviorSanitizer (or KITE_SANITIZE=thread) and runs the
-# tests. The GL driver dlcloses itself at exit and leaves allocations that LeakSanitizer can no longer
-# name, so tests that draw run with leak detection off; every other test runs with it on.
+# tests. The GL driver (Mesa's swrast_dri.so) dlcloses itself at exit and leaves allocations that
+# LeakSanitizer can no longer name, so tests that draw (label gl, which the Lua script tests carry
+# too) run with leak detection off; every other test, the fuzz corpus replays included, runs with it on.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 sanitize="${KITE_SANITIZE:-address,undefined}"
