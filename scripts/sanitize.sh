@@ -10,7 +10,6 @@ build_dir="${BUILD_DIR:-$here/build-${sanitize//,/-}}"
 "$here/scripts/deps.sh"
 BUILD_DIR="$build_dir" KITE_SANITIZE="$sanitize" "$here/scripts/build.sh"
 
-export ALSOFT_DRIVERS=null SDL_VIDEODRIVER=offscreen MESA_GLES_VERSION_OVERRIDE=2.0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$here/tests/support/lsan.supp"
 export TSAN_OPTIONS="suppressions=$here/tests/support/tsan.supp"

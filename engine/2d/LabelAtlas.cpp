@@ -6,11 +6,7 @@ namespace kite {
 
 LabelAtlas* LabelAtlas::create()
 {
-    LabelAtlas* label = new (std::nothrow) LabelAtlas();
-    if (!label)
-        return nullptr;
-    label->autorelease();
-    return label;
+    return ktCreate(new (std::nothrow) LabelAtlas());
 }
 
 bool LabelAtlas::initWithString(const std::string& string, Texture2D* texture, int itemWidth, int itemHeight,

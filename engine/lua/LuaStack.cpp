@@ -198,13 +198,7 @@ void LuaStack::setBindingRegistrar(BindingStep step, Registrar registrar)
 
 LuaStack* LuaStack::create()
 {
-    LuaStack* stack = new (std::nothrow) LuaStack();
-    if (stack && stack->init()) {
-        stack->autorelease();
-        return stack;
-    }
-    delete stack;
-    return nullptr;
+    return ktCreate(new (std::nothrow) LuaStack(), [&](LuaStack* stack) { return stack->init(); });
 }
 
 LuaStack* LuaStack::fromState(lua_State* state)

@@ -197,6 +197,11 @@ Director::~Director()
     releaseLabel(vertexCountLabel);
     // Normally gone with reset; its loader and per-frame callback must not outlive the scheduler.
     destroyTextureCache();
+    // Normally gone with reset too.
+    if (animationCache)
+        animationCache->release();
+    if (spriteFrameCache)
+        spriteFrameCache->release();
     if (s_sharedDirector == this)
         AsyncTaskPool::setCallbackScheduler(nullptr);
     scheduler->release();
@@ -838,8 +843,8 @@ void Director::calculateMPF()
 void Director::purgeCachedData()
 {
     // The font caches and the texture cache join here as they arrive.
-    if (SpriteFrameCache* frames = SpriteFrameCache::peekInstance())
-        frames->removeUnusedSpriteFrames();
+    if (spriteFrameCache)
+        spriteFrameCache->removeUnusedSpriteFrames();
     FileUtils::getInstance()->purgeCachedEntries();
 }
 

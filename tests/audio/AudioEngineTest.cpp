@@ -17,10 +17,9 @@
 #include "audio/linux/AudioPlayer.h"
 #include "audio/linux/AudioSession.h"
 #include "audio/linux/OpenALContext.h"
-#include "base/AutoreleasePool.h"
 #include "base/Scheduler.h"
-#include "platform/linux/DirectorCaller.h"
 #include "runtime/Director.h"
+#include "runtime/Engine.h"
 #include "support/AudioTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -49,12 +48,7 @@ protected:
         AudioEngine::setMaxAudioInstance(32);
         kite::experimental::detail::setAudioEngineClock(nullptr);
         EXPECT_EQ(KiteAudio::OpenALContext::users(), 0);
-        if (kite::Director* director = kite::Director::peekInstance()) {
-            director->end();
-            director->mainLoop();
-        }
-        kite::PoolManager::getInstance()->getCurrentPool()->clear();
-        kite::DirectorCaller::destroy();
+        kite::shutdownEngine();
     }
     kite::experimental::AudioEngineImpl* impl() { return kite::experimental::detail::audioEngineImpl(); }
     bool waitState(int id, State state)

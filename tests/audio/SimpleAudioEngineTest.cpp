@@ -23,8 +23,8 @@
 #include "base/AutoreleasePool.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/FileUtilsLinux.h"
-#include "platform/linux/DirectorCaller.h"
 #include "runtime/Director.h"
+#include "runtime/Engine.h"
 #include "support/AudioTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -51,12 +51,7 @@ protected:
         EXPECT_EQ(KiteAudio::OpenALContext::users(), 0) << "the stack released the device";
         KiteAudio::AudioSession::getInstance()->reset();
         KiteAudio::AudioSession::getInstance()->setWaitFunction(nullptr);
-        if (kite::Director* director = kite::Director::peekInstance()) {
-            director->end();
-            director->mainLoop();
-        }
-        kite::PoolManager::getInstance()->getCurrentPool()->clear();
-        kite::DirectorCaller::destroy();
+        kite::shutdownEngine();
     }
     KiteAudio::SimpleAudioEngineLinux* platform() { return KiteAudio::SimpleAudioEngineLinux::sharedEngine(); }
     KiteAudio::KAAudioManager* manager() { return platform()->audioManager(); }

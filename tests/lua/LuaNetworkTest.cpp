@@ -6,6 +6,7 @@
 
 #include "lua.hpp"
 
+#include "base/AutoreleasePool.h"
 #include "base/ScriptEngineManager.h"
 #include "base/Scheduler.h"
 #include "lua/LuaEngine.h"

@@ -5,14 +5,13 @@
 #include <thread>
 #include <vector>
 
-#include "base/AutoreleasePool.h"
 #include "base/Scheduler.h"
 #include "network/HttpClient.h"
 #include "network/HttpHeaderText.h"
 #include "network/HttpRequest.h"
 #include "network/HttpResponse.h"
-#include "platform/linux/DirectorCaller.h"
 #include "runtime/Director.h"
+#include "runtime/Engine.h"
 #include "support/BackendProcess.h"
 #include "support/LoopbackHttpServer.h"
 
@@ -50,12 +49,7 @@ protected:
         // Let the worker see its sentinel and hand back what it held.
         for (int i = 0; i < 20; ++i)
             frame();
-        if (Director::peekInstance()) {
-            director->end();
-            director->mainLoop();
-        }
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        DirectorCaller::destroy();
+        shutdownEngine();
     }
     void frame()
     {

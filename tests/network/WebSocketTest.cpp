@@ -8,11 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "base/AutoreleasePool.h"
 #include "base/Scheduler.h"
 #include "network/WebSocket.h"
-#include "platform/linux/DirectorCaller.h"
 #include "runtime/Director.h"
+#include "runtime/Engine.h"
 #include "support/BackendProcess.h"
 #include "support/LoopbackHttpServer.h"
 
@@ -68,12 +67,7 @@ protected:
     void TearDown() override
     {
         WebSocket::setSslCaFile("");
-        if (Director::peekInstance()) {
-            director->end();
-            director->mainLoop();
-        }
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        DirectorCaller::destroy();
+        shutdownEngine();
     }
     // Frames until the predicate holds (bounded).
     bool until(const std::function<bool()>& done, int seconds = 20)

@@ -8,10 +8,7 @@ KAAudioInterruptTargetGroup::KAAudioInterruptTargetGroup() : children_(32) {}
 
 KAAudioInterruptTargetGroup* KAAudioInterruptTargetGroup::create()
 {
-    auto* group = new (std::nothrow) KAAudioInterruptTargetGroup();
-    if (group)
-        group->autorelease();
-    return group;
+    return kite::ktCreate(new (std::nothrow) KAAudioInterruptTargetGroup());
 }
 
 void KAAudioInterruptTargetGroup::addAudioInterruptTarget(KAAudioInterruptProtocol* target)

@@ -47,13 +47,9 @@ KAPropertyModifier::~KAPropertyModifier()
 
 KAPropertyModifier* KAPropertyModifier::create(kite::Ref* target, int interpolationType, float startVal, float endVal)
 {
-    auto* modifier = new (std::nothrow) KAPropertyModifier();
-    if (modifier && modifier->init(target, interpolationType, startVal, endVal)) {
-        modifier->autorelease();
-        return modifier;
-    }
-    delete modifier;
-    return nullptr;
+    return kite::ktCreate(new (std::nothrow) KAPropertyModifier(), [&](KAPropertyModifier* modifier) {
+        return modifier->init(target, interpolationType, startVal, endVal);
+    });
 }
 
 bool KAPropertyModifier::init(kite::Ref* target, int interpolationType, float startVal, float endVal)
@@ -104,12 +100,8 @@ void KAPropertyModifier::_stopTarget() {}
     {                                                                                                                  \
         if (!target)                                                                                                   \
             return nullptr;                                                                                            \
-        auto* modifier = new (std::nothrow) Class();                                                                   \
-        if (!modifier)                                                                                                 \
-            return nullptr;                                                                                            \
-        modifier->init(target, interpolationType, startVal, endVal);                                                   \
-        modifier->autorelease();                                                                                       \
-        return modifier;                                                                                               \
+        return kite::ktCreate(new (std::nothrow) Class(),                                                              \
+                              [&](Class* m) { m->init(target, interpolationType, startVal, endVal); });                \
     }
 
 KA_MODIFIER_CREATE(KASoundSourceFader, KASoundSource)

@@ -377,21 +377,18 @@ KASoundSource* KASoundEngine::soundSourceForSound(int soundId, int sourceGroupId
     const int index = _getSourceIndexForSourceGroup(sourceGroupId);
     if (index == static_cast<int>(KA_PLAY_NO_SOURCE))
         return nullptr;
-    auto* source = new (std::nothrow) KASoundSource(_sources[index].sourceId, index, this);
-    if (!source)
-        return nullptr;
-    _lockSource(index, true);
-    if (!_attachBuffer(index, soundId)) {
-        source->release();
-        return nullptr;
-    }
-    source->_setSoundIdAttached(soundId);
-    source->setPitch(1.0f);
-    source->setPan(0.0f);
-    source->setGain(1.0f);
-    source->setLooping(false);
-    source->autorelease();
-    return source;
+    return kite::ktCreate(new (std::nothrow) KASoundSource(_sources[index].sourceId, index, this),
+                          [&](KASoundSource* source) {
+                              _lockSource(index, true);
+                              if (!_attachBuffer(index, soundId))
+                                  return false;
+                              source->_setSoundIdAttached(soundId);
+                              source->setPitch(1.0f);
+                              source->setPan(0.0f);
+                              source->setGain(1.0f);
+                              source->setLooping(false);
+                              return true;
+                          });
 }
 
 bool KASoundEngine::_attachBuffer(int sourceIndex, int soundId)
