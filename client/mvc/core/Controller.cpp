@@ -58,8 +58,7 @@ void Controller::registerCommand(const std::string& notificationName, ICommand* 
     Lock lock(_mutex);
     if (_commandMap.find(notificationName) == _commandMap.end()) {
         if (!_view)
-            throwException<std::runtime_error>("Cannot register command [%s]. View is null.",
-                                               notificationName.c_str());
+            throwException<std::runtime_error>("Cannot register command [%s]. View is null.", notificationName.c_str());
         auto* observer = new CommandObserver(&IController::executeCommand, this);
         mvc_observer_instance_map.insert(observer);
         _view->registerObserver(notificationName, observer);
