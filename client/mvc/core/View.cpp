@@ -74,6 +74,7 @@ void View::registerObserver(const std::string& notificationName, IObserver* obse
         return;
     Lock lock(_mutex);
     _observerMap.emplace(notificationName, Registration{observer, _nextSerial++});
+    ++_changes;
 }
 
 void View::removeObserver(const std::string& notificationName, const void* notifyContext)
@@ -86,6 +87,7 @@ void View::removeObserver(const std::string& notificationName, const void* notif
             if (it->second.observer->compareNotifyContext(notifyContext)) {
                 removed = it->second.observer;
                 _observerMap.erase(it);
+                ++_changes;
                 break;
             }
         }
@@ -110,16 +112,19 @@ void View::notifyObservers(const INotification& notification)
 {
     const std::string& name = notification.getName();
     std::vector<Registration> observers;
+    std::uint64_t seen = 0;
     {
         Lock lock(_mutex);
         auto range = _observerMap.equal_range(name);
         for (auto it = range.first; it != range.second; ++it)
             observers.push_back(it->second);
+        seen = _changes;
     }
     for (const Registration& registration : observers) {
         {
+            // Unchanged since the copy: every copied observer is still registered.
             Lock lock(_mutex);
-            if (!isRegistered(name, registration))
+            if (_changes != seen && !isRegistered(name, registration))
                 continue;
         }
         registration.observer->notifyObserver(notification);

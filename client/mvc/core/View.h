@@ -57,6 +57,8 @@ protected:
     std::map<std::string, Interfaces::IMediator*> _mediatorMap;
     std::multimap<std::string, Registration> _observerMap;
     std::uint64_t _nextSerial = 1;
+    // Counts registrations and removals of observers.
+    std::uint64_t _changes = 0;
     mutable FastMutex _mutex;
 };
 
