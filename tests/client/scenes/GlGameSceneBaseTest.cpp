@@ -258,9 +258,19 @@ TEST_F(GlGameSceneBase, LoadDataCompleteTakesTheLoadingViewOutOfTheUILayer)
     facade->sendNotification(CAppConsts::LOAD_DATA_COMPLETE, &elsewhere, "");
     EXPECT_EQ(tip->getParent(), scene->getTipLayer());
 
+    // The facade's command observer came first, so a mediator interested in the same name runs
+    // after the command has done its work.
+    bool removedBeforeMediator = false;
+    auto* watcher = new TestMediator("watcher", {CAppConsts::LOAD_DATA_COMPLETE});
+    watcher->onHandle = [&](const INotification&) { removedBeforeMediator = loading->getParent() == nullptr; };
+    facade->registerMediator(watcher);
+    loading->retain();
     loadDataCompleteParam param{scene, loading};
     facade->sendNotification(CAppConsts::LOAD_DATA_COMPLETE, &param, "");
     EXPECT_EQ(scene->getUILayer()->getChildrenCount(), 0);
+    EXPECT_TRUE(removedBeforeMediator);
+    loading->release();
+    delete facade->removeMediator("watcher");
     facade->sendNotification(CAppConsts::LOAD_DATA_COMPLETE, nullptr, "");
 }
 
