@@ -6,7 +6,7 @@
 #include "2d/Scene.h"
 #include "app/AppFacade.h"
 #include "app/CAppConsts.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "mvc/interfaces/INotification.h"
 #include "mvc/patterns/StdContainerAggregate.h"
 #include "scenes/GameSceneBase.h"

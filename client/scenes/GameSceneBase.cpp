@@ -8,9 +8,9 @@
 #include "app/AppFacade.h"
 #include "app/BexaApp.h"
 #include "app/CAppConsts.h"
-#include "base/Director.h"
+#include "runtime/Director.h"
 #include "base/EventCustom.h"
-#include "base/EventDispatcher.h"
+#include "runtime/EventDispatcher.h"
 #include "game/uiOperatorParam.h"
 #include "renderer/TextureCache.h"
 

@@ -15,7 +15,7 @@
 #include "app/BexaApp.h"
 #include "app/CAppConsts.h"
 #include "base/EventCustom.h"
-#include "base/EventDispatcher.h"
+#include "runtime/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
 #include "client/mvc/MvcTestSupport.h"
 #include "game/BaseMediator.h"
