@@ -1,6 +1,5 @@
 #include "runtime/Director.h"
 
-#include <GLES2/gl2.h>
 #include <cstdio>
 #include <ctime>
 #include <new>
@@ -287,10 +286,8 @@ void Director::setGLDefaultValues()
 
 void Director::setAlphaBlending(bool on)
 {
-    if (on)
-        GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    else
-        GL::blendFunc(GL_ONE, GL_ZERO);
+    const BlendFunc& blend = on ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::DISABLE;
+    GL::blendFunc(blend.src, blend.dst);
 }
 
 void Director::setDepthTest(bool on)
