@@ -202,6 +202,8 @@ void Label::reset()
     _shadowEnabled = false;
     _clipMarginEnabled = false;
     _blendFuncSet = false;
+    // A label whose font failed still shows its text, through the system font.
+    _layoutDirty = true;
 }
 
 // ---- Fonts ------------------------------------------------------------------------------------
