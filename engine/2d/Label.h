@@ -174,7 +174,6 @@ public:
     bool isOpacityModifyRGB() const override { return _opacityModifyRGB; }
     void setCameraMask(unsigned short mask, bool applyChildren = true) override;
     void setBlendFunc(const BlendFunc& blendFunc) override;
-    void updateColor() override;
 
     // Distance-field scale (fontSize / 50 x the content scale factor), 1 otherwise.
     float getDistanceFieldScale() const { return _distanceFieldScale; }
@@ -193,6 +192,8 @@ public:
 
 protected:
     friend class LabelTextFormatter;
+
+    void updateColor() override;
 
     void onDraw(const Mat4& transform, bool transformUpdated);
 
