@@ -174,8 +174,14 @@ std::set<unsigned int>* BMFontConfiguration::parseConfigFile(const std::string& 
     const Data data = FileUtils::getInstance()->getDataFromFile(controlFile);
     if (data.isNull())
         return nullptr;
-    const auto* bytes = data.getBytes();
-    const size_t size = static_cast<size_t>(data.getSize());
+    return parseConfigData(data.getBytes(), static_cast<size_t>(data.getSize()), controlFile);
+}
+
+std::set<unsigned int>* BMFontConfiguration::parseConfigData(const unsigned char* bytes, size_t size,
+                                                             const std::string& controlFile)
+{
+    if (!bytes || size == 0)
+        return nullptr;
     if (size >= 3 && std::memcmp(bytes, "BMF", 3) == 0)
         return parseBinaryConfigFile(bytes, size, controlFile);
     if (bytes[0] == 0)

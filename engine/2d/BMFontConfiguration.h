@@ -41,6 +41,8 @@ public:
 
     // The character ids read (this configuration's own set), or null when the file cannot be read.
     std::set<unsigned int>* parseConfigFile(const std::string& controlFile);
+    // The same on the file's bytes; controlFile only places the page image.
+    std::set<unsigned int>* parseConfigData(const unsigned char* pData, size_t size, const std::string& controlFile);
     // The binary form ("BMF" and a version byte, then typed blocks); path places the page image.
     std::set<unsigned int>* parseBinaryConfigFile(const unsigned char* pData, size_t size,
                                                   const std::string& controlFile);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,28 @@ TEST_F(BMFontConfigurationTest, TheCacheKeepsOneConfigurationPerPathUntilPurged)
     FontFNT::purgeCachedData();
     EXPECT_EQ(FNTConfigLoadFile(path)->getCharacterDefinitions().size(), 2u) << "read again after the purge";
     EXPECT_EQ(FNTConfigLoadFile(folder.path() + "none.fnt"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The fuzz target's corpus (tools/fuzz/corpus/bmfont) replays here: every seed parses without a fault.
+TEST(BMFontCorpusTest, EverySeedParsesWithoutAFault)
+{
+    const std::filesystem::path corpus = std::filesystem::path(KITE_SOURCE_DIR) / "tools/fuzz/corpus/bmfont";
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        BMFontConfiguration* config = BMFontConfiguration::create(entry.path().string());
+        if (config && (entry.path().filename() == "text.fnt" || entry.path().filename() == "binary.fnt")) {
+            EXPECT_EQ(config->getCharacterDefinitions().size(), 15u);
+            EXPECT_EQ(config->getKerningAmounts().size(), 1u);
+        }
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 10);
+    PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
 } // namespace
