@@ -19,6 +19,8 @@ PACKAGES=(
   libopenal-dev libsndfile1-dev libmpg123-dev libvorbis-dev
   libcgal-dev
   libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth imagemagick zip
+  # the demo backend makes its TLS certificates with the openssl command
+  openssl
 )
 
 missing=()

@@ -6,12 +6,21 @@
 
 namespace kite {
 
+class Node;
 class SpriteFrame;
 
 // One step of a frame animation: an image, its length in delay units and optional free data.
 class AnimationFrame : public Ref, public Clonable
 {
 public:
+    // User data of "KTAnimationFrameDisplayedNotification": the sprite and the shown frame's
+    // user info, valid only while the event is dispatched.
+    struct DisplayedEventInfo
+    {
+        Node* target;
+        const ValueMap* userInfo;
+    };
+
     static AnimationFrame* create(SpriteFrame* spriteFrame, float delayUnits, const ValueMap& userInfo);
 
     AnimationFrame() = default;

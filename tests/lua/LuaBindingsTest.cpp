@@ -399,6 +399,80 @@ TEST(LuaBindingsManifest, FixedRowsListExactlyTheirFunctions)
         {"RemoveSelf", "create"},
         {"Show", "create"},
         {"ToggleVisibility", "create"},
+        {"ActionCamera", "getCenter getEye getUp new setCenter setEye setUp"},
+        {"ActionEase", "getInnerAction"},
+        {"ActionTween", "create"},
+        {"Animate", "create getAnimation setAnimation"},
+        {"BezierBy", ""},
+        {"BezierTo", ""},
+        {"Blink", "create"},
+        {"CardinalSplineBy", "new"},
+        {"CardinalSplineTo", "getPoints initWithDuration new updatePosition"},
+        {"CatmullRomBy", "initWithDuration"},
+        {"CatmullRomTo", "initWithDuration"},
+        {"DelayTime", "create"},
+        {"EaseBackIn", "create"},
+        {"EaseBackInOut", "create"},
+        {"EaseBackOut", "create"},
+        {"EaseBezierAction", "create setBezierParamer"},
+        {"EaseBounce", ""},
+        {"EaseBounceIn", "create"},
+        {"EaseBounceInOut", "create"},
+        {"EaseBounceOut", "create"},
+        {"EaseCircleActionIn", "create"},
+        {"EaseCircleActionInOut", "create"},
+        {"EaseCircleActionOut", "create"},
+        {"EaseCubicActionIn", "create"},
+        {"EaseCubicActionInOut", "create"},
+        {"EaseCubicActionOut", "create"},
+        {"EaseElastic", "getPeriod setPeriod"},
+        {"EaseElasticIn", "create"},
+        {"EaseElasticInOut", "create"},
+        {"EaseElasticOut", "create"},
+        {"EaseExponentialIn", "create"},
+        {"EaseExponentialInOut", "create"},
+        {"EaseExponentialOut", "create"},
+        {"EaseIn", "create"},
+        {"EaseInOut", "create"},
+        {"EaseOut", "create"},
+        {"EaseQuadraticActionIn", "create"},
+        {"EaseQuadraticActionInOut", "create"},
+        {"EaseQuadraticActionOut", "create"},
+        {"EaseQuarticActionIn", "create"},
+        {"EaseQuarticActionInOut", "create"},
+        {"EaseQuarticActionOut", "create"},
+        {"EaseQuinticActionIn", "create"},
+        {"EaseQuinticActionInOut", "create"},
+        {"EaseQuinticActionOut", "create"},
+        {"EaseRateAction", "getRate setRate"},
+        {"EaseSineIn", "create"},
+        {"EaseSineInOut", "create"},
+        {"EaseSineOut", "create"},
+        {"FadeIn", "create setReverseAction"},
+        {"FadeOut", "create setReverseAction"},
+        {"FadeTo", "create"},
+        {"Follow", "create isBoundarySet setBoundarySet"},
+        {"JumpBy", "create"},
+        {"JumpTo", "create"},
+        {"MoveBy", "create"},
+        {"MoveTo", "create"},
+        {"OrbitCamera", "create"},
+        {"ProgressFromTo", "create"},
+        {"ProgressTo", "create"},
+        {"Repeat", "create getInnerAction setInnerAction"},
+        {"RepeatForever", "create getInnerAction setInnerAction"},
+        {"RotateBy", "create"},
+        {"RotateTo", "create"},
+        {"ScaleBy", "create"},
+        {"ScaleTo", "create"},
+        {"Sequence", ""},
+        {"SkewBy", "create"},
+        {"SkewTo", "create"},
+        {"Spawn", ""},
+        {"Speed", "create getInnerAction getSpeed setInnerAction setSpeed"},
+        {"TargetedAction", "create getForcedTarget setForcedTarget"},
+        {"TintBy", "create"},
+        {"TintTo", "create"},
         {"EventAcceleration", ""},
         {"EventListenerAcceleration", ""},
         {"EventListenerCustom", ""},
@@ -407,6 +481,26 @@ TEST(LuaBindingsManifest, FixedRowsListExactlyTheirFunctions)
         {"EventListenerMouse", ""},
         {"EventListenerTouchAllAtOnce", ""},
     };
+    // Each of these classes is in the manifest, with the same functions.
+    std::ifstream file(KITE_BINDINGS_MANIFEST);
+    std::stringstream text;
+    text << file.rdbuf();
+    rapidjson::Document manifest;
+    manifest.Parse(text.str().c_str());
+    ASSERT_FALSE(manifest.HasParseError());
+    const auto& classes = manifest["classes"];
+    for (const auto& row : rows) {
+        const std::string luaName = std::string("kt.") + row.first;
+        ASSERT_TRUE(classes.HasMember(luaName.c_str())) << luaName;
+        std::set<std::string> sorted;
+        const auto& functions = classes[luaName.c_str()]["functions"];
+        for (auto f = functions.MemberBegin(); f != functions.MemberEnd(); ++f)
+            sorted.insert(f->name.GetString());
+        std::string joined;
+        for (const std::string& word : sorted)
+            joined += (joined.empty() ? "" : " ") + word;
+        EXPECT_EQ(joined, row.second) << luaName << " in the manifest";
+    }
     for (const auto& row : rows) {
         const std::string code = std::string("return functionsOf(kt.") + row.first + ")";
         ASSERT_EQ(luaL_dostring(L, code.c_str()), 0) << lua_tostring(L, -1);

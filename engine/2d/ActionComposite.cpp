@@ -1,0 +1,524 @@
+#include "2d/ActionComposite.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "2d/ActionMaking.h"
+#include "2d/Node.h"
+#include "base/Log.h"
+
+namespace kite {
+
+namespace {
+
+// Folds a list into nested pairs from the left; one action is paired with an ExtraAction.
+template <typename T> T* foldList(const char* name, FiniteTimeAction* first, va_list args)
+{
+    if (!first) {
+        log("%s: refused an empty list of actions", name);
+        return nullptr;
+    }
+    FiniteTimeAction* now = first;
+    FiniteTimeAction* next = va_arg(args, FiniteTimeAction*);
+    if (!next)
+        return T::createWithTwoActions(first, ExtraAction::create());
+    while (next) {
+        now = T::createWithTwoActions(now, next);
+        if (!now)
+            return nullptr;
+        next = va_arg(args, FiniteTimeAction*);
+    }
+    return static_cast<T*>(now);
+}
+
+template <typename T> T* foldVector(const char* name, const Vector<FiniteTimeAction*>& actions)
+{
+    if (actions.empty()) {
+        log("%s: refused an empty list of actions", name);
+        return nullptr;
+    }
+    if (actions.size() == 1)
+        return T::createWithTwoActions(actions.at(0), ExtraAction::create());
+    FiniteTimeAction* now = actions.at(0);
+    for (ssize_t i = 1; i < actions.size(); ++i) {
+        now = T::createWithTwoActions(now, actions.at(i));
+        if (!now)
+            return nullptr;
+    }
+    return static_cast<T*>(now);
+}
+
+bool refuseNullPair(const char* name, FiniteTimeAction* one, FiniteTimeAction* two)
+{
+    if (one && two)
+        return false;
+    log("%s: refused a null action", name);
+    return true;
+}
+
+} // namespace
+
+// ---- Sequence -----------------------------------------------------------------
+
+Sequence* Sequence::create(FiniteTimeAction* action1, ...)
+{
+    va_list args;
+    va_start(args, action1);
+    Sequence* sequence = createWithVariableList(action1, args);
+    va_end(args);
+    return sequence;
+}
+
+Sequence* Sequence::createWithVariableList(FiniteTimeAction* action1, va_list args)
+{
+    return foldList<Sequence>("Sequence", action1, args);
+}
+
+Sequence* Sequence::create(const Vector<FiniteTimeAction*>& arrayOfActions)
+{
+    return foldVector<Sequence>("Sequence", arrayOfActions);
+}
+
+Sequence* Sequence::createWithTwoActions(FiniteTimeAction* actionOne, FiniteTimeAction* actionTwo)
+{
+    return detail::initAutoreleased(new (std::nothrow) Sequence(),
+                                    [&](Sequence* s) { return s->initWithTwoActions(actionOne, actionTwo); });
+}
+
+bool Sequence::initWithTwoActions(FiniteTimeAction* actionOne, FiniteTimeAction* actionTwo)
+{
+    if (refuseNullPair("Sequence", actionOne, actionTwo))
+        return false;
+    initWithDuration(actionOne->getDuration() + actionTwo->getDuration());
+    ktRetainAssign(_actions[0], actionOne);
+    ktRetainAssign(_actions[1], actionTwo);
+    return true;
+}
+
+Sequence::~Sequence()
+{
+    if (_actions[0])
+        _actions[0]->release();
+    if (_actions[1])
+        _actions[1]->release();
+}
+
+Sequence* Sequence::clone() const
+{
+    return createWithTwoActions(_actions[0]->clone(), _actions[1]->clone());
+}
+
+Sequence* Sequence::reverse() const
+{
+    return createWithTwoActions(_actions[1]->reverse(), _actions[0]->reverse());
+}
+
+void Sequence::startWithTarget(Node* target)
+{
+    ActionInterval::startWithTarget(target);
+    _split = _actions[0]->getDuration() / _duration;
+    _last = -1;
+}
+
+void Sequence::stop()
+{
+    if (_last != -1)
+        _actions[_last]->stop();
+    ActionInterval::stop();
+}
+
+void Sequence::update(float t)
+{
+    int found = 0;
+    float newT = 0.0f;
+    if (t < _split) {
+        newT = _split != 0.0f ? t / _split : 1.0f;
+    } else {
+        found = 1;
+        newT = _split == 1.0f ? 1.0f : (t - _split) / (1.0f - _split);
+    }
+
+    if (found == 1) {
+        if (_last == -1) {
+            // The first child was skipped over: it still reaches its end once.
+            _actions[0]->startWithTarget(_target);
+            _actions[0]->update(1.0f);
+            _actions[0]->stop();
+        } else if (_last == 0) {
+            _actions[0]->update(1.0f);
+            _actions[0]->stop();
+        }
+    } else if (_last == 1) {
+        // Progress went backwards across the split.
+        _actions[1]->update(0.0f);
+        _actions[1]->stop();
+    }
+
+    // An instant child that already ran must not run again.
+    if (found == _last && _actions[found]->isDone())
+        return;
+    if (found != _last)
+        _actions[found]->startWithTarget(_target);
+    _actions[found]->update(newT);
+    _last = found;
+}
+
+// ---- Spawn --------------------------------------------------------------------
+
+Spawn* Spawn::create(FiniteTimeAction* action1, ...)
+{
+    va_list args;
+    va_start(args, action1);
+    Spawn* spawn = createWithVariableList(action1, args);
+    va_end(args);
+    return spawn;
+}
+
+Spawn* Spawn::createWithVariableList(FiniteTimeAction* action1, va_list args)
+{
+    return foldList<Spawn>("Spawn", action1, args);
+}
+
+Spawn* Spawn::create(const Vector<FiniteTimeAction*>& arrayOfActions)
+{
+    return foldVector<Spawn>("Spawn", arrayOfActions);
+}
+
+Spawn* Spawn::createWithTwoActions(FiniteTimeAction* action1, FiniteTimeAction* action2)
+{
+    return detail::initAutoreleased(new (std::nothrow) Spawn(),
+                                    [&](Spawn* s) { return s->initWithTwoActions(action1, action2); });
+}
+
+bool Spawn::initWithTwoActions(FiniteTimeAction* action1, FiniteTimeAction* action2)
+{
+    if (refuseNullPair("Spawn", action1, action2))
+        return false;
+    const float d1 = action1->getDuration();
+    const float d2 = action2->getDuration();
+    initWithDuration(std::max(d1, d2));
+    ktRetainAssign(_one, action1);
+    ktRetainAssign(_two, action2);
+    // The shorter child waits out the rest, so both last the Spawn's duration.
+    if (d1 > d2)
+        ktRetainAssign(
+            _two, static_cast<FiniteTimeAction*>(Sequence::createWithTwoActions(action2, DelayTime::create(d1 - d2))));
+    else if (d1 < d2)
+        ktRetainAssign(
+            _one, static_cast<FiniteTimeAction*>(Sequence::createWithTwoActions(action1, DelayTime::create(d2 - d1))));
+    return true;
+}
+
+Spawn::~Spawn()
+{
+    if (_one)
+        _one->release();
+    if (_two)
+        _two->release();
+}
+
+Spawn* Spawn::clone() const
+{
+    return createWithTwoActions(_one->clone(), _two->clone());
+}
+
+Spawn* Spawn::reverse() const
+{
+    return createWithTwoActions(_one->reverse(), _two->reverse());
+}
+
+void Spawn::startWithTarget(Node* target)
+{
+    ActionInterval::startWithTarget(target);
+    _one->startWithTarget(target);
+    _two->startWithTarget(target);
+}
+
+void Spawn::stop()
+{
+    _one->stop();
+    _two->stop();
+    ActionInterval::stop();
+}
+
+void Spawn::update(float t)
+{
+    if (_one)
+        _one->update(t);
+    if (_two)
+        _two->update(t);
+}
+
+// ---- Repeat -------------------------------------------------------------------
+
+Repeat* Repeat::create(FiniteTimeAction* action, unsigned int times)
+{
+    return detail::initAutoreleased(new (std::nothrow) Repeat(),
+                                    [&](Repeat* r) { return r->initWithAction(action, times); });
+}
+
+bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times)
+{
+    // Null also arrives from reverse() of an action that has no reverse.
+    if (!action)
+        return false;
+    initWithDuration(action->getDuration() * static_cast<float>(times));
+    _times = times;
+    setInnerAction(action);
+    _actionInstant = dynamic_cast<ActionInstant*>(action) != nullptr;
+    if (_actionInstant && _times > 0)
+        --_times;
+    _total = 0;
+    return true;
+}
+
+Repeat::~Repeat()
+{
+    if (_innerAction)
+        _innerAction->release();
+}
+
+Repeat* Repeat::clone() const
+{
+    return create(_innerAction->clone(), createdTimes());
+}
+
+Repeat* Repeat::reverse() const
+{
+    return create(_innerAction->reverse(), createdTimes());
+}
+
+void Repeat::startWithTarget(Node* target)
+{
+    _total = 0;
+    _nextDt = _innerAction->getDuration() / _duration;
+    ActionInterval::startWithTarget(target);
+    _innerAction->startWithTarget(target);
+}
+
+void Repeat::stop()
+{
+    _innerAction->stop();
+    ActionInterval::stop();
+}
+
+void Repeat::update(float dt)
+{
+    if (dt >= _nextDt) {
+        while (dt > _nextDt && _total < _times) {
+            _innerAction->update(1.0f);
+            ++_total;
+            _innerAction->stop();
+            _innerAction->startWithTarget(_target);
+            _nextDt = _innerAction->getDuration() / _duration * static_cast<float>(_total + 1);
+        }
+        if (dt >= 1.0f && _total < _times)
+            ++_total;
+        if (!_actionInstant) {
+            if (_total == _times) {
+                _innerAction->update(1.0f);
+                _innerAction->stop();
+            } else {
+                // The distance past the start of the current repetition.
+                _innerAction->update(dt - (_nextDt - _innerAction->getDuration() / _duration));
+            }
+        }
+    } else {
+        _innerAction->update(fmodf(dt * static_cast<float>(_times), 1.0f));
+    }
+}
+
+bool Repeat::isDone() const
+{
+    return _total == _times;
+}
+
+// ---- RepeatForever ------------------------------------------------------------
+
+RepeatForever* RepeatForever::create(ActionInterval* action)
+{
+    return detail::initAutoreleased(new (std::nothrow) RepeatForever(),
+                                    [&](RepeatForever* r) { return r->initWithAction(action); });
+}
+
+bool RepeatForever::initWithAction(ActionInterval* action)
+{
+    if (!action)
+        return false;
+    setInnerAction(action);
+    return true;
+}
+
+RepeatForever::~RepeatForever()
+{
+    if (_innerAction)
+        _innerAction->release();
+}
+
+RepeatForever* RepeatForever::clone() const
+{
+    return create(_innerAction->clone());
+}
+
+RepeatForever* RepeatForever::reverse() const
+{
+    return create(_innerAction->reverse());
+}
+
+void RepeatForever::startWithTarget(Node* target)
+{
+    ActionInterval::startWithTarget(target);
+    _innerAction->startWithTarget(target);
+}
+
+void RepeatForever::step(float dt)
+{
+    _innerAction->step(dt);
+    if (!_innerAction->isDone())
+        return;
+    const float duration = _innerAction->getDuration();
+    float excess = _innerAction->getElapsed() - duration;
+    if (excess > duration)
+        excess = fmodf(excess, duration);
+    _innerAction->startWithTarget(_target);
+    // The first step of a start only starts the clock; the second carries the excess.
+    _innerAction->step(0.0f);
+    _innerAction->step(excess);
+}
+
+// ---- DelayTime ----------------------------------------------------------------
+
+DelayTime* DelayTime::create(float d)
+{
+    return detail::initAutoreleased(new (std::nothrow) DelayTime(),
+                                    [&](DelayTime* a) { return a->initWithDuration(d); });
+}
+
+DelayTime* DelayTime::clone() const
+{
+    return create(_duration);
+}
+
+DelayTime* DelayTime::reverse() const
+{
+    return create(_duration);
+}
+
+// ---- ReverseTime --------------------------------------------------------------
+
+ReverseTime* ReverseTime::create(FiniteTimeAction* action)
+{
+    if (!action)
+        return nullptr;
+    return detail::initAutoreleased(new (std::nothrow) ReverseTime(),
+                                    [&](ReverseTime* a) { return a->initWithAction(action->clone()); });
+}
+
+bool ReverseTime::initWithAction(FiniteTimeAction* action)
+{
+    if (!action)
+        return false;
+    initWithDuration(action->getDuration());
+    ktRetainAssign(_other, action);
+    return true;
+}
+
+ReverseTime::~ReverseTime()
+{
+    if (_other)
+        _other->release();
+}
+
+ReverseTime* ReverseTime::clone() const
+{
+    return detail::initAutoreleased(new (std::nothrow) ReverseTime(),
+                                    [&](ReverseTime* a) { return a->initWithAction(_other->clone()); });
+}
+
+ActionInterval* ReverseTime::reverse() const
+{
+    // What undoes a backward run is the forward run.
+    FiniteTimeAction* forward = _other->clone();
+    if (auto* interval = dynamic_cast<ActionInterval*>(forward))
+        return interval;
+    // An instant action still has to come back as an interval one.
+    return Sequence::createWithTwoActions(forward, ExtraAction::create());
+}
+
+void ReverseTime::startWithTarget(Node* target)
+{
+    ActionInterval::startWithTarget(target);
+    _other->startWithTarget(target);
+}
+
+void ReverseTime::stop()
+{
+    _other->stop();
+    ActionInterval::stop();
+}
+
+void ReverseTime::update(float time)
+{
+    if (_other)
+        _other->update(1.0f - time);
+}
+
+// ---- TargetedAction -----------------------------------------------------------
+
+TargetedAction* TargetedAction::create(Node* target, FiniteTimeAction* action)
+{
+    return detail::initAutoreleased(new (std::nothrow) TargetedAction(),
+                                    [&](TargetedAction* a) { return a->initWithTarget(target, action); });
+}
+
+bool TargetedAction::initWithTarget(Node* target, FiniteTimeAction* action)
+{
+    if (!action)
+        return false;
+    initWithDuration(action->getDuration());
+    setForcedTarget(target);
+    ktRetainAssign(_action, action);
+    return true;
+}
+
+TargetedAction::~TargetedAction()
+{
+    if (_forcedTarget)
+        _forcedTarget->release();
+    if (_action)
+        _action->release();
+}
+
+void TargetedAction::setForcedTarget(Node* forcedTarget)
+{
+    ktRetainAssign(_forcedTarget, forcedTarget);
+}
+
+TargetedAction* TargetedAction::clone() const
+{
+    return create(_forcedTarget, _action->clone());
+}
+
+TargetedAction* TargetedAction::reverse() const
+{
+    return create(_forcedTarget, _action->reverse());
+}
+
+void TargetedAction::startWithTarget(Node* target)
+{
+    ActionInterval::startWithTarget(target);
+    _action->startWithTarget(_forcedTarget);
+}
+
+void TargetedAction::stop()
+{
+    _action->stop();
+}
+
+void TargetedAction::update(float time)
+{
+    _action->update(time);
+}
+
+} // namespace kite

@@ -1,0 +1,138 @@
+-- Actions made from a script and run on nodes, stepped with fixed time steps through the
+-- director's action manager.
+local check = require "support.check"
+
+local director = kt.Director:getInstance()
+local scene = kt.Scene:create()
+director:runWithScene(scene)
+step(1)
+local manager = director:getActionManager()
+
+local function run(steps)
+    for _, dt in ipairs(steps) do
+        manager:update(dt)
+    end
+end
+
+local node = kt.Node:create()
+scene:addChild(node)
+
+-- A move eased in, and a turn at twice the speed, side by side on one node.
+node:runAction(kt.EaseIn:create(kt.MoveTo:create(1, {x = 100, y = 0}), 2))
+node:runAction(kt.Speed:create(kt.RotateBy:create(1, 90), 2))
+run({0, 0.25})
+check.near(node:getPositionX(), 6.25, "eased move at a quarter")
+check.near(node:getRotation(), 45, "turn at twice the speed")
+run({0.25, 0.5})
+check.near(node:getPositionX(), 100, "eased move at the end")
+check.near(node:getRotation(), 90, "turn at the end")
+check.eq(node:getNumberOfRunningActions(), 0, "both finished")
+
+-- Repeats accumulate relative moves; reverse undoes them.
+node:setPosition(0, 0)
+local hop = kt.MoveBy:create(0.5, {x = 10, y = 5})
+node:runAction(kt.Repeat:create(hop, 3))
+run({0, 0.5, 0.5, 0.5})
+check.near(node:getPositionX(), 30, "three hops")
+check.near(node:getPositionY(), 15, "three hops up")
+node:runAction(hop:reverse())
+run({0, 0.5})
+check.near(node:getPositionX(), 20, "one hop back")
+check.eq(tolua.type(hop:clone()), "kt.MoveBy", "a clone keeps its class")
+
+-- A forever-repeat stays until stopped, and gives its inner action back.
+local blink = kt.Blink:create(1, 2)
+local forever = kt.RepeatForever:create(blink)
+check.eq(forever:getInnerAction(), blink, "inner action")
+node:runAction(forever)
+run({0, 5})
+check.eq(node:getNumberOfRunningActions(), 1, "still running")
+node:stopAction(forever)
+check.eq(node:getNumberOfRunningActions(), 0, "stopped")
+node:setVisible(true)
+
+-- Colour, opacity, scale and skew; the fade's reverse returns to where it started.
+node:setOpacity(200)
+local fade = kt.FadeOut:create(1)
+local back = fade:reverse()
+node:runAction(fade)
+node:runAction(kt.TintTo:create(1, 10, 20, 30))
+node:runAction(kt.ScaleBy:create(1, 2, 3))
+node:runAction(kt.SkewTo:create(1, 10, 20))
+run({0, 1})
+check.eq(node:getOpacity(), 0, "faded out")
+check.eq(node:getColor().g, 20, "tinted")
+check.near(node:getScaleY(), 3, "scaled")
+check.near(node:getSkewY(), 20, "skewed")
+node:runAction(back)
+run({0, 1})
+check.eq(node:getOpacity(), 200, "faded back in to the start")
+
+-- Other nodes, follow, delays and tweens of the timer.
+local other = kt.Node:create()
+scene:addChild(other)
+node:runAction(kt.TargetedAction:create(other, kt.JumpTo:create(1, {x = 40, y = 0}, 10, 2)))
+run({0, 1})
+check.near(other:getPositionX(), 40, "the other node jumped")
+check.near(node:getPositionX(), 20, "this one stayed")
+
+local follow = kt.Follow:create(other)
+check.eq(follow:isBoundarySet(), false, "no world given")
+local world = kt.Node:create()
+scene:addChild(world)
+world:runAction(follow)
+run({0})
+local size = director:getWinSize()
+check.near(world:getPositionX(), size.width / 2 - 40, "the world moved to centre the other node")
+
+local timer = kt.ProgressTimer:create(kt.Sprite:create())
+scene:addChild(timer)
+timer:runAction(kt.EaseSineInOut:create(kt.ProgressFromTo:create(1, 0, 80)))
+run({0, 0.5})
+check.near(timer:getPercentage(), 40, "progress halfway")
+timer:runAction(kt.ProgressTo:create(0.5, 10))
+run({0.5, 0, 0.5})
+check.near(timer:getPercentage(), 10, "progress to")
+
+-- Splines: points from a script, the creator through new and initWithDuration.
+local points = kt.PointArray:create(3)
+points:addControlPoint({x = 0, y = 0})
+points:addControlPoint({x = 50, y = 50})
+points:addControlPoint({x = 100, y = 0})
+local spline = kt.CardinalSplineTo:new()
+spline:initWithDuration(1, points, 0.5)
+check.eq(spline:getPoints(), points, "the points")
+node:runAction(spline)
+run({0, 0.5})
+check.near(node:getPositionX(), 50, "on the middle point")
+check.near(node:getPositionY(), 50, "on the middle point")
+run({0.5})
+
+-- Eases with parameters, delays and the camera.
+local elastic = kt.EaseElasticOut:create(kt.DelayTime:create(1))
+check.near(elastic:getPeriod(), 0.3, "default period")
+elastic:setPeriod(0.5)
+check.near(elastic:getPeriod(), 0.5, "period")
+local rate = kt.EaseInOut:create(kt.DelayTime:create(1), 3)
+check.eq(rate:getRate(), 3, "rate")
+check.eq(tolua.type(rate:getInnerAction()), "kt.DelayTime", "inner action")
+local bezier = kt.EaseBezierAction:create(kt.DelayTime:create(1))
+bezier:setBezierParamer(0, 0.2, 0.9, 1)
+check.eq(tolua.type(kt.EaseBounceIn:create(kt.DelayTime:create(1)):reverse()), "kt.EaseBounceOut", "reverse")
+
+local camera = kt.ActionCamera:new()
+camera:setEye(1, 2, 3)
+check.eq(camera:getEye().z, 3, "eye")
+local orbit = kt.OrbitCamera:create(1, 1, 0, 0, 90, 0, 0)
+node:runAction(orbit)
+run({0, 1})
+check.near(orbit:getEye().x, 1.1920929e-7, "eye on the X axis", 1e-9)
+
+-- Wrong argument counts are reported with the Lua name.
+check.fails(function() kt.MoveBy:create(1) end, "kt.MoveBy:create has wrong number of arguments: 1")
+check.fails(function() kt.Repeat:create(kt.DelayTime:create(1)) end, "kt.Repeat:create has wrong number")
+
+-- Sequences and spawns are built from argument lists by the hand-written bindings; their classes
+-- are here already.
+check.eq(type(kt.Sequence), "table", "kt.Sequence")
+check.eq(type(kt.Spawn), "table", "kt.Spawn")
