@@ -316,11 +316,15 @@ void Label::setFontAtlas(FontAtlas* atlas, bool distanceFieldEnabled, bool useA8
     }
     _fontAtlas = atlas;
 
+    // The blend function follows the page's alpha (premultiplied or not) unless one was set.
     Texture2D* page = atlas ? atlas->getTexture(0) : nullptr;
+    const BlendFunc chosen = _blendFunc;
     if (_textureAtlas)
-        _textureAtlas->setTexture(page);
+        setTexture(page);
     else if (page)
         SpriteBatchNode::initWithTexture(page, 30);
+    if (_blendFuncSet)
+        _blendFunc = chosen;
 
     if (!_letterStamp) {
         _letterStamp = Sprite::create();

@@ -116,6 +116,15 @@ TEST_F(GlLabelTest, FontKindTransitions)
     EXPECT_FALSE(pending->isSystemFontChanged());
     EXPECT_EQ(pending->getFontKind(), Label::LabelFontKind::FREETYPE_FONT);
 
+    // Blending follows the page: premultiplied images, then plain alpha glyph pages.
+    Label* switched = Label::createWithBMFont(boxes, "AB");
+    EXPECT_EQ(switched->getBlendFunc().src, BlendFunc::ALPHA_PREMULTIPLIED.src);
+    ASSERT_TRUE(switched->setTTFConfig(_ttfConfig(sans.c_str(), 20)));
+    EXPECT_EQ(switched->getBlendFunc().src, BlendFunc::ALPHA_NON_PREMULTIPLIED.src);
+    switched->setBlendFunc(BlendFunc::ADDITIVE);
+    ASSERT_TRUE(switched->setBMFontFilePath(boxes));
+    EXPECT_EQ(switched->getBlendFunc().dst, BlendFunc::ADDITIVE.dst) << "a chosen blend function stays";
+
     // Creating functions fail when the font cannot be set up.
     EXPECT_EQ(Label::createWithTTF("x", "missing.ttf", 12), nullptr);
     EXPECT_EQ(Label::createWithTTF(_ttfConfig("missing.ttf", 12), "x"), nullptr);
