@@ -4,7 +4,7 @@
 
 #include "2d/Scene.h"
 #include "runtime/Director.h"
-#include "platform/linux/DirectorCaller.h"
+#include "runtime/Engine.h"
 
 namespace {
 
@@ -19,9 +19,7 @@ void BM_DirectorEmptyFrameHeadless(benchmark::State& state)
     for (auto _ : state)
         director->mainLoop();
     state.SetItemsProcessed(state.iterations());
-    director->end();
-    director->mainLoop();
-    kite::DirectorCaller::destroy();
+    kite::shutdownEngine();
 }
 BENCHMARK(BM_DirectorEmptyFrameHeadless)->Unit(benchmark::kMicrosecond);
 

@@ -11,11 +11,10 @@
 #include "2d/DrawNode.h"
 #include "2d/Node.h"
 #include "2d/Sprite.h"
-#include "base/AutoreleasePool.h"
 #include "runtime/Director.h"
+#include "runtime/Engine.h"
 #include "math/Mat4.h"
 #include "platform/Image.h"
-#include "platform/linux/DirectorCaller.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
 
@@ -26,14 +25,6 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start, Clock::time_point end)
 {
     return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
-void stopHeadless(kite::Director* director)
-{
-    kite::PoolManager::getInstance()->getCurrentPool()->clear();
-    director->end();
-    director->mainLoop();
-    kite::DirectorCaller::destroy();
 }
 
 void addSegments(kite::DrawNode* node, int count)
@@ -86,7 +77,7 @@ void drawNodeSegments(benchmark::State& state, bool rebuild)
     }
     state.SetItemsProcessed(state.iterations() * kSegments);
     node->release();
-    stopHeadless(director);
+    kite::shutdownEngine();
 }
 
 void BM_DrawNode10000SegmentsRebuilt(benchmark::State& state)
@@ -155,7 +146,7 @@ void BM_ClippingNode100Children(benchmark::State& state)
         state.counters["draw_calls"] = static_cast<double>(drawCalls);
     }
     parent->release();
-    stopHeadless(director);
+    kite::shutdownEngine();
 }
 BENCHMARK(BM_ClippingNode100Children)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

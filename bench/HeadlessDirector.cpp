@@ -2,7 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "runtime/Director.h"
+#include "runtime/Engine.h"
 #include "platform/linux/GLViewImpl.h"
 
 kite::Director* startHeadlessDirector(benchmark::State& state)
@@ -12,7 +12,5 @@ kite::Director* startHeadlessDirector(benchmark::State& state)
         state.SkipWithError("no headless GL context");
         return nullptr;
     }
-    kite::Director* director = kite::Director::getInstance();
-    director->setOpenGLView(view);
-    return director;
+    return kite::startEngine(view);
 }

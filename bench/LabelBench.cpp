@@ -11,10 +11,10 @@
 #include "2d/Label.h"
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
-#include "platform/linux/DirectorCaller.h"
 #include "platform/linux/TextRasterizer.h"
 #include "renderer/Renderer.h"
 #include "runtime/Director.h"
+#include "runtime/Engine.h"
 
 using namespace kite;
 
@@ -38,12 +38,9 @@ double nowNs()
             .count());
 }
 
-void stop(Director* director)
+void stop(Director*)
 {
-    PoolManager::getInstance()->getCurrentPool()->clear();
-    director->end();
-    director->mainLoop();
-    DirectorCaller::destroy();
+    shutdownEngine();
 }
 
 // n letters of the alphabet in words of 7 and a space, on lines wrapped at 400 points.

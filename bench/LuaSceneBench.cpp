@@ -9,8 +9,8 @@
 
 #include "lua.hpp"
 
-#include "base/AutoreleasePool.h"
 #include "runtime/Director.h"
+#include "runtime/Engine.h"
 #include "base/EventCustom.h"
 #include "runtime/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
@@ -18,7 +18,6 @@
 #include "lua/LuaEngine.h"
 #include "lua/LuaStack.h"
 #include "platform/FileUtils.h"
-#include "platform/linux/DirectorCaller.h"
 
 namespace {
 
@@ -86,11 +85,7 @@ void BM_LuaMovedSpriteScene(benchmark::State& state)
     kite::LuaStack* stack = engine->getLuaStack();
     auto finish = [&]() {
         files->setSearchPaths(searchPaths);
-        director->end();
-        director->mainLoop();
-        kite::DirectorCaller::destroy();
-        kite::ScriptEngineManager::getInstance()->removeScriptEngine();
-        kite::PoolManager::getInstance()->getCurrentPool()->clear();
+        kite::shutdownEngine();
     };
     lua_State* L = stack->luaState();
     if (luaL_loadstring(L, kScene) != 0) {

@@ -6,11 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
 #include "runtime/Director.h"
+#include "runtime/Engine.h"
 #include "math/Mat4.h"
-#include "platform/linux/DirectorCaller.h"
 #include "platform/linux/GLSurface.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -56,10 +55,7 @@ public:
         if (director) {
             kite::GL::deleteTexture(textures[0]);
             kite::GL::deleteTexture(textures[1]);
-            director->end();
-            director->mainLoop();
-            kite::PoolManager::getInstance()->getCurrentPool()->clear();
-            kite::DirectorCaller::destroy();
+            kite::shutdownEngine();
         }
         surface.destroy();
     }

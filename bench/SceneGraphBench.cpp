@@ -5,7 +5,7 @@
 #include "2d/Node.h"
 #include "base/AutoreleasePool.h"
 #include "runtime/Director.h"
-#include "platform/linux/DirectorCaller.h"
+#include "runtime/Engine.h"
 
 namespace {
 
@@ -34,10 +34,7 @@ kite::Node* makeTree()
 void tearDown(kite::Node* root)
 {
     root->release();
-    kite::Director* director = kite::Director::getInstance();
-    director->end();
-    director->mainLoop();
-    kite::DirectorCaller::destroy();
+    kite::shutdownEngine();
 }
 
 // One visit of a 10,000-node tree in which nothing moved: no matrix is recomputed.

@@ -13,10 +13,10 @@
 #include "2d/Sprite.h"
 #include "base/AutoreleasePool.h"
 #include "runtime/Director.h"
+#include "runtime/Engine.h"
 #include "base/Types.h"
 #include "math/Mat4.h"
 #include "platform/Image.h"
-#include "platform/linux/DirectorCaller.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -136,9 +136,7 @@ void spriteFrame(benchmark::State& state, bool twoTextures)
     state.SetItemsProcessed(state.iterations() * count);
 
     root->release();
-    director->end();
-    director->mainLoop();
-    kite::DirectorCaller::destroy();
+    kite::shutdownEngine();
 }
 
 void BM_SpritesOneTexture(benchmark::State& state)

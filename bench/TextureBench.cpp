@@ -11,12 +11,12 @@
 #include "base/Types.h"
 #include "base/Configuration.h"
 #include "runtime/Director.h"
+#include "runtime/Engine.h"
 #include "base/Scheduler.h"
 #include "math/Mat4.h"
 #include "math/Vec3.h"
 #include "platform/FileUtils.h"
 #include "platform/Image.h"
-#include "platform/linux/DirectorCaller.h"
 #include "platform/linux/GLSurface.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
@@ -54,10 +54,7 @@ public:
     void close()
     {
         if (director) {
-            director->end();
-            director->mainLoop();
-            kite::PoolManager::getInstance()->getCurrentPool()->clear();
-            kite::DirectorCaller::destroy();
+            kite::shutdownEngine();
             director = nullptr;
         }
         surface.destroy();

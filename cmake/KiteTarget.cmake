@@ -9,6 +9,10 @@ function(kite_collect_sources out)
   set(${out} ${_all} PARENT_SCOPE)
 endfunction()
 
+# Warnings for our own code; errors with KITE_WERROR (CI and scripts/test.sh turn it on).
 function(kite_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(KITE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache git
+  build-essential cmake ninja-build pkg-config ccache git clang-format
   libluajit-5.1-dev libtolua++5.1-dev python3-clang-14
   lua-socket lua-socket-dev
   libcurl4-openssl-dev libssl-dev ca-certificates
@@ -21,6 +21,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth imagemagick zip
   # the demo backend makes its TLS certificates with the openssl command
   openssl
+  # libFuzzer targets and the sanitizers they run under (scripts/fuzz.sh)
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds with AddressSanitizer and UndefinedBehaviorSanitizer (or KITE_SANITIZE=thread) and runs the
-# tests. The GL driver dlcloses itself at exit and leaves allocations that LeakSanitizer can no longer
-# name, so tests that draw run with leak detection off; every other test runs with it on.
+# tests. The GL driver (Mesa's swrast_dri.so) dlcloses itself at exit and leaves allocations that
+# LeakSanitizer can no longer name, so tests that draw (label gl, which the Lua script tests carry
+# too) run with leak detection off; every other test, the fuzz corpus replays included, runs with it on.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 sanitize="${KITE_SANITIZE:-address,undefined}"
@@ -9,7 +10,6 @@ build_dir="${BUILD_DIR:-$here/build-${sanitize//,/-}}"
 "$here/scripts/deps.sh"
 BUILD_DIR="$build_dir" KITE_SANITIZE="$sanitize" "$here/scripts/build.sh"
 
-export ALSOFT_DRIVERS=null SDL_VIDEODRIVER=offscreen MESA_GLES_VERSION_OVERRIDE=2.0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$here/tests/support/lsan.supp"
 export TSAN_OPTIONS="suppressions=$here/tests/support/tsan.supp"

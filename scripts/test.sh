@@ -1,15 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test.
+# Installs what is missing, checks the conventions, builds with warnings as errors and runs every
+# test. The tests carry their own environment (see tests/CMakeLists.txt).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/deps.sh"
-python3 "$here/tools/check_layers.py"
-"$here/scripts/build.sh"
+"$here/scripts/check.sh"
+"$here/scripts/build.sh" -DKITE_WERROR=ON
 
-export ALSOFT_DRIVERS=null
-export SDL_VIDEODRIVER=offscreen
-export MESA_GLES_VERSION_OVERRIDE=2.0
-export LIBGL_ALWAYS_SOFTWARE=1
 build_dir="${BUILD_DIR:-$here/build}"
 cd "$build_dir"
 ctest --output-on-failure --parallel "$(nproc)" "$@"

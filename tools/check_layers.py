@@ -38,24 +38,7 @@ SYSTEM_HEADERS = [
 
 # Edges that must remain, each with its reason: (including file, included header) -> reason.
 ALLOWED = {
-    ("engine/2d/ClippingNode.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
-    ("engine/2d/ClippingRectangleNode.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
-    ("engine/2d/DrawNode.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
-    ("engine/2d/DrawPrimitives.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
-    ("engine/2d/Grabber.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
-    ("engine/2d/Grid3D.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
-    ("engine/2d/GridBase.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
-    ("engine/2d/LayerColor.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
-    ("engine/2d/MotionStreak.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
-    ("engine/2d/ProgressTimer.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
-    ("engine/2d/RenderTexture.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
-    ("engine/2d/RenderTexture.cpp", "GLES2/gl2ext.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
-    ("engine/2d/Sprite.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
-    ("engine/2d/SpritePolygon.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
-    ("engine/2d/TiledGrid3D.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
     ("engine/platform/GLView.cpp", "GLES2/gl2.h"): "the GL view sets its own surface's viewport and scissor",
-    ("engine/runtime/Director.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
-    ("engine/runtime/RuntimeUtils.cpp", "GLES2/gl2.h"): "drawing code not yet moved onto the renderer's frame-buffer and state-cache types",
 }
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")

@@ -26,6 +26,9 @@ Files:
   container_short.luac    "NSWF" and 4 more bytes: no whole header
   container_bad_stream.luac  bytes that are no zlib stream
   container_cut_stream.luac  a zlib stream cut in the middle (header agrees with the cut)
+  signed_bytecode.luac    the sign and the cipher of bytes that start as LuaJIT bytecode
+                          ("\x1bLJ"); refused outside trusted folders before the VM sees them
+  container_bytecode.luac the same bytes in a zlib container
 
 Run from anywhere: python3 tools/make_lua_fixtures.py
 """
@@ -186,6 +189,11 @@ def main():
     long_script = b"return " + b" + ".join(b"%d" % i for i in range(400))
     cut = zlib.compress(long_script)[:40]
     write("container_cut_stream.luac", container(cut))
+
+    # Not valid bytecode past its header: only the refusal is tested with these.
+    bytecode_head = b"\x1bLJ\x02\x00" + b"\xff" * 11
+    write("signed_bytecode.luac", SIGN + encrypt_script(bytecode_head, DEFAULT_KEY))
+    write("container_bytecode.luac", container(zlib.compress(bytecode_head)))
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@
 #include "lua/LuaStack.h"
 #include "lua/ScriptKey.h"
 #include "platform/FileUtils.h"
+#include "platform/linux/FileUtilsLinux.h"
 
 using namespace kite;
 
@@ -50,6 +51,10 @@ bool AppDelegate::applicationDidFinishLaunching()
     luaopen_utf8(stack->luaState());
     lua_pop(stack->luaState(), 1);
     addStartUpSearchPaths();
+    // Precompiled scripts load from the shipped bundle only; the writable folder (patches not yet
+    // verified, files uploaded through the debug console) gets source scripts only.
+    if (auto* linuxFiles = dynamic_cast<FileUtilsLinux*>(FileUtils::getInstance()))
+        stack->addTrustedScriptFolder(linuxFiles->getBundleFolder());
 
     // executeScriptFile answers 0 for a missing file and for a failed script as well as for a
     // script that returned nothing, so the file is looked for first and the stack's error count

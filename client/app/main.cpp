@@ -6,9 +6,9 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
 #include "runtime/Director.h"
+#include "runtime/Engine.h"
 #include "base/EventCustom.h"
 #include "runtime/EventDispatcher.h"
-#include "base/ScriptEngineManager.h"
 #include "base/UserDefault.h"
 #include "platform/GLView.h"
 #include "platform/linux/DirectorCaller.h"
@@ -64,8 +64,7 @@ int main(int argc, char** argv)
                      GLViewImpl::getLastCreateError().c_str());
         return 1;
     }
-    Director* director = Director::getInstance();
-    director->setOpenGLView(view);
+    Director* director = startEngine(view);
 
     // The screenshot is read before the frame is presented, while the back buffer holds it.
     bool shotTaken = false;
@@ -104,14 +103,9 @@ int main(int argc, char** argv)
     if (!options.headless || app.hasLaunched())
         DirectorCaller::getInstance()->runLoop(options.frames);
 
-    if (Director* d = Director::peekInstance()) {
-        d->end();
-        d->mainLoop();
-    }
-    DirectorCaller::destroy();
-    const bool scriptFailed = !app.hasLaunched() || AppDelegate::scriptErrorCount() > 0;
-    // After the director, so nodes that die with it still find the engine to forget them.
-    ScriptEngineManager::destroyInstance();
+    // Read before the script engine goes, counting what the director's last loop ran of the scripts.
+    bool scriptFailed = false;
+    shutdownEngine([&] { scriptFailed = !app.hasLaunched() || AppDelegate::scriptErrorCount() > 0; });
 
     if (scriptFailed)
         return 1;

@@ -87,10 +87,7 @@ void ActionInstant::step(float dt)
 
 ExtraAction* ExtraAction::create()
 {
-    auto* action = new (std::nothrow) ExtraAction();
-    if (action)
-        action->autorelease();
-    return action;
+    return ktCreate(new (std::nothrow) ExtraAction());
 }
 
 ExtraAction* ExtraAction::clone() const

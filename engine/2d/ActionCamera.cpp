@@ -29,10 +29,7 @@ void ActionCamera::startWithTarget(Node* target)
 
 ActionCamera* ActionCamera::clone() const
 {
-    auto* camera = new (std::nothrow) ActionCamera();
-    if (camera)
-        camera->autorelease();
-    return camera;
+    return ktCreate(new (std::nothrow) ActionCamera());
 }
 
 ActionInterval* ActionCamera::reverse() const
@@ -87,13 +84,9 @@ void ActionCamera::updateTransform()
 OrbitCamera* OrbitCamera::create(float t, float radius, float deltaRadius, float angleZ, float deltaAngleZ,
                                  float angleX, float deltaAngleX)
 {
-    auto* camera = new (std::nothrow) OrbitCamera();
-    if (camera && camera->initWithDuration(t, radius, deltaRadius, angleZ, deltaAngleZ, angleX, deltaAngleX)) {
-        camera->autorelease();
-        return camera;
-    }
-    delete camera;
-    return nullptr;
+    return ktCreate(new (std::nothrow) OrbitCamera(), [&](OrbitCamera* camera) {
+        return camera->initWithDuration(t, radius, deltaRadius, angleZ, deltaAngleZ, angleX, deltaAngleX);
+    });
 }
 
 bool OrbitCamera::initWithDuration(float t, float radius, float deltaRadius, float angleZ, float deltaAngleZ,

@@ -7,22 +7,11 @@
 
 namespace kite {
 
-namespace {
-
-template <typename T> T* autoreleased(T* action)
-{
-    if (action)
-        action->autorelease();
-    return action;
-}
-
-} // namespace
-
 // ---- Show / Hide / ToggleVisibility -------------------------------------------
 
 Show* Show::create()
 {
-    return autoreleased(new (std::nothrow) Show());
+    return ktCreate(new (std::nothrow) Show());
 }
 
 void Show::update(float time)
@@ -43,7 +32,7 @@ Show* Show::clone() const
 
 Hide* Hide::create()
 {
-    return autoreleased(new (std::nothrow) Hide());
+    return ktCreate(new (std::nothrow) Hide());
 }
 
 void Hide::update(float time)
@@ -64,7 +53,7 @@ Hide* Hide::clone() const
 
 ToggleVisibility* ToggleVisibility::create()
 {
-    return autoreleased(new (std::nothrow) ToggleVisibility());
+    return ktCreate(new (std::nothrow) ToggleVisibility());
 }
 
 void ToggleVisibility::update(float time)
@@ -87,10 +76,7 @@ ToggleVisibility* ToggleVisibility::clone() const
 
 RemoveSelf* RemoveSelf::create(bool isNeedCleanUp)
 {
-    auto* action = new (std::nothrow) RemoveSelf();
-    if (action)
-        action->init(isNeedCleanUp);
-    return autoreleased(action);
+    return ktCreate(new (std::nothrow) RemoveSelf(), [&](RemoveSelf* action) { action->init(isNeedCleanUp); });
 }
 
 bool RemoveSelf::init(bool isNeedCleanUp)
@@ -119,10 +105,7 @@ RemoveSelf* RemoveSelf::clone() const
 
 FlipX* FlipX::create(bool x)
 {
-    auto* action = new (std::nothrow) FlipX();
-    if (action)
-        action->initWithFlipX(x);
-    return autoreleased(action);
+    return ktCreate(new (std::nothrow) FlipX(), [&](FlipX* action) { action->initWithFlipX(x); });
 }
 
 bool FlipX::initWithFlipX(bool x)
@@ -151,10 +134,7 @@ FlipX* FlipX::clone() const
 
 FlipY* FlipY::create(bool y)
 {
-    auto* action = new (std::nothrow) FlipY();
-    if (action)
-        action->initWithFlipY(y);
-    return autoreleased(action);
+    return ktCreate(new (std::nothrow) FlipY(), [&](FlipY* action) { action->initWithFlipY(y); });
 }
 
 bool FlipY::initWithFlipY(bool y)
@@ -184,10 +164,7 @@ FlipY* FlipY::clone() const
 
 Place* Place::create(const Vec2& pos)
 {
-    auto* action = new (std::nothrow) Place();
-    if (action)
-        action->initWithPosition(pos);
-    return autoreleased(action);
+    return ktCreate(new (std::nothrow) Place(), [&](Place* action) { action->initWithPosition(pos); });
 }
 
 bool Place::initWithPosition(const Vec2& pos)
@@ -216,10 +193,7 @@ Place* Place::clone() const
 
 CallFunc* CallFunc::create(const std::function<void()>& func)
 {
-    auto* action = new (std::nothrow) CallFunc();
-    if (action)
-        action->initWithFunction(func);
-    return autoreleased(action);
+    return ktCreate(new (std::nothrow) CallFunc(), [&](CallFunc* action) { action->initWithFunction(func); });
 }
 
 bool CallFunc::initWithFunction(const std::function<void()>& func)
@@ -260,24 +234,19 @@ CallFunc* CallFunc::reverse() const
 
 CallFunc* CallFunc::clone() const
 {
-    auto* copy = new (std::nothrow) CallFunc();
-    if (!copy)
-        return nullptr;
-    if (_selectorTarget) {
-        copy->setTargetCallback(_selectorTarget);
-        copy->_callFunc = _callFunc;
-    } else if (_function) {
-        copy->_function = _function;
-    }
-    return autoreleased(copy);
+    return ktCreate(new (std::nothrow) CallFunc(), [&](CallFunc* copy) {
+        if (_selectorTarget) {
+            copy->setTargetCallback(_selectorTarget);
+            copy->_callFunc = _callFunc;
+        } else if (_function) {
+            copy->_function = _function;
+        }
+    });
 }
 
 CallFuncN* CallFuncN::create(const std::function<void(Node*)>& func)
 {
-    auto* action = new (std::nothrow) CallFuncN();
-    if (action)
-        action->initWithFunction(func);
-    return autoreleased(action);
+    return ktCreate(new (std::nothrow) CallFuncN(), [&](CallFuncN* action) { action->initWithFunction(func); });
 }
 
 bool CallFuncN::initWithFunction(const std::function<void(Node*)>& func)
@@ -302,16 +271,14 @@ void CallFuncN::execute()
 
 CallFuncN* CallFuncN::clone() const
 {
-    auto* copy = new (std::nothrow) CallFuncN();
-    if (!copy)
-        return nullptr;
-    if (_selectorTarget) {
-        copy->setTargetCallback(_selectorTarget);
-        copy->_callFuncN = _callFuncN;
-    } else if (_functionN) {
-        copy->_functionN = _functionN;
-    }
-    return autoreleased(copy);
+    return ktCreate(new (std::nothrow) CallFuncN(), [&](CallFuncN* copy) {
+        if (_selectorTarget) {
+            copy->setTargetCallback(_selectorTarget);
+            copy->_callFuncN = _callFuncN;
+        } else if (_functionN) {
+            copy->_functionN = _functionN;
+        }
+    });
 }
 
 } // namespace kite

@@ -6,12 +6,7 @@ namespace kite {
 
 AmbientLight* AmbientLight::create(const Color3B& color)
 {
-    AmbientLight* light = new (std::nothrow) AmbientLight();
-    if (!light)
-        return nullptr;
-    light->setColor(color);
-    light->autorelease();
-    return light;
+    return ktCreate(new (std::nothrow) AmbientLight(), [&](AmbientLight* light) { light->setColor(color); });
 }
 
 } // namespace kite

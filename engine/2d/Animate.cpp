@@ -14,13 +14,8 @@ namespace kite {
 
 Animate* Animate::create(Animation* animation)
 {
-    auto* animate = new (std::nothrow) Animate();
-    if (animate && animate->initWithAnimation(animation)) {
-        animate->autorelease();
-        return animate;
-    }
-    delete animate;
-    return nullptr;
+    return ktCreate(new (std::nothrow) Animate(),
+                    [&](Animate* animate) { return animate->initWithAnimation(animation); });
 }
 
 bool Animate::initWithAnimation(Animation* animation)

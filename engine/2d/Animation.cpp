@@ -12,32 +12,19 @@ namespace kite {
 
 Animation* Animation::create()
 {
-    Animation* animation = new (std::nothrow) Animation();
-    if (!animation)
-        return nullptr;
-    animation->init();
-    animation->autorelease();
-    return animation;
+    return ktCreate(new (std::nothrow) Animation(), [&](Animation* animation) { animation->init(); });
 }
 
 Animation* Animation::createWithSpriteFrames(const Vector<SpriteFrame*>& frames, float delay, unsigned int loops)
 {
-    Animation* animation = new (std::nothrow) Animation();
-    if (!animation)
-        return nullptr;
-    animation->initWithSpriteFrames(frames, delay, loops);
-    animation->autorelease();
-    return animation;
+    return ktCreate(new (std::nothrow) Animation(),
+                    [&](Animation* animation) { animation->initWithSpriteFrames(frames, delay, loops); });
 }
 
 Animation* Animation::create(const Vector<AnimationFrame*>& frames, float delayPerUnit, unsigned int loops)
 {
-    Animation* animation = new (std::nothrow) Animation();
-    if (!animation)
-        return nullptr;
-    animation->initWithAnimationFrames(frames, delayPerUnit, loops);
-    animation->autorelease();
-    return animation;
+    return ktCreate(new (std::nothrow) Animation(),
+                    [&](Animation* animation) { animation->initWithAnimationFrames(frames, delayPerUnit, loops); });
 }
 
 bool Animation::init()
@@ -93,13 +80,10 @@ void Animation::addSpriteFrameWithTexture(Texture2D* texture, const Rect& rect)
 
 Animation* Animation::clone() const
 {
-    Animation* copy = new (std::nothrow) Animation();
-    if (!copy)
-        return nullptr;
-    copy->initWithAnimationFrames(_frames, _delayPerUnit, _loops);
-    copy->setRestoreOriginalFrame(_restoreOriginalFrame);
-    copy->autorelease();
-    return copy;
+    return ktCreate(new (std::nothrow) Animation(), [&](Animation* copy) {
+        copy->initWithAnimationFrames(_frames, _delayPerUnit, _loops);
+        copy->setRestoreOriginalFrame(_restoreOriginalFrame);
+    });
 }
 
 } // namespace kite

@@ -5,12 +5,11 @@
 #include "2d/SpriteFrame.h"
 #include "2d/SpriteFrameCache.h"
 #include "platform/FileUtils.h"
+#include "runtime/Director.h"
 
 namespace kite {
 
 namespace {
-
-AnimationCache* s_sharedAnimationCache = nullptr;
 
 const Value* find(const ValueMap& map, const char* key)
 {
@@ -32,21 +31,27 @@ const ValueVector* vectorAt(const ValueMap& map, const char* key)
 
 } // namespace
 
+// The director owns the cache: it goes with the director's reset and with the director.
 AnimationCache* AnimationCache::getInstance()
 {
-    if (!s_sharedAnimationCache) {
-        s_sharedAnimationCache = new (std::nothrow) AnimationCache();
-        if (s_sharedAnimationCache)
-            s_sharedAnimationCache->init();
+    Director* director = Director::getInstance();
+    if (!director)
+        return nullptr;
+    if (!director->animationCache) {
+        director->animationCache = new (std::nothrow) AnimationCache();
+        if (director->animationCache)
+            director->animationCache->init();
     }
-    return s_sharedAnimationCache;
+    return director->animationCache;
 }
 
 void AnimationCache::destroyInstance()
 {
-    if (s_sharedAnimationCache)
-        s_sharedAnimationCache->release();
-    s_sharedAnimationCache = nullptr;
+    Director* director = Director::peekInstance();
+    if (director && director->animationCache) {
+        director->animationCache->release();
+        director->animationCache = nullptr;
+    }
 }
 
 void AnimationCache::addAnimation(Animation* animation, const std::string& name)

@@ -8,12 +8,8 @@ namespace kite {
 
 AnimationFrame* AnimationFrame::create(SpriteFrame* spriteFrame, float delayUnits, const ValueMap& userInfo)
 {
-    AnimationFrame* frame = new (std::nothrow) AnimationFrame();
-    if (!frame)
-        return nullptr;
-    frame->initWithSpriteFrame(spriteFrame, delayUnits, userInfo);
-    frame->autorelease();
-    return frame;
+    return ktCreate(new (std::nothrow) AnimationFrame(),
+                    [&](AnimationFrame* frame) { frame->initWithSpriteFrame(spriteFrame, delayUnits, userInfo); });
 }
 
 AnimationFrame::~AnimationFrame()
@@ -41,12 +37,9 @@ void AnimationFrame::setSpriteFrame(SpriteFrame* frame)
 
 AnimationFrame* AnimationFrame::clone() const
 {
-    AnimationFrame* copy = new (std::nothrow) AnimationFrame();
-    if (!copy)
-        return nullptr;
-    copy->initWithSpriteFrame(_spriteFrame ? _spriteFrame->clone() : nullptr, _delayUnits, _userInfo);
-    copy->autorelease();
-    return copy;
+    return ktCreate(new (std::nothrow) AnimationFrame(), [&](AnimationFrame* copy) {
+        copy->initWithSpriteFrame(_spriteFrame ? _spriteFrame->clone() : nullptr, _delayUnits, _userInfo);
+    });
 }
 
 } // namespace kite

@@ -13,13 +13,9 @@ namespace kite {
 
 AtlasNode* AtlasNode::create(const std::string& tile, int tileWidth, int tileHeight, int itemsToRender)
 {
-    AtlasNode* node = new (std::nothrow) AtlasNode();
-    if (node && node->initWithTileFile(tile, tileWidth, tileHeight, itemsToRender)) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return ktCreate(new (std::nothrow) AtlasNode(), [&](AtlasNode* node) {
+        return node->initWithTileFile(tile, tileWidth, tileHeight, itemsToRender);
+    });
 }
 
 AtlasNode::~AtlasNode()

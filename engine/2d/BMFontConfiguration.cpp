@@ -131,13 +131,8 @@ void FNTConfigRemoveCache()
 
 BMFontConfiguration* BMFontConfiguration::create(const std::string& fntFile)
 {
-    BMFontConfiguration* configuration = new (std::nothrow) BMFontConfiguration();
-    if (configuration && configuration->initWithFNTfile(fntFile)) {
-        configuration->autorelease();
-        return configuration;
-    }
-    delete configuration;
-    return nullptr;
+    return ktCreate(new (std::nothrow) BMFontConfiguration(),
+                    [&](BMFontConfiguration* configuration) { return configuration->initWithFNTfile(fntFile); });
 }
 
 bool BMFontConfiguration::initWithFNTfile(const std::string& fntFile)

@@ -20,33 +20,22 @@ constexpr float kRadToDeg = 57.2957802f;
 
 Camera* Camera::create()
 {
-    Camera* camera = new (std::nothrow) Camera();
-    if (!camera)
-        return nullptr;
-    camera->initDefault();
-    camera->autorelease();
-    camera->setDepth(0);
-    return camera;
+    return ktCreate(new (std::nothrow) Camera(), [&](Camera* camera) {
+        camera->initDefault();
+        camera->setDepth(0);
+    });
 }
 
 Camera* Camera::createPerspective(float fieldOfView, float aspectRatio, float nearPlane, float farPlane)
 {
-    Camera* camera = new (std::nothrow) Camera();
-    if (!camera)
-        return nullptr;
-    camera->setPerspective(fieldOfView, aspectRatio, nearPlane, farPlane);
-    camera->autorelease();
-    return camera;
+    return ktCreate(new (std::nothrow) Camera(),
+                    [&](Camera* camera) { camera->setPerspective(fieldOfView, aspectRatio, nearPlane, farPlane); });
 }
 
 Camera* Camera::createOrthographic(float zoomX, float zoomY, float nearPlane, float farPlane)
 {
-    Camera* camera = new (std::nothrow) Camera();
-    if (!camera)
-        return nullptr;
-    camera->setOrthographic(zoomX, zoomY, nearPlane, farPlane);
-    camera->autorelease();
-    return camera;
+    return ktCreate(new (std::nothrow) Camera(),
+                    [&](Camera* camera) { camera->setOrthographic(zoomX, zoomY, nearPlane, farPlane); });
 }
 
 Camera* Camera::getDefaultCamera()

@@ -1,13 +1,12 @@
 #include "2d/ClippingNode.h"
 
-#include <GLES2/gl2.h>
-
 #include <new>
 
 #include "runtime/Director.h"
 #include "base/Log.h"
 #include "math/Vec2.h"
 #include "renderer/GLProgram.h"
+#include "renderer/GLDraw.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
@@ -185,10 +184,8 @@ void ClippingNode::drawFullScreenQuadClearStencil()
         program->setUniformLocationWith4fv(colorLocation, white, 1);
 
         const Vec2 vertices[4] = {Vec2(-1, -1), Vec2(1, -1), Vec2(1, 1), Vec2(-1, 1)};
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION);
-        glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, vertices);
-        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+        GL::setMemoryAttribs({{GLProgram::VERTEX_ATTRIB_POSITION, 2, GL::AttribType::FLOAT, false, 0, vertices}});
+        GL::drawArrays(GL::DrawMode::TRIANGLE_FAN, 0, 4);
         director->getRenderer()->addDrawnBatches(1);
         director->getRenderer()->addDrawnVertices(4);
     }
@@ -201,91 +198,64 @@ void ClippingNode::onBeforeVisit()
 {
     ++s_layer;
 
-    _currentStencilEnabled = glIsEnabled(GL_STENCIL_TEST) == GL_TRUE;
-    GLint value = 0;
-    glGetIntegerv(GL_STENCIL_WRITEMASK, &value);
-    _currentStencilWriteMask = static_cast<uint32_t>(value);
-    glGetIntegerv(GL_STENCIL_FUNC, &value);
-    _currentStencilFunc = static_cast<uint32_t>(value);
-    glGetIntegerv(GL_STENCIL_REF, &value);
-    _currentStencilRef = value;
-    glGetIntegerv(GL_STENCIL_VALUE_MASK, &value);
-    _currentStencilValueMask = static_cast<uint32_t>(value);
-    glGetIntegerv(GL_STENCIL_FAIL, &value);
-    _currentStencilFail = static_cast<uint32_t>(value);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &value);
-    _currentStencilPassDepthFail = static_cast<uint32_t>(value);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &value);
-    _currentStencilPassDepthPass = static_cast<uint32_t>(value);
+    _currentStencil = GL::getStencilState();
 
     // The bound frame buffer decides how many levels fit (none without a stencil buffer).
-    GLint stencilBits = 0;
-    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    const int stencilBits = GL::getStencilBits();
     _refused = s_layer >= stencilBits || s_layer >= 32;
     if (_refused) {
         if (!_refusalLogged) {
             log("ClippingNode: nesting level %d needs more than the %d stencil bits of the frame buffer; its "
                 "content is not drawn",
-                static_cast<int>(s_layer) + 1, static_cast<int>(stencilBits));
+                static_cast<int>(s_layer) + 1, stencilBits);
             _refusalLogged = true;
         }
         // Without a stencil bit the stencil test cannot hold anything back (it passes everything
         // when the frame buffer has no stencil): writes are switched off instead, until onAfterVisit.
-        GLboolean colorMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
-        glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
-        for (int i = 0; i < 4; ++i)
-            _currentColorWriteMask[i] = colorMask[i] == GL_TRUE;
-        GLboolean depthWriteMask = GL_TRUE;
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWriteMask);
-        _currentDepthWriteMask = depthWriteMask == GL_TRUE;
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        glDepthMask(GL_FALSE);
+        GL::getColorMask(_currentColorWriteMask);
+        _currentDepthWriteMask = GL::isDepthWriteEnabled();
+        GL::colorMask(false, false, false, false);
+        GL::depthMask(false);
         return;
     }
 
-    const GLuint maskLayer = 1u << s_layer;
+    const uint32_t maskLayer = 1u << s_layer;
     _mask_layer_le = maskLayer | (maskLayer - 1);
 
-    glEnable(GL_STENCIL_TEST);
-    glStencilMask(maskLayer);
-    GLboolean depthWriteMask = GL_TRUE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWriteMask);
-    _currentDepthWriteMask = depthWriteMask == GL_TRUE;
-    glDepthMask(GL_FALSE);
+    GL::enableStencilTest(true);
+    GL::stencilMask(maskLayer);
+    _currentDepthWriteMask = GL::isDepthWriteEnabled();
+    GL::depthMask(false);
 
     // Every fragment fails, so the layer bit becomes 0 everywhere (1 when inverted).
-    glStencilFunc(GL_NEVER, static_cast<GLint>(maskLayer), maskLayer);
-    glStencilOp(!_inverted ? GL_ZERO : GL_REPLACE, GL_KEEP, GL_KEEP);
+    GL::stencilFunc(GL::COMPARE_NEVER, static_cast<int32_t>(maskLayer), maskLayer);
+    GL::stencilOp(!_inverted ? GL::STENCIL_OP_ZERO : GL::STENCIL_OP_REPLACE, GL::STENCIL_OP_KEEP, GL::STENCIL_OP_KEEP);
     drawFullScreenQuadClearStencil();
 
     // The stencil then marks where it draws and colours nothing.
-    glStencilFunc(GL_NEVER, static_cast<GLint>(maskLayer), maskLayer);
-    glStencilOp(!_inverted ? GL_REPLACE : GL_ZERO, GL_KEEP, GL_KEEP);
+    GL::stencilFunc(GL::COMPARE_NEVER, static_cast<int32_t>(maskLayer), maskLayer);
+    GL::stencilOp(!_inverted ? GL::STENCIL_OP_REPLACE : GL::STENCIL_OP_ZERO, GL::STENCIL_OP_KEEP, GL::STENCIL_OP_KEEP);
 }
 
 void ClippingNode::onAfterDrawStencil()
 {
     if (_refused)
         return;
-    glDepthMask(_currentDepthWriteMask ? GL_TRUE : GL_FALSE);
-    glStencilFunc(GL_EQUAL, static_cast<GLint>(_mask_layer_le), _mask_layer_le);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    GL::depthMask(_currentDepthWriteMask);
+    GL::stencilFunc(GL::COMPARE_EQUAL, static_cast<int32_t>(_mask_layer_le), _mask_layer_le);
+    GL::stencilOp(GL::STENCIL_OP_KEEP, GL::STENCIL_OP_KEEP, GL::STENCIL_OP_KEEP);
 }
 
 void ClippingNode::onAfterVisit()
 {
     if (_refused) {
-        glColorMask(_currentColorWriteMask[0], _currentColorWriteMask[1], _currentColorWriteMask[2],
-                    _currentColorWriteMask[3]);
-        glDepthMask(_currentDepthWriteMask ? GL_TRUE : GL_FALSE);
+        GL::colorMask(_currentColorWriteMask[0], _currentColorWriteMask[1], _currentColorWriteMask[2],
+                      _currentColorWriteMask[3]);
+        GL::depthMask(_currentDepthWriteMask);
         --s_layer;
         return;
     }
-    glStencilFunc(_currentStencilFunc, _currentStencilRef, _currentStencilValueMask);
-    glStencilOp(_currentStencilFail, _currentStencilPassDepthFail, _currentStencilPassDepthPass);
-    glStencilMask(_currentStencilWriteMask);
-    if (!_currentStencilEnabled)
-        glDisable(GL_STENCIL_TEST);
+    GL::setStencilState(_currentStencil);
     --s_layer;
 }
 

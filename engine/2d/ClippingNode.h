@@ -4,6 +4,7 @@
 
 #include "2d/Node.h"
 #include "renderer/CustomCommand.h"
+#include "renderer/GLStateCache.h"
 #include "renderer/GroupCommand.h"
 
 namespace kite {
@@ -56,14 +57,7 @@ protected:
     float _alphaThreshold = 1.0f;
     bool _inverted = false;
 
-    bool _currentStencilEnabled = false;
-    uint32_t _currentStencilWriteMask = ~0u;
-    uint32_t _currentStencilFunc = 0x0207; // GL_ALWAYS
-    int32_t _currentStencilRef = 0;
-    uint32_t _currentStencilValueMask = ~0u;
-    uint32_t _currentStencilFail = 0x1E00; // GL_KEEP
-    uint32_t _currentStencilPassDepthFail = 0x1E00;
-    uint32_t _currentStencilPassDepthPass = 0x1E00;
+    GL::StencilState _currentStencil;
     bool _currentDepthWriteMask = true;
     bool _currentColorWriteMask[4] = {true, true, true, true};
     uint32_t _mask_layer_le = 0;

@@ -1,11 +1,10 @@
 #include "2d/ClippingRectangleNode.h"
 
-#include <GLES2/gl2.h>
-
 #include <new>
 
 #include "runtime/Director.h"
 #include "platform/GLView.h"
+#include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 
 namespace kite {
@@ -41,7 +40,7 @@ void ClippingRectangleNode::onBeforeVisitScissor()
 {
     if (!_clippingEnabled)
         return;
-    glEnable(GL_SCISSOR_TEST);
+    GL::enableScissorTest(true);
 
     float scaleX = _scaleX;
     float scaleY = _scaleY;
@@ -60,7 +59,7 @@ void ClippingRectangleNode::onBeforeVisitScissor()
 void ClippingRectangleNode::onAfterVisitScissor()
 {
     if (_clippingEnabled)
-        glDisable(GL_SCISSOR_TEST);
+        GL::enableScissorTest(false);
 }
 
 void ClippingRectangleNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)

@@ -40,13 +40,7 @@ Component::Component()
 
 Component* Component::create()
 {
-    Component* component = new (std::nothrow) Component();
-    if (component && component->init()) {
-        component->autorelease();
-        return component;
-    }
-    delete component;
-    return nullptr;
+    return ktCreate(new (std::nothrow) Component(), [&](Component* component) { return component->init(); });
 }
 
 bool Component::init()

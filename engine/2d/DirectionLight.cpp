@@ -6,13 +6,10 @@ namespace kite {
 
 DirectionLight* DirectionLight::create(const Vec3& direction, const Color3B& color)
 {
-    DirectionLight* light = new (std::nothrow) DirectionLight();
-    if (!light)
-        return nullptr;
-    light->setRotationFromDirection(direction);
-    light->setColor(color);
-    light->autorelease();
-    return light;
+    return ktCreate(new (std::nothrow) DirectionLight(), [&](DirectionLight* light) {
+        light->setRotationFromDirection(direction);
+        light->setColor(color);
+    });
 }
 
 } // namespace kite

@@ -1,7 +1,5 @@
 #include "2d/DrawNode.h"
 
-#include <GLES2/gl2.h>
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -11,10 +9,10 @@
 #include "2d/ShapePoints.h"
 #include "base/Configuration.h"
 #include "runtime/Director.h"
-#include "platform/linux/GLExtensions.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
+#include "renderer/GLDraw.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 
@@ -40,15 +38,17 @@ int texCoordLocation(const GLProgram* program)
     return GLProgram::VERTEX_ATTRIB_TEX_COORD;
 }
 
-void pointAttributes(int texCoord)
+constexpr VertexStreamAttribute kPositionAttribute{false, static_cast<int>(offsetof(V2F_C4B_T2F, vertices)),
+                                                   GLProgram::VERTEX_ATTRIB_POSITION,
+                                                   static_cast<uint32_t>(GL::AttribType::FLOAT), 2};
+constexpr VertexStreamAttribute kColorAttribute{true, static_cast<int>(offsetof(V2F_C4B_T2F, colors)),
+                                                GLProgram::VERTEX_ATTRIB_COLOR,
+                                                static_cast<uint32_t>(GL::AttribType::UNSIGNED_BYTE), 4};
+
+VertexStreamAttribute texCoordAttribute(int location)
 {
-    const GLsizei stride = sizeof(V2F_C4B_T2F);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(V2F_C4B_T2F, vertices)));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const void*>(offsetof(V2F_C4B_T2F, colors)));
-    glVertexAttribPointer(static_cast<GLuint>(texCoord), 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(V2F_C4B_T2F, texCoords)));
+    return {false, static_cast<int>(offsetof(V2F_C4B_T2F, texCoords)), location,
+            static_cast<uint32_t>(GL::AttribType::FLOAT), 2};
 }
 
 Vec2 perp(const Vec2& v)
@@ -81,14 +81,6 @@ DrawNode::~DrawNode()
     for (Buffer* buffer : {&_triangles, &_points, &_lines}) {
         std::free(buffer->vertices);
         buffer->vertices = nullptr;
-        if (buffer->vbo)
-            glDeleteBuffers(1, &buffer->vbo);
-    }
-    if (_useVAO) {
-        GL::bindVAO(0);
-        for (Buffer* buffer : {&_triangles, &_points, &_lines})
-            if (buffer->vao)
-                GLExtensions::deleteVertexArrays(1, &buffer->vao);
     }
 }
 
@@ -104,33 +96,20 @@ bool DrawNode::init()
 
     GLProgramCache* cache = GLProgramCache::getInstance();
     _useVAO = Configuration::getInstance()->supportsShareableVAO();
-    setupBuffer(_triangles, texCoordLocation(getGLProgram()));
-    setupBuffer(_lines, texCoordLocation(cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR)));
-    setupBuffer(_points, texCoordLocation(cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR_TEXASPOINTSIZE)));
-    if (_useVAO)
-        GL::bindVAO(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    const struct
+    {
+        Buffer* buffer;
+        const GLProgram* program;
+    } buffers[] = {{&_triangles, getGLProgram()},
+                   {&_lines, cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR)},
+                   {&_points, cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR_TEXASPOINTSIZE)}};
+    for (const auto& entry : buffers)
+        entry.buffer->gpu.init(
+            sizeof(V2F_C4B_T2F),
+            {kPositionAttribute, kColorAttribute, texCoordAttribute(texCoordLocation(entry.program))}, _useVAO);
 
     _triangles.dirty = _points.dirty = _lines.dirty = true;
     return true;
-}
-
-void DrawNode::setupBuffer(Buffer& buffer, int attribTexCoord)
-{
-    if (_useVAO) {
-        GLExtensions::genVertexArrays(1, &buffer.vao);
-        GL::bindVAO(buffer.vao);
-    }
-    glGenBuffers(1, &buffer.vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(V2F_C4B_T2F)) * buffer.capacity, buffer.vertices,
-                 GL_STREAM_DRAW);
-    if (_useVAO) {
-        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
-        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
-        glEnableVertexAttribArray(static_cast<GLuint>(attribTexCoord));
-        pointAttributes(attribTexCoord);
-    }
 }
 
 bool DrawNode::reserve(Buffer& buffer, int needed)
@@ -193,7 +172,7 @@ void DrawNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
     }
 }
 
-void DrawNode::drawBuffer(Buffer& buffer, GLProgram* program, const Mat4& transform, uint32_t mode)
+void DrawNode::drawBuffer(Buffer& buffer, GLProgram* program, const Mat4& transform, GL::DrawMode mode)
 {
     if (!program || !buffer.count)
         return;
@@ -201,38 +180,13 @@ void DrawNode::drawBuffer(Buffer& buffer, GLProgram* program, const Mat4& transf
     program->setUniformsForBuiltins(transform);
 
     if (buffer.dirty) {
-        glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(V2F_C4B_T2F)) * buffer.capacity, buffer.vertices,
-                     GL_STREAM_DRAW);
+        buffer.gpu.setVertices(buffer.vertices, buffer.count);
         buffer.dirty = false;
     }
-
-    int looseTexCoord = -1;
-    if (_useVAO) {
-        GL::bindVAO(buffer.vao);
-    } else {
-        const int texCoord = texCoordLocation(program);
-        if (texCoord == GLProgram::VERTEX_ATTRIB_TEX_COORD) {
-            GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-        } else {
-            // The cache only knows the fixed locations: this one is switched off again after the draw.
-            GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION | GL::VERTEX_ATTRIB_FLAG_COLOR);
-            looseTexCoord = texCoord;
-            glEnableVertexAttribArray(static_cast<GLuint>(texCoord));
-        }
-        glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
-        pointAttributes(texCoord);
-    }
-
-    if (mode == GL_LINES)
-        glLineWidth(2.0f);
-    glDrawArrays(mode, 0, buffer.count);
-
-    if (looseTexCoord >= 0)
-        glDisableVertexAttribArray(static_cast<GLuint>(looseTexCoord));
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    if (_useVAO)
-        GL::bindVAO(0);
+    if (mode == GL::DrawMode::LINES)
+        GL::lineWidth(2.0f);
+    buffer.gpu.draw(mode, 0, buffer.count,
+                    {kPositionAttribute, kColorAttribute, texCoordAttribute(texCoordLocation(program))});
 
     Renderer* renderer = Director::getInstance()->getRenderer();
     renderer->addDrawnBatches(1);
@@ -242,21 +196,21 @@ void DrawNode::drawBuffer(Buffer& buffer, GLProgram* program, const Mat4& transf
 void DrawNode::onDraw(const Mat4& transform, uint32_t /*flags*/)
 {
     GL::blendFunc(_blendFunc.src, _blendFunc.dst);
-    drawBuffer(_triangles, getGLProgram(), transform, GL_TRIANGLES);
+    drawBuffer(_triangles, getGLProgram(), transform, GL::DrawMode::TRIANGLES);
 }
 
 void DrawNode::onDrawGLPoint(const Mat4& transform, uint32_t /*flags*/)
 {
     drawBuffer(_points,
                GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR_TEXASPOINTSIZE),
-               transform, GL_POINTS);
+               transform, GL::DrawMode::POINTS);
 }
 
 void DrawNode::onDrawGLLine(const Mat4& transform, uint32_t /*flags*/)
 {
     drawBuffer(_lines,
                GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR),
-               transform, GL_LINES);
+               transform, GL::DrawMode::LINES);
 }
 
 // ---- Points and lines ---------------------------------------------------------------

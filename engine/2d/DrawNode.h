@@ -5,6 +5,7 @@
 #include "2d/Node.h"
 #include "base/Types.h"
 #include "renderer/CustomCommand.h"
+#include "renderer/StreamVertexBuffer.h"
 
 namespace kite {
 
@@ -71,8 +72,7 @@ protected:
     // One retained vertex list with its GPU copy.
     struct Buffer
     {
-        uint32_t vao = 0;
-        uint32_t vbo = 0;
+        StreamVertexBuffer gpu;
         int capacity = 0;
         int count = 0;
         V2F_C4B_T2F* vertices = nullptr;
@@ -84,8 +84,7 @@ protected:
 
     // False, leaving the buffer as it was, when the room cannot be made.
     static bool reserve(Buffer& buffer, int needed);
-    void setupBuffer(Buffer& buffer, int attribTexCoord);
-    void drawBuffer(Buffer& buffer, GLProgram* program, const Mat4& transform, uint32_t mode);
+    void drawBuffer(Buffer& buffer, GLProgram* program, const Mat4& transform, GL::DrawMode mode);
     // Adds whole line segments (pairs of vertices) or nothing.
     void appendLines(const Vec2* points, int pointCount, bool closed, const Color4F& color);
 

@@ -1,12 +1,11 @@
 #include "2d/DrawPrimitives.h"
 
-#include <GLES2/gl2.h>
-
 #include <memory>
 
 #include "2d/ShapePoints.h"
 #include "runtime/Director.h"
 #include "renderer/GLProgram.h"
+#include "renderer/GLDraw.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
@@ -41,7 +40,7 @@ bool lazyInit()
 }
 
 // One draw from client memory with the shared program.
-void drawArrays(GLenum mode, const Vec2* vertices, unsigned int count, const Color4F& color, bool withPointSize)
+void drawArrays(GL::DrawMode mode, const Vec2* vertices, unsigned int count, const Color4F& color, bool withPointSize)
 {
     if (!vertices || count == 0 || !lazyInit())
         return;
@@ -50,11 +49,8 @@ void drawArrays(GLenum mode, const Vec2* vertices, unsigned int count, const Col
     s_shader->setUniformLocationWith4fv(s_colorLocation, &color.r, 1);
     if (withPointSize)
         s_shader->setUniformLocationWith1f(s_pointSizeLocation, s_pointSize);
-    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION);
-    // Client-side vertices: no buffer may stay bound to the array target.
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, vertices);
-    glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+    GL::setMemoryAttribs({{GLProgram::VERTEX_ATTRIB_POSITION, 2, GL::AttribType::FLOAT, false, 0, vertices}});
+    GL::drawArrays(mode, 0, static_cast<int>(count));
     Renderer* renderer = Director::getInstance()->getRenderer();
     renderer->addDrawnBatches(1);
     renderer->addDrawnVertices(count);
@@ -89,18 +85,18 @@ void setPointSize(float pointSize)
 
 void drawPoint(const Vec2& point)
 {
-    drawArrays(GL_POINTS, &point, 1, s_color, true);
+    drawArrays(GL::DrawMode::POINTS, &point, 1, s_color, true);
 }
 
 void drawPoints(const Vec2* points, unsigned int numberOfPoints)
 {
-    drawArrays(GL_POINTS, points, numberOfPoints, s_color, true);
+    drawArrays(GL::DrawMode::POINTS, points, numberOfPoints, s_color, true);
 }
 
 void drawLine(const Vec2& origin, const Vec2& destination)
 {
     const Vec2 vertices[2] = {origin, destination};
-    drawArrays(GL_LINES, vertices, 2, s_color, false);
+    drawArrays(GL::DrawMode::LINES, vertices, 2, s_color, false);
 }
 
 void drawRect(Vec2 origin, Vec2 destination)
@@ -119,12 +115,13 @@ void drawSolidRect(Vec2 origin, Vec2 destination, Color4F color)
 
 void drawPoly(const Vec2* vertices, unsigned int numOfVertices, bool closePolygon)
 {
-    drawArrays(closePolygon ? GL_LINE_LOOP : GL_LINE_STRIP, vertices, numOfVertices, s_color, false);
+    drawArrays(closePolygon ? GL::DrawMode::LINE_LOOP : GL::DrawMode::LINE_STRIP, vertices, numOfVertices, s_color,
+               false);
 }
 
 void drawSolidPoly(const Vec2* poli, unsigned int numberOfPoints, Color4F color)
 {
-    drawArrays(GL_TRIANGLE_FAN, poli, numberOfPoints, color, false);
+    drawArrays(GL::DrawMode::TRIANGLE_FAN, poli, numberOfPoints, color, false);
 }
 
 void drawCircle(const Vec2& center, float radius, float angle, unsigned int segments, bool drawLineToCenter,
@@ -134,7 +131,8 @@ void drawCircle(const Vec2& center, float radius, float angle, unsigned int segm
         return;
     auto points = circlePoints(center, radius, angle, segments, scaleX, scaleY);
     if (points)
-        drawArrays(GL_LINE_STRIP, points.get(), drawLineToCenter ? segments + 2 : segments + 1, s_color, false);
+        drawArrays(GL::DrawMode::LINE_STRIP, points.get(), drawLineToCenter ? segments + 2 : segments + 1, s_color,
+                   false);
 }
 
 void drawCircle(const Vec2& center, float radius, float angle, unsigned int segments, bool drawLineToCenter)
@@ -148,7 +146,7 @@ void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int
         return;
     auto points = circlePoints(center, radius, angle, segments, scaleX, scaleY);
     if (points)
-        drawArrays(GL_TRIANGLE_FAN, points.get(), segments + 1, s_color, false);
+        drawArrays(GL::DrawMode::TRIANGLE_FAN, points.get(), segments + 1, s_color, false);
 }
 
 void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int segments)
@@ -162,7 +160,7 @@ void drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destina
         return;
     auto points = quadBezierPoints(origin, control, destination, segments);
     if (points)
-        drawArrays(GL_LINE_STRIP, points.get(), segments + 1, s_color, false);
+        drawArrays(GL::DrawMode::LINE_STRIP, points.get(), segments + 1, s_color, false);
 }
 
 void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2, const Vec2& destination,
@@ -172,7 +170,7 @@ void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& contr
         return;
     auto points = cubicBezierPoints(origin, control1, control2, destination, segments);
     if (points)
-        drawArrays(GL_LINE_STRIP, points.get(), segments + 1, s_color, false);
+        drawArrays(GL::DrawMode::LINE_STRIP, points.get(), segments + 1, s_color, false);
 }
 
 void drawCardinalSpline(PointArray* config, float tension, unsigned int segments)
@@ -181,7 +179,7 @@ void drawCardinalSpline(PointArray* config, float tension, unsigned int segments
         return;
     auto points = cardinalSplinePoints(config, tension, segments);
     if (points)
-        drawArrays(GL_LINE_STRIP, points.get(), segments + 1, s_color, false);
+        drawArrays(GL::DrawMode::LINE_STRIP, points.get(), segments + 1, s_color, false);
 }
 
 void drawCatmullRom(PointArray* points, unsigned int segments)

@@ -24,13 +24,8 @@ float clampBetween(float value, float a, float b)
 
 Follow* Follow::create(Node* followedNode, const Rect& rect)
 {
-    auto* follow = new (std::nothrow) Follow();
-    if (follow && follow->initWithTarget(followedNode, rect)) {
-        follow->autorelease();
-        return follow;
-    }
-    delete follow;
-    return nullptr;
+    return ktCreate(new (std::nothrow) Follow(),
+                    [&](Follow* follow) { return follow->initWithTarget(followedNode, rect); });
 }
 
 bool Follow::initWithTarget(Node* followedNode, const Rect& rect)

@@ -47,11 +47,8 @@ FontCharMap* FontCharMap::create(const std::string& plistFile)
     Texture2D* texture = loadImage(textureFile);
     if (!texture)
         return nullptr;
-    FontCharMap* font = new (std::nothrow) FontCharMap(texture, static_cast<int>(static_cast<unsigned int>(width)),
-                                                       static_cast<int>(static_cast<unsigned int>(height)), startChar);
-    if (font)
-        font->autorelease();
-    return font;
+    return ktCreate(new (std::nothrow) FontCharMap(texture, static_cast<int>(static_cast<unsigned int>(width)),
+                                                   static_cast<int>(static_cast<unsigned int>(height)), startChar));
 }
 
 FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap)
@@ -64,10 +61,7 @@ FontCharMap* FontCharMap::create(Texture2D* texture, int itemWidth, int itemHeig
 {
     if (!texture)
         return nullptr;
-    FontCharMap* font = new (std::nothrow) FontCharMap(texture, itemWidth, itemHeight, startCharMap);
-    if (font)
-        font->autorelease();
-    return font;
+    return ktCreate(new (std::nothrow) FontCharMap(texture, itemWidth, itemHeight, startCharMap));
 }
 
 int* FontCharMap::getHorizontalKerningForTextUTF16(const std::u16string& text, int& outNumLetters) const

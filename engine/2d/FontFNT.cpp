@@ -32,11 +32,7 @@ FontFNT* FontFNT::create(const std::string& fntFilePath, const Vec2& imageOffset
     BMFontConfiguration* configuration = FNTConfigLoadFile(fntFilePath);
     if (!configuration || !pageImage(configuration->getAtlasName()))
         return nullptr;
-    FontFNT* font = new (std::nothrow) FontFNT(configuration, imageOffset);
-    if (!font)
-        return nullptr;
-    font->autorelease();
-    return font;
+    return ktCreate(new (std::nothrow) FontFNT(configuration, imageOffset));
 }
 
 void FontFNT::purgeCachedData()

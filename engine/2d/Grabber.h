@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Ref.h"
+#include "renderer/FrameBuffer.h"
 
 namespace kite {
 
@@ -17,13 +18,11 @@ public:
     void grab(Texture2D* texture);
     // Renders into the texture from here on, cleared to transparent black.
     void beforeRender(Texture2D* texture);
-    // Back to the framebuffer and clear colour that were current before.
+    // Back to the framebuffer that was current before.
     void afterRender(Texture2D* texture);
 
 protected:
-    unsigned int _FBO = 0;
-    int _oldFBO = 0;
-    float _oldClearColor[4] = {0, 0, 0, 0};
+    FrameBuffer _frameBuffer;
 };
 
 } // namespace kite

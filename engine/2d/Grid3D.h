@@ -27,18 +27,11 @@ public:
 
     void beforeBlit() override;
     void afterBlit() override;
-    void blit() override;
-    void reuse() override;
     void calculateVertexPoints() override;
 
 protected:
     Grid3D() = default;
-    void freeArrays();
 
-    float* _texCoordinates = nullptr;
-    float* _vertices = nullptr;
-    float* _originalVertices = nullptr;
-    unsigned short* _indices = nullptr;
     bool _needDepthTestForBlit = false;
     bool _oldDepthTestValue = false;
     bool _oldDepthWriteValue = false;

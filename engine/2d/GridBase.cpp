@@ -1,14 +1,15 @@
 #include "2d/GridBase.h"
 
-#include <GLES2/gl2.h>
-
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
 #include "2d/Grabber.h"
+#include "base/Log.h"
 #include "base/Utils.h"
 #include "math/Mat4.h"
 #include "renderer/GLProgram.h"
+#include "renderer/GLDraw.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Texture2D.h"
@@ -39,6 +40,7 @@ GridBase* GridBase::create(const Size& gridSize, Texture2D* texture, bool flippe
 
 GridBase::~GridBase()
 {
+    freeMesh();
     if (_texture)
         _texture->release();
     if (_grabber)
@@ -123,7 +125,7 @@ void GridBase::set2DProjection()
 {
     Director* director = Director::getInstance();
     const Size size = director->getWinSizeInPixels();
-    glViewport(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height));
+    GL::viewport(0, 0, static_cast<int>(size.width), static_cast<int>(size.height));
     director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     Mat4 orthoMatrix;
     Mat4::createOrthographicOffCenter(0, size.width, 0, size.height, -1, 1, &orthoMatrix);
@@ -149,6 +151,97 @@ void GridBase::afterDraw(Node* target)
     beforeBlit();
     blit();
     afterBlit();
+}
+
+void GridBase::blit()
+{
+    drawMesh();
+}
+
+void GridBase::reuse()
+{
+    if (_reuseGrid <= 0 || !_vertices)
+        return;
+    keepOriginalVertices();
+    --_reuseGrid;
+}
+
+int GridBase::meshColumns() const
+{
+    return std::max(0, static_cast<int>(_gridSize.width));
+}
+
+int GridBase::meshRows() const
+{
+    return std::max(0, static_cast<int>(_gridSize.height));
+}
+
+bool GridBase::allocateMesh(const char* gridName, size_t vertexCount, size_t indexCount)
+{
+    freeMesh();
+    // 16-bit indices reach 65,536 vertices.
+    if (vertexCount > 65536) {
+        log("%s: a %d x %d grid has more vertices than 16-bit indices reach", gridName, meshColumns(), meshRows());
+        _meshReady = false;
+        return false;
+    }
+    // One element more keeps an empty grid's arrays allocated.
+    _vertices = new (std::nothrow) float[vertexCount * 3 + 1]();
+    _originalVertices = new (std::nothrow) float[vertexCount * 3 + 1]();
+    _texCoordinates = new (std::nothrow) float[vertexCount * 2 + 1]();
+    _indices = new (std::nothrow) unsigned short[indexCount + 1]();
+    if (!_vertices || !_originalVertices || !_texCoordinates || !_indices) {
+        freeMesh();
+        _meshReady = false;
+        return false;
+    }
+    _vertexCount = vertexCount;
+    _indexCount = indexCount;
+    _meshReady = true;
+    return true;
+}
+
+void GridBase::freeMesh()
+{
+    delete[] _vertices;
+    delete[] _originalVertices;
+    delete[] _texCoordinates;
+    delete[] _indices;
+    _vertices = _originalVertices = _texCoordinates = nullptr;
+    _indices = nullptr;
+    _vertexCount = _indexCount = 0;
+}
+
+void GridBase::setMeshVertex(size_t vertex, float x, float y)
+{
+    float* position = _vertices + vertex * 3;
+    position[0] = x;
+    position[1] = y;
+    position[2] = 0;
+    const float width = static_cast<float>(_texture->getPixelsWide());
+    const float height = static_cast<float>(_texture->getPixelsHigh());
+    float* tex = _texCoordinates + vertex * 2;
+    tex[0] = x / width;
+    tex[1] = _isTextureFlipped ? (_pictureSizeInPixels.height - y) / height : y / height;
+}
+
+void GridBase::keepOriginalVertices()
+{
+    std::copy(_vertices, _vertices + _vertexCount * 3, _originalVertices);
+}
+
+bool GridBase::drawMesh()
+{
+    if (!_vertices || !_shaderProgram)
+        return false;
+    _shaderProgram->use();
+    _shaderProgram->setUniformsForBuiltins();
+    GL::setMemoryAttribs({
+        {GLProgram::VERTEX_ATTRIB_POSITION, 3, GL::AttribType::FLOAT, false, 0, _vertices},
+        {GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL::AttribType::FLOAT, false, 0, _texCoordinates},
+    });
+    GL::drawElements(GL::DrawMode::TRIANGLES, static_cast<int>(_indexCount), _indices);
+    return true;
 }
 
 } // namespace kite

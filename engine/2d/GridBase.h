@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "runtime/Director.h"
 #include "base/Ref.h"
 #include "math/Size.h"
@@ -50,12 +52,29 @@ public:
 
     virtual void beforeBlit() {}
     virtual void afterBlit() {}
-    virtual void blit() {}
-    virtual void reuse() {}
+    // Draws the mesh with the captured picture (nothing without one).
+    virtual void blit();
+    // With reuses left, the current vertices become the original ones of the next effect.
+    virtual void reuse();
     virtual void calculateVertexPoints() {}
 
 protected:
     GridBase() = default;
+
+    // The mesh of the subclasses: positions (three floats a vertex), texture coordinates (two a
+    // vertex) and 16-bit triangle indices.
+    int meshColumns() const;
+    int meshRows() const;
+    // Room for a mesh, all zero, in place of the one before. False, with the grid left unusable, past
+    // what 16-bit indices reach (logged under gridName) or without memory.
+    bool allocateMesh(const char* gridName, size_t vertexCount, size_t indexCount);
+    void freeMesh();
+    // Puts vertex at (x, y) of the picture, with the texture coordinate that shows the picture there.
+    void setMeshVertex(size_t vertex, float x, float y);
+    // The vertices as they are now become the original ones.
+    void keepOriginalVertices();
+    // False without a mesh.
+    bool drawMesh();
 
     bool _active = false;
     int _reuseGrid = 0;
@@ -72,6 +91,12 @@ protected:
     // False when the mesh arrays could not be made (too many vertices for 16-bit indices, or no
     // memory); the grid is then unusable and its creation fails.
     bool _meshReady = true;
+    float* _vertices = nullptr;
+    float* _originalVertices = nullptr;
+    float* _texCoordinates = nullptr;
+    unsigned short* _indices = nullptr;
+    size_t _vertexCount = 0;
+    size_t _indexCount = 0;
 };
 
 } // namespace kite

@@ -37,99 +37,79 @@ bool sameColor(const Color4F& a, const Color4F& b)
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
-// Fails and frees a label whose font could not be set up.
-Label* finish(Label* label, bool ok)
-{
-    if (!label)
-        return nullptr;
-    if (!ok) {
-        delete label;
-        return nullptr;
-    }
-    label->autorelease();
-    return label;
-}
-
 } // namespace
 
 // ---- Creation ---------------------------------------------------------------------------------
 
 Label* Label::create()
 {
-    return finish(new (std::nothrow) Label(), true);
+    return ktCreate(new (std::nothrow) Label());
 }
 
 Label* Label::createWithSystemFont(const std::string& text, const std::string& font, float fontSize,
                                    const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment)
 {
-    Label* label = new (std::nothrow) Label(nullptr, hAlignment, vAlignment);
-    if (label) {
+    return ktCreate(new (std::nothrow) Label(nullptr, hAlignment, vAlignment), [&](Label* label) {
         label->setSystemFontName(font);
         label->setSystemFontSize(fontSize);
         label->setDimensions(dimensions.width, dimensions.height);
         label->setString(text);
-    }
-    return finish(label, true);
+    });
 }
 
 Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
                             const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment)
 {
-    Label* label = new (std::nothrow) Label(nullptr, hAlignment, vAlignment);
-    if (!label)
-        return nullptr;
-    if (!FileUtils::getInstance()->isFileExist(fontFile))
-        return finish(label, false);
-    const _ttfConfig config(fontFile.c_str(), static_cast<int>(fontSize), GlyphCollection::DYNAMIC);
-    if (!label->setTTFConfig(config))
-        return finish(label, false);
-    label->setDimensions(dimensions.width, dimensions.height);
-    label->setString(text);
-    return finish(label, true);
+    return ktCreate(new (std::nothrow) Label(nullptr, hAlignment, vAlignment), [&](Label* label) {
+        if (!FileUtils::getInstance()->isFileExist(fontFile))
+            return false;
+        if (!label->setTTFConfig(_ttfConfig(fontFile.c_str(), static_cast<int>(fontSize), GlyphCollection::DYNAMIC)))
+            return false;
+        label->setDimensions(dimensions.width, dimensions.height);
+        label->setString(text);
+        return true;
+    });
 }
 
 Label* Label::createWithTTF(const _ttfConfig& ttfConfig, const std::string& text, TextHAlignment alignment,
                             int maxLineWidth)
 {
-    Label* label = new (std::nothrow) Label(nullptr, alignment);
-    if (!label)
-        return nullptr;
-    if (!FileUtils::getInstance()->isFileExist(ttfConfig.fontFilePath) || !label->setTTFConfig(ttfConfig))
-        return finish(label, false);
-    label->setMaxLineWidth(static_cast<float>(maxLineWidth));
-    label->setString(text);
-    return finish(label, true);
+    return ktCreate(new (std::nothrow) Label(nullptr, alignment), [&](Label* label) {
+        if (!FileUtils::getInstance()->isFileExist(ttfConfig.fontFilePath) || !label->setTTFConfig(ttfConfig))
+            return false;
+        label->setMaxLineWidth(static_cast<float>(maxLineWidth));
+        label->setString(text);
+        return true;
+    });
 }
 
 Label* Label::createWithBMFont(const std::string& bmfontFilePath, const std::string& text,
                                const TextHAlignment& alignment, int maxLineWidth, const Vec2& imageOffset)
 {
-    Label* label = new (std::nothrow) Label(nullptr, alignment);
-    if (!label)
-        return nullptr;
-    if (!label->setBMFontFilePath(bmfontFilePath, imageOffset))
-        return finish(label, false);
-    label->setMaxLineWidth(static_cast<float>(maxLineWidth));
-    label->setString(text);
-    return finish(label, true);
+    return ktCreate(new (std::nothrow) Label(nullptr, alignment), [&](Label* label) {
+        if (!label->setBMFontFilePath(bmfontFilePath, imageOffset))
+            return false;
+        label->setMaxLineWidth(static_cast<float>(maxLineWidth));
+        label->setString(text);
+        return true;
+    });
 }
 
 Label* Label::createWithCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap)
 {
-    Label* label = new (std::nothrow) Label();
-    return finish(label, label && label->setCharMap(charMapFile, itemWidth, itemHeight, startCharMap));
+    return ktCreate(new (std::nothrow) Label(),
+                    [&](Label* label) { return label->setCharMap(charMapFile, itemWidth, itemHeight, startCharMap); });
 }
 
 Label* Label::createWithCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
 {
-    Label* label = new (std::nothrow) Label();
-    return finish(label, label && label->setCharMap(texture, itemWidth, itemHeight, startCharMap));
+    return ktCreate(new (std::nothrow) Label(),
+                    [&](Label* label) { return label->setCharMap(texture, itemWidth, itemHeight, startCharMap); });
 }
 
 Label* Label::createWithCharMap(const std::string& plistFile)
 {
-    Label* label = new (std::nothrow) Label();
-    return finish(label, label && label->setCharMap(plistFile));
+    return ktCreate(new (std::nothrow) Label(), [&](Label* label) { return label->setCharMap(plistFile); });
 }
 
 Label::Label(FontAtlas* atlas, TextHAlignment hAlignment, TextVAlignment vAlignment, bool useDistanceField,

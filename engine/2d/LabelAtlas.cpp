@@ -14,33 +14,21 @@ namespace kite {
 
 LabelAtlas* LabelAtlas::create()
 {
-    LabelAtlas* label = new (std::nothrow) LabelAtlas();
-    if (label)
-        label->autorelease();
-    return label;
+    return ktCreate(new (std::nothrow) LabelAtlas());
 }
 
 LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& charMapFile, int itemWidth, int itemHeight,
                                int startCharMap)
 {
-    LabelAtlas* label = new (std::nothrow) LabelAtlas();
-    if (label && label->initWithString(string, charMapFile, itemWidth, itemHeight, startCharMap)) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return ktCreate(new (std::nothrow) LabelAtlas(), [&](LabelAtlas* label) {
+        return label->initWithString(string, charMapFile, itemWidth, itemHeight, startCharMap);
+    });
 }
 
 LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& fntFile)
 {
-    LabelAtlas* label = new (std::nothrow) LabelAtlas();
-    if (label && label->initWithString(string, fntFile)) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return ktCreate(new (std::nothrow) LabelAtlas(),
+                    [&](LabelAtlas* label) { return label->initWithString(string, fntFile); });
 }
 
 bool LabelAtlas::initWithString(const std::string& string, const std::string& charMapFile, int itemWidth,

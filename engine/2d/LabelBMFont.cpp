@@ -18,22 +18,15 @@ LabelBMFont::LabelBMFont()
 
 LabelBMFont* LabelBMFont::create()
 {
-    LabelBMFont* label = new (std::nothrow) LabelBMFont();
-    if (label)
-        label->autorelease();
-    return label;
+    return ktCreate(new (std::nothrow) LabelBMFont());
 }
 
 LabelBMFont* LabelBMFont::create(const std::string& str, const std::string& fntFile, float width,
                                  TextHAlignment alignment, const Vec2& imageOffset)
 {
-    LabelBMFont* label = new (std::nothrow) LabelBMFont();
-    if (label && label->initWithString(str, fntFile, width, alignment, imageOffset)) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return ktCreate(new (std::nothrow) LabelBMFont(), [&](LabelBMFont* label) {
+        return label->initWithString(str, fntFile, width, alignment, imageOffset);
+    });
 }
 
 bool LabelBMFont::initWithString(const std::string& str, const std::string& fntFile, float width,

@@ -19,31 +19,21 @@ LabelTTF::LabelTTF()
 
 LabelTTF* LabelTTF::create()
 {
-    LabelTTF* label = new (std::nothrow) LabelTTF();
-    if (label)
-        label->autorelease();
-    return label;
+    return ktCreate(new (std::nothrow) LabelTTF());
 }
 
 LabelTTF* LabelTTF::create(const std::string& string, const std::string& fontName, float fontSize,
                            const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment)
 {
-    LabelTTF* label = new (std::nothrow) LabelTTF();
-    if (!label)
-        return nullptr;
-    label->initWithString(string, fontName, fontSize, dimensions, hAlignment, vAlignment);
-    label->autorelease();
-    return label;
+    return ktCreate(new (std::nothrow) LabelTTF(), [&](LabelTTF* label) {
+        label->initWithString(string, fontName, fontSize, dimensions, hAlignment, vAlignment);
+    });
 }
 
 LabelTTF* LabelTTF::createWithFontDefinition(const std::string& string, FontDefinition& textDefinition)
 {
-    LabelTTF* label = new (std::nothrow) LabelTTF();
-    if (!label)
-        return nullptr;
-    label->initWithStringAndTextDefinition(string, textDefinition);
-    label->autorelease();
-    return label;
+    return ktCreate(new (std::nothrow) LabelTTF(),
+                    [&](LabelTTF* label) { label->initWithStringAndTextDefinition(string, textDefinition); });
 }
 
 bool LabelTTF::initWithString(const std::string& string, const std::string& fontName, float fontSize,

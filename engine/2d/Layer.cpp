@@ -26,13 +26,7 @@ ScriptEngineProtocol* installedScriptEngine()
 
 Layer* Layer::create()
 {
-    Layer* layer = new (std::nothrow) Layer();
-    if (layer && layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return ktCreate(new (std::nothrow) Layer(), [&](Layer* layer) { return layer->init(); });
 }
 
 Layer::Layer()

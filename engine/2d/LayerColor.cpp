@@ -1,13 +1,12 @@
 #include "2d/LayerColor.h"
 
-#include <GLES2/gl2.h>
-
 #include <cstdio>
 #include <new>
 
 #include "runtime/Director.h"
 #include "math/Vec4.h"
 #include "renderer/GLProgram.h"
+#include "renderer/GLDraw.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
@@ -129,12 +128,12 @@ void LayerColor::onDraw(const Mat4& transform, uint32_t flags)
         return;
     program->use();
     program->setUniformsForBuiltins(transform);
-    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION | GL::VERTEX_ATTRIB_FLAG_COLOR);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 0, _noMVPVertices);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_FLOAT, GL_FALSE, 0, _squareColors);
+    GL::setMemoryAttribs({
+        {GLProgram::VERTEX_ATTRIB_POSITION, 3, GL::AttribType::FLOAT, false, 0, _noMVPVertices},
+        {GLProgram::VERTEX_ATTRIB_COLOR, 4, GL::AttribType::FLOAT, false, 0, _squareColors},
+    });
     GL::blendFunc(_blendFunc.src, _blendFunc.dst);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    GL::drawArrays(GL::DrawMode::TRIANGLE_STRIP, 0, 4);
     Renderer* renderer = Director::getInstance()->getRenderer();
     renderer->addDrawnBatches(1);
     renderer->addDrawnVertices(4);

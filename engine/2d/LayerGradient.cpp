@@ -8,13 +8,7 @@ namespace kite {
 
 LayerGradient* LayerGradient::create()
 {
-    LayerGradient* layer = new (std::nothrow) LayerGradient();
-    if (layer && layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return ktCreate(new (std::nothrow) LayerGradient(), [&](LayerGradient* layer) { return layer->init(); });
 }
 
 LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end)
@@ -24,12 +18,8 @@ LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end)
 
 LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end, const Vec2& v)
 {
-    LayerGradient* layer = new (std::nothrow) LayerGradient();
-    if (!layer)
-        return nullptr;
-    layer->initWithColor(start, end, v);
-    layer->autorelease();
-    return layer;
+    return ktCreate(new (std::nothrow) LayerGradient(),
+                    [&](LayerGradient* layer) { layer->initWithColor(start, end, v); });
 }
 
 bool LayerGradient::init()

@@ -9,24 +9,13 @@ namespace kite {
 
 LayerMultiplex* LayerMultiplex::create()
 {
-    LayerMultiplex* multiplex = new (std::nothrow) LayerMultiplex();
-    if (multiplex && multiplex->init()) {
-        multiplex->autorelease();
-        return multiplex;
-    }
-    delete multiplex;
-    return nullptr;
+    return ktCreate(new (std::nothrow) LayerMultiplex(), [&](LayerMultiplex* multiplex) { return multiplex->init(); });
 }
 
 LayerMultiplex* LayerMultiplex::createWithArray(const Vector<Layer*>& layers)
 {
-    LayerMultiplex* multiplex = new (std::nothrow) LayerMultiplex();
-    if (multiplex && multiplex->initWithArray(layers)) {
-        multiplex->autorelease();
-        return multiplex;
-    }
-    delete multiplex;
-    return nullptr;
+    return ktCreate(new (std::nothrow) LayerMultiplex(),
+                    [&](LayerMultiplex* multiplex) { return multiplex->initWithArray(layers); });
 }
 
 LayerMultiplex::~LayerMultiplex()

@@ -1,7 +1,5 @@
 #include "2d/MotionStreak.h"
 
-#include <GLES2/gl2.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -10,6 +8,7 @@
 #include "math/Vertex.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
+#include "renderer/GLDraw.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
@@ -246,15 +245,15 @@ void MotionStreak::onDraw(const Mat4& transform, uint32_t flags)
     program->use();
     program->setUniformsForBuiltins(transform);
 
-    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
     GL::blendFunc(_blendFunc.src, _blendFunc.dst);
     GL::bindTexture2D(_texture->getName());
 
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, _vertices);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0, _texCoords);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, _colorPointer);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(_nuPoints * 2));
+    GL::setMemoryAttribs({
+        {GLProgram::VERTEX_ATTRIB_POSITION, 2, GL::AttribType::FLOAT, false, 0, _vertices},
+        {GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL::AttribType::FLOAT, false, 0, _texCoords},
+        {GLProgram::VERTEX_ATTRIB_COLOR, 4, GL::AttribType::UNSIGNED_BYTE, true, 0, _colorPointer},
+    });
+    GL::drawArrays(GL::DrawMode::TRIANGLE_STRIP, 0, static_cast<int>(_nuPoints * 2));
 
     Renderer* renderer = Director::getInstance()->getRenderer();
     renderer->addDrawnBatches(1);

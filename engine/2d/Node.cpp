@@ -134,13 +134,7 @@ Node::~Node()
 
 Node* Node::create()
 {
-    Node* node = new (std::nothrow) Node();
-    if (node && node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return ktCreate(new (std::nothrow) Node(), [&](Node* node) { return node->init(); });
 }
 
 bool Node::init()

@@ -20,10 +20,7 @@ void place(PointObject* point, const Vec2& p)
 
 ParallaxNode* ParallaxNode::create()
 {
-    ParallaxNode* node = new (std::nothrow) ParallaxNode();
-    if (node)
-        node->autorelease();
-    return node;
+    return ktCreate(new (std::nothrow) ParallaxNode());
 }
 
 ParallaxNode::ParallaxNode() : _lastPosition(-100, -100), _parallaxArray(ktArrayNew(5)) {}

@@ -7,13 +7,8 @@ namespace kite {
 
 PointArray* PointArray::create(ssize_t capacity)
 {
-    PointArray* array = new (std::nothrow) PointArray();
-    if (array && array->initWithCapacity(capacity)) {
-        array->autorelease();
-        return array;
-    }
-    delete array;
-    return nullptr;
+    return ktCreate(new (std::nothrow) PointArray(),
+                    [&](PointArray* array) { return array->initWithCapacity(capacity); });
 }
 
 PointArray::PointArray() : _controlPoints(new (std::nothrow) std::vector<Vec2*>()) {}

@@ -6,13 +6,10 @@ namespace kite {
 
 PointObject* PointObject::create(Vec2 ratio, Vec2 offset)
 {
-    PointObject* point = new (std::nothrow) PointObject();
-    if (!point)
-        return nullptr;
-    point->_ratio = ratio;
-    point->_offset = offset;
-    point->autorelease();
-    return point;
+    return ktCreate(new (std::nothrow) PointObject(), [&](PointObject* point) {
+        point->_ratio = ratio;
+        point->_offset = offset;
+    });
 }
 
 } // namespace kite

@@ -1,7 +1,5 @@
 #include "2d/ProgressTimer.h"
 
-#include <GLES2/gl2.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <new>
@@ -10,6 +8,7 @@
 #include "runtime/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
+#include "renderer/GLDraw.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
@@ -350,27 +349,27 @@ void ProgressTimer::onDraw(const Mat4& transform, uint32_t flags)
 
     const BlendFunc& blend = _sprite->getBlendFunc();
     GL::blendFunc(blend.src, blend.dst);
-    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
     Texture2D* texture = _sprite->getTexture();
     GL::bindTexture2D(texture ? texture->getName() : 0);
 
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    const GLsizei stride = sizeof(V2F_C4B_T2F);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, stride, &_vertexData[0].vertices);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride, &_vertexData[0].texCoords);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, &_vertexData[0].colors);
+    const int stride = sizeof(V2F_C4B_T2F);
+    GL::setMemoryAttribs({
+        {GLProgram::VERTEX_ATTRIB_POSITION, 2, GL::AttribType::FLOAT, false, stride, &_vertexData[0].vertices},
+        {GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL::AttribType::FLOAT, false, stride, &_vertexData[0].texCoords},
+        {GLProgram::VERTEX_ATTRIB_COLOR, 4, GL::AttribType::UNSIGNED_BYTE, true, stride, &_vertexData[0].colors},
+    });
 
     Renderer* renderer = Director::getInstance()->getRenderer();
     if (_type == Type::RADIAL) {
-        glDrawArrays(GL_TRIANGLE_FAN, 0, _vertexDataCount);
+        GL::drawArrays(GL::DrawMode::TRIANGLE_FAN, 0, _vertexDataCount);
         renderer->addDrawnBatches(1);
     } else if (_vertexDataCount != 8) {
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        GL::drawArrays(GL::DrawMode::TRIANGLE_STRIP, 0, 4);
         renderer->addDrawnBatches(1);
     } else {
         // The outside of the rectangle: the band left of it and the band right of it.
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, _vertexDataCount / 2);
-        glDrawArrays(GL_TRIANGLE_STRIP, 4, _vertexDataCount / 2);
+        GL::drawArrays(GL::DrawMode::TRIANGLE_STRIP, 0, _vertexDataCount / 2);
+        GL::drawArrays(GL::DrawMode::TRIANGLE_STRIP, 4, _vertexDataCount / 2);
         renderer->addDrawnBatches(2);
     }
     renderer->addDrawnVertices(_vertexDataCount);

@@ -10,13 +10,7 @@ namespace kite {
 
 ProtectedNode* ProtectedNode::create()
 {
-    ProtectedNode* node = new (std::nothrow) ProtectedNode();
-    if (node && node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return ktCreate(new (std::nothrow) ProtectedNode(), [&](ProtectedNode* node) { return node->init(); });
 }
 
 ProtectedNode::~ProtectedNode()

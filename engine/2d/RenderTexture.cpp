@@ -1,8 +1,5 @@
 #include "2d/RenderTexture.h"
 
-#include <GLES2/gl2.h>
-#include <GLES2/gl2ext.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -52,10 +49,6 @@ RenderTexture::~RenderTexture()
         _texture->release(); // init stopped before the sprite took it over
     if (_textureCopy)
         _textureCopy->release();
-    if (_FBO)
-        glDeleteFramebuffers(1, &_FBO);
-    if (_depthRenderBufffer)
-        glDeleteRenderbuffers(1, &_depthRenderBufffer);
 }
 
 bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format)
@@ -76,8 +69,6 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
         log("RenderTexture: cannot render into %d x %d pixels", pw, ph);
         return false;
     }
-
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
 
     int powW = pw;
     int powH = ph;
@@ -101,9 +92,6 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
         return false;
     }
 
-    GLint oldRenderBuffer = 0;
-    glGetIntegerv(GL_RENDERBUFFER_BINDING, &oldRenderBuffer);
-
     if (Configuration::getInstance()->checkForGLExtension("GL_QCOM")) {
         _textureCopy = new (std::nothrow) Texture2D();
         if (!_textureCopy)
@@ -113,44 +101,27 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
             return false;
     }
 
-    glGenFramebuffers(1, &_FBO);
-    glBindFramebuffer(GL_FRAMEBUFFER, _FBO);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _texture->getName(), 0);
-
-    if (depthStencilFormat != 0) {
-        glGenRenderbuffers(1, &_depthRenderBufffer);
-        glBindRenderbuffer(GL_RENDERBUFFER, _depthRenderBufffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, depthStencilFormat, powW, powH);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _depthRenderBufffer);
-        if (depthStencilFormat == GL_DEPTH24_STENCIL8_OES)
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _depthRenderBufffer);
-    }
+    _frameBuffer.attachColorTexture(_texture->getName());
+    if (depthStencilFormat != 0)
+        _frameBuffer.attachDepthStencil(depthStencilFormat, powW, powH);
 
     // A frame buffer the GPU cannot draw into would show garbage: refuse it.
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
+    const uint32_t status = _frameBuffer.checkStatus();
+    if (status != FrameBuffer::COMPLETE) {
         log("RenderTexture: the frame buffer is incomplete (status 0x%04x)", static_cast<unsigned int>(status));
-        glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(oldRenderBuffer));
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_oldFBO));
         return false;
     }
 
     _texture->setAliasTexParameters();
 
     Sprite* sprite = Sprite::createWithTexture(_texture);
-    if (!sprite) {
-        glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(oldRenderBuffer));
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_oldFBO));
+    if (!sprite)
         return false;
-    }
     setSprite(sprite);
     // From here on the sprite owns the texture.
     _texture->release();
     _sprite->setFlippedY(true);
     _sprite->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
-
-    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(oldRenderBuffer));
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_oldFBO));
 
     _autoDraw = false;
     addChild(_sprite);
@@ -216,18 +187,18 @@ void RenderTexture::begin()
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a)
 {
-    beginWithClear(r, g, b, a, 0, 0, GL_COLOR_BUFFER_BIT);
+    beginWithClear(r, g, b, a, 0, 0, FrameBuffer::CLEAR_COLOR);
 }
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a, float depthValue)
 {
-    beginWithClear(r, g, b, a, depthValue, 0, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    beginWithClear(r, g, b, a, depthValue, 0, FrameBuffer::CLEAR_COLOR | FrameBuffer::CLEAR_DEPTH);
 }
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a, float depthValue, int stencilValue)
 {
     beginWithClear(r, g, b, a, depthValue, stencilValue,
-                   GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+                   FrameBuffer::CLEAR_COLOR | FrameBuffer::CLEAR_DEPTH | FrameBuffer::CLEAR_STENCIL);
 }
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a, float depthValue, int stencilValue,
@@ -276,18 +247,14 @@ void RenderTexture::clearDepth(float depthValue)
 
 void RenderTexture::clearStencil(int stencilValue)
 {
-    GLint stencilClearValue = 0;
-    glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &stencilClearValue);
-    glClearStencil(stencilValue);
-    glClear(GL_STENCIL_BUFFER_BIT);
-    glClearStencil(stencilClearValue);
+    FrameBuffer::clearBound(FrameBuffer::CLEAR_STENCIL, Color4F(), 0, stencilValue);
 }
 
 void RenderTexture::clearThroughCopy()
 {
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _textureCopy->getName(), 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _texture->getName(), 0);
+    _frameBuffer.attachColorTexture(_textureCopy->getName());
+    FrameBuffer::clearBound(FrameBuffer::CLEAR_COLOR | FrameBuffer::CLEAR_DEPTH);
+    _frameBuffer.attachColorTexture(_texture->getName());
 }
 
 void RenderTexture::onBegin()
@@ -305,11 +272,10 @@ void RenderTexture::onBegin()
     const float heightRatio = _fullviewPort.size.height / _fullRect.size.height;
     const float viewPortX = widthRatio * (_fullRect.origin.x - _rtTextureRect.origin.x);
     const float viewPortY = heightRatio * (_fullRect.origin.y - _rtTextureRect.origin.y);
-    glViewport(static_cast<GLint>(viewPortX), static_cast<GLint>(viewPortY),
-               static_cast<GLsizei>(_fullviewPort.size.width), static_cast<GLsizei>(_fullviewPort.size.height));
+    GL::viewport(static_cast<int>(viewPortX), static_cast<int>(viewPortY), static_cast<int>(_fullviewPort.size.width),
+                 static_cast<int>(_fullviewPort.size.height));
 
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
-    glBindFramebuffer(GL_FRAMEBUFFER, _FBO);
+    _frameBuffer.bind();
 
     if (_textureCopy && Configuration::getInstance()->checkForGLExtension("GL_QCOM"))
         clearThroughCopy();
@@ -318,7 +284,7 @@ void RenderTexture::onBegin()
 void RenderTexture::onEnd()
 {
     Director* director = Director::getInstance();
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_oldFBO));
+    _frameBuffer.restore();
     director->setViewport();
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, _oldProjMatrix);
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _oldTransMatrix);
@@ -326,40 +292,12 @@ void RenderTexture::onEnd()
 
 void RenderTexture::onClear()
 {
-    GLfloat oldClearColor[4] = {0, 0, 0, 0};
-    GLfloat oldDepthClearValue = 0;
-    GLint oldStencilClearValue = 0;
-
-    if (_clearFlags & GL_COLOR_BUFFER_BIT) {
-        glGetFloatv(GL_COLOR_CLEAR_VALUE, oldClearColor);
-        glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
-    }
-    if (_clearFlags & GL_DEPTH_BUFFER_BIT) {
-        glGetFloatv(GL_DEPTH_CLEAR_VALUE, &oldDepthClearValue);
-        glClearDepthf(_clearDepth);
-    }
-    if (_clearFlags & GL_STENCIL_BUFFER_BIT) {
-        glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &oldStencilClearValue);
-        glClearStencil(_clearStencil);
-    }
-
-    glClear(_clearFlags);
-
-    if (_clearFlags & GL_COLOR_BUFFER_BIT)
-        glClearColor(oldClearColor[0], oldClearColor[1], oldClearColor[2], oldClearColor[3]);
-    if (_clearFlags & GL_DEPTH_BUFFER_BIT)
-        glClearDepthf(oldDepthClearValue);
-    if (_clearFlags & GL_STENCIL_BUFFER_BIT)
-        glClearStencil(oldStencilClearValue);
+    FrameBuffer::clearBound(_clearFlags, _clearColor, _clearDepth, _clearStencil);
 }
 
 void RenderTexture::onClearDepth()
 {
-    GLfloat oldDepthClearValue = 0;
-    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &oldDepthClearValue);
-    glClearDepthf(_clearDepth);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glClearDepthf(oldDepthClearValue);
+    FrameBuffer::clearBound(FrameBuffer::CLEAR_DEPTH, Color4F(), _clearDepth, 0);
 }
 
 // ---- Visiting ---------------------------------------------------------------------------
@@ -465,13 +403,11 @@ Image* RenderTexture::newImage(bool flipImage)
         return image;
     }
 
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
-    glBindFramebuffer(GL_FRAMEBUFFER, _FBO);
+    _frameBuffer.bind();
     if (_textureCopy && Configuration::getInstance()->checkForGLExtension("GL_QCOM"))
         clearThroughCopy();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, savedBufferWidth, savedBufferHeight, GL_RGBA, GL_UNSIGNED_BYTE, tempData);
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_oldFBO));
+    FrameBuffer::readBoundPixels(0, 0, savedBufferWidth, savedBufferHeight, tempData);
+    _frameBuffer.restore();
 
     if (flipImage) {
         for (int i = 0; i < savedBufferHeight; ++i)

@@ -7,6 +7,7 @@
 #include "2d/Node.h"
 #include "platform/Image.h"
 #include "renderer/CustomCommand.h"
+#include "renderer/FrameBuffer.h"
 #include "renderer/GroupCommand.h"
 #include "renderer/Texture2D.h"
 
@@ -89,9 +90,7 @@ protected:
     Rect _rtTextureRect;
     Rect _fullRect;
     Rect _fullviewPort;
-    uint32_t _FBO = 0;
-    uint32_t _depthRenderBufffer = 0;
-    int32_t _oldFBO = 0;
+    FrameBuffer _frameBuffer;
     Texture2D* _texture = nullptr;
     Texture2D* _textureCopy = nullptr;
     Texture2D::PixelFormat _pixelFormat = Texture2D::PixelFormat::RGBA8888;

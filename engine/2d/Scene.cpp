@@ -41,23 +41,12 @@ Scene::~Scene()
 
 Scene* Scene::create()
 {
-    Scene* scene = new (std::nothrow) Scene();
-    if (scene && scene->init()) {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
+    return ktCreate(new (std::nothrow) Scene(), [&](Scene* scene) { return scene->init(); });
 }
 
 Scene* Scene::createWithSize(const Size& size)
 {
-    Scene* scene = new (std::nothrow) Scene();
-    if (!scene)
-        return nullptr;
-    scene->setContentSize(size);
-    scene->autorelease();
-    return scene;
+    return ktCreate(new (std::nothrow) Scene(), [&](Scene* scene) { scene->setContentSize(size); });
 }
 
 bool Scene::init()

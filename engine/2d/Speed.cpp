@@ -6,13 +6,7 @@ namespace kite {
 
 Speed* Speed::create(ActionInterval* action, float speed)
 {
-    auto* result = new (std::nothrow) Speed();
-    if (result && result->initWithAction(action, speed)) {
-        result->autorelease();
-        return result;
-    }
-    delete result;
-    return nullptr;
+    return ktCreate(new (std::nothrow) Speed(), [&](Speed* result) { return result->initWithAction(action, speed); });
 }
 
 bool Speed::initWithAction(ActionInterval* action, float speed)

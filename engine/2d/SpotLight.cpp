@@ -8,17 +8,14 @@ namespace kite {
 SpotLight* SpotLight::create(const Vec3& direction, const Vec3& position, const Color3B& color, float innerAngle,
                              float outerAngle, float range)
 {
-    SpotLight* light = new (std::nothrow) SpotLight();
-    if (!light)
-        return nullptr;
-    light->setRotationFromDirection(direction);
-    light->setPosition3D(position);
-    light->setColor(color);
-    light->setInnerAngle(innerAngle);
-    light->setOuterAngle(outerAngle);
-    light->_range = range;
-    light->autorelease();
-    return light;
+    return ktCreate(new (std::nothrow) SpotLight(), [&](SpotLight* light) {
+        light->setRotationFromDirection(direction);
+        light->setPosition3D(position);
+        light->setColor(color);
+        light->setInnerAngle(innerAngle);
+        light->setOuterAngle(outerAngle);
+        light->_range = range;
+    });
 }
 
 void SpotLight::setInnerAngle(float angle)

@@ -1,7 +1,5 @@
 #include "2d/Sprite.h"
 
-#include <GLES2/gl2.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <new>

@@ -16,24 +16,14 @@ namespace kite {
 
 SpriteBatchNode* SpriteBatchNode::createWithTexture(Texture2D* texture, ssize_t capacity)
 {
-    SpriteBatchNode* batch = new (std::nothrow) SpriteBatchNode();
-    if (batch && batch->initWithTexture(texture, capacity)) {
-        batch->autorelease();
-        return batch;
-    }
-    delete batch;
-    return nullptr;
+    return ktCreate(new (std::nothrow) SpriteBatchNode(),
+                    [&](SpriteBatchNode* batch) { return batch->initWithTexture(texture, capacity); });
 }
 
 SpriteBatchNode* SpriteBatchNode::create(const std::string& fileImage, ssize_t capacity)
 {
-    SpriteBatchNode* batch = new (std::nothrow) SpriteBatchNode();
-    if (batch && batch->initWithFile(fileImage, capacity)) {
-        batch->autorelease();
-        return batch;
-    }
-    delete batch;
-    return nullptr;
+    return ktCreate(new (std::nothrow) SpriteBatchNode(),
+                    [&](SpriteBatchNode* batch) { return batch->initWithFile(fileImage, capacity); });
 }
 
 SpriteBatchNode::~SpriteBatchNode()
@@ -44,11 +34,8 @@ SpriteBatchNode::~SpriteBatchNode()
 
 bool SpriteBatchNode::init()
 {
-    Texture2D* texture = new (std::nothrow) Texture2D();
-    if (!texture)
-        return false;
-    texture->autorelease();
-    return initWithTexture(texture, 0);
+    Texture2D* texture = ktCreate(new (std::nothrow) Texture2D());
+    return texture && initWithTexture(texture, 0);
 }
 
 bool SpriteBatchNode::initWithFile(const std::string& fileImage, ssize_t capacity)

@@ -20,41 +20,33 @@ Rect scaled(const Rect& r, float f)
     return Rect(r.origin.x * f, r.origin.y * f, r.size.width * f, r.size.height * f);
 }
 
-template <typename T, typename Init> T* make(Init init)
-{
-    T* object = new (std::nothrow) T();
-    if (object && init(object)) {
-        object->autorelease();
-        return object;
-    }
-    delete object;
-    return nullptr;
-}
-
 } // namespace
 
 SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect)
 {
-    return make<SpriteFrame>([&](SpriteFrame* f) { return f->initWithTexture(texture, rect); });
+    return ktCreate(new (std::nothrow) SpriteFrame(),
+                    [&](SpriteFrame* f) { return f->initWithTexture(texture, rect); });
 }
 
 SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated, const Vec2& offset,
                                             const Size& originalSize)
 {
-    return make<SpriteFrame>(
-        [&](SpriteFrame* f) { return f->initWithTexture(texture, rect, rotated, offset, originalSize); });
+    return ktCreate(new (std::nothrow) SpriteFrame(),
+                    [&](SpriteFrame* f) { return f->initWithTexture(texture, rect, rotated, offset, originalSize); });
 }
 
 SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect)
 {
-    return make<SpriteFrame>([&](SpriteFrame* f) { return f->initWithTextureFilename(filename, rect); });
+    return ktCreate(new (std::nothrow) SpriteFrame(),
+                    [&](SpriteFrame* f) { return f->initWithTextureFilename(filename, rect); });
 }
 
 SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect, bool rotated, const Vec2& offset,
                                  const Size& originalSize)
 {
-    return make<SpriteFrame>(
-        [&](SpriteFrame* f) { return f->initWithTextureFilename(filename, rect, rotated, offset, originalSize); });
+    return ktCreate(new (std::nothrow) SpriteFrame(), [&](SpriteFrame* f) {
+        return f->initWithTextureFilename(filename, rect, rotated, offset, originalSize);
+    });
 }
 
 SpriteFrame::~SpriteFrame()
@@ -100,13 +92,11 @@ bool SpriteFrame::initWithTextureFilename(const std::string& filename, const Rec
 
 SpriteFrame* SpriteFrame::clone() const
 {
-    SpriteFrame* copy = new (std::nothrow) SpriteFrame();
-    if (!copy)
-        return nullptr;
-    copy->initWithTextureFilename(_textureFilename, _rectInPixels, _rotated, _offsetInPixels, _originalSizeInPixels);
-    copy->setTexture(_texture);
-    copy->autorelease();
-    return copy;
+    return ktCreate(new (std::nothrow) SpriteFrame(), [&](SpriteFrame* copy) {
+        copy->initWithTextureFilename(_textureFilename, _rectInPixels, _rotated, _offsetInPixels,
+                                      _originalSizeInPixels);
+        copy->setTexture(_texture);
+    });
 }
 
 void SpriteFrame::setRect(const Rect& rect)

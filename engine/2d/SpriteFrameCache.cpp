@@ -15,8 +15,6 @@ namespace kite {
 
 namespace {
 
-SpriteFrameCache* s_sharedSpriteFrameCache = nullptr;
-
 const Value& entry(const ValueMap& map, const char* key)
 {
     static const Value none;
@@ -51,26 +49,33 @@ Texture2D* loadTexture(const std::string& path)
 
 } // namespace
 
+// The director owns the cache: it goes with the director's reset and with the director.
 SpriteFrameCache* SpriteFrameCache::getInstance()
 {
-    if (!s_sharedSpriteFrameCache) {
-        s_sharedSpriteFrameCache = new (std::nothrow) SpriteFrameCache();
-        if (s_sharedSpriteFrameCache)
-            s_sharedSpriteFrameCache->init();
+    Director* director = Director::getInstance();
+    if (!director)
+        return nullptr;
+    if (!director->spriteFrameCache) {
+        director->spriteFrameCache = new (std::nothrow) SpriteFrameCache();
+        if (director->spriteFrameCache)
+            director->spriteFrameCache->init();
     }
-    return s_sharedSpriteFrameCache;
+    return director->spriteFrameCache;
 }
 
 SpriteFrameCache* SpriteFrameCache::peekInstance()
 {
-    return s_sharedSpriteFrameCache;
+    Director* director = Director::peekInstance();
+    return director ? director->spriteFrameCache : nullptr;
 }
 
 void SpriteFrameCache::destroyInstance()
 {
-    if (s_sharedSpriteFrameCache)
-        s_sharedSpriteFrameCache->release();
-    s_sharedSpriteFrameCache = nullptr;
+    Director* director = Director::peekInstance();
+    if (director && director->spriteFrameCache) {
+        director->spriteFrameCache->release();
+        director->spriteFrameCache = nullptr;
+    }
 }
 
 SpriteFrameCache::~SpriteFrameCache()

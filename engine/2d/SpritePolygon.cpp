@@ -1,7 +1,5 @@
 #include "2d/SpritePolygon.h"
 
-#include <GLES2/gl2.h>
-
 #include <algorithm>
 #include <limits>
 #include <new>

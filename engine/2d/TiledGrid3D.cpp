@@ -1,15 +1,9 @@
 #include "2d/TiledGrid3D.h"
 
-#include <GLES2/gl2.h>
-
 #include <algorithm>
 #include <new>
 
-#include "base/Log.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
-#include "renderer/Texture2D.h"
 
 namespace kite {
 
@@ -35,64 +29,28 @@ TiledGrid3D* TiledGrid3D::create(const Size& gridSize, Texture2D* texture, bool 
     return nullptr;
 }
 
-TiledGrid3D::~TiledGrid3D()
-{
-    freeArrays();
-}
-
-void TiledGrid3D::freeArrays()
-{
-    delete[] _texCoordinates;
-    delete[] _vertices;
-    delete[] _originalVertices;
-    delete[] _indices;
-    _texCoordinates = _vertices = _originalVertices = nullptr;
-    _indices = nullptr;
-}
+TiledGrid3D::~TiledGrid3D() = default;
 
 void TiledGrid3D::calculateVertexPoints()
 {
-    const float width = static_cast<float>(_texture->getPixelsWide());
-    const float height = static_cast<float>(_texture->getPixelsHigh());
-    const float imageH = _pictureSizeInPixels.height;
-    const int columns = std::max(0, static_cast<int>(_gridSize.width));
-    const int rows = std::max(0, static_cast<int>(_gridSize.height));
+    const int columns = meshColumns();
+    const int rows = meshRows();
     const size_t tiles = static_cast<size_t>(columns) * static_cast<size_t>(rows);
-
-    freeArrays();
-    // Four vertices a tile, and 16-bit indices reach 65,536 vertices.
-    if (tiles > 16384) {
-        log("TiledGrid3D: a %d x %d grid has more vertices than 16-bit indices reach", columns, rows);
-        _meshReady = false;
+    // Four vertices a tile.
+    if (!allocateMesh("TiledGrid3D", tiles * 4, tiles * 6))
         return;
-    }
-    _vertices = new (std::nothrow) float[tiles * 12 + 1]();
-    _originalVertices = new (std::nothrow) float[tiles * 12 + 1]();
-    _texCoordinates = new (std::nothrow) float[tiles * 8 + 1]();
-    _indices = new (std::nothrow) unsigned short[tiles * 6 + 1]();
-    if (!_vertices || !_originalVertices || !_texCoordinates || !_indices) {
-        freeArrays();
-        _meshReady = false;
-        return;
-    }
-    _meshReady = true;
 
-    float* vertex = _vertices;
-    float* tex = _texCoordinates;
+    size_t vertex = 0;
     for (int x = 0; x < columns; ++x) {
         for (int y = 0; y < rows; ++y) {
             const float x1 = x * _step.x;
             const float x2 = x1 + _step.x;
             const float y1 = y * _step.y;
             const float y2 = y1 + _step.y;
-            const float corners[4][2] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
-            for (const auto& corner : corners) {
-                *vertex++ = corner[0];
-                *vertex++ = corner[1];
-                *vertex++ = 0;
-                *tex++ = corner[0] / width;
-                *tex++ = _isTextureFlipped ? (imageH - corner[1]) / height : corner[1] / height;
-            }
+            setMeshVertex(vertex++, x1, y1);
+            setMeshVertex(vertex++, x2, y1);
+            setMeshVertex(vertex++, x1, y2);
+            setMeshVertex(vertex++, x2, y2);
         }
     }
     for (size_t i = 0; i < tiles; ++i) {
@@ -105,7 +63,7 @@ void TiledGrid3D::calculateVertexPoints()
                                         static_cast<unsigned short>(first + 3)};
         std::copy(tile, tile + 6, _indices + i * 6);
     }
-    std::copy(_vertices, _vertices + tiles * 12, _originalVertices);
+    keepOriginalVertices();
 }
 
 Quad3 TiledGrid3D::getOriginalTile(const Vec2& pos) const
@@ -134,30 +92,11 @@ void TiledGrid3D::setTile(const Vec2& pos, const Quad3& coords)
 
 void TiledGrid3D::blit()
 {
-    if (!_vertices || !_shaderProgram)
+    if (!drawMesh())
         return;
-    const int tiles = static_cast<int>(_gridSize.width) * static_cast<int>(_gridSize.height);
-    _shaderProgram->use();
-    _shaderProgram->setUniformsForBuiltins();
-    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION | GL::VERTEX_ATTRIB_FLAG_TEX_COORD);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 0, _vertices);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0, _texCoordinates);
-    glDrawElements(GL_TRIANGLES, tiles * 6, GL_UNSIGNED_SHORT, _indices);
     Renderer* renderer = Director::getInstance()->getRenderer();
     renderer->addDrawnBatches(1);
-    renderer->addDrawnVertices(tiles * 6);
-}
-
-void TiledGrid3D::reuse()
-{
-    if (_reuseGrid <= 0 || !_vertices)
-        return;
-    const size_t tiles = static_cast<size_t>(static_cast<int>(_gridSize.width)) *
-                         static_cast<size_t>(static_cast<int>(_gridSize.height));
-    std::copy(_vertices, _vertices + tiles * 12, _originalVertices);
-    --_reuseGrid;
+    renderer->addDrawnVertices(static_cast<int64_t>(_indexCount));
 }
 
 } // namespace kite

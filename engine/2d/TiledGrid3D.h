@@ -22,18 +22,12 @@ public:
     const float* getTexCoordinates() const { return _texCoordinates; }
     const unsigned short* getIndices() const { return _indices; }
 
+    // Counted in the renderer's draw statistics.
     void blit() override;
-    void reuse() override;
     void calculateVertexPoints() override;
 
 protected:
     TiledGrid3D() = default;
-    void freeArrays();
-
-    float* _texCoordinates = nullptr;
-    float* _vertices = nullptr;
-    float* _originalVertices = nullptr;
-    unsigned short* _indices = nullptr;
 };
 
 } // namespace kite

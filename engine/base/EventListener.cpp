@@ -26,13 +26,8 @@ bool EventListener::checkAvailable()
 EventListenerCustom* EventListenerCustom::create(const std::string& eventName,
                                                  const std::function<void(EventCustom*)>& callback)
 {
-    auto* listener = new (std::nothrow) EventListenerCustom();
-    if (listener && listener->init(eventName, callback)) {
-        listener->autorelease();
-        return listener;
-    }
-    delete listener;
-    return nullptr;
+    return ktCreate(new (std::nothrow) EventListenerCustom(),
+                    [&](EventListenerCustom* listener) { return listener->init(eventName, callback); });
 }
 
 bool EventListenerCustom::init(const ListenerID& listenerId, const std::function<void(EventCustom*)>& callback)
@@ -52,13 +47,8 @@ bool EventListenerCustom::checkAvailable()
 
 EventListenerCustom* EventListenerCustom::clone()
 {
-    auto* listener = new (std::nothrow) EventListenerCustom();
-    if (listener && listener->init(_listenerID, _onCustomEvent)) {
-        listener->autorelease();
-        return listener;
-    }
-    delete listener;
-    return nullptr;
+    return ktCreate(new (std::nothrow) EventListenerCustom(),
+                    [&](EventListenerCustom* listener) { return listener->init(_listenerID, _onCustomEvent); });
 }
 
 } // namespace kite

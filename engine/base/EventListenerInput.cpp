@@ -17,13 +17,8 @@ const std::string EventListenerController::LISTENER_ID = "__kt_controller";
 
 EventListenerKeyboard* EventListenerKeyboard::create()
 {
-    auto* listener = new (std::nothrow) EventListenerKeyboard();
-    if (listener && listener->init()) {
-        listener->autorelease();
-        return listener;
-    }
-    delete listener;
-    return nullptr;
+    return ktCreate(new (std::nothrow) EventListenerKeyboard(),
+                    [&](EventListenerKeyboard* listener) { return listener->init(); });
 }
 
 bool EventListenerKeyboard::init()
@@ -57,13 +52,8 @@ EventListenerKeyboard* EventListenerKeyboard::clone()
 
 EventListenerAcceleration* EventListenerAcceleration::create(const std::function<void(Acceleration*, Event*)>& callback)
 {
-    auto* listener = new (std::nothrow) EventListenerAcceleration();
-    if (listener && listener->init(callback)) {
-        listener->autorelease();
-        return listener;
-    }
-    delete listener;
-    return nullptr;
+    return ktCreate(new (std::nothrow) EventListenerAcceleration(),
+                    [&](EventListenerAcceleration* listener) { return listener->init(callback); });
 }
 
 bool EventListenerAcceleration::init(const std::function<void(Acceleration*, Event*)>& callback)
@@ -91,13 +81,8 @@ EventListenerAcceleration* EventListenerAcceleration::clone()
 
 EventListenerFocus* EventListenerFocus::create()
 {
-    auto* listener = new (std::nothrow) EventListenerFocus();
-    if (listener && listener->init()) {
-        listener->autorelease();
-        return listener;
-    }
-    delete listener;
-    return nullptr;
+    return ktCreate(new (std::nothrow) EventListenerFocus(),
+                    [&](EventListenerFocus* listener) { return listener->init(); });
 }
 
 bool EventListenerFocus::init()

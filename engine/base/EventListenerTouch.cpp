@@ -10,13 +10,8 @@ const std::string EventListenerTouchAllAtOnce::LISTENER_ID = "__kt_touch_all_at_
 
 EventListenerTouchOneByOne* EventListenerTouchOneByOne::create()
 {
-    auto* listener = new (std::nothrow) EventListenerTouchOneByOne();
-    if (listener && listener->init()) {
-        listener->autorelease();
-        return listener;
-    }
-    delete listener;
-    return nullptr;
+    return ktCreate(new (std::nothrow) EventListenerTouchOneByOne(),
+                    [&](EventListenerTouchOneByOne* listener) { return listener->init(); });
 }
 
 bool EventListenerTouchOneByOne::init()
@@ -46,13 +41,8 @@ EventListenerTouchOneByOne* EventListenerTouchOneByOne::clone()
 
 EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::create()
 {
-    auto* listener = new (std::nothrow) EventListenerTouchAllAtOnce();
-    if (listener && listener->init()) {
-        listener->autorelease();
-        return listener;
-    }
-    delete listener;
-    return nullptr;
+    return ktCreate(new (std::nothrow) EventListenerTouchAllAtOnce(),
+                    [&](EventListenerTouchAllAtOnce* listener) { return listener->init(); });
 }
 
 bool EventListenerTouchAllAtOnce::init()

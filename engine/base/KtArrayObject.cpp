@@ -29,13 +29,7 @@ __Array* __Array::createWithObject(Ref* object)
 
 __Array* __Array::createWithCapacity(ssize_t capacity)
 {
-    auto* array = new (std::nothrow) __Array();
-    if (array && array->initWithCapacity(capacity)) {
-        array->autorelease();
-        return array;
-    }
-    delete array;
-    return nullptr;
+    return ktCreate(new (std::nothrow) __Array(), [&](__Array* array) { return array->initWithCapacity(capacity); });
 }
 
 __Array* __Array::createWithArray(__Array* otherArray)

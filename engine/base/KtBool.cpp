@@ -8,10 +8,7 @@ namespace kite {
 
 __Bool* __Bool::create(bool value)
 {
-    auto* box = new (std::nothrow) __Bool(value);
-    if (box)
-        box->autorelease();
-    return box;
+    return ktCreate(new (std::nothrow) __Bool(value));
 }
 
 void __Bool::acceptVisitor(DataVisitor& visitor)

@@ -13,10 +13,7 @@ namespace kite {
 
 __Dictionary* __Dictionary::create()
 {
-    auto* dictionary = new (std::nothrow) __Dictionary();
-    if (dictionary)
-        dictionary->autorelease();
-    return dictionary;
+    return ktCreate(new (std::nothrow) __Dictionary());
 }
 
 __Dictionary::~__Dictionary()

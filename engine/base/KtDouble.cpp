@@ -8,10 +8,7 @@ namespace kite {
 
 __Double* __Double::create(double value)
 {
-    auto* box = new (std::nothrow) __Double(value);
-    if (box)
-        box->autorelease();
-    return box;
+    return ktCreate(new (std::nothrow) __Double(value));
 }
 
 void __Double::acceptVisitor(DataVisitor& visitor)

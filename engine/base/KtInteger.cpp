@@ -8,10 +8,7 @@ namespace kite {
 
 __Integer* __Integer::create(int value)
 {
-    auto* box = new (std::nothrow) __Integer(value);
-    if (box)
-        box->autorelease();
-    return box;
+    return ktCreate(new (std::nothrow) __Integer(value));
 }
 
 void __Integer::acceptVisitor(DataVisitor& visitor)

@@ -13,10 +13,7 @@ namespace kite {
 
 __String* __String::create(const std::string& text)
 {
-    auto* box = new (std::nothrow) __String(text);
-    if (box)
-        box->autorelease();
-    return box;
+    return ktCreate(new (std::nothrow) __String(text));
 }
 
 __String* __String::createWithData(const unsigned char* bytes, int length)

@@ -6,10 +6,7 @@ namespace kite {
 
 NotificationObserver* NotificationObserver::create(const std::string& name, int handler)
 {
-    auto* observer = new (std::nothrow) NotificationObserver(name, handler);
-    if (observer)
-        observer->autorelease();
-    return observer;
+    return ktCreate(new (std::nothrow) NotificationObserver(name, handler));
 }
 
 } // namespace kite

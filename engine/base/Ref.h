@@ -1,5 +1,7 @@
 #pragma once
 
+#include <type_traits>
+
 namespace kite {
 
 // Intrusive reference count shared by every engine object. Counts are main-thread only.
@@ -28,8 +30,7 @@ protected:
 
 // Points a retaining field at another object: the new one is retained before the old one is
 // released, so assigning an object its only holder still works.
-template <typename T>
-void ktRetainAssign(T*& slot, T* value)
+template <typename T> void ktRetainAssign(T*& slot, T* value)
 {
     if (slot == value)
         return;
@@ -38,6 +39,32 @@ void ktRetainAssign(T*& slot, T* value)
     if (slot)
         slot->release();
     slot = value;
+}
+
+// The create() pattern in one place. made is a new object (new (std::nothrow) T(...), so null when
+// memory ran out); setUp prepares it. When setUp returns false the object is deleted and null comes
+// back; a setUp returning nothing cannot fail. Otherwise the object goes to the autorelease pool.
+template <typename T, typename SetUp> T* ktCreate(T* made, SetUp&& setUp)
+{
+    if (!made)
+        return nullptr;
+    if constexpr (std::is_void_v<std::invoke_result_t<SetUp&, T*>>) {
+        setUp(made);
+    } else if (!setUp(made)) {
+        // Through the base: constructors and destructors of many classes are not public.
+        delete static_cast<Ref*>(made);
+        return nullptr;
+    }
+    made->autorelease();
+    return made;
+}
+
+// The same for an object with nothing to prepare.
+template <typename T> T* ktCreate(T* made)
+{
+    if (made)
+        made->autorelease();
+    return made;
 }
 
 } // namespace kite

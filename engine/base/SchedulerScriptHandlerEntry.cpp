@@ -8,13 +8,8 @@ namespace kite {
 
 SchedulerScriptHandlerEntry* SchedulerScriptHandlerEntry::create(int handler, float interval, bool paused)
 {
-    auto* entry = new (std::nothrow) SchedulerScriptHandlerEntry(handler);
-    if (entry && entry->init(interval, paused)) {
-        entry->autorelease();
-        return entry;
-    }
-    delete entry;
-    return nullptr;
+    return ktCreate(new (std::nothrow) SchedulerScriptHandlerEntry(handler),
+                    [&](SchedulerScriptHandlerEntry* entry) { return entry->init(interval, paused); });
 }
 
 bool SchedulerScriptHandlerEntry::init(float interval, bool paused)

@@ -43,7 +43,8 @@ enum
     kNodeOnCleanup = 4
 };
 
-// Payload records live on the sender's stack for the duration of sendEvent.
+// Payload records live on the sender's stack for the duration of sendEvent. A call-function
+// event's value is its target as a Ref* (or null).
 struct BasicScriptEventData
 {
     void* object;

@@ -13,10 +13,7 @@ std::atomic<int> s_entryCount{0};
 
 ScriptHandlerEntry* ScriptHandlerEntry::create(int handler)
 {
-    ScriptHandlerEntry* entry = new (std::nothrow) ScriptHandlerEntry(handler);
-    if (entry)
-        entry->autorelease();
-    return entry;
+    return ktCreate(new (std::nothrow) ScriptHandlerEntry(handler));
 }
 
 ScriptHandlerEntry::ScriptHandlerEntry(int handler) : _handler(handler), _entryId(++s_entryCount) {}

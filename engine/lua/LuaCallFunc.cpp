@@ -8,12 +8,7 @@ namespace kite {
 
 LuaCallFunc* LuaCallFunc::create(const std::function<void(void*, Node*)>& func)
 {
-    auto* action = new (std::nothrow) LuaCallFunc();
-    if (!action)
-        return nullptr;
-    action->initWithFunction(func);
-    action->autorelease();
-    return action;
+    return ktCreate(new (std::nothrow) LuaCallFunc(), [&](LuaCallFunc* action) { action->initWithFunction(func); });
 }
 
 bool LuaCallFunc::initWithFunction(const std::function<void(void*, Node*)>& func)
@@ -32,17 +27,11 @@ void LuaCallFunc::execute()
 
 LuaCallFunc* LuaCallFunc::clone() const
 {
-    auto* copy = new (std::nothrow) LuaCallFunc();
-    if (!copy)
-        return nullptr;
-    copy->_functionLua = _functionLua;
-    // The clone owns a handler id of its own, so releasing either leaves the other working.
-    if (!copyObjectHandler(const_cast<LuaCallFunc*>(this), copy, ScriptHandlerMgr::HandlerType::CallFunc)) {
-        delete copy;
-        return nullptr;
-    }
-    copy->autorelease();
-    return copy;
+    return ktCreate(new (std::nothrow) LuaCallFunc(), [&](LuaCallFunc* copy) {
+        copy->_functionLua = _functionLua;
+        // The clone owns a handler id of its own, so releasing either leaves the other working.
+        return copyObjectHandler(const_cast<LuaCallFunc*>(this), copy, ScriptHandlerMgr::HandlerType::CallFunc) != 0;
+    });
 }
 
 } // namespace kite

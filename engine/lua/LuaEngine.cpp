@@ -317,7 +317,9 @@ int LuaEngine::handleCallFuncEvent(void* data)
     const int handler = handlerOf(basic->object, HandlerType::CallFunc);
     if (!handler)
         return 0;
-    Node* target = static_cast<Node*>(basic->value);
+    // Any engine object may be the target (an application event sends its data object): it is
+    // read as the Ref it is and arrives as its most-derived bound class.
+    Ref* target = static_cast<Ref*>(basic->value);
     if (target)
         _stack->pushObject(target, "kt.Node");
     return callHandler(handler, target ? 1 : 0);

@@ -77,7 +77,8 @@ int kite_lua_loader(lua_State* L)
         std::free(bytes);
         return 0;
     }
-    stack->luaLoadBuffer(L, reinterpret_cast<const char*>(bytes), static_cast<int>(size), found.c_str());
+    stack->luaLoadBuffer(L, reinterpret_cast<const char*>(bytes), static_cast<int>(size), found.c_str(),
+                         stack->isTrustedScriptPath(files->fullPathForFilename(found)));
     std::free(bytes);
     return 1;
 }

@@ -23,6 +23,7 @@
 #include "lua/LuaLoader.h"
 #include "lua/LuaManualBindings.h"
 #include "lua/LuaModules.h"
+#include "lua/LuaObjcBridge.h"
 #include "lua/ScriptHandlerMgr.h"
 #include "lua/ToluaFix.h"
 #include "lua/Xxtea.h"
@@ -33,8 +34,10 @@ namespace {
 
 // The generated engine modules register unless replaced.
 LuaStack::Registrar s_registrars[static_cast<int>(LuaStack::BindingStep::Count)] = {
-    register_all_kite, nullptr, register_all_kite_manual, nullptr, nullptr, register_all_kite_experimental};
+    register_all_kite, nullptr, register_all_kite_manual,    nullptr, nullptr, register_all_kite_experimental,
+    nullptr,           nullptr, LuaObjcBridge::luaopen_luaoc};
 static_assert(static_cast<int>(LuaStack::BindingStep::Experimental) == 5, "defaults follow the step order");
+static_assert(static_cast<int>(LuaStack::BindingStep::PlatformBridge) == 8, "defaults follow the step order");
 
 // Registry key of the owning stack.
 const char kStackKey[] = "kite.LuaStack";
@@ -47,6 +50,26 @@ uint32_t readLittleEndian32(const char* bytes)
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);
     return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
            (static_cast<uint32_t>(b[3]) << 24);
+}
+
+// A path with links and ".." resolved; "" when it does not exist.
+std::string resolvedPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    return !path.empty() && ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+// Compiles decrypted and unpacked bytes. LuaJIT takes a chunk whose first byte is the bytecode
+// signature as bytecode (a byte-order mark or "#" line before it is refused), so that byte
+// decides; the load mode refuses bytecode a second time.
+int loadChunk(lua_State* state, const char* bytes, size_t size, const char* name, bool bytecodeAllowed)
+{
+    if (!bytecodeAllowed && size > 0 && bytes[0] == LUA_SIGNATURE[0]) {
+        lua_pushfstring(
+            state, "%s: precompiled script refused: bytecode loads only from the bundle and verified patches", name);
+        return LUA_ERRSYNTAX;
+    }
+    return luaL_loadbufferx(state, bytes, size, name, bytecodeAllowed ? "bt" : "t");
 }
 
 // The text print and release_print build: each argument's text, tab-separated.
@@ -175,13 +198,7 @@ void LuaStack::setBindingRegistrar(BindingStep step, Registrar registrar)
 
 LuaStack* LuaStack::create()
 {
-    LuaStack* stack = new (std::nothrow) LuaStack();
-    if (stack && stack->init()) {
-        stack->autorelease();
-        return stack;
-    }
-    delete stack;
-    return nullptr;
+    return ktCreate(new (std::nothrow) LuaStack(), [&](LuaStack* stack) { return stack->init(); });
 }
 
 LuaStack* LuaStack::fromState(lua_State* state)
@@ -316,7 +333,8 @@ int LuaStack::executeString(const char* code)
 {
     if (!code)
         return 0;
-    if (luaL_loadstring(_state, code) != 0) {
+    // Strings are never trusted with bytecode.
+    if (luaL_loadbufferx(_state, code, std::strlen(code), code, "t") != 0) {
         noteError(-1);
         lua_pop(_state, 1);
         return 0;
@@ -341,7 +359,7 @@ int LuaStack::executeScriptFile(const char* filename)
     if (data.isNull() || data.getSize() > INT_MAX)
         return 0;
     if (luaLoadBuffer(_state, reinterpret_cast<const char*>(data.getBytes()), static_cast<int>(data.getSize()),
-                      path.c_str()) != 0) {
+                      path.c_str(), isTrustedScriptPath(path)) != 0) {
         // The message stays on the stack until the engine empties it.
         noteError(-1);
         return 0;
@@ -658,7 +676,34 @@ void LuaStack::cleanupXXTEAKeyAndSign()
     _decryptionEnabled = false;
 }
 
-int LuaStack::luaLoadBuffer(lua_State* state, const char* chunk, int chunkSize, const char* chunkName)
+void LuaStack::addTrustedScriptFolder(const std::string& folder)
+{
+    std::string resolved = resolvedPath(folder);
+    if (resolved.empty()) {
+        kite::log("LuaStack: trusted script folder %s does not exist", folder.c_str());
+        return;
+    }
+    if (resolved.back() != '/')
+        resolved += '/';
+    _trustedFolders.push_back(resolved);
+}
+
+bool LuaStack::isTrustedScriptPath(const std::string& path) const
+{
+    if (_trustedFolders.empty())
+        return false;
+    const std::string resolved = resolvedPath(path);
+    if (resolved.empty())
+        return false;
+    for (const std::string& folder : _trustedFolders) {
+        if (resolved.compare(0, folder.size(), folder) == 0)
+            return true;
+    }
+    return false;
+}
+
+int LuaStack::luaLoadBuffer(lua_State* state, const char* chunk, int chunkSize, const char* chunkName,
+                            bool bytecodeAllowed)
 {
     const char* name = chunkName ? chunkName : "?";
     if (chunkSize < 0 || (!chunk && chunkSize > 0)) {
@@ -675,7 +720,7 @@ int LuaStack::luaLoadBuffer(lua_State* state, const char* chunk, int chunkSize, 
             lua_pushfstring(state, "%s: the script cannot be decrypted", name);
             return LUA_ERRSYNTAX;
         }
-        const int status = luaL_loadbuffer(state, reinterpret_cast<const char*>(plain), plainLength, name);
+        const int status = loadChunk(state, reinterpret_cast<const char*>(plain), plainLength, name, bytecodeAllowed);
         std::free(plain);
         return status;
     }
@@ -701,13 +746,13 @@ int LuaStack::luaLoadBuffer(lua_State* state, const char* chunk, int chunkSize, 
             lua_pushfstring(state, "%s: the script container cannot be unpacked", name);
             return LUA_ERRSYNTAX;
         }
-        const int status =
-            luaL_loadbuffer(state, reinterpret_cast<const char*>(inflated), static_cast<size_t>(inflatedLength), name);
+        const int status = loadChunk(state, reinterpret_cast<const char*>(inflated),
+                                     static_cast<size_t>(inflatedLength), name, bytecodeAllowed);
         std::free(inflated);
         return status;
     }
 
-    return luaL_loadbuffer(state, chunk, static_cast<size_t>(chunkSize), name);
+    return loadChunk(state, chunk, static_cast<size_t>(chunkSize), name, bytecodeAllowed);
 }
 
 } // namespace kite

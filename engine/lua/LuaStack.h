@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/Ref.h"
 #include "lua/LuaValue.h"
@@ -86,8 +87,18 @@ public:
     // Compiles one script file's bytes (plain, signed and encrypted, or an "NSWF" container)
     // into a function on the top of the stack. Returns the Lua load status; on failure the
     // error message is on the top instead. Bytes that cannot be decrypted or unpacked are a
-    // load error, never an empty chunk.
-    int luaLoadBuffer(lua_State* state, const char* chunk, int chunkSize, const char* chunkName);
+    // load error, never an empty chunk. Precompiled bytecode (after decryption and unpacking)
+    // loads only when bytecodeAllowed is set; otherwise it is a load error.
+    int luaLoadBuffer(lua_State* state, const char* chunk, int chunkSize, const char* chunkName,
+                      bool bytecodeAllowed = false);
+
+    // The VM reads precompiled bytecode without validating it, so bytecode is trusted like native
+    // code: script files load it only from inside these folders (the shipped bundle, and patch
+    // folders once the updater has verified them). Script files anywhere else, and strings, load
+    // as source only. None by default. Folders and paths are compared after resolving links and
+    // "..", so a path that leaves a trusted folder is not trusted.
+    void addTrustedScriptFolder(const std::string& folder);
+    bool isTrustedScriptPath(const std::string& path) const;
 
     bool isDecryptionEnabled() const { return _decryptionEnabled; }
 
@@ -110,6 +121,8 @@ protected:
     int _signLength = 0;
     unsigned int _errorCount = 0;
     std::string _lastError;
+    // Resolved, each ending in "/".
+    std::vector<std::string> _trustedFolders;
 
 private:
     // Counts an error whose value is at index.

@@ -10,13 +10,8 @@ const std::string EventListenerMouse::LISTENER_ID = "__kt_mouse";
 
 EventListenerMouse* EventListenerMouse::create()
 {
-    auto* listener = new (std::nothrow) EventListenerMouse();
-    if (listener && listener->init()) {
-        listener->autorelease();
-        return listener;
-    }
-    delete listener;
-    return nullptr;
+    return ktCreate(new (std::nothrow) EventListenerMouse(),
+                    [&](EventListenerMouse* listener) { return listener->init(); });
 }
 
 bool EventListenerMouse::init()

@@ -241,6 +241,9 @@ bool decodePng(const unsigned char* data, size_t size, PngDecoded* out)
 
     png_set_read_fn(png, &source, pngReadCallback);
     png_read_info(png, info);
+    const png_uint_32 maxSide = static_cast<png_uint_32>(Image::getMaxImageSide());
+    if (png_get_image_width(png, info) > maxSide || png_get_image_height(png, info) > maxSide)
+        png_error(png, "image larger than the maximum texture size");
 
     const int bitDepth = png_get_bit_depth(png, info);
     const int colorType = png_get_color_type(png, info);
@@ -365,8 +368,16 @@ bool decodeJpeg(const unsigned char* data, unsigned long size, JpegDecoded* out)
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, size);
     jpeg_read_header(&cinfo, TRUE);
+    // The header alone sizes every buffer the library and we make, so it is held to the ceiling
+    // before any of them exists.
+    const JDIMENSION maxSide = static_cast<JDIMENSION>(Image::getMaxImageSide());
+    if (cinfo.image_width > maxSide || cinfo.image_height > maxSide)
+        ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
     cinfo.out_color_space = cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_start_decompress(&cinfo);
+    // A progressive file is read whole by the call above; a cut one ends here.
+    if (jerr.prematureEnd)
+        ERREXIT(&cinfo, JERR_INPUT_EOF);
 
     uint64_t length = 0;
     if (!pixelBytes(cinfo.output_width, cinfo.output_height, 8u * cinfo.output_components, &length) ||
@@ -381,14 +392,17 @@ bool decodeJpeg(const unsigned char* data, unsigned long size, JpegDecoded* out)
     out->components = cinfo.output_components;
 
     const size_t rowBytes = static_cast<size_t>(cinfo.output_width) * cinfo.output_components;
-    while (cinfo.output_scanline < cinfo.output_height) {
+    // The library pads a cut-off file with grey to its declared size, which may be far more than
+    // the file holds: stop at the first sign of the end.
+    while (cinfo.output_scanline < cinfo.output_height && !jerr.prematureEnd) {
         JSAMPROW row = out->pixels + static_cast<size_t>(cinfo.output_scanline) * rowBytes;
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
+    if (jerr.prematureEnd)
+        ERREXIT(&cinfo, JERR_INPUT_EOF);
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-
-    // The library pads a cut-off file with grey; that picture is not the file's.
+    // The end can also show while the last rows are finished.
     if (jerr.prematureEnd) {
         std::free(out->pixels);
         out->pixels = nullptr;
@@ -565,6 +579,12 @@ Image::~Image()
     } else {
         std::free(_data);
     }
+}
+
+int Image::getMaxImageSide()
+{
+    const int gpu = Configuration::getInstance()->getMaxTextureSize();
+    return gpu > 0 ? gpu : kDefaultMaxImageSide;
 }
 
 void Image::setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied)
@@ -843,7 +863,8 @@ bool Image::initWithTiffData(const unsigned char* data, int64_t dataLen)
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     uint64_t length = 0;
-    if (width <= INT_MAX && height <= INT_MAX && pixelBytes(width, height, 32, &length)) {
+    const uint32_t maxSide = static_cast<uint32_t>(getMaxImageSide());
+    if (width <= maxSide && height <= maxSide && pixelBytes(width, height, 32, &length)) {
         uint32_t* raster = static_cast<uint32_t*>(_TIFFmalloc(static_cast<tmsize_t>(length)));
         if (raster) {
             // Stop at the first unreadable strip: a cut file fails instead of yielding a partial picture.
@@ -1241,6 +1262,9 @@ bool Image::initWithS3TCData(const unsigned char* data, int64_t dataLen)
     const uint32_t mipmapCount = std::max<uint32_t>(readLE32(data + 28), 1);
     const unsigned char* fourCC = data + 84;
     const uint64_t blockSize = std::memcmp(fourCC, "DXT1", 4) == 0 ? 8 : 16;
+    // A picture of no pixels would load as a blank texture.
+    if (width == 0 || height == 0)
+        return false;
 
     const unsigned char* payload = data + kDDSHeaderSize;
     const uint64_t payloadLength = static_cast<uint64_t>(dataLen - kDDSHeaderSize);
@@ -1293,8 +1317,10 @@ bool Image::initWithATITCData(const unsigned char* data, int64_t dataLen)
     const uint32_t mipmapCount = std::max<uint32_t>(readLE32(data + 56), 1);
     const uint64_t keyValueLength = readLE32(data + 60);
 
+    // A picture of no pixels would load as a blank texture.
+    if (width == 0 || height == 0)
+        return false;
     uint64_t blockSize = 0;
-    bool decodable = true;
     ATITCDecodeFlag mode = ATITCDecodeFlag::ATC_RGB;
     PixelFormat compressedFormat = PixelFormat::NONE;
     switch (internalFormat) {
@@ -1313,8 +1339,9 @@ bool Image::initWithATITCData(const unsigned char* data, int64_t dataLen)
         compressedFormat = PixelFormat::ATC_RGB;
         break;
     default:
-        decodable = false;
-        break;
+        // No data size follows from an unknown format, so nothing would hold the allocation of a
+        // blank picture of the declared size in check.
+        return false;
     }
 
     const uint64_t payloadStart = static_cast<uint64_t>(kKTXHeaderSize) + keyValueLength + 4;
@@ -1329,9 +1356,7 @@ bool Image::initWithATITCData(const unsigned char* data, int64_t dataLen)
 
     const bool keepCompressed = Configuration::getInstance()->supportsATITC();
     auto decodeLevel = [&](const unsigned char* blocks, uint32_t* pixels, const BlockLevel& level) {
-        if (decodable)
-            atitc_decode(blocks, pixels, static_cast<int>(level.width), static_cast<int>(level.height), mode,
-                         level.length);
+        atitc_decode(blocks, pixels, static_cast<int>(level.width), static_cast<int>(level.height), mode, level.length);
     };
     uint64_t stored = 0;
     if (!storeBlockLevels(payload, payloadLength, levels, levelCount, keepCompressed, decodeLevel, &_data, &stored,

@@ -31,6 +31,8 @@ public:
     };
 
     static constexpr int MIPMAP_MAX = 16;
+    // Ceiling on width and height before the GPU's maximum texture size is known.
+    static constexpr int kDefaultMaxImageSide = 16384;
 
     Image();
     ~Image() override;
@@ -63,6 +65,12 @@ public:
     bool saveToFile(const std::string& filename, bool isToRGB);
 
     static void setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied);
+
+    // Largest width or height a decoder accepts: the GPU's maximum texture size once known,
+    // kDefaultMaxImageSide before. PNG, JPEG, TIFF and TGA files declaring more are refused
+    // before any pixel buffer is allocated, since no texture could hold them. The block formats
+    // (PVR, PKM, DDS, KTX) need all their data present, which bounds what they allocate.
+    static int getMaxImageSide();
 
 protected:
     bool initWithPngData(const unsigned char* data, int64_t dataLen);

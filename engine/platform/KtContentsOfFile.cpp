@@ -28,10 +28,7 @@ __Array* __Array::createWithContentsOfFileThreadSafe(const std::string& fileName
 
 __Array* __Array::createWithContentsOfFile(const std::string& fileName)
 {
-    __Array* array = createWithContentsOfFileThreadSafe(fileName);
-    if (array)
-        array->autorelease();
-    return array;
+    return ktCreate(createWithContentsOfFileThreadSafe(fileName));
 }
 
 } // namespace kite

@@ -7,6 +7,7 @@
 
 #include "base/Data.h"
 #include "platform/FileUtils.h"
+#include "platform/Image.h"
 
 namespace kite {
 
@@ -46,13 +47,19 @@ size_t pixelBytes(const tImageTGA* info)
     return bytes > static_cast<uint64_t>(INT_MAX) ? 0 : static_cast<size_t>(bytes);
 }
 
+// The fewest bytes of run-length data that can describe the picture: runs of 128 pixels, each a
+// packet header and one pixel.
+uint64_t smallestRLEBytes(const tImageTGA* info)
+{
+    const uint64_t total = static_cast<uint64_t>(info->width) * static_cast<uint64_t>(info->height);
+    return (total + 127) / 128 * (1u + info->pixelDepth / 8u);
+}
+
+// False when the data ends before the last pixel.
 bool loadRLEImageData(const unsigned char* buffer, unsigned long bufSize, tImageTGA* info)
 {
     const unsigned int bytesPerPixel = info->pixelDepth / 8;
     const size_t total = static_cast<size_t>(info->width) * static_cast<size_t>(info->height);
-    // Run-length data may end early; what it never reaches stays transparent black.
-    std::memset(info->imageData, 0, total * bytesPerPixel);
-
     uint64_t step = pixelDataOffset(buffer);
     unsigned char pixel[4] = {0, 0, 0, 0};
     unsigned int remaining = 0;
@@ -61,7 +68,7 @@ bool loadRLEImageData(const unsigned char* buffer, unsigned long bufSize, tImage
     for (size_t i = 0; i < total; ++i) {
         if (remaining == 0) {
             if (step + 1 > bufSize)
-                break;
+                return false;
             const unsigned char header = buffer[step++];
             runPacket = (header & 0x80) != 0;
             remaining = (header & 0x7F) + 1u;
@@ -69,7 +76,7 @@ bool loadRLEImageData(const unsigned char* buffer, unsigned long bufSize, tImage
         }
         if (firstOfPacket || !runPacket) {
             if (step + bytesPerPixel > bufSize)
-                break;
+                return false;
             std::memcpy(pixel, buffer + step, bytesPerPixel);
             step += bytesPerPixel;
             if (bytesPerPixel >= 3) {
@@ -162,7 +169,9 @@ tImageTGA* tgaLoadBuffer(const unsigned char* buffer, long size)
         info->status = info->type == 1 ? TGA_ERROR_INDEXED_COLOR : TGA_ERROR_UNSUPPORTED_TYPE;
         return info;
     }
-    if (info->width < 0 || info->height < 0 || !depthFitsType(info->type, info->pixelDepth)) {
+    const int maxSide = Image::getMaxImageSide();
+    if (info->width < 0 || info->height < 0 || info->width > maxSide || info->height > maxSide ||
+        !depthFitsType(info->type, info->pixelDepth)) {
         info->status = TGA_ERROR_MEMORY;
         return info;
     }
@@ -171,8 +180,10 @@ tImageTGA* tgaLoadBuffer(const unsigned char* buffer, long size)
         info->status = TGA_ERROR_MEMORY;
         return info;
     }
-    // Raw pixels must all be present; checking first avoids a large allocation for a short file.
-    if (info->type != 10 && pixelDataOffset(buffer) + bytes > length) {
+    // Raw pixels must all be present, and run-length data must be at least as long as the
+    // smallest encoding of the picture; checking first avoids a large allocation for a short file.
+    const uint64_t needed = info->type == 10 ? smallestRLEBytes(info) : bytes;
+    if (pixelDataOffset(buffer) + needed > length) {
         info->status = TGA_ERROR_READING_FILE;
         return info;
     }
@@ -182,9 +193,7 @@ tImageTGA* tgaLoadBuffer(const unsigned char* buffer, long size)
         return info;
     }
 
-    if (info->type == 10) {
-        loadRLEImageData(buffer, length, info);
-    } else if (!tgaLoadImageData(buffer, length, info)) {
+    if (info->type == 10 ? !loadRLEImageData(buffer, length, info) : !tgaLoadImageData(buffer, length, info)) {
         info->status = TGA_ERROR_READING_FILE;
         return info;
     }

@@ -127,26 +127,22 @@ std::string logForOpenGLShader(unsigned int shader)
 
 GLProgram* GLProgram::createWithByteArrays(const char* vShaderByteArray, const char* fShaderByteArray)
 {
-    auto* program = new (std::nothrow) GLProgram();
-    if (program && program->initWithByteArrays(vShaderByteArray, fShaderByteArray) && program->link()) {
+    return ktCreate(new (std::nothrow) GLProgram(), [&](GLProgram* program) {
+        if (!program->initWithByteArrays(vShaderByteArray, fShaderByteArray) || !program->link())
+            return false;
         program->updateUniforms();
-        program->autorelease();
-        return program;
-    }
-    delete program;
-    return nullptr;
+        return true;
+    });
 }
 
 GLProgram* GLProgram::createWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename)
 {
-    auto* program = new (std::nothrow) GLProgram();
-    if (program && program->initWithFilenames(vShaderFilename, fShaderFilename) && program->link()) {
+    return ktCreate(new (std::nothrow) GLProgram(), [&](GLProgram* program) {
+        if (!program->initWithFilenames(vShaderFilename, fShaderFilename) || !program->link())
+            return false;
         program->updateUniforms();
-        program->autorelease();
-        return program;
-    }
-    delete program;
-    return nullptr;
+        return true;
+    });
 }
 
 bool GLProgram::initWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename)

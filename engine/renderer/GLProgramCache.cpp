@@ -6,13 +6,12 @@
 #include "base/Configuration.h"
 #include "base/Log.h"
 #include "renderer/GLProgram.h"
+#include "renderer/RenderHost.h"
 #include "renderer/Shaders.h"
 
 namespace kite {
 
 namespace {
-
-GLProgramCache* s_sharedGLProgramCache = nullptr;
 
 enum
 {
@@ -102,21 +101,27 @@ bool isSkinned(int type)
 
 } // namespace
 
+// The render host (the director) owns the cache: it goes with the director's reset and with the
+// director.
 GLProgramCache* GLProgramCache::getInstance()
 {
-    if (!s_sharedGLProgramCache) {
-        s_sharedGLProgramCache = new (std::nothrow) GLProgramCache();
-        if (s_sharedGLProgramCache)
-            s_sharedGLProgramCache->loadDefaultGLPrograms();
+    RenderHost* host = RenderHost::get();
+    if (!host)
+        return nullptr;
+    if (!host->_programCache) {
+        host->_programCache = new (std::nothrow) GLProgramCache();
+        if (host->_programCache)
+            host->_programCache->loadDefaultGLPrograms();
     }
-    return s_sharedGLProgramCache;
+    return host->_programCache;
 }
 
 void GLProgramCache::destroyInstance()
 {
-    if (s_sharedGLProgramCache) {
-        s_sharedGLProgramCache->release();
-        s_sharedGLProgramCache = nullptr;
+    RenderHost* host = RenderHost::peek();
+    if (host && host->_programCache) {
+        host->_programCache->release();
+        host->_programCache = nullptr;
     }
 }
 

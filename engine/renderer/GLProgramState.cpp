@@ -245,13 +245,7 @@ void VertexAttribValue::apply()
 
 GLProgramState* GLProgramState::create(GLProgram* glprogram)
 {
-    auto* state = new (std::nothrow) GLProgramState();
-    if (state && state->init(glprogram)) {
-        state->autorelease();
-        return state;
-    }
-    delete state;
-    return nullptr;
+    return ktCreate(new (std::nothrow) GLProgramState(), [&](GLProgramState* state) { return state->init(glprogram); });
 }
 
 GLProgramState* GLProgramState::getOrCreateWithGLProgram(GLProgram* glprogram)

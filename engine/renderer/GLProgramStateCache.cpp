@@ -4,24 +4,28 @@
 
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
+#include "renderer/RenderHost.h"
 
 namespace kite {
 
-namespace {
-GLProgramStateCache* s_sharedGLProgramStateCache = nullptr;
-}
-
+// The render host (the director) owns the cache: it goes with the director's reset and with the
+// director.
 GLProgramStateCache* GLProgramStateCache::getInstance()
 {
-    if (!s_sharedGLProgramStateCache)
-        s_sharedGLProgramStateCache = new (std::nothrow) GLProgramStateCache();
-    return s_sharedGLProgramStateCache;
+    RenderHost* host = RenderHost::get();
+    if (!host)
+        return nullptr;
+    if (!host->_programStateCache)
+        host->_programStateCache = new (std::nothrow) GLProgramStateCache();
+    return host->_programStateCache;
 }
 
 void GLProgramStateCache::destroyInstance()
 {
-    delete s_sharedGLProgramStateCache;
-    s_sharedGLProgramStateCache = nullptr;
+    if (RenderHost* host = RenderHost::peek()) {
+        delete host->_programStateCache;
+        host->_programStateCache = nullptr;
+    }
 }
 
 GLProgramState* GLProgramStateCache::getGLProgramState(GLProgram* program)

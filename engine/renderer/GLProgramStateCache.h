@@ -23,6 +23,8 @@ private:
     ~GLProgramStateCache() = default;
 
     Map<GLProgram*, GLProgramState*> _glProgramStates;
+
+    friend class RenderHost;
 };
 
 } // namespace kite

@@ -2,6 +2,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
+
 #include "base/Configuration.h"
 #include "renderer/RenderHost.h"
 #include "platform/linux/GLExtensions.h"
@@ -22,6 +24,58 @@ GLenum s_blendingDest = kNone;
 GLenum s_activeTexture = kNone;
 uint32_t s_attributeFlags = 0;
 uint32_t s_VAO = 0;
+
+static_assert(COMPARE_NEVER == GL_NEVER && COMPARE_EQUAL == GL_EQUAL && COMPARE_ALWAYS == GL_ALWAYS);
+static_assert(STENCIL_OP_ZERO == GL_ZERO && STENCIL_OP_KEEP == GL_KEEP && STENCIL_OP_REPLACE == GL_REPLACE);
+
+// A switch the cache may not know: after an invalidation the next request always reaches GL.
+enum class Known : int8_t
+{
+    UNKNOWN,
+    OFF,
+    ON,
+};
+
+Known known(bool on)
+{
+    return on ? Known::ON : Known::OFF;
+}
+
+struct FixedFunctionState
+{
+    Known depthTest = Known::UNKNOWN;
+    Known depthWrite = Known::UNKNOWN;
+    Known scissorTest = Known::UNKNOWN;
+    Known stencilTest = Known::UNKNOWN;
+    // Which parts of stencil (its enabled flag aside, kept in stencilTest) are known.
+    bool stencilFuncKnown = false;
+    bool stencilOpKnown = false;
+    bool stencilWriteMaskKnown = false;
+    bool colorMaskKnown = false;
+    StencilState stencil;
+    bool colorMask[4] = {true, true, true, true};
+};
+
+FixedFunctionState s_fixed;
+
+void setCapability(Known& cached, GLenum capability, bool enabled)
+{
+    const Known wanted = known(enabled);
+    if (cached == wanted)
+        return;
+    cached = wanted;
+    if (enabled)
+        glEnable(capability);
+    else
+        glDisable(capability);
+}
+
+bool readCapability(Known& cached, GLenum capability)
+{
+    const bool enabled = glIsEnabled(capability) == GL_TRUE;
+    cached = known(enabled);
+    return enabled;
+}
 
 void activeTextureUnit(uint32_t textureUnit)
 {
@@ -46,6 +100,7 @@ void invalidateStateCache()
     s_blendingSource = kNone;
     s_blendingDest = kNone;
     s_VAO = 0;
+    s_fixed = FixedFunctionState();
 }
 
 void useProgram(uint32_t program)
@@ -142,6 +197,144 @@ void enableVertexAttribs(uint32_t flags)
 }
 
 void setProjectionMatrixDirty() {}
+
+void enableDepthTest(bool enabled)
+{
+    setCapability(s_fixed.depthTest, GL_DEPTH_TEST, enabled);
+}
+
+void depthMask(bool write)
+{
+    const Known wanted = known(write);
+    if (s_fixed.depthWrite != wanted) {
+        s_fixed.depthWrite = wanted;
+        glDepthMask(write ? GL_TRUE : GL_FALSE);
+    }
+}
+
+void enableScissorTest(bool enabled)
+{
+    setCapability(s_fixed.scissorTest, GL_SCISSOR_TEST, enabled);
+}
+
+void enableStencilTest(bool enabled)
+{
+    setCapability(s_fixed.stencilTest, GL_STENCIL_TEST, enabled);
+}
+
+void stencilFunc(uint32_t func, int32_t ref, uint32_t valueMask)
+{
+    StencilState& cached = s_fixed.stencil;
+    if (s_fixed.stencilFuncKnown && cached.func == func && cached.ref == ref && cached.valueMask == valueMask)
+        return;
+    s_fixed.stencilFuncKnown = true;
+    cached.func = func;
+    cached.ref = ref;
+    cached.valueMask = valueMask;
+    glStencilFunc(func, ref, valueMask);
+}
+
+void stencilOp(uint32_t fail, uint32_t depthFail, uint32_t depthPass)
+{
+    StencilState& cached = s_fixed.stencil;
+    if (s_fixed.stencilOpKnown && cached.fail == fail && cached.depthFail == depthFail && cached.depthPass == depthPass)
+        return;
+    s_fixed.stencilOpKnown = true;
+    cached.fail = fail;
+    cached.depthFail = depthFail;
+    cached.depthPass = depthPass;
+    glStencilOp(fail, depthFail, depthPass);
+}
+
+void stencilMask(uint32_t writeMask)
+{
+    if (s_fixed.stencilWriteMaskKnown && s_fixed.stencil.writeMask == writeMask)
+        return;
+    s_fixed.stencilWriteMaskKnown = true;
+    s_fixed.stencil.writeMask = writeMask;
+    glStencilMask(writeMask);
+}
+
+void colorMask(bool red, bool green, bool blue, bool alpha)
+{
+    const bool wanted[4] = {red, green, blue, alpha};
+    bool* cached = s_fixed.colorMask;
+    if (s_fixed.colorMaskKnown && std::equal(wanted, wanted + 4, cached))
+        return;
+    s_fixed.colorMaskKnown = true;
+    std::copy(wanted, wanted + 4, cached);
+    glColorMask(red ? GL_TRUE : GL_FALSE, green ? GL_TRUE : GL_FALSE, blue ? GL_TRUE : GL_FALSE,
+                alpha ? GL_TRUE : GL_FALSE);
+}
+
+void setStencilState(const StencilState& state)
+{
+    stencilFunc(state.func, state.ref, state.valueMask);
+    stencilOp(state.fail, state.depthFail, state.depthPass);
+    stencilMask(state.writeMask);
+    enableStencilTest(state.enabled);
+}
+
+bool isDepthTestEnabled()
+{
+    return readCapability(s_fixed.depthTest, GL_DEPTH_TEST);
+}
+
+bool isDepthWriteEnabled()
+{
+    GLboolean write = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &write);
+    s_fixed.depthWrite = known(write == GL_TRUE);
+    return write == GL_TRUE;
+}
+
+StencilState getStencilState()
+{
+    StencilState state;
+    state.enabled = readCapability(s_fixed.stencilTest, GL_STENCIL_TEST);
+    const struct
+    {
+        GLenum name;
+        uint32_t* value;
+    } words[] = {{GL_STENCIL_FUNC, &state.func},
+                 {GL_STENCIL_VALUE_MASK, &state.valueMask},
+                 {GL_STENCIL_FAIL, &state.fail},
+                 {GL_STENCIL_PASS_DEPTH_FAIL, &state.depthFail},
+                 {GL_STENCIL_PASS_DEPTH_PASS, &state.depthPass},
+                 {GL_STENCIL_WRITEMASK, &state.writeMask}};
+    for (const auto& word : words) {
+        GLint value = 0;
+        glGetIntegerv(word.name, &value);
+        *word.value = static_cast<uint32_t>(value);
+    }
+    GLint ref = 0;
+    glGetIntegerv(GL_STENCIL_REF, &ref);
+    state.ref = ref;
+    s_fixed.stencil = state;
+    s_fixed.stencilFuncKnown = s_fixed.stencilOpKnown = s_fixed.stencilWriteMaskKnown = true;
+    return state;
+}
+
+void getColorMask(bool mask[4])
+{
+    GLboolean values[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, values);
+    for (int i = 0; i < 4; ++i)
+        mask[i] = s_fixed.colorMask[i] = values[i] == GL_TRUE;
+    s_fixed.colorMaskKnown = true;
+}
+
+int getStencilBits()
+{
+    GLint bits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &bits);
+    return bits;
+}
+
+void viewport(int x, int y, int width, int height)
+{
+    glViewport(x, y, width, height);
+}
 
 } // namespace GL
 } // namespace kite

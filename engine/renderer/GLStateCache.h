@@ -20,8 +20,8 @@ enum
 constexpr int MAX_CACHED_TEXTURE_UNITS = 16;
 
 // Every cached state (program, blend factors, textures, active unit, vertex array object, enabled
-// attribute arrays) changes through these functions only, so that a request for the state already
-// set costs a comparison instead of a GL call. Main (GL) thread only.
+// attribute arrays, depth, scissor, stencil and colour-write state) changes through these functions only, so that a
+// request for the state already set costs a comparison instead of a GL call. Main (GL) thread only.
 
 // Forgets everything cached (except the active texture unit) and resets the director's matrix stacks.
 void invalidateStateCache();
@@ -46,6 +46,56 @@ void bindVAO(uint32_t vaoId);
 void enableVertexAttribs(uint32_t flags);
 
 void setProjectionMatrixDirty();
+
+// Comparison functions and stencil operations, as GL numbers them.
+enum : uint32_t
+{
+    COMPARE_NEVER = 0x0200,
+    COMPARE_EQUAL = 0x0202,
+    COMPARE_ALWAYS = 0x0207,
+    STENCIL_OP_ZERO = 0,
+    STENCIL_OP_KEEP = 0x1E00,
+    STENCIL_OP_REPLACE = 0x1E01,
+};
+
+// The stencil test as a whole, for saving and restoring around a change.
+struct StencilState
+{
+    bool enabled = false;
+    uint32_t func = COMPARE_ALWAYS;
+    int32_t ref = 0;
+    uint32_t valueMask = ~0u;
+    uint32_t fail = STENCIL_OP_KEEP;
+    uint32_t depthFail = STENCIL_OP_KEEP;
+    uint32_t depthPass = STENCIL_OP_KEEP;
+    uint32_t writeMask = ~0u;
+};
+
+// Depth, scissor, stencil and colour-write state. Engine code changes it only through these setters,
+// which skip what the cache knows is set already; after invalidateStateCache the next call of each
+// reaches GL.
+void enableDepthTest(bool enabled);
+void depthMask(bool write);
+void enableScissorTest(bool enabled);
+void enableStencilTest(bool enabled);
+void stencilFunc(uint32_t func, int32_t ref, uint32_t valueMask);
+void stencilOp(uint32_t fail, uint32_t depthFail, uint32_t depthPass);
+void stencilMask(uint32_t writeMask);
+void colorMask(bool red, bool green, bool blue, bool alpha);
+void setStencilState(const StencilState& state);
+
+// The same state as GL has it now, read from GL itself and taken over by the cache: what is saved to
+// be restored later must be the real state, even when code outside the engine changed it.
+bool isDepthTestEnabled();
+bool isDepthWriteEnabled();
+StencilState getStencilState();
+// Red, green, blue, alpha.
+void getColorMask(bool mask[4]);
+// Of the frame buffer bound now.
+int getStencilBits();
+
+// Not cached: the GL view sets it too.
+void viewport(int x, int y, int width, int height);
 
 } // namespace GL
 } // namespace kite

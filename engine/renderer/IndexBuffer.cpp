@@ -8,13 +8,8 @@ namespace kite {
 
 IndexBuffer* IndexBuffer::create(IndexType type, int number, uint32_t usage)
 {
-    auto* buffer = new (std::nothrow) IndexBuffer();
-    if (buffer && buffer->init(type, number, usage)) {
-        buffer->autorelease();
-        return buffer;
-    }
-    delete buffer;
-    return nullptr;
+    return ktCreate(new (std::nothrow) IndexBuffer(),
+                    [&](IndexBuffer* buffer) { return buffer->init(type, number, usage); });
 }
 
 IndexBuffer::~IndexBuffer()

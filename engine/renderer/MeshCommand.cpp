@@ -96,10 +96,8 @@ void MeshCommand::genMaterialID()
 void MeshCommand::applyRenderState()
 {
     _renderStateCullFaceEnabled = glIsEnabled(GL_CULL_FACE) != GL_FALSE;
-    _renderStateDepthTest = glIsEnabled(GL_DEPTH_TEST) != GL_FALSE;
-    GLboolean depthWrite = GL_FALSE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
-    _renderStateDepthWrite = depthWrite != GL_FALSE;
+    _renderStateDepthTest = GL::isDepthTestEnabled();
+    _renderStateDepthWrite = GL::isDepthWriteEnabled();
     GLint cullFace = 0;
     glGetIntegerv(GL_CULL_FACE_MODE, &cullFace);
     _renderStateCullFace = static_cast<uint32_t>(cullFace);
@@ -112,14 +110,8 @@ void MeshCommand::applyRenderState()
     }
     if (_cullFace != _renderStateCullFace)
         glCullFace(_cullFace);
-    if (_depthTestEnabled != _renderStateDepthTest) {
-        if (_depthTestEnabled)
-            glEnable(GL_DEPTH_TEST);
-        else
-            glDisable(GL_DEPTH_TEST);
-    }
-    if (_depthWriteEnabled != _renderStateDepthWrite)
-        glDepthMask(_depthWriteEnabled ? GL_TRUE : GL_FALSE);
+    GL::enableDepthTest(_depthTestEnabled);
+    GL::depthMask(_depthWriteEnabled);
 }
 
 void MeshCommand::restoreRenderState()
@@ -132,14 +124,8 @@ void MeshCommand::restoreRenderState()
     }
     if (_cullFace != _renderStateCullFace)
         glCullFace(_renderStateCullFace);
-    if (_depthTestEnabled != _renderStateDepthTest) {
-        if (_renderStateDepthTest)
-            glEnable(GL_DEPTH_TEST);
-        else
-            glDisable(GL_DEPTH_TEST);
-    }
-    if (_depthWriteEnabled != _renderStateDepthWrite)
-        glDepthMask(_renderStateDepthWrite ? GL_TRUE : GL_FALSE);
+    GL::enableDepthTest(_renderStateDepthTest);
+    GL::depthMask(_renderStateDepthWrite);
 }
 
 void MeshCommand::buildVAO()

@@ -12,13 +12,8 @@ namespace kite {
 
 Primitive* Primitive::create(VertexData* verts, IndexBuffer* indices, int type)
 {
-    auto* primitive = new (std::nothrow) Primitive();
-    if (primitive && primitive->init(verts, indices, type)) {
-        primitive->autorelease();
-        return primitive;
-    }
-    delete primitive;
-    return nullptr;
+    return ktCreate(new (std::nothrow) Primitive(),
+                    [&](Primitive* primitive) { return primitive->init(verts, indices, type); });
 }
 
 Primitive::~Primitive()

@@ -1,5 +1,8 @@
 #include "renderer/RenderHost.h"
 
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLProgramStateCache.h"
+
 namespace kite {
 
 namespace {
@@ -17,6 +20,14 @@ RenderHost* RenderHost::get()
 RenderHost* RenderHost::peek()
 {
     return s_renderHost;
+}
+
+RenderHost::~RenderHost()
+{
+    // Normally gone with the director's reset, in its GL context.
+    if (_programCache)
+        _programCache->release();
+    delete _programStateCache;
 }
 
 void RenderHost::setRenderHost(RenderHost* host)

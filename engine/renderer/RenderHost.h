@@ -9,6 +9,8 @@
 
 namespace kite {
 
+class GLProgramCache;
+class GLProgramStateCache;
 class Mat4;
 class Renderer;
 struct Size;
@@ -36,8 +38,8 @@ struct LightSource
 };
 
 // What the renderer reads of the frame the runtime is drawing: the matrix stacks, the frame
-// clock, the camera being visited and the scene's lights. The director implements it, so the
-// renderer includes neither the runtime nor the scene graph.
+// clock, the camera being visited and the scene's lights; it also holds the program caches. The
+// director implements it, so the renderer includes neither the runtime nor the scene graph.
 class RenderHost : public PlatformHost
 {
 public:
@@ -62,9 +64,18 @@ public:
 
 protected:
     RenderHost() = default;
-    ~RenderHost() = default;
+    ~RenderHost();
 
     static void setRenderHost(RenderHost* host);
+
+private:
+    // The renderer's caches live with the host, so with the director: their getInstance() make them
+    // on first use, their destroyInstance() (called by the director's reset) drop them.
+    GLProgramCache* _programCache = nullptr;
+    GLProgramStateCache* _programStateCache = nullptr;
+
+    friend class GLProgramCache;
+    friend class GLProgramStateCache;
 };
 
 } // namespace kite

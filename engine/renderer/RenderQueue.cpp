@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "renderer/GLStateCache.h"
 #include "renderer/RenderCommand.h"
 
 namespace kite {
@@ -55,11 +56,9 @@ void RenderQueue::clear()
 
 void RenderQueue::saveRenderState()
 {
-    _isDepthEnabled = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+    _isDepthEnabled = GL::isDepthTestEnabled();
     _isCullEnabled = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
-    GLboolean depthWrite = GL_FALSE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
-    _isDepthWrite = depthWrite;
+    _isDepthWrite = GL::isDepthWriteEnabled();
 }
 
 void RenderQueue::restoreRenderState()
@@ -68,11 +67,8 @@ void RenderQueue::restoreRenderState()
         glEnable(GL_CULL_FACE);
     else
         glDisable(GL_CULL_FACE);
-    if (_isDepthEnabled)
-        glEnable(GL_DEPTH_TEST);
-    else
-        glDisable(GL_DEPTH_TEST);
-    glDepthMask(_isDepthWrite);
+    GL::enableDepthTest(_isDepthEnabled);
+    GL::depthMask(_isDepthWrite);
 }
 
 } // namespace kite

@@ -206,9 +206,9 @@ void Renderer::clean()
 
 void Renderer::clear()
 {
-    glDepthMask(GL_TRUE);
+    GL::depthMask(true);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDepthMask(GL_FALSE);
+    GL::depthMask(false);
 }
 
 void Renderer::setClearColor(const Color4F& clearColor)
@@ -221,23 +221,18 @@ void Renderer::setDepthTest(bool enable)
 {
     if (enable) {
         glClearDepthf(1.0f);
-        glEnable(GL_DEPTH_TEST);
+        GL::enableDepthTest(true);
         glDepthFunc(GL_LEQUAL);
     } else {
-        glDisable(GL_DEPTH_TEST);
+        GL::enableDepthTest(false);
     }
     _isDepthTestFor2D = enable;
 }
 
 void Renderer::setDepthStateFor2D()
 {
-    if (_isDepthTestFor2D) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthMask(GL_TRUE);
-    } else {
-        glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
-    }
+    GL::enableDepthTest(_isDepthTestFor2D);
+    GL::depthMask(_isDepthTestFor2D);
 }
 
 void Renderer::visitRenderQueue(RenderQueue& queue)
@@ -256,12 +251,12 @@ void Renderer::visitRenderQueue(RenderQueue& queue)
     };
     drawList(RenderQueue::GLOBALZ_NEG, [this] { setDepthStateFor2D(); });
     drawList(RenderQueue::OPAQUE_3D, [] {
-        glDepthMask(GL_TRUE);
-        glEnable(GL_DEPTH_TEST);
+        GL::depthMask(true);
+        GL::enableDepthTest(true);
     });
     drawList(RenderQueue::TRANSPARENT_3D, [] {
-        glEnable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
+        GL::enableDepthTest(true);
+        GL::depthMask(false);
     });
     drawList(RenderQueue::GLOBALZ_ZERO, [this] { setDepthStateFor2D(); });
     // The positive list keeps whatever depth state the lists before it left.

@@ -138,16 +138,12 @@ Texture2D* TextureCache::addImage(Image* image, const std::string& key)
     auto cached = _textures.find(key);
     if (cached != _textures.end())
         return cached->second;
-    Texture2D* texture = new (std::nothrow) Texture2D();
+    Texture2D* texture =
+        ktCreate(new (std::nothrow) Texture2D(), [&](Texture2D* t) { return t->initWithImage(image); });
     if (!texture)
         return nullptr;
-    if (!texture->initWithImage(image)) {
-        texture->release();
-        return nullptr;
-    }
     insertTexture(key, texture);
     texture->retain();
-    texture->autorelease();
     _textureBytes += getTextureCostMemory(texture);
     return texture;
 }
@@ -265,15 +261,11 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/)
         // Cached meanwhile (by an earlier result or by addImage): the decoded copy is not needed.
         texture = cached->second;
     } else if (image) {
-        texture = new (std::nothrow) Texture2D();
-        if (texture && texture->initWithImage(image)) {
+        texture = ktCreate(new (std::nothrow) Texture2D(), [&](Texture2D* t) { return t->initWithImage(image); });
+        if (texture) {
             insertTexture(request->filename, texture);
             texture->retain();
-            texture->autorelease();
             _textureBytes += getTextureCostMemory(texture);
-        } else if (texture) {
-            texture->release();
-            texture = nullptr;
         }
     }
 

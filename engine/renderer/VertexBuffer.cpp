@@ -8,13 +8,8 @@ namespace kite {
 
 VertexBuffer* VertexBuffer::create(int sizePerVertex, int vertexNumber, uint32_t usage)
 {
-    auto* buffer = new (std::nothrow) VertexBuffer();
-    if (buffer && buffer->init(sizePerVertex, vertexNumber, usage)) {
-        buffer->autorelease();
-        return buffer;
-    }
-    delete buffer;
-    return nullptr;
+    return ktCreate(new (std::nothrow) VertexBuffer(),
+                    [&](VertexBuffer* buffer) { return buffer->init(sizePerVertex, vertexNumber, usage); });
 }
 
 VertexBuffer::~VertexBuffer()

@@ -12,10 +12,7 @@ namespace kite {
 
 VertexData* VertexData::create()
 {
-    auto* data = new (std::nothrow) VertexData();
-    if (data)
-        data->autorelease();
-    return data;
+    return ktCreate(new (std::nothrow) VertexData());
 }
 
 VertexData::~VertexData()

@@ -1,6 +1,5 @@
 #include "runtime/Director.h"
 
-#include <GLES2/gl2.h>
 #include <cstdio>
 #include <ctime>
 #include <new>
@@ -205,6 +204,11 @@ Director::~Director()
     releaseLabel(vertexCountLabel);
     // Normally gone with reset; its loader and per-frame callback must not outlive the scheduler.
     destroyTextureCache();
+    // Normally gone with reset too.
+    if (animationCache)
+        animationCache->release();
+    if (spriteFrameCache)
+        spriteFrameCache->release();
     if (s_sharedDirector == this)
         AsyncTaskPool::setCallbackScheduler(nullptr);
     scheduler->release();
@@ -289,10 +293,8 @@ void Director::setGLDefaultValues()
 
 void Director::setAlphaBlending(bool on)
 {
-    if (on)
-        GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    else
-        GL::blendFunc(GL_ONE, GL_ZERO);
+    const BlendFunc& blend = on ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::DISABLE;
+    GL::blendFunc(blend.src, blend.dst);
 }
 
 void Director::setDepthTest(bool on)
@@ -865,8 +867,8 @@ void Director::purgeCachedData()
     FontFNT::purgeCachedData();
     FontAtlasCache::purgeCachedData();
     // The texture cache joins here as it arrives.
-    if (SpriteFrameCache* frames = SpriteFrameCache::peekInstance())
-        frames->removeUnusedSpriteFrames();
+    if (spriteFrameCache)
+        spriteFrameCache->removeUnusedSpriteFrames();
     FileUtils::getInstance()->purgeCachedEntries();
 }
 

@@ -13,6 +13,7 @@
 namespace kite {
 
 class ActionManager;
+class AnimationCache;
 class Console;
 class Event;
 class EventCustom;
@@ -23,6 +24,7 @@ class Node;
 class Renderer;
 class Scene;
 class Scheduler;
+class SpriteFrameCache;
 class TextureCache;
 struct Color4F;
 
@@ -190,6 +192,9 @@ protected:
     float deltaTime = 0.f;
     GLView* openGLView = nullptr;
     TextureCache* textureCache = nullptr;
+    // Made by their own getInstance() on first use; dropped with reset() and with the director.
+    SpriteFrameCache* spriteFrameCache = nullptr;
+    AnimationCache* animationCache = nullptr;
     double animationInterval = 1.0 / 60;
     double savedAnimationInterval = 1.0 / 60;
     bool displayStats = false;
@@ -217,6 +222,8 @@ protected:
     TimeSource timeSource;
 
     friend class GLView;
+    friend class SpriteFrameCache;
+    friend class AnimationCache;
 };
 
 // The matrix operations of old code and scripts, on the current stack (always model-view).

@@ -1,7 +1,5 @@
 #include "runtime/RuntimeUtils.h"
 
-#include <GLES2/gl2.h>
-
 #include <cstring>
 #include <limits>
 #include <new>
@@ -11,6 +9,7 @@
 #include "platform/GLView.h"
 #include "platform/Image.h"
 #include "renderer/CustomCommand.h"
+#include "renderer/FrameBuffer.h"
 #include "renderer/Renderer.h"
 #include "runtime/Director.h"
 
@@ -46,8 +45,7 @@ void onCaptureScreen(const std::function<void(bool, const std::string&)>& afterC
             const size_t rowBytes = static_cast<size_t>(width) * 4;
             std::vector<unsigned char> pixels(rowBytes * static_cast<size_t>(height));
             std::vector<unsigned char> flipped(pixels.size());
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            FrameBuffer::readBoundPixels(0, 0, width, height, pixels.data());
             // GL rows start at the bottom; the image's first row is the top of the screen.
             for (int row = 0; row < height; ++row)
                 std::memcpy(&flipped[static_cast<size_t>(row) * rowBytes],

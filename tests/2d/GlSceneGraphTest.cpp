@@ -9,15 +9,13 @@
 #include "2d/Camera.h"
 #include "2d/Node.h"
 #include "2d/Scene.h"
-#include "base/AutoreleasePool.h"
 #include "runtime/Director.h"
+#include "runtime/Engine.h"
 #include "runtime/EventDispatcher.h"
-#include "base/ScriptEngineManager.h"
 #include "runtime/RuntimeUtils.h"
 #include "math/AABB.h"
 #include "platform/FileUtils.h"
 #include "platform/Image.h"
-#include "platform/linux/DirectorCaller.h"
 #include "platform/linux/GLViewImpl.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -79,8 +77,7 @@ protected:
         GL::invalidateStateCache();
         view = GLViewImpl::createHeadless("scenegraph", width, height);
         ASSERT_NE(view, nullptr) << GLViewImpl::getLastCreateError();
-        director = Director::getInstance();
-        director->setOpenGLView(view);
+        director = startEngine(view);
 
         const unsigned char white[16] = {255, 255, 255, 255, 255, 255, 255, 255,
                                          255, 255, 255, 255, 255, 255, 255, 255};
@@ -95,15 +92,7 @@ protected:
         Camera::_visitingCamera = nullptr;
         if (texture)
             GL::deleteTexture(texture);
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        if (Director::peekInstance()) {
-            director->end();
-            director->mainLoop();
-        }
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        DirectorCaller::destroy();
-        ScriptEngineManager::destroyInstance();
-        GL::invalidateStateCache();
+        shutdownEngine();
     }
 
     ColourQuad* quad(const Color4B& colour, float x, float y, float w, float h)

@@ -6,6 +6,7 @@
 #include "2d/FontAtlasCache.h"
 #include "2d/FontFNT.h"
 #include "2d/Scene.h"
+#include "base/AutoreleasePool.h"
 #include "platform/linux/TextRasterizer.h"
 #include "support/HeadlessDirectorFixture.h"
 

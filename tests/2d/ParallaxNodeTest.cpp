@@ -3,10 +3,9 @@
 #include "2d/Node.h"
 #include "2d/ParallaxNode.h"
 #include "base/KtArray.h"
-#include "base/AutoreleasePool.h"
 #include "runtime/Director.h"
+#include "runtime/Engine.h"
 #include "math/Mat4.h"
-#include "platform/linux/DirectorCaller.h"
 
 using namespace kite;
 
@@ -15,15 +14,7 @@ namespace {
 class ParallaxNodeTest : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        if (Director::peekInstance()) {
-            Director::getInstance()->end();
-            Director::getInstance()->mainLoop();
-        }
-        DirectorCaller::destroy();
-    }
+    void TearDown() override { shutdownEngine(); }
     void visit(Node* root) { root->visit(Director::getInstance()->getRenderer(), Mat4::IDENTITY, 0); }
 };
 

@@ -10,8 +10,8 @@
 #include "base/AsyncTaskPool.h"
 #include "base/AutoreleasePool.h"
 #include "runtime/Director.h"
+#include "runtime/Engine.h"
 #include "base/Scheduler.h"
-#include "platform/linux/DirectorCaller.h"
 
 using namespace kite;
 using TaskType = AsyncTaskPool::TaskType;
@@ -40,12 +40,7 @@ protected:
     void TearDown() override
     {
         AsyncTaskPool::destoryInstance();
-        if (Director::peekInstance()) {
-            director->end();
-            director->mainLoop();
-        }
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        DirectorCaller::destroy();
+        shutdownEngine();
     }
     // Delivers the callbacks queued so far, the way a frame does.
     void frame() { director->getScheduler()->update(1.0f / 60); }

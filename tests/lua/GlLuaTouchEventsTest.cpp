@@ -17,6 +17,7 @@
 #include "base/EventListenerAcceleration.h"
 #include "base/EventListenerTouchAllAtOnce.h"
 #include "base/EventListenerTouchOneByOne.h"
+#include "base/ScriptEngineManager.h"
 #include "platform/Touch.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaEventData.h"

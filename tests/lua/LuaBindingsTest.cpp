@@ -322,10 +322,12 @@ TEST(LuaBindingsManifest, EqualsTheLiveClassTables)
     lua_settop(L, 0);
     register_all_kite_experimental(L);
     lua_settop(L, 0);
-    // The functions of a class table: what tolua_function stored, not the metamethods.
+    // The functions of a class table: what tolua_function stored, not the metamethods nor the
+    // collector tolua keeps for classes that Lua owns.
     luaL_dostring(L, "function functionsOf(t) local names = {} "
                      "for k, v in pairs(t) do "
-                     "  if type(v) == 'function' and not k:find('^__') then names[#names + 1] = k end "
+                     "  if type(v) == 'function' and not k:find('^__') and k ~= '.collector' then "
+                     "    names[#names + 1] = k end "
                      "end table.sort(names) return table.concat(names, ' ') end "
                      "function classOf(name) local m, c = name:match('^(%w+)%.(%w+)$') "
                      "  return rawget(_G, m) and rawget(_G, m)[c] end");

@@ -371,3 +371,107 @@ TEST(LuaXxteaTest, RejectsPayloadsWithoutRoomForALength)
 }
 
 } // namespace
+
+// ---- precompiled scripts ---------------------------------------------------------------------
+
+namespace {
+
+const char kBytecodeRefused[] = "precompiled script refused";
+
+} // namespace
+
+class LuaBytecodeTrustTest : public LuaScriptLoadingTest
+{
+protected:
+    // LuaJIT bytecode of a chunk, made by this VM.
+    std::string bytecodeOf(const std::string& source)
+    {
+        run("__bytecode = string.dump(assert(loadstring(" + quoted(source) + ")))");
+        lua_getglobal(L, "__bytecode");
+        size_t length = 0;
+        const char* bytes = lua_tolstring(L, -1, &length);
+        std::string out(bytes, length);
+        lua_pop(L, 1);
+        return out;
+    }
+    static std::string quoted(const std::string& text) { return "[==[" + text + "]==]"; }
+    int loadAs(const std::string& bytes, bool trusted)
+    {
+        const int status = stack->luaLoadBuffer(L, bytes.data(), static_cast<int>(bytes.size()), "chunk", trusted);
+        lastMessage = status == 0 ? "" : lua_tostring(L, -1);
+        lua_settop(L, 0);
+        return status;
+    }
+};
+
+TEST_F(LuaBytecodeTrustTest, BytecodeLoadsOnlyWhenTrusted)
+{
+    const std::string bytecode = bytecodeOf("return 7");
+    ASSERT_EQ(static_cast<unsigned char>(bytecode[0]), 0x1Bu);
+    EXPECT_EQ(loadAs(bytecode, true), 0) << lastMessage;
+    EXPECT_EQ(loadAs(bytecode, false), LUA_ERRSYNTAX);
+    EXPECT_NE(lastMessage.find(kBytecodeRefused), std::string::npos) << lastMessage;
+    EXPECT_EQ(lastMessage.find("chunk: "), 0u) << "the message names the chunk";
+    // Source text is the same trusted or not.
+    EXPECT_EQ(loadAs("return 1", false), 0);
+}
+
+TEST_F(LuaBytecodeTrustTest, BytecodeInsideEncryptedFilesAndContainersIsRefusedToo)
+{
+    useApplicationKey();
+    for (const char* name : {"signed_bytecode.luac", "container_bytecode.luac"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(loadAs(readFile(fixture(name)), false), LUA_ERRSYNTAX);
+        EXPECT_NE(lastMessage.find(kBytecodeRefused), std::string::npos) << lastMessage;
+    }
+}
+
+TEST_F(LuaBytecodeTrustTest, ScriptFilesAreTrustedOnlyInsideTrustedFolders)
+{
+    const std::string bytecode = bytecodeOf("return 9");
+    bundle.write("src/compiled.luac", bytecode);
+    writable.write("compiled.luac", bytecode);
+    writable.write("source.lua", "return 5");
+
+    // No trusted folder yet: bytecode is refused even from the bundle.
+    EXPECT_EQ(engine->executeScriptFile(bundle.path("src/compiled.luac").c_str()), 0);
+    EXPECT_NE(stack->getLastError().find(kBytecodeRefused), std::string::npos) << stack->getLastError();
+
+    stack->addTrustedScriptFolder(bundle.path());
+    EXPECT_EQ(engine->executeScriptFile(bundle.path("src/compiled.luac").c_str()), 9);
+    EXPECT_EQ(engine->executeScriptFile("src/compiled.luac"), 9) << "relative names resolve through the search paths";
+
+    // A file uploaded into the writable folder stays untrusted, also when named through the bundle.
+    const unsigned int errors = stack->getErrorCount();
+    EXPECT_EQ(engine->executeScriptFile(writable.path("compiled.luac").c_str()), 0);
+    EXPECT_EQ(engine->executeScriptFile(
+                  (bundle.path() + "/../" + fs::path(writable.path()).filename().string() + "/compiled.luac").c_str()),
+              0);
+    EXPECT_EQ(stack->getErrorCount(), errors + 2);
+    EXPECT_NE(stack->getLastError().find(kBytecodeRefused), std::string::npos) << stack->getLastError();
+    EXPECT_EQ(engine->executeScriptFile(writable.path("source.lua").c_str()), 5) << "source loads from anywhere";
+
+    EXPECT_TRUE(stack->isTrustedScriptPath(bundle.path("src/compiled.luac")));
+    EXPECT_FALSE(stack->isTrustedScriptPath(bundle.path("src/missing.luac")));
+    EXPECT_FALSE(stack->isTrustedScriptPath(writable.path("compiled.luac")));
+}
+
+TEST_F(LuaBytecodeTrustTest, RequireLoadsBytecodeModulesOnlyFromTrustedFolders)
+{
+    const std::string bytecode = bytecodeOf("return 'compiled'");
+    bundle.write("mods/trusted.luac", bytecode);
+    writable.write("mods/untrusted.luac", bytecode);
+    stack->addTrustedScriptFolder(bundle.path());
+    run("package.path = '" + bundle.path() + "/mods/?.lua;" + writable.path() + "/mods/?.lua'");
+    EXPECT_EQ(dump("require('trusted')"), "\"compiled\"");
+    const std::string error = dump("select(2, pcall(require, 'untrusted'))");
+    EXPECT_NE(error.find(kBytecodeRefused), std::string::npos) << error;
+}
+
+TEST_F(LuaBytecodeTrustTest, StringsAreNeverLoadedAsBytecode)
+{
+    // A chunk of the signature byte and text: as a string it is refused before the VM reads it.
+    const unsigned int errors = stack->getErrorCount();
+    EXPECT_EQ(engine->executeString("\x1bLJ\x02return 1"), 0);
+    EXPECT_EQ(stack->getErrorCount(), errors + 1);
+}

@@ -3,11 +3,10 @@
 #include <GLES2/gl2.h>
 
 #include "2d/Scene.h"
-#include "base/AutoreleasePool.h"
 #include "runtime/Director.h"
+#include "runtime/Engine.h"
 #include "base/Types.h"
 #include "platform/GLView.h"
-#include "platform/linux/DirectorCaller.h"
 #include "platform/linux/GLViewImpl.h"
 #include "support/GlTestFixture.h"
 
@@ -132,8 +131,7 @@ TEST(GlDirectorFrameTest, ClearedFrameReadsBackAsTheClearColour)
 {
     GLViewImpl* view = GLViewImpl::createHeadless("test", 48, 32);
     ASSERT_NE(view, nullptr) << GLViewImpl::getLastCreateError();
-    Director* director = Director::getInstance();
-    director->setOpenGLView(view);
+    Director* director = startEngine(view);
     EXPECT_FLOAT_EQ(director->getWinSize().width, 48);
     director->setClearColor(Color4F(1.0f, 0.5f, 0.0f, 1.0f));
     director->runWithScene(Scene::create());
@@ -148,11 +146,8 @@ TEST(GlDirectorFrameTest, ClearedFrameReadsBackAsTheClearColour)
         EXPECT_NEAR(pixels[i + 2], 0, 1);
         EXPECT_EQ(pixels[i + 3], 255);
     }
-    director->end();
-    director->mainLoop();
+    shutdownEngine();
     EXPECT_EQ(Director::peekInstance(), nullptr);
-    DirectorCaller::destroy();
-    PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
 TEST(GlDirectorFrameTest, ImpossibleHeadlessSizeFailsCleanly)

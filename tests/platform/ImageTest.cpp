@@ -18,6 +18,7 @@
 #include "base/Configuration.h"
 #include "platform/FileUtils.h"
 #include "platform/Image.h"
+#include "platform/linux/PngWriter.h"
 
 using namespace kite;
 
@@ -655,19 +656,18 @@ TEST_F(ImageTest, RelativeNamesGoThroughTheSearchPaths)
 
 namespace {
 
-// Formats that must refuse every cut of their file. The others may keep what they can read in
-// whole: PVR levels before the cut, run-length pixels before the cut.
+// Formats that must refuse every cut of their file. PVR files may keep the levels they hold in
+// whole before the cut.
 const char* const kStrictFiles[] = {
     "palette-trns.png", "grey-alpha.png",    "rgb16.png",       "grey1.png",          "gradient-interlaced.png",
     "flat.jpg",         "grey.jpg",          "strip-last.tif",  "type2-24.tga",       "type2-32.tga",
     "type3-8.tga",      "id-topleft-32.tga", "colormap-24.tga", "etc1-8x4.pkm",       "etc1-6x6.pkm",
     "dxt1-4x4.dds",     "dxt5-8x8.dds",      "atc-rgb-4x4.ktx", "atc-interp-8x8.ktx", "nswf-gzip-png.bin",
-    "ktz-png.bin",
+    "ktz-png.bin",      "type10-24.tga",     "rle-mixed.tga",
 };
 
 const char* const kLenientFiles[] = {
-    "v2-rgba8888.pvr", "v2-pvrtc4.pvr",      "v3-rgba8888.pvr", "v3-pvrtc4-64.pvr",
-    "v3-etc1.pvr",     "v3-many-levels.pvr", "type10-24.tga",   "rle-mixed.tga",
+    "v2-rgba8888.pvr", "v2-pvrtc4.pvr", "v3-rgba8888.pvr", "v3-pvrtc4-64.pvr", "v3-etc1.pvr", "v3-many-levels.pvr",
 };
 
 } // namespace
@@ -685,7 +685,7 @@ TEST_F(ImageTest, EveryCutOfAStrictFileFails)
     }
 }
 
-TEST_F(ImageTest, CutPvrAndRunLengthFilesKeepOnlyWholeData)
+TEST_F(ImageTest, CutPvrFilesKeepOnlyWholeLevels)
 {
     for (const char* file : kLenientFiles) {
         SCOPED_TRACE(file);
@@ -754,6 +754,22 @@ TEST_F(ImageTest, HostileHeadersFailWithoutHugeAllocations)
         {"PNG with a bad chunk CRC", "gradient.png", [](Bytes& b) { b[29] ^= 0xFF; }},
         {"JPEG of 65,500 x 65,500", "flat.jpg", [&](Bytes& b) { jpegSize(b, 65500, 65500); }},
         {"JPEG of zero width", "flat.jpg", [&](Bytes& b) { jpegSize(b, 0, 16); }},
+        // Under the pixel byte limit but over the default side ceiling.
+        {"JPEG of 16,385 x 16", "flat.jpg", [&](Bytes& b) { jpegSize(b, 16385, 16); }},
+        // Declares 750 MB of pixels in a hundred bytes: the decoder stops at the end of the data
+        // instead of padding every row.
+        {"JPEG of 16,000 squared cut short", "flat.jpg",
+         [&](Bytes& b) {
+             jpegSize(b, 16000, 16000);
+             b.resize(b.size() - 40);
+         }},
+        {"TIFF of 100,000 x 1", "strip-last.tif",
+         [](Bytes& b) {
+             b[12] = 4;
+             put32(b, 18, 100000);
+             b[24] = 4;
+             put32(b, 30, 1);
+         }},
         {"TIFF of 100,000 x 100,000", "strip-last.tif",
          [](Bytes& b) {
              // The first two directory entries, width and height, become longs of 100,000.
@@ -814,6 +830,18 @@ TEST_F(ImageTest, HostileHeadersFailWithoutHugeAllocations)
              put32(b, 40, 0x80000000);
          }},
         {"KTX with more levels than data", "atc-interp-8x8.ktx", [](Bytes& b) { put32(b, 56, 3); }},
+        {"KTX of an unknown format at 2^15 squared with no data", "atc-rgb-4x4.ktx",
+         [](Bytes& b) {
+             put32(b, 28, 0x1234);
+             put32(b, 36, 0x8000);
+             put32(b, 40, 0x8000);
+         }},
+        {"KTX of an unknown format", "atc-rgb-4x4.ktx", [](Bytes& b) { put32(b, 28, 0x1234); }},
+        {"KTX of zero width", "atc-rgb-4x4.ktx", [](Bytes& b) { put32(b, 36, 0); }},
+        {"KTX of zero height", "atc-rgb-4x4.ktx", [](Bytes& b) { put32(b, 40, 0); }},
+        {"DDS of zero width", "dxt1-4x4.dds", [](Bytes& b) { put32(b, 16, 0); }},
+        {"DDS of zero height", "dxt1-4x4.dds", [](Bytes& b) { put32(b, 12, 0); }},
+
         {"TGA of 32,767 squared", "type2-32.tga",
          [](Bytes& b) { b[12] = 0xFF, b[13] = 0x7F, b[14] = 0xFF, b[15] = 0x7F; }},
         {"TGA run-length of 32,767 squared", "type10-24.tga",
@@ -829,6 +857,38 @@ TEST_F(ImageTest, HostileHeadersFailWithoutHugeAllocations)
         Decoded image(bytes);
         EXPECT_FALSE(image.ok);
     }
+}
+
+TEST_F(ImageTest, SidesAboveTheGpuMaximumAreRefused)
+{
+    // The fixture's GPU takes 4,096 pixels a side.
+    ASSERT_EQ(Image::getMaxImageSide(), 4096);
+    char folder[] = "/tmp/kite-image-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/wide.png";
+    for (int width : {4096, 4097}) {
+        SCOPED_TRACE(width);
+        const Bytes pixels(static_cast<size_t>(width) * 3, 0x40);
+        ASSERT_TRUE(PngWriter::write(path, pixels.data(), width, 1, false));
+        std::ifstream in(path, std::ios::binary);
+        Decoded png(Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        EXPECT_EQ(png.ok, width == 4096);
+
+        Bytes tga(18, 0);
+        tga[2] = 3;
+        tga[12] = static_cast<unsigned char>(width & 0xFF);
+        tga[13] = static_cast<unsigned char>(width >> 8);
+        tga[14] = 1;
+        tga[16] = 8;
+        tga.resize(tga.size() + static_cast<size_t>(width), 0x40);
+        Decoded grey(tga);
+        EXPECT_EQ(grey.ok, width == 4096);
+    }
+    std::remove(path.c_str());
+    rmdir(folder);
+
+    Configuration::destroyInstance();
+    EXPECT_EQ(Image::getMaxImageSide(), Image::kDefaultMaxImageSide) << "before the GPU is known";
 }
 
 TEST_F(ImageTest, PvrLevelCountIsCapped)

@@ -130,26 +130,46 @@ TEST(TGAlib, RunPacketLongerThanTheImageStopsAtItsEnd)
     EXPECT_EQ(loaded.pixels(), (std::vector<unsigned char>{3, 2, 1, 4, 3, 2, 1, 4}));
 }
 
-TEST(TGAlib, RunLengthDataThatEndsEarlyLeavesTransparentBlack)
+TEST(TGAlib, RunLengthDataThatEndsBeforeTheLastPixelFails)
 {
     struct Case
     {
         const char* name;
         std::vector<unsigned char> bytes;
-        std::vector<unsigned char> pixels;
+        int status;
     };
+    // 300 x 1 at 24 bits needs three run packets of 4 bytes at least.
     const Case cases[] = {
-        {"no packets", header(10, 2, 1, 24), {0, 0, 0, 0, 0, 0}},
-        {"raw packet of 2 with 1 pixel", withPixels(header(10, 2, 1, 24), {0x01, 1, 2, 3}), {3, 2, 1, 0, 0, 0}},
-        {"pixel cut short", withPixels(header(10, 2, 1, 24), {0x00, 1, 2, 3, 0x00, 4, 5}), {3, 2, 1, 0, 0, 0}},
-        {"header without pixel", withPixels(header(10, 2, 1, 32), {0x81}), {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"no packets", header(10, 2, 1, 24), TGA_ERROR_READING_FILE},
+        {"raw packet of 2 with 1 pixel", withPixels(header(10, 2, 1, 24), {0x01, 1, 2, 3}), TGA_ERROR_READING_FILE},
+        {"pixel cut short", withPixels(header(10, 2, 1, 24), {0x00, 1, 2, 3, 0x00, 4, 5}), TGA_ERROR_READING_FILE},
+        {"header without pixel", withPixels(header(10, 2, 1, 32), {0x81}), TGA_ERROR_READING_FILE},
+        {"shorter than the smallest encoding",
+         withPixels(header(10, 300, 1, 24), {0xFF, 1, 2, 3, 0xFF, 4, 5, 6, 0xAB, 7, 8}), TGA_ERROR_READING_FILE},
+        {"the smallest encoding", withPixels(header(10, 300, 1, 24), {0xFF, 1, 2, 3, 0xFF, 4, 5, 6, 0xAB, 7, 8, 9}),
+         TGA_OK},
+        {"a 16-bit header of 32,767 squared with no data", header(10, 32767, 32767, 16), TGA_ERROR_MEMORY},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Loaded loaded(c.bytes);
-        ASSERT_EQ(loaded.tga->status, TGA_OK);
-        EXPECT_EQ(loaded.pixels(), c.pixels);
+        EXPECT_EQ(loaded.tga->status, c.status);
     }
+}
+
+TEST(TGAlib, DimensionsAboveTheImageCeilingAreRefusedBeforeAllocating)
+{
+    // 16,385 wide is over the default ceiling; the pixels are all there, so only the size refuses.
+    std::vector<unsigned char> wide = header(3, 16385, 1, 8);
+    wide.resize(wide.size() + 16385, 7);
+    Loaded refused(wide);
+    EXPECT_EQ(refused.tga->status, TGA_ERROR_MEMORY);
+    EXPECT_EQ(refused.tga->imageData, nullptr);
+
+    std::vector<unsigned char> atCeiling = header(3, 16384, 1, 8);
+    atCeiling.resize(atCeiling.size() + 16384, 7);
+    Loaded accepted(atCeiling);
+    EXPECT_EQ(accepted.tga->status, TGA_OK);
 }
 
 TEST(TGAlib, TopLeftOriginIsFlippedToBottomRowFirst)

@@ -2,6 +2,10 @@
 
 #include <GLES2/gl2.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "base/Configuration.h"
 #include "platform/linux/GLExtensions.h"
 #include "renderer/GLProgram.h"
@@ -170,6 +174,178 @@ TEST_F(GlStateCacheTest, InvalidatingForgetsEverythingButTheActiveUnit)
     EXPECT_EQ(calls.count("glActiveTexture"), 0u);
     GL::enableVertexAttribs(0);
     GL::bindTexture2D(0);
+}
+
+// One piece of depth, scissor, stencil or colour-write state, switched between two settings: how the
+// cache sets it, how the test sets it behind the cache's back, how GL reports it, and how the cache
+// reads it back (null where the cache has no reader).
+struct FixedStateCase
+{
+    const char* name;
+    std::vector<std::string> glCalls;
+    std::function<void(bool)> setThroughCache;
+    std::function<void(bool)> setBehindCache;
+    std::function<bool()> inGl;
+    std::function<bool()> readThroughCache;
+};
+
+bool glEnabled(GLenum capability)
+{
+    return glIsEnabled(capability) == GL_TRUE;
+}
+
+void glSwitch(GLenum capability, bool on)
+{
+    if (on)
+        glEnable(capability);
+    else
+        glDisable(capability);
+}
+
+GLint glInteger(GLenum name)
+{
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+std::vector<FixedStateCase> fixedStateCases()
+{
+    const std::vector<std::string> switches = {"glEnable", "glDisable"};
+    return {
+        {"depth test", switches, [](bool on) { GL::enableDepthTest(on); }, [](bool on) { glSwitch(GL_DEPTH_TEST, on); },
+         [] { return glEnabled(GL_DEPTH_TEST); }, [] { return GL::isDepthTestEnabled(); }},
+        {"depth writes",
+         {"glDepthMask"},
+         [](bool on) { GL::depthMask(on); },
+         [](bool on) { glDepthMask(on ? GL_TRUE : GL_FALSE); },
+         [] {
+             GLboolean write = GL_FALSE;
+             glGetBooleanv(GL_DEPTH_WRITEMASK, &write);
+             return write == GL_TRUE;
+         },
+         [] { return GL::isDepthWriteEnabled(); }},
+        {"scissor test", switches, [](bool on) { GL::enableScissorTest(on); },
+         [](bool on) { glSwitch(GL_SCISSOR_TEST, on); }, [] { return glEnabled(GL_SCISSOR_TEST); }, nullptr},
+        {"stencil test", switches, [](bool on) { GL::enableStencilTest(on); },
+         [](bool on) { glSwitch(GL_STENCIL_TEST, on); }, [] { return glEnabled(GL_STENCIL_TEST); },
+         [] { return GL::getStencilState().enabled; }},
+        {"stencil function",
+         {"glStencilFunc"},
+         [](bool on) { on ? GL::stencilFunc(GL_EQUAL, 1, 0x0F) : GL::stencilFunc(GL_ALWAYS, 0, 0xFF); },
+         [](bool on) { on ? glStencilFunc(GL_EQUAL, 1, 0x0F) : glStencilFunc(GL_ALWAYS, 0, 0xFF); },
+         [] { return glInteger(GL_STENCIL_FUNC) == GL_EQUAL; },
+         [] { return GL::getStencilState().func == GL_EQUAL; }},
+        {"stencil operations",
+         {"glStencilOp"},
+         [](bool on) { on ? GL::stencilOp(GL_REPLACE, GL_KEEP, GL_ZERO) : GL::stencilOp(GL_KEEP, GL_KEEP, GL_KEEP); },
+         [](bool on) { on ? glStencilOp(GL_REPLACE, GL_KEEP, GL_ZERO) : glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP); },
+         [] { return glInteger(GL_STENCIL_FAIL) == GL_REPLACE; },
+         [] { return GL::getStencilState().fail == GL_REPLACE; }},
+        {"stencil write mask",
+         {"glStencilMask"},
+         [](bool on) { GL::stencilMask(on ? 0x0Fu : 0xFFu); },
+         [](bool on) { glStencilMask(on ? 0x0Fu : 0xFFu); },
+         [] { return glInteger(GL_STENCIL_WRITEMASK) == 0x0F; },
+         [] { return GL::getStencilState().writeMask == 0x0Fu; }},
+        {"colour writes",
+         {"glColorMask"},
+         [](bool on) { GL::colorMask(on, on, on, true); },
+         [](bool on) { glColorMask(on, on, on, GL_TRUE); },
+         [] {
+             GLboolean mask[4] = {};
+             glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+             return mask[0] == GL_TRUE;
+         },
+         [] {
+             bool mask[4] = {};
+             GL::getColorMask(mask);
+             return mask[0];
+         }},
+    };
+}
+
+size_t callsTo(const GlCallRecorder& calls, const std::vector<std::string>& names)
+{
+    size_t total = 0;
+    for (const std::string& name : names)
+        total += calls.count(name);
+    return total;
+}
+
+TEST_F(GlStateCacheTest, FixedStateReachesGlWhenItChangesOrIsUnknown)
+{
+    for (const FixedStateCase& c : fixedStateCases()) {
+        SCOPED_TRACE(c.name);
+        GL::invalidateStateCache();
+        GlCallRecorder calls;
+        for (bool on : {true, true, false, false}) {
+            c.setThroughCache(on);
+            EXPECT_EQ(c.inGl(), on);
+        }
+        EXPECT_EQ(callsTo(calls, c.glCalls), 2u) << "each setting once";
+        GL::invalidateStateCache();
+        c.setThroughCache(false);
+        EXPECT_EQ(callsTo(calls, c.glCalls), 3u) << "unknown after invalidation";
+    }
+}
+
+TEST_F(GlStateCacheTest, ReadingFixedStateTakesOverWhatGlHas)
+{
+    // A reader asks GL, so a change behind the cache's back is seen and the next request is not skipped.
+    for (const FixedStateCase& c : fixedStateCases()) {
+        if (!c.readThroughCache)
+            continue;
+        SCOPED_TRACE(c.name);
+        c.setThroughCache(true);
+        c.setBehindCache(false);
+        EXPECT_FALSE(c.readThroughCache());
+        GlCallRecorder calls;
+        c.setThroughCache(true);
+        EXPECT_EQ(callsTo(calls, c.glCalls), 1u);
+        EXPECT_TRUE(c.inGl());
+        c.setThroughCache(false);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(GlStateCacheTest, StencilStateIsSetAndReadAsAWhole)
+{
+    GL::StencilState unusual;
+    unusual.enabled = true;
+    unusual.func = GL::COMPARE_EQUAL;
+    unusual.ref = 3;
+    unusual.valueMask = 0x0F;
+    unusual.fail = GL::STENCIL_OP_REPLACE;
+    unusual.depthFail = GL::STENCIL_OP_ZERO;
+    unusual.depthPass = GL::STENCIL_OP_KEEP;
+    unusual.writeMask = 0xF0;
+    const GL::StencilState before = GL::getStencilState();
+    GL::setStencilState(unusual);
+
+    EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST));
+    EXPECT_EQ(glInteger(GL_STENCIL_FUNC), GL_EQUAL);
+    EXPECT_EQ(glInteger(GL_STENCIL_REF), 3);
+    EXPECT_EQ(glInteger(GL_STENCIL_VALUE_MASK), 0x0F);
+    EXPECT_EQ(glInteger(GL_STENCIL_FAIL), GL_REPLACE);
+    EXPECT_EQ(glInteger(GL_STENCIL_PASS_DEPTH_FAIL), GL_ZERO);
+    EXPECT_EQ(glInteger(GL_STENCIL_PASS_DEPTH_PASS), GL_KEEP);
+    EXPECT_EQ(glInteger(GL_STENCIL_WRITEMASK), 0xF0);
+    const GL::StencilState read = GL::getStencilState();
+    EXPECT_TRUE(read.enabled);
+    EXPECT_EQ(read.func, unusual.func);
+    EXPECT_EQ(read.ref, unusual.ref);
+    EXPECT_EQ(read.valueMask, unusual.valueMask);
+    EXPECT_EQ(read.fail, unusual.fail);
+    EXPECT_EQ(read.depthFail, unusual.depthFail);
+    EXPECT_EQ(read.depthPass, unusual.depthPass);
+    EXPECT_EQ(read.writeMask, unusual.writeMask);
+
+    GL::setStencilState(before);
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+    EXPECT_EQ(glInteger(GL_STENCIL_FUNC), GL_ALWAYS);
+    EXPECT_EQ(static_cast<uint32_t>(glInteger(GL_STENCIL_WRITEMASK)), before.writeMask);
+    EXPECT_EQ(GL::getStencilBits(), 8) << "the shared surface has a stencil buffer";
 }
 
 } // namespace

@@ -5,10 +5,9 @@
 #include <cmath>
 #include <memory>
 
-#include "base/AutoreleasePool.h"
 #include "runtime/Director.h"
+#include "runtime/Engine.h"
 #include "math/Mat4.h"
-#include "platform/linux/DirectorCaller.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -206,15 +205,7 @@ TEST(RenderCommandTest, QueueFilesAndSortsBySubList)
 class RendererDirectorTest : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        if (Director* director = Director::peekInstance()) {
-            director->end();
-            director->mainLoop();
-        }
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        DirectorCaller::destroy();
-    }
+    void TearDown() override { shutdownEngine(); }
 };
 
 TEST_F(RendererDirectorTest, GroupIdsAreReusedAndQueuesNeverRemoved)

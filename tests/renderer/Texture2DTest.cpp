@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "base/Configuration.h"
-#include "base/AutoreleasePool.h"
 #include "runtime/Director.h"
-#include "platform/linux/DirectorCaller.h"
+#include "runtime/Engine.h"
 #include "math/Rect.h"
 #include "math/Vec2.h"
 #include "platform/Image.h"
@@ -246,10 +245,7 @@ TEST(Texture2DFormatTest, TheDirectorAppliesThePngPixelFormatDefault)
     // Nothing loads "kite.texture.pixel_format_for_png", so its default "rgba8888" holds.
     EXPECT_EQ(Texture2D::getDefaultAlphaPixelFormat(), PF::RGBA8888);
     EXPECT_NE(director->getTextureCache(), nullptr);
-    director->end();
-    director->mainLoop();
-    PoolManager::getInstance()->getCurrentPool()->clear();
-    DirectorCaller::destroy();
+    shutdownEngine();
     EXPECT_EQ(Director::peekInstance(), nullptr);
     Texture2D::setDefaultAlphaPixelFormat(PF::AUTO);
 }

@@ -7,18 +7,23 @@
 
 #include "2d/Action.h"
 #include "2d/ActionManager.h"
+#include "2d/Animation.h"
+#include "2d/AnimationCache.h"
 #include "2d/LabelAtlas.h"
 #include "2d/Scene.h"
+#include "2d/SpriteFrameCache.h"
 #include "2d/TransitionScene.h"
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
 #include "runtime/Director.h"
+#include "runtime/Engine.h"
 #include "base/EventCustom.h"
 #include "runtime/EventDispatcher.h"
 #include "base/Scheduler.h"
 #include "base/ScriptEngineManager.h"
 #include "platform/Application.h"
 #include "platform/linux/DirectorCaller.h"
+#include "renderer/GLProgramStateCache.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 #include "support/GlTestFixture.h"
@@ -113,13 +118,7 @@ protected:
     void TearDown() override
     {
         s_log = nullptr;
-        if (Director::peekInstance()) {
-            director->end();
-            director->mainLoop();
-        }
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        ScriptEngineManager::destroyInstance();
-        DirectorCaller::destroy();
+        shutdownEngine();
     }
     // One display-link tick after the clock moved by `seconds`.
     void tick(double seconds = 1.0 / 60)
@@ -440,17 +439,7 @@ protected:
         });
         director->startAnimation();
     }
-    void TearDown() override
-    {
-        if (Director::peekInstance()) {
-            director->end();
-            director->mainLoop();
-        }
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        ScriptEngineManager::destroyInstance();
-        DirectorCaller::destroy();
-        GL::invalidateStateCache();
-    }
+    void TearDown() override { shutdownEngine(); }
     void tick(double seconds = 1.0 / 60)
     {
         micros += static_cast<long long>(seconds * 1e6 + 0.5);
@@ -588,6 +577,38 @@ TEST_F(DirectorTest, ConversionsWithoutAViewGiveZero)
     EXPECT_FLOAT_EQ(director->convertToGL(Vec2(10, 10)).x, 0);
     EXPECT_FLOAT_EQ(director->convertToUI(Vec2(10, 10)).y, 0);
     director->purgeCachedData(); // nothing to purge without a view
+}
+
+class DirectorCachesTest : public test::SceneGraphTest
+{
+};
+
+// The caches the director resets belong to it: their getInstance() makes the director when there
+// is none, a restart leaves fresh ones behind, and they go with the director.
+TEST_F(DirectorCachesTest, TheCachesLiveAndDieWithTheDirector)
+{
+    ASSERT_EQ(Director::peekInstance(), nullptr);
+    AnimationCache* animations = AnimationCache::getInstance();
+    ASSERT_NE(animations, nullptr);
+    Director* director = Director::peekInstance();
+    ASSERT_NE(director, nullptr);
+    animations->addAnimation(Animation::create(), "walk");
+    SpriteFrameCache* frames = SpriteFrameCache::getInstance();
+    ASSERT_NE(frames, nullptr);
+    EXPECT_EQ(SpriteFrameCache::peekInstance(), frames);
+    EXPECT_NE(GLProgramStateCache::getInstance(), nullptr);
+
+    director->restart();
+    director->mainLoop();
+    ASSERT_EQ(Director::peekInstance(), director);
+    EXPECT_EQ(SpriteFrameCache::peekInstance(), nullptr);
+    EXPECT_EQ(AnimationCache::getInstance()->getAnimation("walk"), nullptr);
+
+    ASSERT_NE(SpriteFrameCache::getInstance(), nullptr);
+    director->end();
+    director->mainLoop();
+    EXPECT_EQ(Director::peekInstance(), nullptr);
+    EXPECT_EQ(SpriteFrameCache::peekInstance(), nullptr);
 }
 
 TEST(DirectorCallerTest, IntervalToFrameSlots)

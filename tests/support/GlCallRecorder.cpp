@@ -27,6 +27,7 @@
     X(void, glClear, (GLbitfield mask), (mask), mask, 0, 0)                                                            \
     X(void, glClearColor, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a), 0, 0, 0)                         \
     X(void, glClearDepthf, (GLfloat d), (d), 0, 0, 0)                                                                  \
+    X(void, glColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a), r, g, b)                  \
     X(void, glCompileShader, (GLuint shader), (shader), shader, 0, 0)                                                  \
     X(void, glCompressedTexImage2D,                                                                                    \
       (GLenum target, GLint level, GLenum internalformat, GLsizei width, GLsizei height, GLint border,                 \
@@ -75,6 +76,9 @@
     X(void, glPixelStorei, (GLenum pname, GLint param), (pname, param), pname, param, 0)                               \
     X(void, glShaderSource, (GLuint shader, GLsizei count, const GLchar* const* string, const GLint* length),          \
       (shader, count, string, length), shader, count, 0)                                                               \
+    X(void, glStencilFunc, (GLenum func, GLint ref, GLuint mask), (func, ref, mask), func, ref, mask)                  \
+    X(void, glStencilMask, (GLuint mask), (mask), mask, 0, 0)                                                          \
+    X(void, glStencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfail, zpass), fail, zfail, zpass)          \
     X(void, glTexImage2D,                                                                                              \
       (GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border, GLenum format,   \
        GLenum type, const void* pixels),                                                                               \

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/linux/GLSurface.h"
+#include "renderer/GLStateCache.h"
 
 namespace kite::test {
 
@@ -100,6 +101,8 @@ void GlTestFixture::SetUp()
     glClearDepthf(1);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // All of that went around the GL state cache.
+    GL::invalidateStateCache();
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

@@ -5,12 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "base/AutoreleasePool.h"
-#include "runtime/Director.h"
-#include "base/ScriptEngineManager.h"
-#include "platform/linux/DirectorCaller.h"
 #include "platform/linux/GLViewImpl.h"
 #include "renderer/GLStateCache.h"
+#include "runtime/Director.h"
+#include "runtime/Engine.h"
 
 namespace kite::test {
 
@@ -25,21 +23,9 @@ protected:
         GL::invalidateStateCache();
         view = GLViewImpl::createHeadless(_name, _width, _height);
         ASSERT_NE(view, nullptr) << GLViewImpl::getLastCreateError();
-        director = Director::getInstance();
-        director->setOpenGLView(view);
+        director = startEngine(view);
     }
-    void TearDown() override
-    {
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        if (Director::peekInstance()) {
-            director->end();
-            director->mainLoop();
-        }
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        DirectorCaller::destroy();
-        ScriptEngineManager::destroyInstance();
-        GL::invalidateStateCache();
-    }
+    void TearDown() override { shutdownEngine(); }
     // RGBA at (x, y), y counted from the top.
     std::vector<unsigned char> pixelAt(int x, int y)
     {

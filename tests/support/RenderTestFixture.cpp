@@ -2,12 +2,11 @@
 
 #include <GLES2/gl2.h>
 
-#include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
 #include "runtime/Director.h"
+#include "runtime/Engine.h"
 #include "base/Log.h"
 #include "math/Mat4.h"
-#include "platform/linux/DirectorCaller.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
@@ -38,14 +37,8 @@ void RenderTestFixture::TearDown()
         GL::deleteTexture(texture);
     textures.clear();
     GlCallRecorder::showAllProcAddresses();
-    if (Director::peekInstance()) {
-        // Purging resets the GL caches and deletes the renderer's buffers in this context.
-        director->end();
-        director->mainLoop();
-    }
-    PoolManager::getInstance()->getCurrentPool()->clear();
-    DirectorCaller::destroy();
-    GL::invalidateStateCache();
+    // Purging resets the GL caches and deletes the renderer's buffers in this context.
+    shutdownEngine();
 }
 
 void RenderTestFixture::initRenderer(const char* extensions)

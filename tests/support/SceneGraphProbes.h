@@ -12,7 +12,7 @@
 #include "runtime/Director.h"
 #include "base/Scheduler.h"
 #include "base/ScriptEngineManager.h"
-#include "platform/linux/DirectorCaller.h"
+#include "runtime/Engine.h"
 
 namespace kite::test {
 
@@ -70,8 +70,8 @@ public:
     float progress = -1.f;
 };
 
-// Base of scene-graph suites without GL: drains the pool, drops the script engine and ends the
-// director after each test, so every test starts from a fresh director.
+// Base of scene-graph suites without GL: shuts the engine down after each test, so every test
+// starts from a fresh director.
 class SceneGraphTest : public ::testing::Test
 {
 protected:
@@ -79,13 +79,9 @@ protected:
     {
         Camera::_visitingCamera = nullptr;
         PoolManager::getInstance()->getCurrentPool()->clear();
+        // Before the director's last loop: the recording engines' callbacks capture the tests' locals.
         ScriptEngineManager::destroyInstance();
-        if (Director* director = Director::peekInstance()) {
-            director->end();
-            director->mainLoop();
-        }
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        DirectorCaller::destroy();
+        shutdownEngine();
     }
 
     // Advances the director's scheduler (and with it the action manager) by dt.

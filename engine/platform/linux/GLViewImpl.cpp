@@ -18,19 +18,9 @@ namespace kite {
 
 namespace {
 std::string s_lastCreateError;
-
-template <typename Init> GLViewImpl* makeView(GLViewImpl* view, Init init)
-{
-    if (view && init(view)) {
-        view->autorelease();
-        return view;
-    }
-    delete view;
-    return nullptr;
-}
 } // namespace
 
-// Friend-free construction for the factories above.
+// Friend-free construction for the factories below.
 struct GLViewImplAccess : GLViewImpl
 {
     static GLViewImpl* alloc() { return new (std::nothrow) GLViewImplAccess(); }
@@ -52,13 +42,13 @@ GLViewImpl* GLViewImpl::create(const std::string& viewName)
 
 GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, Rect rect, float frameZoomFactor)
 {
-    return makeView(GLViewImplAccess::alloc(),
+    return ktCreate(GLViewImplAccess::alloc(),
                     [&](GLViewImpl* v) { return v->initWithRect(viewName, rect, frameZoomFactor); });
 }
 
 GLViewImpl* GLViewImpl::createHeadless(const std::string& viewName, int width, int height)
 {
-    return makeView(GLViewImplAccess::alloc(), [&](GLViewImpl* v) { return v->initHeadless(viewName, width, height); });
+    return ktCreate(GLViewImplAccess::alloc(), [&](GLViewImpl* v) { return v->initHeadless(viewName, width, height); });
 }
 
 bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float frameZoomFactor)

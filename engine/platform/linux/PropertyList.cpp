@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/Log.h"
 #include "base/StringUtils.h"
 
 namespace kite {
@@ -177,6 +178,10 @@ constexpr size_t kBinaryHeaderSize = 8;
 constexpr size_t kBinaryTrailerSize = 32;
 // Nesting beyond this is refused rather than recursed into.
 constexpr int kMaxBinaryDepth = 512;
+// Ceiling on the bytes of values a binary list may expand to (every shared object is copied at
+// each use): this floor plus this many bytes per input byte. Past it the list is refused.
+constexpr size_t kBinaryOutputFloor = size_t(4) << 20;
+constexpr size_t kBinaryOutputPerInputByte = 256;
 
 class BinaryReader
 {
@@ -208,7 +213,14 @@ public:
         // Shared objects are copied at every use, so a small file could otherwise expand
         // without end through references to references.
         _budget = (size_t(1) << 20) + 16 * _objectCount;
-        return convert(static_cast<size_t>(top), 0, root) == Outcome::Made;
+        // Counting objects alone lets a reference to a long shared string cost as little as a
+        // reference to a number, so the bytes made are counted too.
+        _outputBudget = kBinaryOutputFloor + kBinaryOutputPerInputByte * _size;
+        const bool made = convert(static_cast<size_t>(top), 0, root) == Outcome::Made;
+        if (!made && _outputBudget == 0)
+            kite::log("PropertyList: binary list refused: it expands past %zu bytes of values",
+                      kBinaryOutputFloor + kBinaryOutputPerInputByte * _size);
+        return made;
     }
 
 private:
@@ -218,6 +230,17 @@ private:
         for (size_t i = 0; i < n; ++i)
             v = (v << 8) | p[i];
         return v;
+    }
+
+    // Takes bytes of output from the budget; false, with the budget spent, when they do not fit.
+    bool spend(uint64_t bytes)
+    {
+        if (bytes > _outputBudget) {
+            _outputBudget = 0;
+            return false;
+        }
+        _outputBudget -= static_cast<size_t>(bytes);
+        return true;
     }
 
     bool available(size_t pos, uint64_t count) const { return pos <= _objectLimit && count <= _objectLimit - pos; }
@@ -267,13 +290,14 @@ private:
         if (!count(pos, marker & 0x0F, n))
             return false;
         if ((marker & 0xF0) == 0x50) {
-            if (!available(pos, n))
+            if (!available(pos, n) || !spend(n))
                 return false;
             out.assign(reinterpret_cast<const char*>(_bytes + pos), static_cast<size_t>(n));
             return true;
         }
         if ((marker & 0xF0) == 0x60) {
-            if (n > _objectLimit / 2 || !available(pos, n * 2))
+            // Up to three bytes of UTF-8 for each unit.
+            if (n > _objectLimit / 2 || !available(pos, n * 2) || !spend(n * 3))
                 return false;
             std::u16string units(static_cast<size_t>(n), u'\0');
             for (size_t i = 0; i < units.size(); ++i)
@@ -285,7 +309,7 @@ private:
 
     Outcome convert(size_t ref, int depth, Value& out)
     {
-        if (depth > kMaxBinaryDepth || _budget == 0)
+        if (depth > kMaxBinaryDepth || _budget == 0 || !spend(sizeof(Value)))
             return Outcome::Failed;
         --_budget;
         size_t pos = 0;
@@ -364,7 +388,8 @@ private:
         if (!count(pos, marker & 0x0F, n))
             return Outcome::Failed;
         const uint64_t refs = isDict ? 2 * n : n;
-        if (n > _objectLimit / 2 / _refSize || !available(pos, refs * _refSize))
+        // n is checked first so that the product cannot wrap.
+        if (n > _objectLimit || !available(pos, refs * _refSize))
             return Outcome::Failed;
         // A container that holds itself, directly or not, has no finite Value form.
         if (_inProgress[ref])
@@ -416,6 +441,7 @@ private:
     const unsigned char* _table = nullptr;
     std::vector<unsigned char> _inProgress;
     size_t _budget = 0;
+    size_t _outputBudget = 0;
 };
 
 // ---- writing ---------------------------------------------------------------------------------

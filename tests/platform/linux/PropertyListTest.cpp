@@ -259,6 +259,21 @@ TEST(PropertyListBinaryTest, UnicodeStringsAndSharedObjects)
     EXPECT_TRUE(same(root, expected)) << root.getDescription();
 }
 
+TEST(PropertyListBinaryTest, SharedTextWithinTheOutputBudgetIsCopied)
+{
+    // 2,000 uses of one 1,000-byte string: 2 MB from 5 KB, as a list of shared names could be.
+    Binary b;
+    b.refSize = 2;
+    std::string array = marker(0xA, 2000);
+    for (int i = 0; i < 2000; ++i)
+        array += be(1, 2);
+    b.objects = {array, marker(0x5, 1000) + std::string(1000, 'n')};
+    Value root;
+    ASSERT_TRUE(parses(b.build(), root));
+    ASSERT_EQ(root.asValueVector().size(), 2000u);
+    EXPECT_EQ(root.asValueVector().back().asString(), std::string(1000, 'n'));
+}
+
 TEST(PropertyListBinaryTest, HostileFilesFailCleanly)
 {
     struct Case
@@ -316,6 +331,19 @@ TEST(PropertyListBinaryTest, HostileFilesFailCleanly)
         bomb.objects.push_back(marker(0xA, 2) + refs({static_cast<uint64_t>(i + 1), static_cast<uint64_t>(i + 1)}));
     bomb.objects.push_back(ascii("leaf"));
     add("doubling references", bomb);
+
+    // A few kilobytes whose object count stays small but whose shared text is copied at every
+    // use: 3 levels of 40 references to a 4,000-byte string would make 256 MB of text.
+    Binary wide;
+    wide.objects.push_back(marker(0x5, 4000) + std::string(4000, 'x'));
+    for (int level = 0; level < 3; ++level) {
+        std::string array = marker(0xA, 40);
+        for (int i = 0; i < 40; ++i)
+            array += be(static_cast<uint64_t>(level), 1);
+        wide.objects.push_back(array);
+    }
+    wide.top = 3;
+    add("shared text copied past the output budget", wide);
 
     cases.push_back({"header only", "bplist00"});
     cases.push_back({"other version", "bplist01" + std::string(40, '\0')});

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "game/RuntimeMediator.h"
+#include "mvc/patterns/Mediator.h"
+
+// The base of the application's mediators, and the plain mediator that holds a panel as its view
+// component. Created by class name through its record.
+class BaseMediator : public Mvc::Patterns::Mediator
+{
+public:
+    static constexpr const char* BASE_MEDIATOR = "base_mediator";
+    static RuntimeMediator classBaseMediator;
+    // A new BaseMediator owned by the caller; null for a null or empty name.
+    static Mvc::Interfaces::IMediator* createMediator(const char* mediatorName, const void* viewComponent);
+
+    explicit BaseMediator(const std::string& mediatorName, const void* viewComponent = nullptr);
+    ~BaseMediator() override = default;
+
+    void onRemove() override {}
+    virtual RuntimeMediator* getRuntimeMediator() const;
+};

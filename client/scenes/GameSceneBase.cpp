@@ -1,0 +1,99 @@
+#include "scenes/GameSceneBase.h"
+
+#include <string>
+
+#include "2d/LayerColor.h"
+#include "2d/Scene.h"
+#include "2d/Sprite.h"
+#include "app/AppFacade.h"
+#include "app/BexaApp.h"
+#include "app/CAppConsts.h"
+#include "runtime/Director.h"
+#include "base/EventCustom.h"
+#include "runtime/EventDispatcher.h"
+#include "game/uiOperatorParam.h"
+#include "renderer/TextureCache.h"
+
+using namespace kite;
+
+namespace {
+const char kClassName[] = "GameSceneBase";
+
+void raiseAppEvent(const RuntimeScene* record, const char* suffix)
+{
+    std::string name = record && record->m_lpszClassName ? record->m_lpszClassName : "";
+    BexaApp::getInstance()->notifyAppEvent(name + suffix);
+}
+} // namespace
+
+RuntimeScene GameSceneBase::classGameSceneBase = {kClassName, nullptr, nullptr, nullptr};
+
+static GAME_SCENE_CLASSINIT s_initGameSceneBase(&GameSceneBase::classGameSceneBase);
+
+bool GameSceneBase::init()
+{
+    if (!Layer::init())
+        return false;
+    const Size& window = Director::getInstance()->getWinSize();
+    _centre = Vec2(window.width * 0.5f, window.height * 0.5f);
+
+    _background = Sprite::create();
+    if (!_background)
+        return false;
+    _background->setPosition(_centre);
+    addChild(_background, 0);
+
+    LayerColor** layers[] = {&_uiLayer, &_tipLayer, &_guideLayer};
+    int zOrder = 1;
+    for (LayerColor** layer : layers) {
+        *layer = LayerColor::create();
+        if (!*layer)
+            return false;
+        addChild(*layer, zOrder++);
+    }
+
+    _stage = Scene::create();
+    if (!_stage)
+        return false;
+    _stage->addChild(this);
+    return true;
+}
+
+void GameSceneBase::onEnter()
+{
+    Director::getInstance()->getEventDispatcher()->addCustomEventListener(
+        MEMORY_WARNING_EVENT, [this](EventCustom* event) { onMemoryWarning(event); });
+    raiseAppEvent(getRuntimeScene(), "OnEnter");
+    Layer::onEnter();
+}
+
+void GameSceneBase::onExit()
+{
+    Director* director = Director::getInstance();
+    director->getEventDispatcher()->removeCustomEventListeners(MEMORY_WARNING_EVENT);
+
+    AppFacade* facade = AppFacade::getInstance(AppFacade::APP_FACADE_KEY);
+    facade->sendNotification(CAppConsts::CLOSE_BROADCAST, nullptr, "");
+    if (facade->hasMediator("Alert")) {
+        uiOperatorParam param;
+        param.op = UIOP_CLOSE;
+        param.mediator = &facade->retrieveMediator("Alert");
+        param.layer = EUI_GUI;
+        facade->sendNotification(CAppConsts::UI_OPERATOR, &param, "");
+    }
+
+    raiseAppEvent(getRuntimeScene(), "OnExit");
+    Layer::onExit();
+    if (director->getTextureCache())
+        director->getTextureCache()->removeUnusedTextures();
+}
+
+RuntimeScene* GameSceneBase::getRuntimeScene() const
+{
+    return &classGameSceneBase;
+}
+
+void GameSceneBase::onMemoryWarning(EventCustom* event)
+{
+    (void)event;
+}

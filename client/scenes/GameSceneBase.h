@@ -1,0 +1,54 @@
+#pragma once
+
+#include "2d/Layer.h"
+#include "game/RuntimeScene.h"
+#include "math/Vec2.h"
+
+namespace kite {
+class EventCustom;
+class LayerColor;
+class Scene;
+class Sprite;
+} // namespace kite
+
+// The base of the game's scenes: a layer inside a scene of its own (the stage, which the scene
+// mediator hands to the director), with a background sprite and the UI, tip and guide layers
+// above it. Entering and leaving raise the application events "<ClassName>OnEnter" and
+// "<ClassName>OnExit", named by the class's runtime record.
+class GameSceneBase : public kite::Layer
+{
+public:
+    static constexpr const char* MEMORY_WARNING_EVENT = "_memory_warning_event_";
+    static RuntimeScene classGameSceneBase;
+
+    GameSceneBase() = default;
+    ~GameSceneBase() override = default;
+
+    bool init() override;
+    void onEnter() override;
+    // Also closes the broadcast bar and an open alert, and drops textures nothing holds.
+    void onExit() override;
+
+    // The record of the object's class; each derived scene returns its own.
+    virtual RuntimeScene* getRuntimeScene() const;
+    // Called with "_memory_warning_event_" while the scene is on stage; nothing in the base.
+    virtual void onMemoryWarning(kite::EventCustom* event);
+
+    // Shows nothing in this client.
+    void showWaiting(bool show) { (void)show; }
+
+    // Not retained by the layer: whoever runs the stage keeps it alive.
+    kite::Scene* getStage() const { return _stage; }
+    kite::Sprite* getBackground() const { return _background; }
+    kite::LayerColor* getUILayer() const { return _uiLayer; }
+    kite::LayerColor* getTipLayer() const { return _tipLayer; }
+    kite::LayerColor* getGuidLayer() const { return _guideLayer; }
+
+protected:
+    kite::Scene* _stage = nullptr;
+    kite::Sprite* _background = nullptr;
+    kite::LayerColor* _uiLayer = nullptr;
+    kite::LayerColor* _tipLayer = nullptr;
+    kite::LayerColor* _guideLayer = nullptr;
+    kite::Vec2 _centre;
+};

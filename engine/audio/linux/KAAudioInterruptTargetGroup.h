@@ -1,0 +1,33 @@
+#pragma once
+
+#include "audio/linux/KAAudioInterruptProtocol.h"
+#include "base/Vector.h"
+
+namespace KiteAudio {
+
+// Fans mute and enable out to a set of targets, which it retains.
+class KAAudioInterruptTargetGroup : public KAAudioInterruptProtocol
+{
+public:
+    static KAAudioInterruptTargetGroup* create();
+
+    // Gives the target the group's mute and enabled values, then adds it.
+    void addAudioInterruptTarget(KAAudioInterruptProtocol* target);
+    void removeAudioInterruptTarget(KAAudioInterruptProtocol* target);
+    const kite::Vector<KAAudioInterruptProtocol*>& targets() const { return children_; }
+
+    bool mute() const override { return mute_; }
+    // Changes pass to every target; an unchanged value does nothing.
+    void setMute(bool muteValue) override;
+    bool enabled() const override { return enabled_; }
+    void setEnabled(bool enabledValue) override;
+
+private:
+    KAAudioInterruptTargetGroup();
+
+    kite::Vector<KAAudioInterruptProtocol*> children_;
+    bool enabled_ = true;
+    bool mute_ = false;
+};
+
+} // namespace KiteAudio

@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/Scheduler.h"
+#include "network/HttpClient.h"
+#include "network/HttpHeaderText.h"
+#include "network/HttpRequest.h"
+#include "network/HttpResponse.h"
+#include "runtime/Director.h"
+#include "runtime/Engine.h"
+#include "support/BackendProcess.h"
+#include "support/LoopbackHttpServer.h"
+
+using namespace kite;
+using namespace kite::network;
+using kite::test::BackendOptions;
+using kite::test::BackendProcess;
+using kite::test::LoopbackHttpServer;
+
+namespace {
+
+struct Seen
+{
+    std::string tag;
+    bool succeed = false;
+    long code = 0;
+    std::string body;
+    std::string header;
+    std::string error;
+    bool onMainThread = false;
+    HttpClient* client = nullptr;
+};
+
+class NetHttpClient : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        director = Director::getInstance();
+        mainThread = std::this_thread::get_id();
+    }
+    void TearDown() override
+    {
+        HttpClient::destroyInstance();
+        // Let the worker see its sentinel and hand back what it held.
+        for (int i = 0; i < 20; ++i)
+            frame();
+        shutdownEngine();
+    }
+    void frame()
+    {
+        director->getScheduler()->update(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // Frames until `count` responses arrived (bounded).
+    bool waitFor(size_t count, int seconds = 20)
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (seen.size() < count && std::chrono::steady_clock::now() < until)
+            frame();
+        return seen.size() >= count;
+    }
+    HttpRequest* makeRequest(HttpRequest::Type type, const std::string& url, const std::string& tag,
+                             const std::string& body = "")
+    {
+        auto* request = new HttpRequest();
+        request->setRequestType(type);
+        request->setUrl(url);
+        request->setTag(tag);
+        if (!body.empty())
+            request->setRequestData(body.data(), body.size());
+        request->setResponseCallback([this](HttpClient* client, HttpResponse* response) {
+            Seen s;
+            s.tag = response->getHttpRequest()->getTag();
+            s.succeed = response->isSucceed();
+            s.code = response->getResponseCode();
+            s.body.assign(response->getResponseData()->begin(), response->getResponseData()->end());
+            s.header.assign(response->getResponseHeader()->begin(), response->getResponseHeader()->end());
+            s.error = response->getErrorBuffer();
+            s.onMainThread = std::this_thread::get_id() == mainThread;
+            s.client = client;
+            seen.push_back(s);
+        });
+        return request;
+    }
+
+    Director* director = nullptr;
+    std::thread::id mainThread;
+    std::vector<Seen> seen;
+};
+
+// A target with a selector, to see which callback wins.
+class Target : public Ref
+{
+public:
+    void onResponse(HttpClient*, HttpResponse*) { ++calls; }
+    int calls = 0;
+};
+
+} // namespace
+
+TEST_F(NetHttpClient, QueuedRequestsArriveInSendOrderOnTheMainThread)
+{
+    BackendProcess backend;
+    ASSERT_TRUE(backend.running()) << backend.error();
+    HttpClient* client = HttpClient::getInstance();
+    const char* bodies[] = {"first", "second", "third"};
+    for (const char* body : bodies) {
+        HttpRequest* request = makeRequest(HttpRequest::Type::POST, backend.httpUrl() + "/plat/echo", body, body);
+        client->send(request);
+        request->release(); // the client keeps it alive until the callback
+    }
+    ASSERT_TRUE(waitFor(3));
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].tag, bodies[i]);
+        EXPECT_TRUE(seen[i].succeed);
+        EXPECT_EQ(seen[i].code, 200);
+        EXPECT_EQ(seen[i].body, bodies[i]);
+        EXPECT_TRUE(seen[i].onMainThread);
+        EXPECT_EQ(seen[i].client, client);
+        EXPECT_EQ(seen[i].error, "");
+    }
+}
+
+TEST_F(NetHttpClient, ErrorStatusArrivesAsACompletedResponse)
+{
+    BackendProcess backend;
+    ASSERT_TRUE(backend.running()) << backend.error();
+    HttpRequest* request = makeRequest(HttpRequest::Type::POST, backend.httpUrl() + "/plat/no-such-tag", "404", "x");
+    HttpClient::getInstance()->send(request);
+    request->release();
+    ASSERT_TRUE(waitFor(1));
+    EXPECT_TRUE(seen[0].succeed);
+    EXPECT_EQ(seen[0].code, 404);
+    EXPECT_EQ(seen[0].body, "Not Found");
+    EXPECT_EQ(seen[0].error, "");
+    EXPECT_EQ(seen[0].header.compare(0, 23, "HTTP/1.1 404 Not Found\n"), 0) << seen[0].header;
+}
+
+TEST_F(NetHttpClient, HeaderTextIsTheStatusLineThenOneLinePerField)
+{
+    LoopbackHttpServer server(
+        {LoopbackHttpServer::reply("200 Fine", "Content-Type: text/plain\r\nX-One:   padded  \r\n", "abc")});
+    HttpRequest* request = makeRequest(HttpRequest::Type::GET, server.url("/h"), "h");
+    HttpClient::getInstance()->sendImmediate(request);
+    request->release();
+    ASSERT_TRUE(waitFor(1));
+    // Our own phrase, never the server's; no final line feed.
+    EXPECT_EQ(seen[0].header, "HTTP/1.1 200 OK\nContent-Type: text/plain\nX-One: padded\nContent-Length: 3\n"
+                              "Connection: close");
+    EXPECT_EQ(seen[0].body, "abc");
+    EXPECT_TRUE(seen[0].onMainThread);
+}
+
+TEST_F(NetHttpClient, EachMethodIsSentAsItsRequestSaysWithExactHeaderLines)
+{
+    struct Case
+    {
+        HttpRequest::Type type;
+        std::vector<std::string> headers;
+        std::string body;
+        std::string requestLine;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+        std::string sentBody;
+    };
+    const Case cases[] = {
+        {HttpRequest::Type::GET,
+         {"Accept:a,b", "X-Blank: lead", "Bare"},
+         "ignored",
+         "GET /m HTTP/1.1",
+         {"\r\nAccept:a,b\r\n", "\r\nX-Blank: lead\r\n", "\r\nBare:Bare\r\n"},
+         {"Content-Length", "Expect"},
+         ""},
+        {HttpRequest::Type::POST,
+         {"Content-Type: text/plain"},
+         "k=v",
+         "POST /m HTTP/1.1",
+         {"\r\nContent-Type: text/plain\r\n", "\r\nContent-Length: 3\r\n"},
+         {"Expect"},
+         "k=v"},
+        {HttpRequest::Type::PUT,
+         {"Content-Type: application/json"},
+         "{}",
+         "PUT /m HTTP/1.1",
+         {"\r\nContent-Type: application/x-www-form-urlencoded\r\n", "\r\nContent-Length: 2\r\n"},
+         {"application/json"},
+         "{}"},
+        {HttpRequest::Type::DELETE, {}, "ignored", "DELETE /m HTTP/1.1", {}, {"Content-Length"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.requestLine);
+        seen.clear();
+        LoopbackHttpServer server({LoopbackHttpServer::reply("200 OK", "", "ok")});
+        HttpRequest* request = makeRequest(c.type, server.url("/m"), "m", c.body);
+        request->setHeaders(c.headers);
+        HttpClient::getInstance()->send(request);
+        request->release();
+        ASSERT_TRUE(waitFor(1));
+        ASSERT_EQ(server.requests().size(), 1u);
+        const std::string text = server.requests()[0];
+        EXPECT_EQ(text.compare(0, c.requestLine.size(), c.requestLine), 0) << text;
+        for (const std::string& piece : c.present)
+            EXPECT_NE(text.find(piece), std::string::npos) << piece << " in\n" << text;
+        for (const std::string& piece : c.absent)
+            EXPECT_EQ(text.find(piece), std::string::npos) << piece << " in\n" << text;
+        EXPECT_EQ(text.substr(text.find("\r\n\r\n") + 4), c.sentBody);
+        EXPECT_EQ(seen[0].code, 200);
+    }
+}
+
+TEST_F(NetHttpClient, ARedirectKeepsOnlyTheFinalBody)
+{
+    // Replies are fixed before the port is known, so the redirect points at a second server.
+    LoopbackHttpServer final({LoopbackHttpServer::reply("200 OK", "X-Final: yes\r\n", "final body")});
+    LoopbackHttpServer first({LoopbackHttpServer::reply(
+        "302 Found", "Location: " + final.url("/end") + "\r\nX-First: yes\r\n", "first body, dropped")});
+    HttpRequest* request = makeRequest(HttpRequest::Type::GET, first.url("/start"), "r");
+    HttpClient::getInstance()->send(request);
+    request->release();
+    ASSERT_TRUE(waitFor(1));
+    EXPECT_EQ(seen[0].code, 200);
+    EXPECT_EQ(seen[0].body, "final body");
+    EXPECT_NE(seen[0].header.find("X-Final: yes"), std::string::npos);
+    EXPECT_EQ(seen[0].header.find("X-First"), std::string::npos);
+    EXPECT_EQ(final.requests().size(), 1u);
+}
+
+TEST_F(NetHttpClient, ConnectionFailuresAndOversizedBodiesFailWithCodeMinusOne)
+{
+    // A port that was just free: the connection is refused.
+    int closedPort;
+    {
+        LoopbackHttpServer probe({""});
+        closedPort = probe.port();
+    }
+    LoopbackHttpServer big({LoopbackHttpServer::reply("200 OK", "", std::string(4096, 'x'))});
+    HttpClient* client = HttpClient::getInstance();
+    client->setMaxResponseBytes(1000);
+    HttpRequest* refused =
+        makeRequest(HttpRequest::Type::GET, "http://127.0.0.1:" + std::to_string(closedPort) + "/", "refused");
+    HttpRequest* oversized = makeRequest(HttpRequest::Type::GET, big.url("/big"), "big");
+    client->send(refused);
+    client->send(oversized);
+    refused->release();
+    oversized->release();
+    ASSERT_TRUE(waitFor(2));
+    for (const Seen& s : seen) {
+        SCOPED_TRACE(s.tag);
+        EXPECT_FALSE(s.succeed);
+        EXPECT_EQ(s.code, -1);
+        EXPECT_NE(s.error, "");
+        EXPECT_EQ(s.body, "");
+    }
+    EXPECT_NE(seen[1].error.find("larger than 1000 bytes"), std::string::npos) << seen[1].error;
+}
+
+TEST_F(NetHttpClient, AnUntrustedCertificateFailsAndTheRightCaFilePasses)
+{
+    BackendOptions options;
+    options.tls = true;
+    BackendProcess backend(options);
+    ASSERT_TRUE(backend.running()) << backend.error();
+    HttpClient* client = HttpClient::getInstance();
+    HttpRequest* untrusted = makeRequest(HttpRequest::Type::GET, backend.httpsUrl() + "/update/update.xml", "system");
+    client->sendImmediate(untrusted);
+    untrusted->release();
+    ASSERT_TRUE(waitFor(1));
+    EXPECT_FALSE(seen[0].succeed);
+    EXPECT_EQ(seen[0].code, -1);
+    EXPECT_NE(seen[0].error, "");
+
+    client->setSslCaFile(backend.caFile());
+    HttpRequest* trusted = makeRequest(HttpRequest::Type::GET, backend.httpsUrl() + "/update/update.xml", "ca");
+    client->sendImmediate(trusted);
+    trusted->release();
+    ASSERT_TRUE(waitFor(2));
+    EXPECT_TRUE(seen[1].succeed) << seen[1].error;
+    EXPECT_EQ(seen[1].code, 200);
+}
+
+TEST_F(NetHttpClient, TheCallbackFunctionWinsOverTargetAndSelector)
+{
+    BackendProcess backend;
+    ASSERT_TRUE(backend.running()) << backend.error();
+    auto* target = new Target();
+    HttpRequest* both = makeRequest(HttpRequest::Type::POST, backend.httpUrl() + "/plat/echo", "both", "1");
+    both->setResponseCallback(target, static_cast<SEL_HttpResponse>(&Target::onResponse));
+    auto* selectorOnly = new HttpRequest();
+    selectorOnly->setRequestType(HttpRequest::Type::POST);
+    selectorOnly->setUrl(backend.httpUrl() + "/plat/echo");
+    selectorOnly->setResponseCallback(target, static_cast<SEL_HttpResponse>(&Target::onResponse));
+    HttpClient::getInstance()->send(both);
+    HttpClient::getInstance()->send(selectorOnly);
+    both->release();
+    selectorOnly->release();
+    ASSERT_TRUE(waitFor(1));
+    for (int i = 0; i < 2000 && target->calls == 0; ++i)
+        frame();
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(target->calls, 1);
+    target->release();
+}
+
+TEST_F(NetHttpClient, DestroyInstanceSuppressesQueuedCallbacksButNotImmediateOnes)
+{
+    BackendProcess backend;
+    ASSERT_TRUE(backend.running()) << backend.error();
+    HttpClient* client = HttpClient::getInstance();
+    for (int i = 0; i < 3; ++i) {
+        HttpRequest* request = makeRequest(HttpRequest::Type::POST, backend.httpUrl() + "/plat/echo", "queued", "q");
+        client->send(request);
+        request->release();
+    }
+    HttpRequest* immediate = makeRequest(HttpRequest::Type::POST, backend.httpUrl() + "/plat/echo", "immediate", "i");
+    client->sendImmediate(immediate);
+    immediate->release();
+    HttpClient::destroyInstance();
+    // Give every transfer time to finish; only the immediate one reports, with no client.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < until)
+        frame();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].tag, "immediate");
+    EXPECT_EQ(seen[0].client, nullptr);
+    EXPECT_EQ(seen[0].body, "i");
+}
+
+TEST(HttpHeaderText, CollectsTheFinalResponsesFields)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> lines;
+        long code;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"two fields", {"HTTP/1.1 200 Fine\r\n", "A: 1\r\n", "B:2 \r\n", "\r\n"}, 200, "HTTP/1.1 200 OK\nA: 1\nB: 2"},
+        {"redirect resets",
+         {"HTTP/1.1 302 Found\r\n", "Location: /x\r\n", "\r\n", "HTTP/1.1 404 Nope\r\n", "C: 3\r\n"},
+         404,
+         "HTTP/1.1 404 Not Found\nC: 3"},
+        {"repeated names join", {"HTTP/1.1 200 OK\r\n", "Set: a\r\n", "set: b\r\n"}, 200, "HTTP/1.1 200 OK\nSet: a, b"},
+        {"folded value", {"HTTP/1.0 200 OK\r\n", "Long: a\r\n", "  b\r\n"}, 200, "HTTP/1.1 200 OK\nLong: a b"},
+        {"garbage lines skipped", {"HTTP/1.1 200 OK\r\n", ":empty\r\n", "no colon\r\n"}, 200, "HTTP/1.1 200 OK"},
+        {"unknown code", {"HTTP/1.1 599 Odd\r\n"}, 599, "HTTP/1.1 599 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpHeaderText header;
+        for (const std::string& line : c.lines)
+            header.addLine(line.data(), line.size());
+        EXPECT_EQ(header.statusCode(), c.code);
+        EXPECT_EQ(header.text(c.code), c.text);
+    }
+}

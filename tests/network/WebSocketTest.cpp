@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <libwebsockets.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/Scheduler.h"
+#include "network/WebSocket.h"
+#include "runtime/Director.h"
+#include "runtime/Engine.h"
+#include "support/BackendProcess.h"
+#include "support/LoopbackHttpServer.h"
+
+using namespace kite;
+using namespace kite::network;
+using kite::test::BackendOptions;
+using kite::test::BackendProcess;
+
+namespace {
+
+// Records what a socket reports, in order, with the thread it came on.
+class Recorder : public WebSocket::Delegate
+{
+public:
+    void onOpen(WebSocket*) override { add("open"); }
+    void onMessage(WebSocket*, const WebSocket::Data& data) override
+    {
+        add(data.isBinary ? "binary" : "text");
+        messages.emplace_back(data.bytes, static_cast<size_t>(data.len));
+        zeroAfterText.push_back(!data.isBinary && data.bytes[data.len] == '\0');
+    }
+    void onClose(WebSocket*) override { add("close"); }
+    void onError(WebSocket*, const WebSocket::ErrorCode& code) override
+    {
+        add("error");
+        errorCode = static_cast<int>(code);
+    }
+    void add(const std::string& event)
+    {
+        events.push_back(event);
+        allOnMainThread = allOnMainThread && std::this_thread::get_id() == mainThread;
+    }
+    size_t count(const std::string& event) const
+    {
+        size_t n = 0;
+        for (const auto& e : events)
+            n += e == event;
+        return n;
+    }
+
+    std::thread::id mainThread = std::this_thread::get_id();
+    std::vector<std::string> events;
+    std::vector<std::string> messages;
+    std::vector<bool> zeroAfterText;
+    bool allOnMainThread = true;
+    int errorCode = -1;
+};
+
+class NetWebSocket : public ::testing::Test
+{
+protected:
+    void SetUp() override { director = Director::getInstance(); }
+    void TearDown() override
+    {
+        WebSocket::setSslCaFile("");
+        shutdownEngine();
+    }
+    // Frames until the predicate holds (bounded).
+    bool until(const std::function<bool()>& done, int seconds = 20)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            director->getScheduler()->update(1.0f / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
+    std::string wsUrl(const BackendProcess& backend, const std::string& path)
+    {
+        return "ws://127.0.0.1:" + std::to_string(backend.httpPort()) + path;
+    }
+
+    Director* director = nullptr;
+};
+
+} // namespace
+
+TEST(WebSocketUrl, SplitsHostPortAndPath)
+{
+    struct Case
+    {
+        const char* url;
+        bool ok;
+        const char* host;
+        int port;
+        const char* path;
+        bool tls;
+    };
+    const Case cases[] = {
+        {"ws://host:8080/chat?room=1", true, "host", 8080, "/chat?room=1", false},
+        {"ws://host", true, "host", 80, "/", false},
+        {"wss://host/x", true, "host", 443, "/x", true},
+        {"wss://host:9443", true, "host", 9443, "/", true},
+        {"ws://host/a:99/b", true, "host", 80, "/a:99/b", false},
+        {"ws://host?q=1:2", true, "host", 80, "/?q=1:2", false},
+        {"ws://[::1]:9000/p", true, "::1", 9000, "/p", false},
+        {"wss://[fe80::1]/p", true, "fe80::1", 443, "/p", true},
+        {"ws://host:/p", false, "", 0, "", false},
+        {"ws://host:70000/", false, "", 0, "", false},
+        {"ws://host:12ab/", false, "", 0, "", false},
+        {"ws://[::1/p", false, "", 0, "", false},
+        {"ws:///p", false, "", 0, "", false},
+        {"http://host/", false, "", 0, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        WebSocket::Address address;
+        ASSERT_EQ(WebSocket::parseUrl(c.url, address), c.ok);
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(address.host, c.host);
+        EXPECT_EQ(address.port, c.port);
+        EXPECT_EQ(address.path, c.path);
+        EXPECT_EQ(address.tls, c.tls);
+    }
+}
+
+TEST(WebSocketUrl, LongMessagesGoOutIn2048ByteFrames)
+{
+    struct Case
+    {
+        bool binary;
+        size_t total;
+        std::vector<WebSocket::Chunk> chunks;
+    };
+    const Case cases[] = {
+        {true,
+         5000,
+         {{2048, LWS_WRITE_BINARY | LWS_WRITE_NO_FIN},
+          {2048, LWS_WRITE_CONTINUATION | LWS_WRITE_NO_FIN},
+          {904, LWS_WRITE_CONTINUATION}}},
+        {false, 2048, {{2048, LWS_WRITE_TEXT}}},
+        {false, 2049, {{2048, LWS_WRITE_TEXT | LWS_WRITE_NO_FIN}, {1, LWS_WRITE_CONTINUATION}}},
+        {true, 0, {{0, LWS_WRITE_BINARY}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.total);
+        size_t sent = 0;
+        for (const WebSocket::Chunk& expected : c.chunks) {
+            WebSocket::Chunk chunk = WebSocket::nextChunk(c.binary, sent, c.total);
+            EXPECT_EQ(chunk.length, expected.length);
+            EXPECT_EQ(chunk.flags, expected.flags);
+            sent += chunk.length;
+        }
+        EXPECT_EQ(sent, c.total);
+    }
+}
+
+TEST_F(NetWebSocket, EchoesTextAndBinaryWholeOnTheMainThread)
+{
+    BackendProcess backend;
+    ASSERT_TRUE(backend.running()) << backend.error();
+    Recorder recorder;
+    WebSocket socket;
+    // The echo comes back in 700-byte frames: each message must still arrive once.
+    ASSERT_TRUE(socket.init(recorder, wsUrl(backend, "/ws?frag=700")));
+    EXPECT_EQ(socket.getReadyState(), WebSocket::State::CONNECTING);
+    socket.send("dropped before open");
+    ASSERT_TRUE(until([&] { return recorder.count("open") == 1; })) << recorder.events.size();
+    EXPECT_EQ(socket.getReadyState(), WebSocket::State::OPEN);
+
+    std::string text(3000, 't');
+    std::vector<unsigned char> binary(5000);
+    for (size_t i = 0; i < binary.size(); ++i)
+        binary[i] = static_cast<unsigned char>(i * 7);
+    socket.send("hello");
+    socket.send(text);
+    socket.send(binary.data(), static_cast<unsigned int>(binary.size()));
+    ASSERT_TRUE(until([&] { return recorder.messages.size() >= 3; }));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"open", "text", "text", "binary"}));
+    EXPECT_EQ(recorder.messages[0], "hello");
+    EXPECT_EQ(recorder.messages[1], text);
+    EXPECT_EQ(recorder.messages[2], std::string(binary.begin(), binary.end()));
+    EXPECT_TRUE(recorder.zeroAfterText[0]);
+    EXPECT_TRUE(recorder.zeroAfterText[1]);
+
+    socket.close();
+    EXPECT_EQ(socket.getReadyState(), WebSocket::State::CLOSED);
+    EXPECT_EQ(recorder.events.back(), "close");
+    socket.close();
+    EXPECT_EQ(recorder.count("close"), 1u);
+    EXPECT_TRUE(recorder.allOnMainThread);
+    EXPECT_TRUE(backend.waitForJournal({"\"ws\"", "\"size\": 5000"}) ||
+                backend.waitForJournal({"\"ws\"", "\"size\":5000"}));
+}
+
+TEST_F(NetWebSocket, ARefusedConnectionGivesErrorThenClose)
+{
+    int closedPort;
+    {
+        kite::test::LoopbackHttpServer probe({""});
+        closedPort = probe.port();
+    }
+    Recorder recorder;
+    WebSocket socket;
+    ASSERT_TRUE(socket.init(recorder, "ws://127.0.0.1:" + std::to_string(closedPort) + "/ws"));
+    ASSERT_TRUE(until([&] { return recorder.count("close") == 1; }));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"error", "close"}));
+    EXPECT_EQ(recorder.errorCode, 1);
+    EXPECT_TRUE(recorder.allOnMainThread);
+}
+
+TEST_F(NetWebSocket, AMessageOverTheReceiveCapClosesWithAnError)
+{
+    BackendProcess backend;
+    ASSERT_TRUE(backend.running()) << backend.error();
+    Recorder recorder;
+    WebSocket socket;
+    socket.setMaxMessageBytes(1000);
+    ASSERT_TRUE(socket.init(recorder, wsUrl(backend, "/ws?frag=300")));
+    ASSERT_TRUE(until([&] { return recorder.count("open") == 1; }));
+    socket.send(std::string(1000, 'a')); // exactly the cap: delivered
+    socket.send(std::string(1001, 'b'));
+    ASSERT_TRUE(until([&] { return recorder.count("close") == 1; }));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"open", "text", "error", "close"}));
+    EXPECT_EQ(recorder.messages[0], std::string(1000, 'a'));
+    EXPECT_EQ(socket.getReadyState(), WebSocket::State::CLOSED);
+}
+
+TEST_F(NetWebSocket, SecureSocketsCheckThePeer)
+{
+    BackendOptions options;
+    options.tls = true;
+    BackendProcess backend(options);
+    ASSERT_TRUE(backend.running()) << backend.error();
+    const std::string url = "wss://127.0.0.1:" + std::to_string(backend.httpsPort()) + "/ws";
+    {
+        Recorder recorder;
+        WebSocket socket;
+        ASSERT_TRUE(socket.init(recorder, url));
+        ASSERT_TRUE(until([&] { return recorder.count("close") == 1; }));
+        EXPECT_EQ(recorder.events, (std::vector<std::string>{"error", "close"}));
+    }
+    WebSocket::setSslCaFile(backend.caFile());
+    Recorder recorder;
+    WebSocket socket;
+    ASSERT_TRUE(socket.init(recorder, url));
+    ASSERT_TRUE(until([&] { return recorder.count("open") == 1 || recorder.count("close") == 1; }));
+    socket.send("secure");
+    ASSERT_TRUE(until([&] { return recorder.messages.size() == 1; }));
+    EXPECT_EQ(recorder.messages[0], "secure");
+}
