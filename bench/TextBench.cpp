@@ -41,7 +41,7 @@ void rasterise(benchmark::State& state, const std::string& text)
     useFixtureFonts();
     FontDefinition def;
     def.fontSize = 24;
-    def.dimensions = Size(480, 0);
+    def.fontDimensions = Size(480, 0);
     int width = 0;
     int height = 0;
     bool premultiplied = false;

@@ -40,6 +40,7 @@ public:
     void calculateMaxItems();
     void updateBlendFunc();
     void setIgnoreContentScaleFactor(bool ignore) { _ignoreContentScaleFactor = ignore; }
+    bool isIgnoreContentScaleFactor() const { return _ignoreContentScaleFactor; }
     TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
     void setTextureAtlas(TextureAtlas* textureAtlas);
     ssize_t getQuadsToDraw() const { return _quadsToDraw; }

@@ -149,7 +149,8 @@ void SpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup)
         sprite->setBatchNode(nullptr);
     Node::removeAllChildrenWithCleanup(cleanup);
     _descendants.clear();
-    _textureAtlas->removeAllQuads();
+    if (_textureAtlas)
+        _textureAtlas->removeAllQuads();
 }
 
 void SpriteBatchNode::increaseAtlasCapacity()

@@ -65,14 +65,16 @@ public:
     void setTextureAtlas(TextureAtlas* textureAtlas);
     const std::vector<Sprite*>& getDescendants() const { return _descendants; }
 
+protected:
+    TextureAtlas* _textureAtlas = nullptr;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+
 private:
     // rebuildIndexInOrder's walk, which takes any node as the parent (the batch node itself at the top).
     ssize_t rebuildIndexInOrderOf(Node* parent, ssize_t index);
     // Gives the sprite the running index, swapping its quad there when it was elsewhere.
     void place(Sprite* sprite, ssize_t* currentIndex);
 
-    TextureAtlas* _textureAtlas = nullptr;
-    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     BatchCommand _batchCommand;
     std::vector<Sprite*> _descendants;
 };

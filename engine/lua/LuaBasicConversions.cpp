@@ -641,35 +641,34 @@ bool luaval_to_ttfconfig(lua_State* L, int lo, kite::_ttfConfig* outValue, const
 bool luaval_to_fontdefinition(lua_State* L, int lo, kite::FontDefinition* outValue, const char*)
 {
     KITE_READ_TABLE_PROLOGUE;
-    outValue->shadow.enabled = false;
-    outValue->stroke.enabled = false;
+    outValue->shadowEnabled = false;
+    outValue->strokeEnabled = false;
     outValue->fontFillColor = kite::Color3B::WHITE;
 
     outValue->fontName = textField(L, lo, "fontName", "Arial", "");
     outValue->fontSize = toInt32(numberField(L, lo, "fontSize", 32));
-    outValue->alignment = static_cast<kite::TextHAlignment>(toInt32(numberField(L, lo, "fontAlignmentH", 0)));
-    outValue->vertAlignment = static_cast<kite::TextVAlignment>(toInt32(numberField(L, lo, "fontAlignmentV", 0)));
+    outValue->fontAlignmentH = static_cast<kite::TextHAlignment>(toInt32(numberField(L, lo, "fontAlignmentH", 0)));
+    outValue->fontAlignmentV = static_cast<kite::TextVAlignment>(toInt32(numberField(L, lo, "fontAlignmentV", 0)));
     readPresentField(L, lo, "fontFillColor", [&](int field) { luaval_to_color3b(L, field, &outValue->fontFillColor); });
-    readPresentField(L, lo, "fontDimensions", [&](int field) { luaval_to_size(L, field, &outValue->dimensions); });
+    readPresentField(L, lo, "fontDimensions", [&](int field) { luaval_to_size(L, field, &outValue->fontDimensions); });
 
-    kite::FontShadow& shadow = outValue->shadow;
-    readPresentField(L, lo, "shadowEnabled", [&](int field) { luaval_to_boolean(L, field, &shadow.enabled); });
-    if (shadow.enabled) {
-        shadow.offset = kite::Size(5, 5);
-        shadow.blur = 1;
-        shadow.opacity = 1;
+    kite::FontDefinition& d = *outValue;
+    readPresentField(L, lo, "shadowEnabled", [&](int field) { luaval_to_boolean(L, field, &d.shadowEnabled); });
+    if (d.shadowEnabled) {
+        d.shadowOffset = kite::Size(5, 5);
+        d.shadowBlur = 1;
+        d.shadowOpacity = 1;
     }
-    readPresentField(L, lo, "shadowOffset", [&](int field) { luaval_to_size(L, field, &shadow.offset); });
-    shadow.blur = floatField(L, lo, "shadowBlur", shadow.blur);
-    shadow.opacity = floatField(L, lo, "shadowOpacity", shadow.opacity);
+    readPresentField(L, lo, "shadowOffset", [&](int field) { luaval_to_size(L, field, &d.shadowOffset); });
+    d.shadowBlur = floatField(L, lo, "shadowBlur", d.shadowBlur);
+    d.shadowOpacity = floatField(L, lo, "shadowOpacity", d.shadowOpacity);
 
-    kite::FontStroke& stroke = outValue->stroke;
-    readPresentField(L, lo, "strokeEnabled", [&](int field) { luaval_to_boolean(L, field, &stroke.enabled); });
-    if (stroke.enabled) {
-        stroke.color = kite::Color3B::BLUE;
-        stroke.size = 1;
-        readPresentField(L, lo, "strokeColor", [&](int field) { luaval_to_color3b(L, field, &stroke.color); });
-        stroke.size = floatField(L, lo, "strokeSize", stroke.size);
+    readPresentField(L, lo, "strokeEnabled", [&](int field) { luaval_to_boolean(L, field, &d.strokeEnabled); });
+    if (d.strokeEnabled) {
+        d.strokeColor = kite::Color3B::BLUE;
+        d.strokeSize = 1;
+        readPresentField(L, lo, "strokeColor", [&](int field) { luaval_to_color3b(L, field, &d.strokeColor); });
+        d.strokeSize = floatField(L, lo, "strokeSize", d.strokeSize);
     }
     return true;
 }
@@ -934,17 +933,17 @@ void fontdefinition_to_luaval(lua_State* L, const kite::FontDefinition& inValue)
     lua_createtable(L, 0, 13);
     setStringField(L, "fontName", inValue.fontName);
     setNumberField(L, "fontSize", inValue.fontSize);
-    setNumberField(L, "fontAlignmentH", static_cast<int>(inValue.alignment));
-    setNumberField(L, "fontAlignmentV", static_cast<int>(inValue.vertAlignment));
+    setNumberField(L, "fontAlignmentH", static_cast<int>(inValue.fontAlignmentH));
+    setNumberField(L, "fontAlignmentV", static_cast<int>(inValue.fontAlignmentV));
     setTableField(L, "fontFillColor", [&] { color3b_to_luaval(L, inValue.fontFillColor); });
-    setTableField(L, "fontDimensions", [&] { size_to_luaval(L, inValue.dimensions); });
-    setBooleanField(L, "shadowEnabled", inValue.shadow.enabled);
-    setTableField(L, "shadowOffset", [&] { size_to_luaval(L, inValue.shadow.offset); });
-    setNumberField(L, "shadowBlur", inValue.shadow.blur);
-    setNumberField(L, "shadowOpacity", inValue.shadow.opacity);
-    setBooleanField(L, "strokeEnabled", inValue.stroke.enabled);
-    setTableField(L, "strokeColor", [&] { color3b_to_luaval(L, inValue.stroke.color); });
-    setNumberField(L, "strokeSize", inValue.stroke.size);
+    setTableField(L, "fontDimensions", [&] { size_to_luaval(L, inValue.fontDimensions); });
+    setBooleanField(L, "shadowEnabled", inValue.shadowEnabled);
+    setTableField(L, "shadowOffset", [&] { size_to_luaval(L, inValue.shadowOffset); });
+    setNumberField(L, "shadowBlur", inValue.shadowBlur);
+    setNumberField(L, "shadowOpacity", inValue.shadowOpacity);
+    setBooleanField(L, "strokeEnabled", inValue.strokeEnabled);
+    setTableField(L, "strokeColor", [&] { color3b_to_luaval(L, inValue.strokeColor); });
+    setNumberField(L, "strokeSize", inValue.strokeSize);
 }
 
 void uniform_to_luaval(lua_State* L, const kite::Uniform& uniform)

@@ -22,37 +22,27 @@ enum class TextVAlignment
     BOTTOM = 2
 };
 
-// Drop shadow of a system-font text. The rasteriser ignores it; labels draw shadows themselves.
-struct FontShadow
-{
-    bool enabled = false;
-    Size offset;
-    float blur = 0.0f;
-    float opacity = 0.0f;
-};
-
-struct FontStroke
-{
-    bool enabled = false;
-    Color3B color{0, 0, 0};
-    uint8_t alpha = 255;
-    float size = 0.0f;
-};
-
 // Describes one text to rasterise with a system or shipped font. Sizes are in pixels by the time
-// the record reaches the rasteriser.
+// the record reaches the rasteriser, which never reads the alignments (they travel as a separate
+// argument) or the shadow: labels draw shadows themselves.
 struct FontDefinition
 {
     std::string fontName;
     int32_t fontSize = 0;
-    TextHAlignment alignment = TextHAlignment::CENTER;
-    TextVAlignment vertAlignment = TextVAlignment::TOP;
+    TextHAlignment fontAlignmentH = TextHAlignment::CENTER;
+    TextVAlignment fontAlignmentV = TextVAlignment::TOP;
     // Zero: the text's own size.
-    Size dimensions;
+    Size fontDimensions;
     Color3B fontFillColor{255, 255, 255};
     uint8_t fontAlpha = 255;
-    FontShadow shadow;
-    FontStroke stroke;
+    bool shadowEnabled = false;
+    Size shadowOffset;
+    float shadowBlur = 0.0f;
+    float shadowOpacity = 0.0f;
+    bool strokeEnabled = false;
+    Color3B strokeColor{0, 0, 0};
+    uint8_t strokeAlpha = 255;
+    float strokeSize = 0.0f;
 };
 
 } // namespace kite

@@ -197,12 +197,12 @@ bool Texture2D::initWithString(const char* text, const std::string& fontName, fl
     FontDefinition definition;
     definition.fontName = fontName;
     definition.fontSize = static_cast<int32_t>(fontSize);
-    definition.dimensions = dimensions;
-    definition.alignment = hAlignment;
-    definition.vertAlignment = vAlignment;
+    definition.fontDimensions = dimensions;
+    definition.fontAlignmentH = hAlignment;
+    definition.fontAlignmentV = vAlignment;
     definition.fontFillColor = Color3B::WHITE;
-    definition.shadow.enabled = false;
-    definition.stroke.enabled = false;
+    definition.shadowEnabled = false;
+    definition.strokeEnabled = false;
     return initWithString(text, definition);
 }
 
@@ -212,7 +212,7 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
         return false;
 
     int vertical = 0;
-    switch (textDefinition.vertAlignment) {
+    switch (textDefinition.fontAlignmentV) {
     case TextVAlignment::TOP:
         vertical = 0x10;
         break;
@@ -226,19 +226,19 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
         return false;
     }
     int horizontal = 0x02; // anything but left and centre counts as right
-    if (textDefinition.alignment == TextHAlignment::LEFT)
+    if (textDefinition.fontAlignmentH == TextHAlignment::LEFT)
         horizontal = 0x01;
-    else if (textDefinition.alignment == TextHAlignment::CENTER)
+    else if (textDefinition.fontAlignmentH == TextHAlignment::CENTER)
         horizontal = 0x03;
     const auto align = static_cast<Device::TextAlign>(vertical | horizontal);
 
     FontDefinition definition = textDefinition;
     const float scale = RenderHost::get()->getContentScaleFactor();
     definition.fontSize = static_cast<int32_t>(static_cast<float>(definition.fontSize) * scale);
-    definition.dimensions.width *= scale;
-    definition.dimensions.height *= scale;
-    definition.stroke.size *= scale;
-    definition.shadow.enabled = false;
+    definition.fontDimensions.width *= scale;
+    definition.fontDimensions.height *= scale;
+    definition.strokeSize *= scale;
+    definition.shadowEnabled = false;
 
     int width = 0;
     int height = 0;

@@ -9,6 +9,9 @@
 #include "2d/Camera.h"
 #include "2d/DirectionLight.h"
 #include "2d/DrawPrimitives.h"
+#include "2d/FontAtlasCache.h"
+#include "2d/FontFNT.h"
+#include "2d/FontFreeType.h"
 #include "2d/LabelAtlas.h"
 #include "2d/PointLight.h"
 #include "2d/Scene.h"
@@ -21,6 +24,7 @@
 #include "runtime/Console.h"
 #include "base/EventCustom.h"
 #include "runtime/EventDispatcher.h"
+#include "runtime/StatsGlyphs.h"
 #include "base/Scheduler.h"
 #include "base/ScriptEngineManager.h"
 #include "base/Types.h"
@@ -48,6 +52,9 @@ const char* Director::EVENT_AFTER_UPDATE = "director_after_update";
 
 namespace {
 DisplayLinkDirector* s_sharedDirector = nullptr;
+
+// Where the statistics glyph image sits in the texture cache.
+const char* const kStatsImageKey = "/kt_fps_images";
 
 // Statistics smoothing and the values last shown, kept for the whole process.
 float s_smoothedDeltaTime = 0.016f;
@@ -498,7 +505,8 @@ void Director::reset()
     // The loader thread reads files: it stops before the file utilities go.
     if (_textureCache)
         _textureCache->waitForQuit();
-    // The font caches join this list as they arrive.
+    FontFNT::purgeCachedData();
+    FontFreeType::shutdownFreeType();
     DrawPrimitives::free();
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
@@ -759,25 +767,39 @@ void Director::createStatsLabel()
         releaseLabel(_fpsLabel);
         releaseLabel(_drawCallsLabel);
         releaseLabel(_vertexCountLabel);
-        // The glyph texture leaves the texture cache here once the cache exists.
+        if (_textureCache)
+            _textureCache->removeTextureForKey(kStatsImageKey);
         FileUtils::getInstance()->purgeCachedEntries();
     }
 
-    // The labels stand in for the char-map labels: no glyph texture is made yet.
+    const Texture2D::PixelFormat previousFormat = Texture2D::getDefaultAlphaPixelFormat();
+    Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
+    Image* image = new (std::nothrow) Image();
+    Texture2D* texture = nullptr;
+    if (image && image->initWithImageData(kt_fps_images_png, static_cast<long>(kt_fps_images_len())) && _textureCache)
+        texture = _textureCache->addImage(image, kStatsImageKey);
+    if (image)
+        image->release();
+    if (!texture) {
+        Texture2D::setDefaultAlphaPixelFormat(previousFormat);
+        return;
+    }
+
     const float scale = 1.0f / _contentScaleFactor;
-    auto makeLabel = [scale](const std::string& text) {
+    auto makeLabel = [scale, texture](const std::string& text) {
         LabelAtlas* label = LabelAtlas::create();
         if (!label)
             return label;
         label->retain();
         label->setIgnoreContentScaleFactor(true);
-        label->initWithString(text, nullptr, 12, 32, '.');
+        label->initWithString(text, texture, 12, 32, '.');
         label->setScale(scale);
         return label;
     };
     _fpsLabel = makeLabel(fpsText);
     _drawCallsLabel = makeLabel(drawCallsText);
     _vertexCountLabel = makeLabel(vertexText);
+    Texture2D::setDefaultAlphaPixelFormat(previousFormat);
 
     const float spacing = static_cast<float>(static_cast<int>(22.0f / _contentScaleFactor));
     const Vec2 origin = getVisibleOrigin();
@@ -842,7 +864,9 @@ void Director::calculateMPF()
 
 void Director::purgeCachedData()
 {
-    // The font caches and the texture cache join here as they arrive.
+    FontFNT::purgeCachedData();
+    FontAtlasCache::purgeCachedData();
+    // The texture cache joins here as it arrives.
     if (_spriteFrameCache)
         _spriteFrameCache->removeUnusedSpriteFrames();
     FileUtils::getInstance()->purgeCachedEntries();

@@ -482,6 +482,8 @@ TEST(LuaBindingsManifest, FixedRowsListExactlyTheirFunctions)
         {"EventListenerKeyboard", ""},
         {"EventListenerMouse", ""},
         {"EventListenerTouchAllAtOnce", ""},
+        // The char-map label keeps its create under the name scripts know.
+        {"LabelAtlas", "_create getString initWithString setString"},
     };
     // Each of these classes is in the manifest, with the same functions.
     std::ifstream file(KITE_BINDINGS_MANIFEST);

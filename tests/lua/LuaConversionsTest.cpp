@@ -368,27 +368,33 @@ std::string readTTFConfig(lua_State* L)
 std::string describe(const FontDefinition& d)
 {
     std::string text = "\"" + d.fontName + "\" " + std::to_string(d.fontSize) + " align " +
-                       std::to_string(static_cast<int>(d.alignment)) + "," +
-                       std::to_string(static_cast<int>(d.vertAlignment)) + " dim " +
-                       tuple(d.dimensions.width, d.dimensions.height) + " fill " +
+                       std::to_string(static_cast<int>(d.fontAlignmentH)) + "," +
+                       std::to_string(static_cast<int>(d.fontAlignmentV)) + " dim " +
+                       tuple(d.fontDimensions.width, d.fontDimensions.height) + " fill " +
                        tuple(d.fontFillColor.r, d.fontFillColor.g, d.fontFillColor.b);
-    text += d.shadow.enabled ? " shadow" : " no shadow";
-    text += " " + tuple(d.shadow.offset.width, d.shadow.offset.height, d.shadow.blur, d.shadow.opacity);
-    text += d.stroke.enabled ? " stroke" : " no stroke";
-    return text + " " + tuple(d.stroke.color.r, d.stroke.color.g, d.stroke.color.b, d.stroke.size);
+    text += d.shadowEnabled ? " shadow" : " no shadow";
+    text += " " + tuple(d.shadowOffset.width, d.shadowOffset.height, d.shadowBlur, d.shadowOpacity);
+    text += d.strokeEnabled ? " stroke" : " no stroke";
+    return text + " " + tuple(d.strokeColor.r, d.strokeColor.g, d.strokeColor.b, d.strokeSize);
 }
 FontDefinition untouchedDefinition()
 {
     FontDefinition d;
     d.fontName = "untouched";
     d.fontSize = 9;
-    d.alignment = TextHAlignment::RIGHT;
-    d.vertAlignment = TextVAlignment::BOTTOM;
-    d.dimensions = Size(9, 9);
+    d.fontAlignmentH = TextHAlignment::RIGHT;
+    d.fontAlignmentV = TextVAlignment::BOTTOM;
+    d.fontDimensions = Size(9, 9);
     d.fontFillColor = Color3B(9, 9, 9);
     d.fontAlpha = 7;
-    d.shadow = FontShadow{true, Size(9, 9), 9, 9};
-    d.stroke = FontStroke{true, Color3B(9, 9, 9), 7, 9};
+    d.shadowEnabled = true;
+    d.shadowOffset = Size(9, 9);
+    d.shadowBlur = 9;
+    d.shadowOpacity = 9;
+    d.strokeEnabled = true;
+    d.strokeColor = Color3B(9, 9, 9);
+    d.strokeAlpha = 7;
+    d.strokeSize = 9;
     return d;
 }
 std::string readFontDefinition(lua_State* L)
@@ -396,7 +402,7 @@ std::string readFontDefinition(lua_State* L)
     FontDefinition d = untouchedDefinition();
     const bool ok = luaval_to_fontdefinition(L, 1, &d);
     EXPECT_EQ(d.fontAlpha, 7) << "no key, kept";
-    EXPECT_EQ(d.stroke.alpha, 7) << "no key, kept";
+    EXPECT_EQ(d.strokeAlpha, 7) << "no key, kept";
     return show(ok, describe(d));
 }
 
@@ -708,11 +714,11 @@ using LuaConversionsTest = LuaTest;
 TEST_F(LuaConversionsTest, FontDefinitionsSurviveTheRoundTrip)
 {
     FontDefinition shadowOnly = untouchedDefinition();
-    shadowOnly.stroke.enabled = false;
-    shadowOnly.stroke.color = Color3B(1, 2, 3);
+    shadowOnly.strokeEnabled = false;
+    shadowOnly.strokeColor = Color3B(1, 2, 3);
     FontDefinition strokeOnly = untouchedDefinition();
-    strokeOnly.shadow.enabled = false;
-    strokeOnly.alignment = TextHAlignment::LEFT;
+    strokeOnly.shadowEnabled = false;
+    strokeOnly.fontAlignmentH = TextHAlignment::LEFT;
     for (const FontDefinition& written : {shadowOnly, strokeOnly}) {
         fontdefinition_to_luaval(L, written);
         FontDefinition back;
@@ -720,9 +726,9 @@ TEST_F(LuaConversionsTest, FontDefinitionsSurviveTheRoundTrip)
         lua_pop(L, 1);
         // A stroke that is off does not read its colour and size back.
         FontDefinition expected = written;
-        if (!expected.stroke.enabled) {
-            expected.stroke.color = back.stroke.color;
-            expected.stroke.size = back.stroke.size;
+        if (!expected.strokeEnabled) {
+            expected.strokeColor = back.strokeColor;
+            expected.strokeSize = back.strokeSize;
         }
         EXPECT_EQ(describe(back), describe(expected));
     }

@@ -681,7 +681,7 @@ TEST_F(GlTextureTextTest, TextBecomesAPremultipliedTextureOfTheRasterisedSize)
     FontDefinition bad;
     bad.fontName = "DejaVu Sans";
     bad.fontSize = 20;
-    bad.vertAlignment = static_cast<TextVAlignment>(7);
+    bad.fontAlignmentV = static_cast<TextVAlignment>(7);
     EXPECT_FALSE(texture->initWithString("Kite", bad));
     texture->release();
 }

@@ -14,6 +14,7 @@
 #include "2d/SpriteFrameCache.h"
 #include "2d/TransitionScene.h"
 #include "base/AutoreleasePool.h"
+#include "base/Configuration.h"
 #include "runtime/Director.h"
 #include "runtime/Engine.h"
 #include "base/EventCustom.h"
@@ -23,7 +24,9 @@
 #include "platform/Application.h"
 #include "platform/linux/DirectorCaller.h"
 #include "renderer/GLProgramStateCache.h"
+#include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
+#include "support/GlTestFixture.h"
 #include "support/SceneGraphProbes.h"
 #include "support/TestScriptEngine.h"
 
@@ -417,6 +420,37 @@ TEST_F(DirectorTest, NotificationNodeIsVisitedEveryFrameWithTheIdentity)
     probe->release();
 }
 
+// The statistics labels draw from a texture: these tests run with the shared GL surface current.
+class GlDirectorStatsTest : public test::GlTestFixture
+{
+protected:
+    void SetUp() override
+    {
+        GlTestFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        GL::invalidateStateCache();
+        director = Director::getInstance();
+        Configuration::getInstance()->gatherGPUInfo();
+        director->setTimeSource([this](Director::TimeValue& now) {
+            now.seconds = micros / 1000000;
+            now.microseconds = micros % 1000000;
+            return true;
+        });
+        director->startAnimation();
+    }
+    void TearDown() override { shutdownEngine(); }
+    void tick(double seconds = 1.0 / 60)
+    {
+        micros += static_cast<long long>(seconds * 1e6 + 0.5);
+        director->mainLoop();
+    }
+
+    TestApplication app;
+    Director* director = nullptr;
+    long long micros = 1000000000LL;
+};
+
 // Reads the director's statistics labels.
 struct StatsLabels : Director
 {
@@ -425,7 +459,7 @@ struct StatsLabels : Director
     static LabelAtlas* Director::*vertices() { return &StatsLabels::_vertexCountLabel; }
 };
 
-TEST_F(DirectorTest, StatisticsLabelsChangeOnlyWhenTheirNumbersDo)
+TEST_F(GlDirectorStatsTest, StatisticsLabelsChangeOnlyWhenTheirNumbersDo)
 {
     director->setDisplayStats(true);
     tick(); // the first step after startAnimation is zero
@@ -462,7 +496,7 @@ TEST_F(DirectorTest, StatisticsLabelsChangeOnlyWhenTheirNumbersDo)
     EXPECT_EQ(calls->getString(), "GL calls:     7");
 }
 
-TEST_F(DirectorTest, StatisticsLabelsFollowTheContentScale)
+TEST_F(GlDirectorStatsTest, StatisticsLabelsFollowTheContentScale)
 {
     director->setDisplayStats(true);
     tick();

@@ -53,6 +53,8 @@ VALUE_TYPES = {
     "kite::BlendFunc": ("kite::BlendFunc", "luaval_to_blendfunc", "blendfunc_to_luaval"),
     "kite::Mat4": ("kite::Mat4", "luaval_to_mat4", "mat4_to_luaval"),
     "kite::AffineTransform": ("kite::AffineTransform", "luaval_to_affinetransform", "affinetransform_to_luaval"),
+    "kite::_ttfConfig": ("kite::_ttfConfig", "luaval_to_ttfconfig", "ttfconfig_to_luaval"),
+    "kite::FontDefinition": ("kite::FontDefinition", "luaval_to_fontdefinition", "fontdefinition_to_luaval"),
 }
 
 # Where the value structures are defined (a header may only forward-declare them).
@@ -61,9 +63,19 @@ VALUE_HEADERS = {
     "kite::Quaternion": "math/Quaternion.h", "kite::Size": "math/Size.h", "kite::Rect": "math/Rect.h",
     "kite::Color3B": "base/Types.h", "kite::Color4B": "base/Types.h", "kite::Color4F": "base/Types.h",
     "kite::BlendFunc": "base/Types.h", "kite::Mat4": "math/Mat4.h", "kite::AffineTransform": "math/AffineTransform.h",
+    "kite::_ttfConfig": "2d/TTFConfig.h", "kite::FontDefinition": "platform/FontDefinition.h",
 }
 
 STRING_RECORDS = ("std::basic_string", "std::__cxx11::basic_string")
+
+
+def is_text(canonical):
+    """A standard string of chars (not of wider characters, which Lua text cannot carry as is)."""
+    if qualified_name(canonical.get_declaration()) not in STRING_RECORDS:
+        return False
+    if canonical.get_num_template_arguments() < 1:
+        return True
+    return canonical.get_template_argument_type(0).kind in (TypeKind.CHAR_S, TypeKind.SCHAR, TypeKind.CHAR_U)
 
 
 class Param:
@@ -229,7 +241,7 @@ class TypeContext:
         if canonical.kind == TypeKind.RECORD:
             decl = canonical.get_declaration()
             name = qualified_name(decl)
-            if name in STRING_RECORDS:
+            if is_text(canonical):
                 return Param("std::string {v};", "luaval_to_std_string({L}, {i}, &{v}, {fn})", "{v}")
             if name in VALUE_TYPES:
                 self.includes.add(os.path.join(self.engine_root, VALUE_HEADERS[name]))
@@ -287,7 +299,7 @@ class TypeContext:
         if k == TypeKind.RECORD:
             decl = canonical.get_declaration()
             name = qualified_name(decl)
-            if name in STRING_RECORDS:
+            if is_text(canonical):
                 return Result("lua_pushlstring({L}, {r}.data(), {r}.size());")
             if name in VALUE_TYPES:
                 self.includes.add(os.path.join(self.engine_root, VALUE_HEADERS[name]))

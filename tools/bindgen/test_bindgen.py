@@ -53,6 +53,7 @@ HEADERS = {
             void clearWithCleanup(bool cleanup);
             void stop();
             const std::string& getName() const;
+            const std::u16string& getWide() const;
             void _internal();
         };
         }
@@ -160,6 +161,8 @@ class GeneratorTest(unittest.TestCase):
         self.assertIn("not exposed", reasons["paint"])
         self.assertIn("function object", reasons["each"])
         self.assertIn("float *", reasons["measure"])
+        # Strings of wider characters are not Lua text.
+        self.assertIn("no conversion", reasons["getWide"])
         self.assertEqual(reasons["_internal"], "left out by the configuration")
 
     def test_non_const_vectors_are_read_into_the_wrappers_copy(self):

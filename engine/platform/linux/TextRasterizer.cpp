@@ -727,7 +727,7 @@ Data TextRasterizer::rasterize(const char* text, const FontDefinition& definitio
 
     // Negative and NaN sides mean no fixed box; a side past the limit can only give a refused bitmap.
     unsigned int requested[2] = {0, 0};
-    const float sides[2] = {definition.dimensions.width, definition.dimensions.height};
+    const float sides[2] = {definition.fontDimensions.width, definition.fontDimensions.height};
     for (int i = 0; i < 2; ++i) {
         if (sides[i] > static_cast<float>(kMaxPixels))
             return Data();
@@ -747,7 +747,7 @@ Data TextRasterizer::rasterize(const char* text, const FontDefinition& definitio
         return Data();
     Box box;
     if (!computeBox(static_cast<int>(textWidth), static_cast<int>(textHeight), requested[0], requested[1],
-                    (align >> 4) & 0x0F, definition.stroke.enabled, definition.stroke.size, box))
+                    (align >> 4) & 0x0F, definition.strokeEnabled, definition.strokeSize, box))
         return Data();
 
     const size_t byteCount = static_cast<size_t>(box.width) * static_cast<size_t>(box.height) * 4u;
@@ -758,11 +758,11 @@ Data TextRasterizer::rasterize(const char* text, const FontDefinition& definitio
     const int horizontal = align & 0x0F;
     const unsigned char fill[4] = {definition.fontFillColor.r, definition.fontFillColor.g, definition.fontFillColor.b,
                                    definition.fontAlpha};
-    const unsigned char outline[4] = {definition.stroke.color.r, definition.stroke.color.g, definition.stroke.color.b,
-                                      definition.stroke.alpha};
+    const unsigned char outline[4] = {definition.strokeColor.r, definition.strokeColor.g, definition.strokeColor.b,
+                                      definition.strokeAlpha};
     // The outline is as wide as the stroke size and centred on the glyph's edge.
-    const FT_Fixed radius = (definition.stroke.enabled && definition.stroke.size > 0.0f)
-                                ? static_cast<FT_Fixed>(std::lround(definition.stroke.size * 32.0))
+    const FT_Fixed radius = (definition.strokeEnabled && definition.strokeSize > 0.0f)
+                                ? static_cast<FT_Fixed>(std::lround(definition.strokeSize * 32.0))
                                 : 0;
 
     for (int pass = radius > 0 ? 0 : 1; pass < 2; ++pass) {

@@ -192,7 +192,7 @@ TEST_F(TextTest, VerticalAlignmentMovesTheSameImageByTheBoxOffsets)
     int th = 0;
     ASSERT_TRUE(raster().measureText("Hg", "", 20, 0, tw, th));
     FontDefinition def = font(20);
-    def.dimensions = Size(200, 100);
+    def.fontDimensions = Size(200, 100);
     Bitmap top = render("Hg", def, Device::TextAlign::TOP_LEFT);
     Bitmap centre = render("Hg", def, Device::TextAlign::LEFT);
     Bitmap bottom = render("Hg", def, Device::TextAlign::BOTTOM_LEFT);
@@ -228,7 +228,7 @@ TEST_F(TextTest, VerticalAlignmentMovesTheSameImageByTheBoxOffsets)
 TEST_F(TextTest, HorizontalAlignmentPlacesLinesInTheBox)
 {
     FontDefinition def = font(20);
-    def.dimensions = Size(200, 60);
+    def.fontDimensions = Size(200, 60);
     const Ink left = inkOf(render("Hello", def, Device::TextAlign::TOP_LEFT));
     const Ink right = inkOf(render("Hello", def, Device::TextAlign::TOP_RIGHT));
     const Ink centre = inkOf(render("Hello", def, Device::TextAlign::TOP));
@@ -248,7 +248,7 @@ TEST_F(TextTest, TightBitmapHoldsAllTheInk)
         SCOPED_TRACE(text);
         Bitmap tight = render(text, font(24));
         FontDefinition roomy = font(24);
-        roomy.dimensions = Size(400, 200);
+        roomy.fontDimensions = Size(400, 200);
         Bitmap big = render(text, roomy, Device::TextAlign::TOP_LEFT);
         ASSERT_GT(tight.width, 0);
         ASSERT_EQ(big.width, 400);
@@ -285,10 +285,10 @@ TEST_F(TextTest, PixelsArePremultipliedAndColoured)
         FontDefinition def = font(40);
         def.fontFillColor = c.fill;
         def.fontAlpha = c.alpha;
-        def.stroke.enabled = c.stroke;
-        def.stroke.color = c.strokeColour;
-        def.stroke.alpha = c.strokeAlpha;
-        def.stroke.size = 3.0f;
+        def.strokeEnabled = c.stroke;
+        def.strokeColor = c.strokeColour;
+        def.strokeAlpha = c.strokeAlpha;
+        def.strokeSize = 3.0f;
         Bitmap b = render("Wg\xE4\xB8\xAD", def);
         ASSERT_TRUE(b.premultiplied);
         ASSERT_FALSE(b.data.isNull());
@@ -324,8 +324,8 @@ TEST_F(TextTest, StrokeGrowsTheBitmapByItsMargin)
 {
     Bitmap plain = render("Hello", font(20));
     FontDefinition def = font(20);
-    def.stroke.enabled = true;
-    def.stroke.size = 2.3f;
+    def.strokeEnabled = true;
+    def.strokeSize = 2.3f;
     Bitmap stroked = render("Hello", def, Device::TextAlign::CENTER);
     ASSERT_GT(plain.width, 0);
     EXPECT_EQ(stroked.width, plain.width + 6);
@@ -490,7 +490,7 @@ TEST_F(TextTest, WordWrapLatinByWordCjkByCharacter)
 
     // The drawn bitmap of a wrapped text is as tall as its lines.
     FontDefinition def = font(20);
-    def.dimensions = Size(nineChars, 0);
+    def.fontDimensions = Size(nineChars, 0);
     Bitmap b = render("the quick brown fox", def);
     EXPECT_EQ(b.width, static_cast<int>(nineChars));
     EXPECT_EQ(b.height, 2 * lineHeight(20));
@@ -503,12 +503,12 @@ TEST_F(TextTest, RefusedRequestsLeaveTheOutParametersAlone)
     FontDefinition huge = font(32768);
     FontDefinition zero = font(0);
     FontDefinition wideBox = font(20);
-    wideBox.dimensions = Size(40000, 10);
+    wideBox.fontDimensions = Size(40000, 10);
     FontDefinition tallBox = font(20);
-    tallBox.dimensions = Size(10, 1e20f);
+    tallBox.fontDimensions = Size(10, 1e20f);
     FontDefinition fatStroke = font(20);
-    fatStroke.stroke.enabled = true;
-    fatStroke.stroke.size = 1e9f;
+    fatStroke.strokeEnabled = true;
+    fatStroke.strokeSize = 1e9f;
     FontDefinition plain = font(20);
     const std::string longLine(2000, 'W');
 
@@ -548,7 +548,7 @@ TEST_F(TextTest, OddBoxesAndBytesStillDraw)
     // Negative and NaN sides mean no box.
     for (float side : {-5.0f, std::numeric_limits<float>::quiet_NaN(), 0.5f}) {
         FontDefinition def = font(20);
-        def.dimensions = Size(side, side);
+        def.fontDimensions = Size(side, side);
         Bitmap b = render("Odd", def);
         EXPECT_EQ(b.width, reference.width);
         EXPECT_EQ(b.height, reference.height);
