@@ -37,20 +37,20 @@ AnimationCache* AnimationCache::getInstance()
     Director* director = Director::getInstance();
     if (!director)
         return nullptr;
-    if (!director->animationCache) {
-        director->animationCache = new (std::nothrow) AnimationCache();
-        if (director->animationCache)
-            director->animationCache->init();
+    if (!director->_animationCache) {
+        director->_animationCache = new (std::nothrow) AnimationCache();
+        if (director->_animationCache)
+            director->_animationCache->init();
     }
-    return director->animationCache;
+    return director->_animationCache;
 }
 
 void AnimationCache::destroyInstance()
 {
     Director* director = Director::peekInstance();
-    if (director && director->animationCache) {
-        director->animationCache->release();
-        director->animationCache = nullptr;
+    if (director && director->_animationCache) {
+        director->_animationCache->release();
+        director->_animationCache = nullptr;
     }
 }
 

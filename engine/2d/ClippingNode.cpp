@@ -29,24 +29,12 @@ void setProgram(Node* node, GLProgram* program)
 
 ClippingNode* ClippingNode::create()
 {
-    ClippingNode* node = new (std::nothrow) ClippingNode();
-    if (node && node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return ktCreate(new (std::nothrow) ClippingNode(), [&](ClippingNode* node) { return node->init(); });
 }
 
 ClippingNode* ClippingNode::create(Node* stencil)
 {
-    ClippingNode* node = new (std::nothrow) ClippingNode();
-    if (node && node->init(stencil)) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return ktCreate(new (std::nothrow) ClippingNode(), [&](ClippingNode* node) { return node->init(stencil); });
 }
 
 ClippingNode::ClippingNode() = default;

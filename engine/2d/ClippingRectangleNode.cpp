@@ -11,25 +11,18 @@ namespace kite {
 
 ClippingRectangleNode* ClippingRectangleNode::create()
 {
-    ClippingRectangleNode* node = new (std::nothrow) ClippingRectangleNode();
-    if (node && node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return ktCreate(new (std::nothrow) ClippingRectangleNode(),
+                    [&](ClippingRectangleNode* node) { return node->init(); });
 }
 
 ClippingRectangleNode* ClippingRectangleNode::create(const Rect& clippingRegion)
 {
-    ClippingRectangleNode* node = new (std::nothrow) ClippingRectangleNode();
-    if (!node || !node->init()) {
-        delete node;
-        return nullptr;
-    }
-    node->setClippingRegion(clippingRegion);
-    node->autorelease();
-    return node;
+    return ktCreate(new (std::nothrow) ClippingRectangleNode(), [&](ClippingRectangleNode* node) {
+        if (!node->init())
+            return false;
+        node->setClippingRegion(clippingRegion);
+        return true;
+    });
 }
 
 ClippingRectangleNode::ClippingRectangleNode() = default;

@@ -65,13 +65,7 @@ float dot(const Vec2& a, const Vec2& b)
 
 DrawNode* DrawNode::create()
 {
-    DrawNode* node = new (std::nothrow) DrawNode();
-    if (node && node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return ktCreate(new (std::nothrow) DrawNode(), [&](DrawNode* node) { return node->init(); });
 }
 
 DrawNode::DrawNode() = default;

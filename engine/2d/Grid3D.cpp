@@ -9,24 +9,13 @@ namespace kite {
 
 Grid3D* Grid3D::create(const Size& gridSize)
 {
-    Grid3D* grid = new (std::nothrow) Grid3D();
-    if (grid && grid->initWithSize(gridSize)) {
-        grid->autorelease();
-        return grid;
-    }
-    delete grid;
-    return nullptr;
+    return ktCreate(new (std::nothrow) Grid3D(), [&](Grid3D* grid) { return grid->initWithSize(gridSize); });
 }
 
 Grid3D* Grid3D::create(const Size& gridSize, Texture2D* texture, bool flipped)
 {
-    Grid3D* grid = new (std::nothrow) Grid3D();
-    if (grid && grid->initWithSize(gridSize, texture, flipped)) {
-        grid->autorelease();
-        return grid;
-    }
-    delete grid;
-    return nullptr;
+    return ktCreate(new (std::nothrow) Grid3D(),
+                    [&](Grid3D* grid) { return grid->initWithSize(gridSize, texture, flipped); });
 }
 
 Grid3D::~Grid3D() = default;

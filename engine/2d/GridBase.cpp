@@ -18,24 +18,13 @@ namespace kite {
 
 GridBase* GridBase::create(const Size& gridSize)
 {
-    GridBase* grid = new (std::nothrow) GridBase();
-    if (grid && grid->initWithSize(gridSize)) {
-        grid->autorelease();
-        return grid;
-    }
-    delete grid;
-    return nullptr;
+    return ktCreate(new (std::nothrow) GridBase(), [&](GridBase* grid) { return grid->initWithSize(gridSize); });
 }
 
 GridBase* GridBase::create(const Size& gridSize, Texture2D* texture, bool flipped)
 {
-    GridBase* grid = new (std::nothrow) GridBase();
-    if (grid && grid->initWithSize(gridSize, texture, flipped)) {
-        grid->autorelease();
-        return grid;
-    }
-    delete grid;
-    return nullptr;
+    return ktCreate(new (std::nothrow) GridBase(),
+                    [&](GridBase* grid) { return grid->initWithSize(gridSize, texture, flipped); });
 }
 
 GridBase::~GridBase()

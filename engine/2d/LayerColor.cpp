@@ -15,33 +15,18 @@ namespace kite {
 
 LayerColor* LayerColor::create()
 {
-    LayerColor* layer = new (std::nothrow) LayerColor();
-    if (layer && layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return ktCreate(new (std::nothrow) LayerColor(), [&](LayerColor* layer) { return layer->init(); });
 }
 
 LayerColor* LayerColor::create(const Color4B& color, float width, float height)
 {
-    LayerColor* layer = new (std::nothrow) LayerColor();
-    if (!layer)
-        return nullptr;
-    layer->initWithColor(color, width, height);
-    layer->autorelease();
-    return layer;
+    return ktCreate(new (std::nothrow) LayerColor(),
+                    [&](LayerColor* layer) { layer->initWithColor(color, width, height); });
 }
 
 LayerColor* LayerColor::create(const Color4B& color)
 {
-    LayerColor* layer = new (std::nothrow) LayerColor();
-    if (!layer)
-        return nullptr;
-    layer->initWithColor(color);
-    layer->autorelease();
-    return layer;
+    return ktCreate(new (std::nothrow) LayerColor(), [&](LayerColor* layer) { layer->initWithColor(color); });
 }
 
 bool LayerColor::init()

@@ -19,22 +19,14 @@ namespace kite {
 MotionStreak* MotionStreak::create(float fade, float minSeg, float stroke, const Color3B& color,
                                    const std::string& path)
 {
-    MotionStreak* streak = new (std::nothrow) MotionStreak();
-    if (!streak)
-        return nullptr;
-    streak->initWithFade(fade, minSeg, stroke, color, path);
-    streak->autorelease();
-    return streak;
+    return ktCreate(new (std::nothrow) MotionStreak(),
+                    [&](MotionStreak* streak) { streak->initWithFade(fade, minSeg, stroke, color, path); });
 }
 
 MotionStreak* MotionStreak::create(float fade, float minSeg, float stroke, const Color3B& color, Texture2D* texture)
 {
-    MotionStreak* streak = new (std::nothrow) MotionStreak();
-    if (!streak)
-        return nullptr;
-    streak->initWithFade(fade, minSeg, stroke, color, texture);
-    streak->autorelease();
-    return streak;
+    return ktCreate(new (std::nothrow) MotionStreak(),
+                    [&](MotionStreak* streak) { streak->initWithFade(fade, minSeg, stroke, color, texture); });
 }
 
 MotionStreak::~MotionStreak()

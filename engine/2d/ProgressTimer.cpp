@@ -42,12 +42,7 @@ void shiftIntoUnitRange(float& low, float& high)
 
 ProgressTimer* ProgressTimer::create(Sprite* sp)
 {
-    ProgressTimer* timer = new (std::nothrow) ProgressTimer();
-    if (!timer)
-        return nullptr;
-    timer->initWithSprite(sp);
-    timer->autorelease();
-    return timer;
+    return ktCreate(new (std::nothrow) ProgressTimer(), [&](ProgressTimer* timer) { timer->initWithSprite(sp); });
 }
 
 bool ProgressTimer::initWithSprite(Sprite* sp)

@@ -30,13 +30,9 @@ RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format
 
 RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format, uint32_t depthStencilFormat)
 {
-    RenderTexture* node = new (std::nothrow) RenderTexture();
-    if (node && node->initWithWidthAndHeight(w, h, format, depthStencilFormat)) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return ktCreate(new (std::nothrow) RenderTexture(), [&](RenderTexture* node) {
+        return node->initWithWidthAndHeight(w, h, format, depthStencilFormat);
+    });
 }
 
 RenderTexture::RenderTexture() = default;

@@ -22,17 +22,6 @@ namespace {
 
 const char* const kWhiteTextureKey = "/kt_2x2_white_image";
 
-template <typename Init> Sprite* make(Init init)
-{
-    Sprite* sprite = new (std::nothrow) Sprite();
-    if (sprite && init(sprite)) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
-}
-
 Rect wholeRect(Texture2D* texture)
 {
     const Size size = texture->getContentSize();
@@ -53,34 +42,34 @@ TextureCache* textureCache()
 
 Sprite* Sprite::create()
 {
-    return make([](Sprite* s) { return s->init(); });
+    return ktCreate(new (std::nothrow) Sprite(), [](Sprite* s) { return s->init(); });
 }
 
 Sprite* Sprite::create(const std::string& filename)
 {
-    return make([&](Sprite* s) { return s->initWithFile(filename); });
+    return ktCreate(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithFile(filename); });
 }
 
 Sprite* Sprite::create(const std::string& filename, const Rect& rect)
 {
-    return make([&](Sprite* s) { return s->initWithFile(filename, rect); });
+    return ktCreate(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithFile(filename, rect); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture)
 {
-    return make([&](Sprite* s) { return s->initWithTexture(texture); });
+    return ktCreate(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithTexture(texture); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
 {
-    return make([&](Sprite* s) { return s->initWithTexture(texture, rect, rotated); });
+    return ktCreate(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithTexture(texture, rect, rotated); });
 }
 
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame)
 {
     if (!spriteFrame)
         return nullptr;
-    return make([&](Sprite* s) { return s->initWithSpriteFrame(spriteFrame); });
+    return ktCreate(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithSpriteFrame(spriteFrame); });
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName)

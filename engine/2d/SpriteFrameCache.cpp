@@ -55,26 +55,26 @@ SpriteFrameCache* SpriteFrameCache::getInstance()
     Director* director = Director::getInstance();
     if (!director)
         return nullptr;
-    if (!director->spriteFrameCache) {
-        director->spriteFrameCache = new (std::nothrow) SpriteFrameCache();
-        if (director->spriteFrameCache)
-            director->spriteFrameCache->init();
+    if (!director->_spriteFrameCache) {
+        director->_spriteFrameCache = new (std::nothrow) SpriteFrameCache();
+        if (director->_spriteFrameCache)
+            director->_spriteFrameCache->init();
     }
-    return director->spriteFrameCache;
+    return director->_spriteFrameCache;
 }
 
 SpriteFrameCache* SpriteFrameCache::peekInstance()
 {
     Director* director = Director::peekInstance();
-    return director ? director->spriteFrameCache : nullptr;
+    return director ? director->_spriteFrameCache : nullptr;
 }
 
 void SpriteFrameCache::destroyInstance()
 {
     Director* director = Director::peekInstance();
-    if (director && director->spriteFrameCache) {
-        director->spriteFrameCache->release();
-        director->spriteFrameCache = nullptr;
+    if (director && director->_spriteFrameCache) {
+        director->_spriteFrameCache->release();
+        director->_spriteFrameCache = nullptr;
     }
 }
 

@@ -24,15 +24,6 @@ namespace {
 
 const char* const kWhiteTextureKey = "/kt_2x2_white_image";
 
-template <typename Init> SpritePolygon* make(SpritePolygon* sprite, Init init)
-{
-    if (!sprite)
-        return nullptr;
-    init(sprite);
-    sprite->autorelease();
-    return sprite;
-}
-
 float scaleFactor()
 {
     return Director::getInstance()->getContentScaleFactor();
@@ -86,24 +77,26 @@ V3F_C4B_T2F whiteVertex(float x, float y)
 SpritePolygon* SpritePolygon::create(const std::string& file, std::vector<V3F_C4B_T2F>& verts,
                                      std::vector<unsigned short>& indices)
 {
-    return make(new (std::nothrow) SpritePolygon(), [&](SpritePolygon* s) { s->initWithVerts(file, verts, indices); });
+    return ktCreate(new (std::nothrow) SpritePolygon(),
+                    [&](SpritePolygon* s) { s->initWithVerts(file, verts, indices); });
 }
 
 SpritePolygon* SpritePolygon::create(const std::string& file, std::vector<Vec2>& verts,
                                      std::vector<unsigned short>& indices, const Rect& rect)
 {
-    return make(new (std::nothrow) SpritePolygon(),
-                [&](SpritePolygon* s) { s->initWithRect(file, verts, indices, rect); });
+    return ktCreate(new (std::nothrow) SpritePolygon(),
+                    [&](SpritePolygon* s) { s->initWithRect(file, verts, indices, rect); });
 }
 
 SpritePolygon* SpritePolygon::create(const std::string& file, std::vector<Vec2>& verts, const Rect& rect)
 {
-    return make(new (std::nothrow) SpritePolygon(), [&](SpritePolygon* s) { s->initWithPoly2tri(file, verts, rect); });
+    return ktCreate(new (std::nothrow) SpritePolygon(),
+                    [&](SpritePolygon* s) { s->initWithPoly2tri(file, verts, rect); });
 }
 
 SpritePolygon* SpritePolygon::create(const std::string& file, const Rect& rect, float optimization)
 {
-    return make(new (std::nothrow) SpritePolygon(), [&](SpritePolygon* s) {
+    return ktCreate(new (std::nothrow) SpritePolygon(), [&](SpritePolygon* s) {
         SpritePolygonCache* cache = SpritePolygonCache::getInstance();
         _SpritePolygonInfo* info = cache ? cache->getSpritePolygonCache(file, rect) : nullptr;
         if (info)

@@ -9,24 +9,13 @@ namespace kite {
 
 TiledGrid3D* TiledGrid3D::create(const Size& gridSize)
 {
-    TiledGrid3D* grid = new (std::nothrow) TiledGrid3D();
-    if (grid && grid->initWithSize(gridSize)) {
-        grid->autorelease();
-        return grid;
-    }
-    delete grid;
-    return nullptr;
+    return ktCreate(new (std::nothrow) TiledGrid3D(), [&](TiledGrid3D* grid) { return grid->initWithSize(gridSize); });
 }
 
 TiledGrid3D* TiledGrid3D::create(const Size& gridSize, Texture2D* texture, bool flipped)
 {
-    TiledGrid3D* grid = new (std::nothrow) TiledGrid3D();
-    if (grid && grid->initWithSize(gridSize, texture, flipped)) {
-        grid->autorelease();
-        return grid;
-    }
-    delete grid;
-    return nullptr;
+    return ktCreate(new (std::nothrow) TiledGrid3D(),
+                    [&](TiledGrid3D* grid) { return grid->initWithSize(gridSize, texture, flipped); });
 }
 
 TiledGrid3D::~TiledGrid3D() = default;

@@ -37,65 +37,65 @@ Configuration::~Configuration() = default;
 
 bool Configuration::init()
 {
-    valueDict["kite.version"] = Value(kiteVersion());
-    valueDict["kite.compiled_with_profiler"] = Value(false);
-    valueDict["kite.compiled_with_gl_state_cache"] = Value(true);
-    valueDict["kite.build_type"] = Value("RELEASE");
+    _valueDict["kite.version"] = Value(kiteVersion());
+    _valueDict["kite.compiled_with_profiler"] = Value(false);
+    _valueDict["kite.compiled_with_gl_state_cache"] = Value(true);
+    _valueDict["kite.build_type"] = Value("RELEASE");
     return true;
 }
 
 void Configuration::setGPUFacts(const char* vendor, const char* renderer, const char* version, const char* extensions,
                                 int textureSize, int textureUnits, int samples)
 {
-    valueDict["gl.vendor"] = Value(vendor);
-    valueDict["gl.renderer"] = Value(renderer);
-    valueDict["gl.version"] = Value(version);
+    _valueDict["gl.vendor"] = Value(vendor);
+    _valueDict["gl.renderer"] = Value(renderer);
+    _valueDict["gl.version"] = Value(version);
 
-    hasExtensions = extensions != nullptr;
-    glExtensions = extensions ? extensions : "";
+    _hasExtensions = extensions != nullptr;
+    _glExtensions = extensions ? extensions : "";
 
-    maxTextureSize = textureSize;
-    valueDict["gl.max_texture_size"] = Value(maxTextureSize);
-    maxTextureUnits = textureUnits;
-    valueDict["gl.max_texture_units"] = Value(maxTextureUnits);
-    maxSamplesAllowed = samples;
-    valueDict["gl.max_samples_allowed"] = Value(maxSamplesAllowed);
+    _maxTextureSize = textureSize;
+    _valueDict["gl.max_texture_size"] = Value(_maxTextureSize);
+    _maxTextureUnits = textureUnits;
+    _valueDict["gl.max_texture_units"] = Value(_maxTextureUnits);
+    _maxSamplesAllowed = samples;
+    _valueDict["gl.max_samples_allowed"] = Value(_maxSamplesAllowed);
 
-    supportsETC1_ = checkForGLExtension("GL_OES_compressed_ETC1_RGB8_texture");
-    valueDict["gl.supports_ETC1"] = Value(supportsETC1_);
-    supportsS3TC_ = checkForGLExtension("GL_EXT_texture_compression_s3tc");
-    valueDict["gl.supports_S3TC"] = Value(supportsS3TC_);
-    supportsATITC_ = checkForGLExtension("GL_AMD_compressed_ATC_texture");
-    valueDict["gl.supports_ATITC"] = Value(supportsATITC_);
-    supportsPVRTC_ = checkForGLExtension("GL_IMG_texture_compression_pvrtc");
-    valueDict["gl.supports_PVRTC"] = Value(supportsPVRTC_);
-    supportsNPOT_ = true;
-    valueDict["gl.supports_NPOT"] = Value(supportsNPOT_);
-    supportsBGRA8888_ = checkForGLExtension("GL_IMG_texture_format_BGRA888");
-    valueDict["gl.supports_BGRA8888"] = Value(supportsBGRA8888_);
-    supportsDiscardFramebuffer_ = checkForGLExtension("GL_EXT_discard_framebuffer");
-    valueDict["gl.supports_discard_framebuffer"] = Value(supportsDiscardFramebuffer_);
-    supportsShareableVAO_ = checkForGLExtension("vertex_array_object");
-    valueDict["gl.supports_vertex_array_object"] = Value(supportsShareableVAO_);
-    supportsMapBuffer_ = checkForGLExtension("GL_OES_mapbuffer");
+    _supportsETC1 = checkForGLExtension("GL_OES_compressed_ETC1_RGB8_texture");
+    _valueDict["gl.supports_ETC1"] = Value(_supportsETC1);
+    _supportsS3TC = checkForGLExtension("GL_EXT_texture_compression_s3tc");
+    _valueDict["gl.supports_S3TC"] = Value(_supportsS3TC);
+    _supportsATITC = checkForGLExtension("GL_AMD_compressed_ATC_texture");
+    _valueDict["gl.supports_ATITC"] = Value(_supportsATITC);
+    _supportsPVRTC = checkForGLExtension("GL_IMG_texture_compression_pvrtc");
+    _valueDict["gl.supports_PVRTC"] = Value(_supportsPVRTC);
+    _supportsNPOT = true;
+    _valueDict["gl.supports_NPOT"] = Value(_supportsNPOT);
+    _supportsBGRA8888 = checkForGLExtension("GL_IMG_texture_format_BGRA888");
+    _valueDict["gl.supports_BGRA8888"] = Value(_supportsBGRA8888);
+    _supportsDiscardFramebuffer = checkForGLExtension("GL_EXT_discard_framebuffer");
+    _valueDict["gl.supports_discard_framebuffer"] = Value(_supportsDiscardFramebuffer);
+    _supportsShareableVAO = checkForGLExtension("vertex_array_object");
+    _valueDict["gl.supports_vertex_array_object"] = Value(_supportsShareableVAO);
+    _supportsMapBuffer = checkForGLExtension("GL_OES_mapbuffer");
 }
 
 bool Configuration::checkForGLExtension(const std::string& searchName) const
 {
-    return hasExtensions && glExtensions.find(searchName) != std::string::npos;
+    return _hasExtensions && _glExtensions.find(searchName) != std::string::npos;
 }
 
 const Value& Configuration::getValue(const std::string& key, const Value& defaultValue) const
 {
-    auto it = valueDict.find(key);
-    if (it != valueDict.end())
+    auto it = _valueDict.find(key);
+    if (it != _valueDict.end())
         return it->second;
     return defaultValue;
 }
 
 std::string Configuration::getInfo() const
 {
-    return Value(valueDict).getDescription();
+    return Value(_valueDict).getDescription();
 }
 
 } // namespace kite

@@ -28,45 +28,45 @@ public:
     const Value& getValue(const std::string& key, const Value& defaultValue = Value::Null) const;
     std::string getInfo() const;
 
-    int getMaxTextureSize() const { return maxTextureSize; }
-    int getMaxTextureUnits() const { return maxTextureUnits; }
-    int getMaxSamplesAllowed() const { return maxSamplesAllowed; }
-    bool supportsNPOT() const { return supportsNPOT_; }
-    bool supportsPVRTC() const { return supportsPVRTC_; }
+    int getMaxTextureSize() const { return _maxTextureSize; }
+    int getMaxTextureUnits() const { return _maxTextureUnits; }
+    int getMaxSamplesAllowed() const { return _maxSamplesAllowed; }
+    bool supportsNPOT() const { return _supportsNPOT; }
+    bool supportsPVRTC() const { return _supportsPVRTC; }
     // ETC1 textures are always decoded in software.
     bool supportsETC() const { return false; }
-    bool supportsS3TC() const { return supportsS3TC_; }
-    bool supportsATITC() const { return supportsATITC_; }
-    bool supportsBGRA8888() const { return supportsBGRA8888_; }
-    bool supportsDiscardFramebuffer() const { return supportsDiscardFramebuffer_; }
-    bool supportsShareableVAO() const { return supportsShareableVAO_; }
+    bool supportsS3TC() const { return _supportsS3TC; }
+    bool supportsATITC() const { return _supportsATITC; }
+    bool supportsBGRA8888() const { return _supportsBGRA8888; }
+    bool supportsDiscardFramebuffer() const { return _supportsDiscardFramebuffer; }
+    bool supportsShareableVAO() const { return _supportsShareableVAO; }
     // Buffers can be written through a mapping (the OES map-buffer extension).
-    bool supportsMapBuffer() const { return supportsMapBuffer_; }
-    int getMaxSupportDirLightInShader() const { return maxDirLightInShader; }
-    int getMaxSupportPointLightInShader() const { return maxPointLightInShader; }
-    int getMaxSupportSpotLightInShader() const { return maxSpotLightInShader; }
+    bool supportsMapBuffer() const { return _supportsMapBuffer; }
+    int getMaxSupportDirLightInShader() const { return _maxDirLightInShader; }
+    int getMaxSupportPointLightInShader() const { return _maxPointLightInShader; }
+    int getMaxSupportSpotLightInShader() const { return _maxSpotLightInShader; }
 
 protected:
     Configuration() = default;
 
-    int maxTextureSize = 0;
-    bool supportsPVRTC_ = false;
-    bool supportsETC1_ = false;
-    bool supportsS3TC_ = false;
-    bool supportsATITC_ = false;
-    bool supportsNPOT_ = false;
-    bool supportsBGRA8888_ = false;
-    bool supportsDiscardFramebuffer_ = false;
-    bool supportsShareableVAO_ = false;
-    bool supportsMapBuffer_ = false;
-    int maxSamplesAllowed = 0;
-    int maxTextureUnits = 0;
-    std::string glExtensions;
-    bool hasExtensions = false;
-    int maxDirLightInShader = 1;
-    int maxPointLightInShader = 1;
-    int maxSpotLightInShader = 1;
-    ValueMap valueDict;
+    int _maxTextureSize = 0;
+    bool _supportsPVRTC = false;
+    bool _supportsETC1 = false;
+    bool _supportsS3TC = false;
+    bool _supportsATITC = false;
+    bool _supportsNPOT = false;
+    bool _supportsBGRA8888 = false;
+    bool _supportsDiscardFramebuffer = false;
+    bool _supportsShareableVAO = false;
+    bool _supportsMapBuffer = false;
+    int _maxSamplesAllowed = 0;
+    int _maxTextureUnits = 0;
+    std::string _glExtensions;
+    bool _hasExtensions = false;
+    int _maxDirLightInShader = 1;
+    int _maxPointLightInShader = 1;
+    int _maxSpotLightInShader = 1;
+    ValueMap _valueDict;
 };
 
 const char* kiteVersion();

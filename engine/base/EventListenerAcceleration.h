@@ -20,7 +20,7 @@ protected:
     EventListenerAcceleration() = default;
     bool init(const std::function<void(Acceleration*, Event*)>& callback);
 
-    std::function<void(Acceleration*, Event*)> onAccelerationEvent;
+    std::function<void(Acceleration*, Event*)> _onAccelerationEvent;
 };
 
 } // namespace kite

@@ -60,23 +60,23 @@ bool EventListenerAcceleration::init(const std::function<void(Acceleration*, Eve
 {
     auto wrapper = [this](Event* event) {
         auto* acc = static_cast<EventAcceleration*>(event);
-        if (onAccelerationEvent)
-            onAccelerationEvent(acc->getAcceleration(), event);
+        if (_onAccelerationEvent)
+            _onAccelerationEvent(acc->getAcceleration(), event);
     };
     if (!EventListener::init(Type::ACCELERATION, LISTENER_ID, wrapper))
         return false;
-    onAccelerationEvent = callback;
+    _onAccelerationEvent = callback;
     return true;
 }
 
 bool EventListenerAcceleration::checkAvailable()
 {
-    return onAccelerationEvent != nullptr;
+    return _onAccelerationEvent != nullptr;
 }
 
 EventListenerAcceleration* EventListenerAcceleration::clone()
 {
-    return create(onAccelerationEvent);
+    return create(_onAccelerationEvent);
 }
 
 EventListenerFocus* EventListenerFocus::create()

@@ -12,7 +12,7 @@ namespace {
 std::atomic<unsigned int> s_objectCount{0};
 } // namespace
 
-Ref::Ref() : objectId(++s_objectCount), luaId(0), scriptObject(nullptr), referenceCount(1) {}
+Ref::Ref() : objectId(++s_objectCount), luaId(0), scriptObject(nullptr), _referenceCount(1) {}
 
 Ref::~Ref()
 {
@@ -26,13 +26,13 @@ Ref::~Ref()
 
 void Ref::retain()
 {
-    ++referenceCount;
+    ++_referenceCount;
 }
 
 void Ref::release()
 {
-    --referenceCount;
-    if (referenceCount == 0)
+    --_referenceCount;
+    if (_referenceCount == 0)
         delete this;
 }
 

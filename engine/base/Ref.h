@@ -11,7 +11,7 @@ public:
     void retain();
     void release();
     Ref* autorelease();
-    unsigned int getReferenceCount() const { return referenceCount; }
+    unsigned int getReferenceCount() const { return _referenceCount; }
 
     virtual ~Ref();
 
@@ -25,7 +25,7 @@ public:
 protected:
     Ref();
 
-    unsigned int referenceCount;
+    unsigned int _referenceCount;
 };
 
 // Points a retaining field at another object: the new one is retained before the old one is

@@ -13,9 +13,9 @@
 
 namespace kite {
 
-unsigned int ZipUtils::s_uEncryptedPvrKeyParts[4] = {0, 0, 0, 0};
-unsigned int ZipUtils::s_uEncryptionKey[1024] = {};
-bool ZipUtils::s_bEncryptionKeyIsValid = false;
+unsigned int ZipUtils::_encryptedPvrKeyParts[4] = {0, 0, 0, 0};
+unsigned int ZipUtils::_encryptionKey[1024] = {};
+bool ZipUtils::_encryptionKeyIsValid = false;
 
 namespace {
 
@@ -248,25 +248,25 @@ int ZipUtils::inflateKTZBuffer(unsigned char* buffer, long len, unsigned char** 
 bool ZipUtils::setKTZpKey(unsigned int part0, unsigned int part1, unsigned int part2, unsigned int part3)
 {
     std::lock_guard<std::mutex> lock(s_keyMutex);
-    if (s_bEncryptionKeyIsValid)
+    if (_encryptionKeyIsValid)
         return false;
-    s_uEncryptedPvrKeyParts[0] = part0;
-    s_uEncryptedPvrKeyParts[1] = part1;
-    s_uEncryptedPvrKeyParts[2] = part2;
-    s_uEncryptedPvrKeyParts[3] = part3;
+    _encryptedPvrKeyParts[0] = part0;
+    _encryptedPvrKeyParts[1] = part1;
+    _encryptedPvrKeyParts[2] = part2;
+    _encryptedPvrKeyParts[3] = part3;
     return true;
 }
 
 void ZipUtils::buildKeyStream()
 {
     std::lock_guard<std::mutex> lock(s_keyMutex);
-    const std::uint32_t key[4] = {s_uEncryptedPvrKeyParts[0], s_uEncryptedPvrKeyParts[1], s_uEncryptedPvrKeyParts[2],
-                                  s_uEncryptedPvrKeyParts[3]};
+    const std::uint32_t key[4] = {_encryptedPvrKeyParts[0], _encryptedPvrKeyParts[1], _encryptedPvrKeyParts[2],
+                                  _encryptedPvrKeyParts[3]};
     std::uint32_t stream[kKeyStreamWords] = {};
     xxteaEncrypt(stream, kKeyStreamWords, key);
     for (int i = 0; i < kKeyStreamWords; ++i)
-        s_uEncryptionKey[i] = stream[i];
-    s_bEncryptionKeyIsValid = true;
+        _encryptionKey[i] = stream[i];
+    _encryptionKeyIsValid = true;
 }
 
 void ZipUtils::descrambleKTZp(unsigned char* buffer, long len)
@@ -281,7 +281,7 @@ void ZipUtils::descrambleKTZp(unsigned char* buffer, long len)
         unsigned char* p = body + word * 4;
         std::uint32_t v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
                           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-        v ^= s_uEncryptionKey[keyIndex];
+        v ^= _encryptionKey[keyIndex];
         keyIndex = (keyIndex + 1) % kKeyStreamWords;
         p[0] = static_cast<unsigned char>(v);
         p[1] = static_cast<unsigned char>(v >> 8);

@@ -46,9 +46,9 @@ private:
     static void buildKeyStream();
     static void descrambleKTZp(unsigned char* buffer, long len);
 
-    static unsigned int s_uEncryptedPvrKeyParts[4];
-    static unsigned int s_uEncryptionKey[1024];
-    static bool s_bEncryptionKeyIsValid;
+    static unsigned int _encryptedPvrKeyParts[4];
+    static unsigned int _encryptionKey[1024];
+    static bool _encryptionKeyIsValid;
 };
 
 } // namespace kite

@@ -25,7 +25,7 @@ void pushTable(lua_State* L, const char* name)
 
 } // namespace
 
-int LuaBridge::s_newFunctionId = 0;
+int LuaBridge::_newFunctionId = 0;
 
 int LuaBridge::retainLuaFunction(lua_State* L, int functionIndex, int* retainCount)
 {
@@ -45,7 +45,7 @@ int LuaBridge::retainLuaFunction(lua_State* L, int functionIndex, int* retainCou
     if (lua_isnumber(L, -1)) {
         functionId = static_cast<int>(lua_tointeger(L, -1));
     } else {
-        functionId = ++s_newFunctionId;
+        functionId = ++_newFunctionId;
         lua_pushvalue(L, functionIndex);
         lua_pushinteger(L, functionId);
         lua_rawset(L, ids);

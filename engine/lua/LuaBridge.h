@@ -13,7 +13,7 @@ public:
     static int retainLuaFunction(lua_State* L, int functionIndex, int* retainCount);
 
 private:
-    static int s_newFunctionId;
+    static int _newFunctionId;
 };
 
 } // namespace kite

@@ -14,7 +14,7 @@ extern char** environ;
 
 namespace kite {
 
-Application* Application::sm_pSharedApplication = nullptr;
+Application* Application::_sharedApplication = nullptr;
 
 ApplicationProtocol::~ApplicationProtocol()
 {
@@ -24,17 +24,17 @@ ApplicationProtocol::~ApplicationProtocol()
 
 Application::Application()
 {
-    sm_pSharedApplication = this;
+    _sharedApplication = this;
 }
 
 Application::~Application()
 {
-    sm_pSharedApplication = nullptr;
+    _sharedApplication = nullptr;
 }
 
 Application* Application::getInstance()
 {
-    return sm_pSharedApplication;
+    return _sharedApplication;
 }
 
 int Application::run()

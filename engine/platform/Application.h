@@ -31,7 +31,7 @@ public:
     void applicationDidBecomeActive();
 
 protected:
-    static Application* sm_pSharedApplication;
+    static Application* _sharedApplication;
 };
 
 } // namespace kite

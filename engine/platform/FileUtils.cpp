@@ -16,7 +16,7 @@
 
 namespace kite {
 
-FileUtils* FileUtils::s_sharedFileUtils = nullptr;
+FileUtils* FileUtils::_sharedFileUtils = nullptr;
 
 namespace {
 
@@ -56,8 +56,8 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*)
 
 void FileUtils::destroyInstance()
 {
-    delete s_sharedFileUtils;
-    s_sharedFileUtils = nullptr;
+    delete _sharedFileUtils;
+    _sharedFileUtils = nullptr;
 }
 
 FileUtils::FileUtils() = default;

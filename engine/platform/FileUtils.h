@@ -102,7 +102,7 @@ protected:
     mutable std::unordered_map<std::string, std::string> _fullPathCache;
     std::string _writablePath;
 
-    static FileUtils* s_sharedFileUtils;
+    static FileUtils* _sharedFileUtils;
 
 private:
     Data readWholeFile(const std::string& filename, bool asText);

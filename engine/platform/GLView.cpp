@@ -46,73 +46,74 @@ GLContextAttrs GLView::getGLContextAttrs()
     return _glContextAttrs;
 }
 
-GLView::GLView() : scaleX(1.0f), scaleY(1.0f), resolutionPolicy(ResolutionPolicy::UNKNOWN) {}
+GLView::GLView() : _scaleX(1.0f), _scaleY(1.0f), _resolutionPolicy(ResolutionPolicy::UNKNOWN) {}
 
 GLView::~GLView() = default;
 
 void GLView::setFrameSize(float width, float height)
 {
-    frameSize = Size(width, height);
-    designResolutionSize = frameSize;
+    _frameSize = Size(width, height);
+    _designResolutionSize = _frameSize;
 }
 
 void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy policy)
 {
     if (width == 0.0f || height == 0.0f)
         return;
-    designResolutionSize = Size(width, height);
-    resolutionPolicy = policy;
+    _designResolutionSize = Size(width, height);
+    _resolutionPolicy = policy;
     updateDesignResolutionSize();
 }
 
 void GLView::updateDesignResolutionSize()
 {
-    if (!(frameSize.width > 0) || !(frameSize.height > 0) || !(designResolutionSize.width > 0) ||
-        !(designResolutionSize.height > 0))
+    if (!(_frameSize.width > 0) || !(_frameSize.height > 0) || !(_designResolutionSize.width > 0) ||
+        !(_designResolutionSize.height > 0))
         return;
 
-    scaleX = frameSize.width / designResolutionSize.width;
-    scaleY = frameSize.height / designResolutionSize.height;
+    _scaleX = _frameSize.width / _designResolutionSize.width;
+    _scaleY = _frameSize.height / _designResolutionSize.height;
 
-    switch (resolutionPolicy) {
+    switch (_resolutionPolicy) {
     case ResolutionPolicy::NO_BORDER:
-        scaleX = scaleY = std::max(scaleX, scaleY);
+        _scaleX = _scaleY = std::max(_scaleX, _scaleY);
         break;
     case ResolutionPolicy::SHOW_ALL:
-        scaleX = scaleY = std::min(scaleX, scaleY);
+        _scaleX = _scaleY = std::min(_scaleX, _scaleY);
         break;
     case ResolutionPolicy::FIXED_HEIGHT:
-        scaleX = scaleY;
-        designResolutionSize.width = std::ceil(frameSize.width / scaleX);
+        _scaleX = _scaleY;
+        _designResolutionSize.width = std::ceil(_frameSize.width / _scaleX);
         break;
     case ResolutionPolicy::FIXED_WIDTH:
-        scaleY = scaleX;
-        designResolutionSize.height = std::ceil(frameSize.height / scaleY);
+        _scaleY = _scaleX;
+        _designResolutionSize.height = std::ceil(_frameSize.height / _scaleY);
         break;
     default:
         break;
     }
 
-    float viewPortW = designResolutionSize.width * scaleX;
-    float viewPortH = designResolutionSize.height * scaleY;
-    viewPortRect.setRect((frameSize.width - viewPortW) / 2, (frameSize.height - viewPortH) / 2, viewPortW, viewPortH);
+    float viewPortW = _designResolutionSize.width * _scaleX;
+    float viewPortH = _designResolutionSize.height * _scaleY;
+    _viewPortRect.setRect((_frameSize.width - viewPortW) / 2, (_frameSize.height - viewPortH) / 2, viewPortW,
+                          viewPortH);
 
     if (PlatformHost* host = PlatformHost::peek())
-        host->onDesignResolutionChanged(designResolutionSize);
+        host->onDesignResolutionChanged(_designResolutionSize);
 }
 
 Size GLView::getVisibleSize() const
 {
-    if (resolutionPolicy == ResolutionPolicy::NO_BORDER)
-        return Size(frameSize.width / scaleX, frameSize.height / scaleY);
-    return designResolutionSize;
+    if (_resolutionPolicy == ResolutionPolicy::NO_BORDER)
+        return Size(_frameSize.width / _scaleX, _frameSize.height / _scaleY);
+    return _designResolutionSize;
 }
 
 Vec2 GLView::getVisibleOrigin() const
 {
-    if (resolutionPolicy == ResolutionPolicy::NO_BORDER)
-        return Vec2((designResolutionSize.width - frameSize.width / scaleX) / 2,
-                    (designResolutionSize.height - frameSize.height / scaleY) / 2);
+    if (_resolutionPolicy == ResolutionPolicy::NO_BORDER)
+        return Vec2((_designResolutionSize.width - _frameSize.width / _scaleX) / 2,
+                    (_designResolutionSize.height - _frameSize.height / _scaleY) / 2);
     return Vec2::ZERO;
 }
 
@@ -125,16 +126,16 @@ Rect GLView::getVisibleRect() const
 
 void GLView::setViewPortInPoints(float x, float y, float w, float h)
 {
-    glViewport(static_cast<GLint>(x * scaleX + viewPortRect.origin.x),
-               static_cast<GLint>(y * scaleY + viewPortRect.origin.y), static_cast<GLsizei>(w * scaleX),
-               static_cast<GLsizei>(h * scaleY));
+    glViewport(static_cast<GLint>(x * _scaleX + _viewPortRect.origin.x),
+               static_cast<GLint>(y * _scaleY + _viewPortRect.origin.y), static_cast<GLsizei>(w * _scaleX),
+               static_cast<GLsizei>(h * _scaleY));
 }
 
 void GLView::setScissorInPoints(float x, float y, float w, float h)
 {
-    glScissor(static_cast<GLint>(x * scaleX + viewPortRect.origin.x),
-              static_cast<GLint>(y * scaleY + viewPortRect.origin.y), static_cast<GLsizei>(w * scaleX),
-              static_cast<GLsizei>(h * scaleY));
+    glScissor(static_cast<GLint>(x * _scaleX + _viewPortRect.origin.x),
+              static_cast<GLint>(y * _scaleY + _viewPortRect.origin.y), static_cast<GLsizei>(w * _scaleX),
+              static_cast<GLsizei>(h * _scaleY));
 }
 
 bool GLView::isScissorEnabled()
@@ -146,10 +147,10 @@ Rect GLView::getScissorRect() const
 {
     GLfloat params[4];
     glGetFloatv(GL_SCISSOR_BOX, params);
-    float x = (params[0] - viewPortRect.origin.x) / scaleX;
-    float y = (params[1] - viewPortRect.origin.y) / scaleY;
-    float w = params[2] / scaleX;
-    float h = params[3] / scaleY;
+    float x = (params[0] - _viewPortRect.origin.x) / _scaleX;
+    float y = (params[1] - _viewPortRect.origin.y) / _scaleY;
+    float w = params[2] / _scaleX;
+    float h = params[3] / _scaleY;
     return Rect(x, y, w, h);
 }
 
@@ -165,7 +166,8 @@ void GLView::handleTouchesBegin(int num, intptr_t ids[], float xs[], float ys[])
             continue; // all slots taken: this touch is ignored for its whole life
         Touch* touch = new Touch();
         g_touches[slot] = touch;
-        touch->setTouchInfo(slot, (xs[i] - viewPortRect.origin.x) / scaleX, (ys[i] - viewPortRect.origin.y) / scaleY);
+        touch->setTouchInfo(slot, (xs[i] - _viewPortRect.origin.x) / _scaleX,
+                            (ys[i] - _viewPortRect.origin.y) / _scaleY);
         g_touchIdReorderMap[ids[i]] = slot;
         touches.push_back(touch);
     }
@@ -187,8 +189,8 @@ void GLView::handleTouchesMove(int num, intptr_t ids[], float xs[], float ys[])
         Touch* touch = g_touches[it->second];
         if (!touch)
             continue; // only this touch: the rest of the batch is valid
-        touch->setTouchInfo(it->second, (xs[i] - viewPortRect.origin.x) / scaleX,
-                            (ys[i] - viewPortRect.origin.y) / scaleY);
+        touch->setTouchInfo(it->second, (xs[i] - _viewPortRect.origin.x) / _scaleX,
+                            (ys[i] - _viewPortRect.origin.y) / _scaleY);
         touches.push_back(touch);
     }
     if (touches.empty())
@@ -223,7 +225,8 @@ void GLView::handleTouchesOfEndOrCancel(EventTouch::EventCode eventCode, int num
         // and released.
         if (!touch)
             continue;
-        touch->setTouchInfo(slot, (xs[i] - viewPortRect.origin.x) / scaleX, (ys[i] - viewPortRect.origin.y) / scaleY);
+        touch->setTouchInfo(slot, (xs[i] - _viewPortRect.origin.x) / _scaleX,
+                            (ys[i] - _viewPortRect.origin.y) / _scaleY);
         touches.push_back(touch);
         g_touches[slot] = nullptr;
         g_indexBitsUsed &= ~(1u << slot);

@@ -49,7 +49,7 @@ public:
     virtual bool windowShouldClose() { return false; }
     virtual void pollInputEvents() { pollEvents(); }
     virtual void pollEvents() {}
-    virtual const Size& getFrameSize() const { return frameSize; }
+    virtual const Size& getFrameSize() const { return _frameSize; }
     virtual void setFrameSize(float width, float height);
     virtual void setFrameZoomFactor(float zoomFactor) { (void)zoomFactor; }
     virtual float getFrameZoomFactor() const { return 1.0f; }
@@ -66,13 +66,13 @@ public:
     virtual Vec2 getVisibleOrigin() const;
     virtual Rect getVisibleRect() const;
     virtual void setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy);
-    virtual const Size& getDesignResolutionSize() const { return designResolutionSize; }
+    virtual const Size& getDesignResolutionSize() const { return _designResolutionSize; }
     virtual void setViewPortInPoints(float x, float y, float w, float h);
     virtual void setScissorInPoints(float x, float y, float w, float h);
     virtual bool isScissorEnabled();
     virtual Rect getScissorRect() const;
-    virtual void setViewName(const std::string& name) { viewName = name; }
-    const std::string& getViewName() const { return viewName; }
+    virtual void setViewName(const std::string& name) { _viewName = name; }
+    const std::string& getViewName() const { return _viewName; }
 
     // Makes this view's GL context current on the calling thread.
     virtual void makeContextCurrent() {}
@@ -83,10 +83,10 @@ public:
         return false;
     }
 
-    const Rect& getViewPortRect() const { return viewPortRect; }
-    float getScaleX() const { return scaleX; }
-    float getScaleY() const { return scaleY; }
-    ResolutionPolicy getResolutionPolicy() const { return resolutionPolicy; }
+    const Rect& getViewPortRect() const { return _viewPortRect; }
+    float getScaleX() const { return _scaleX; }
+    float getScaleY() const { return _scaleY; }
+    ResolutionPolicy getResolutionPolicy() const { return _resolutionPolicy; }
 
     // Batches of platform touches: identities in ids, positions in view pixels (origin top left).
     // One table of at most 15 active touches serves every view of the process.
@@ -105,13 +105,13 @@ protected:
     void updateDesignResolutionSize();
     void handleTouchesOfEndOrCancel(EventTouch::EventCode eventCode, int num, intptr_t ids[], float xs[], float ys[]);
 
-    Size frameSize;
-    Size designResolutionSize;
-    Rect viewPortRect;
-    std::string viewName;
-    float scaleX;
-    float scaleY;
-    ResolutionPolicy resolutionPolicy;
+    Size _frameSize;
+    Size _designResolutionSize;
+    Rect _viewPortRect;
+    std::string _viewName;
+    float _scaleX;
+    float _scaleY;
+    ResolutionPolicy _resolutionPolicy;
 };
 
 } // namespace kite

@@ -185,9 +185,9 @@ void Console::Link::sendToClient(int fd, const std::string& text)
 
 // ---- life ------------------------------------------------------------------------
 
-Console::Console() : link(std::make_shared<Link>())
+Console::Console() : _link(std::make_shared<Link>())
 {
-    FD_ZERO(&readSet);
+    FD_ZERO(&_readSet);
     createCommands();
 }
 
@@ -198,48 +198,48 @@ Console::~Console()
 
 void Console::setBindAddress(const std::string& address)
 {
-    bindAddress = address;
+    _bindAddress = address;
 }
 
 void Console::addCommand(const Command& cmd)
 {
-    std::lock_guard<std::mutex> lock(commandsMutex);
-    commands[cmd.name] = cmd;
+    std::lock_guard<std::mutex> lock(_commandsMutex);
+    _commands[cmd.name] = cmd;
 }
 
 void Console::log(const char* text)
 {
-    if (!text || !sendDebugStrings || !running)
+    if (!text || !_sendDebugStrings || !_running)
         return;
-    std::lock_guard<std::mutex> lock(debugStringsMutex);
-    debugStrings.emplace_back(text);
+    std::lock_guard<std::mutex> lock(_debugStringsMutex);
+    _debugStrings.emplace_back(text);
 }
 
 void Console::refreshEngineState()
 {
-    if (!serving)
+    if (!_serving)
         return;
-    link->refreshFacts();
+    _link->refreshFacts();
     Director* director = Director::peekInstance();
     Scheduler* current = director ? director->getScheduler() : nullptr;
-    std::lock_guard<std::mutex> lock(link->mutex);
-    if (current == link->scheduler)
+    std::lock_guard<std::mutex> lock(_link->mutex);
+    if (current == _link->scheduler)
         return;
     if (current)
         current->retain();
-    if (link->scheduler)
-        link->scheduler->release();
-    link->scheduler = current;
+    if (_link->scheduler)
+        _link->scheduler->release();
+    _link->scheduler = current;
 }
 
 void Console::tick()
 {
-    if (!serving)
+    if (!_serving)
         return;
     std::vector<std::function<void()>> work;
     {
-        std::lock_guard<std::mutex> lock(link->mutex);
-        work.swap(link->tickWork);
+        std::lock_guard<std::mutex> lock(_link->mutex);
+        work.swap(_link->tickWork);
     }
     for (const auto& fn : work)
         fn();
@@ -248,18 +248,18 @@ void Console::tick()
 
 void Console::runOnNextTick(const std::function<void()>& fn)
 {
-    std::lock_guard<std::mutex> lock(link->mutex);
-    link->tickWork.push_back(fn);
+    std::lock_guard<std::mutex> lock(_link->mutex);
+    _link->tickWork.push_back(fn);
 }
 
 bool Console::runOnMainThread(const std::function<void()>& fn)
 {
-    std::lock_guard<std::mutex> lock(link->mutex);
-    if (!link->scheduler)
+    std::lock_guard<std::mutex> lock(_link->mutex);
+    if (!_link->scheduler)
         return false;
-    std::shared_ptr<Link> shared = link;
+    std::shared_ptr<Link> shared = _link;
     // Replies after queued work read the facts that work may have changed.
-    link->scheduler->performFunctionInEngineThread([shared, fn] {
+    _link->scheduler->performFunctionInEngineThread([shared, fn] {
         fn();
         shared->refreshFacts();
     });
@@ -296,13 +296,13 @@ bool Console::listenOnTCP(int port)
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
 
         bool addressOk = true;
-        if (!bindAddress.empty()) {
+        if (!_bindAddress.empty()) {
             // An address that does not parse must not fall back to every interface.
             if (entry->ai_family == AF_INET6)
-                addressOk = inet_pton(AF_INET6, bindAddress.c_str(),
+                addressOk = inet_pton(AF_INET6, _bindAddress.c_str(),
                                       &reinterpret_cast<sockaddr_in6*>(entry->ai_addr)->sin6_addr) == 1;
             else
-                addressOk = inet_pton(AF_INET, bindAddress.c_str(),
+                addressOk = inet_pton(AF_INET, _bindAddress.c_str(),
                                       &reinterpret_cast<sockaddr_in*>(entry->ai_addr)->sin_addr) == 1;
             if (!addressOk)
                 errno = EINVAL;
@@ -332,48 +332,48 @@ bool Console::listenOnTCP(int port)
 
 bool Console::listenOnFileDescriptor(int socket)
 {
-    if (serving || thread.joinable()) {
+    if (_serving || _thread.joinable()) {
         kite::log("Console already started. 'stop' it before calling 'listen' again");
         return false;
     }
     // select cannot watch descriptors beyond its set.
     if (socket < 0 || socket >= FD_SETSIZE)
         return false;
-    listenSocket = socket;
+    _listenSocket = socket;
     // Read here rather than when the director makes the console, which would create the file
     // utilities before the application has set its folders.
     if (FileUtils* fileUtils = FileUtils::getInstance())
-        writablePath = fileUtils->getWritablePath();
-    endThread = false;
-    serving = true;
+        _writablePath = fileUtils->getWritablePath();
+    _endThread = false;
+    _serving = true;
     refreshEngineState();
     startForwarding(this);
-    thread = std::thread(&Console::loop, this);
+    _thread = std::thread(&Console::loop, this);
     return true;
 }
 
 void Console::stop()
 {
-    if (thread.joinable()) {
-        endThread = true;
+    if (_thread.joinable()) {
+        _endThread = true;
         {
             // Wakes the thread from a read of a half-sent line or a write to a client that
             // does not read; the sockets themselves are closed by the thread.
-            std::lock_guard<std::mutex> lock(link->mutex);
-            for (int fd : link->clients)
+            std::lock_guard<std::mutex> lock(_link->mutex);
+            for (int fd : _link->clients)
                 ::shutdown(fd, SHUT_RDWR);
         }
-        thread.join();
+        _thread.join();
     }
-    if (!serving)
+    if (!_serving)
         return;
-    serving = false;
+    _serving = false;
     stopForwarding(this);
-    std::lock_guard<std::mutex> lock(link->mutex);
-    link->tickWork.clear();
-    if (link->scheduler) {
-        link->scheduler->release();
-        link->scheduler = nullptr;
+    std::lock_guard<std::mutex> lock(_link->mutex);
+    _link->tickWork.clear();
+    if (_link->scheduler) {
+        _link->scheduler->release();
+        _link->scheduler = nullptr;
     }
 }
 
@@ -381,31 +381,31 @@ void Console::stop()
 
 void Console::loop()
 {
-    running = true;
-    FD_ZERO(&readSet);
-    FD_SET(listenSocket, &readSet);
-    maxSocket = listenSocket;
+    _running = true;
+    FD_ZERO(&_readSet);
+    FD_SET(_listenSocket, &_readSet);
+    _maxSocket = _listenSocket;
 
-    while (!endThread) {
-        fd_set ready = readSet;
+    while (!_endThread) {
+        fd_set ready = _readSet;
         timeval timeout;
         timeout.tv_sec = 0;
         timeout.tv_usec = 16000;
-        int count = ::select(maxSocket + 1, &ready, nullptr, nullptr, &timeout);
+        int count = ::select(_maxSocket + 1, &ready, nullptr, nullptr, &timeout);
         if (count < 0) {
             if (errno != EINTR)
                 log("Abnormal error in select()\n");
             continue;
         }
 
-        if (count > 0 && FD_ISSET(listenSocket, &ready)) {
+        if (count > 0 && FD_ISSET(_listenSocket, &ready)) {
             acceptClient();
             if (--count == 0)
                 continue;
         }
 
         std::vector<int> toDrop;
-        const std::vector<int> clients = clientSockets;
+        const std::vector<int> clients = _clientSockets;
         for (int fd : clients) {
             if (count <= 0)
                 break;
@@ -416,8 +416,8 @@ void Console::loop()
             if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting == 0 || !parseCommand(fd))
                 toDrop.push_back(fd);
         }
-        toDrop.insert(toDrop.end(), pendingDrops.begin(), pendingDrops.end());
-        pendingDrops.clear();
+        toDrop.insert(toDrop.end(), _pendingDrops.begin(), _pendingDrops.end());
+        _pendingDrops.clear();
         std::sort(toDrop.begin(), toDrop.end());
         toDrop.erase(std::unique(toDrop.begin(), toDrop.end()), toDrop.end());
         for (int fd : toDrop)
@@ -426,51 +426,51 @@ void Console::loop()
         forwardDebugStrings();
     }
 
-    for (int fd : std::vector<int>(clientSockets))
+    for (int fd : std::vector<int>(_clientSockets))
         dropClient(fd);
-    ::close(listenSocket);
-    listenSocket = -1;
-    pendingDrops.clear();
+    ::close(_listenSocket);
+    _listenSocket = -1;
+    _pendingDrops.clear();
     {
-        std::lock_guard<std::mutex> lock(debugStringsMutex);
-        debugStrings.clear();
+        std::lock_guard<std::mutex> lock(_debugStringsMutex);
+        _debugStrings.clear();
     }
-    running = false;
+    _running = false;
 }
 
 void Console::acceptClient()
 {
     sockaddr_storage address;
     socklen_t length = sizeof(address);
-    int fd = ::accept(listenSocket, reinterpret_cast<sockaddr*>(&address), &length);
+    int fd = ::accept(_listenSocket, reinterpret_cast<sockaddr*>(&address), &length);
     if (fd < 0)
         return;
     if (fd >= FD_SETSIZE) {
         ::close(fd);
         return;
     }
-    FD_SET(fd, &readSet);
-    clientSockets.push_back(fd);
+    FD_SET(fd, &_readSet);
+    _clientSockets.push_back(fd);
     {
-        std::lock_guard<std::mutex> lock(link->mutex);
-        link->clients.insert(fd);
+        std::lock_guard<std::mutex> lock(_link->mutex);
+        _link->clients.insert(fd);
     }
-    maxSocket = std::max(maxSocket, fd);
+    _maxSocket = std::max(_maxSocket, fd);
     console_detail::sendAll(fd, kPrompt, 2);
 }
 
 void Console::dropClient(int fd)
 {
-    FD_CLR(fd, &readSet);
-    clientSockets.erase(std::remove(clientSockets.begin(), clientSockets.end(), fd), clientSockets.end());
-    std::lock_guard<std::mutex> lock(link->mutex);
-    if (link->clients.erase(fd))
+    FD_CLR(fd, &_readSet);
+    _clientSockets.erase(std::remove(_clientSockets.begin(), _clientSockets.end(), fd), _clientSockets.end());
+    std::lock_guard<std::mutex> lock(_link->mutex);
+    if (_link->clients.erase(fd))
         ::close(fd);
 }
 
 bool Console::isDropPending(int fd) const
 {
-    return std::find(pendingDrops.begin(), pendingDrops.end(), fd) != pendingDrops.end();
+    return std::find(_pendingDrops.begin(), _pendingDrops.end(), fd) != _pendingDrops.end();
 }
 
 void Console::forwardDebugStrings()
@@ -478,13 +478,13 @@ void Console::forwardDebugStrings()
     std::vector<std::string> lines;
     {
         // Taken out first: a slow client must not hold up every thread that logs.
-        std::lock_guard<std::mutex> lock(debugStringsMutex);
-        if (debugStrings.empty())
+        std::lock_guard<std::mutex> lock(_debugStringsMutex);
+        if (_debugStrings.empty())
             return;
-        lines.swap(debugStrings);
+        lines.swap(_debugStrings);
     }
     for (const std::string& line : lines) {
-        for (int fd : clientSockets) {
+        for (int fd : _clientSockets) {
             if (!isDropPending(fd))
                 console_detail::sendAll(fd, line);
         }
@@ -539,9 +539,9 @@ bool Console::parseCommand(int fd)
         Command command;
         bool found = false;
         {
-            std::lock_guard<std::mutex> lock(commandsMutex);
-            auto it = commands.find(name);
-            if (it != commands.end()) {
+            std::lock_guard<std::mutex> lock(_commandsMutex);
+            auto it = _commands.find(name);
+            if (it != _commands.end()) {
                 command = it->second;
                 found = true;
             }

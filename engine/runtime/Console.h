@@ -82,30 +82,30 @@ private:
     void commandUpload(int fd);
     void commandConfig(int fd, const std::string& args);
 
-    int listenSocket = -1;
-    int maxSocket = -1;
-    std::vector<int> clientSockets;
-    std::thread thread;
-    fd_set readSet;
-    std::atomic<bool> running{false};
-    std::atomic<bool> endThread{false};
-    std::string writablePath;
-    std::map<std::string, Command> commands;
-    std::atomic<bool> sendDebugStrings{false};
-    std::mutex debugStringsMutex;
-    std::vector<std::string> debugStrings;
-    intptr_t touchId = 0;
-    std::string bindAddress = "127.0.0.1";
+    int _listenSocket = -1;
+    int _maxSocket = -1;
+    std::vector<int> _clientSockets;
+    std::thread _thread;
+    fd_set _readSet;
+    std::atomic<bool> _running{false};
+    std::atomic<bool> _endThread{false};
+    std::string _writablePath;
+    std::map<std::string, Command> _commands;
+    std::atomic<bool> _sendDebugStrings{false};
+    std::mutex _debugStringsMutex;
+    std::vector<std::string> _debugStrings;
+    intptr_t _touchId = 0;
+    std::string _bindAddress = "127.0.0.1";
 
     // Scripts may add commands while clients are served.
-    mutable std::mutex commandsMutex;
+    mutable std::mutex _commandsMutex;
     // Clients that asked to leave; closed after the pass over the ready sockets.
-    std::vector<int> pendingDrops;
+    std::vector<int> _pendingDrops;
     // Simulated touch ids come from here, leaving the process-wide generator alone.
-    std::minstd_rand touchRandom;
-    std::shared_ptr<Link> link;
+    std::minstd_rand _touchRandom;
+    std::shared_ptr<Link> _link;
     // Main thread: the service thread was started and not yet stopped.
-    bool serving = false;
+    bool _serving = false;
 };
 
 } // namespace kite

@@ -137,7 +137,7 @@ void describeNode(Node* node, int depth, std::string& out, int& count)
 void Console::createCommands()
 {
     auto add = [this](const char* name, const char* help, std::function<void(int, const std::string&)> callback) {
-        commands[name] = Command{name, help, std::move(callback)};
+        _commands[name] = Command{name, help, std::move(callback)};
     };
     using namespace std::placeholders;
 
@@ -175,8 +175,8 @@ void Console::commandHelp(int fd, const std::string&)
     sendWithNul(fd, "\nAvailable commands:\n");
     std::string text;
     {
-        std::lock_guard<std::mutex> lock(commandsMutex);
-        for (const auto& entry : commands) {
+        std::lock_guard<std::mutex> lock(_commandsMutex);
+        for (const auto& entry : _commands) {
             const Command& command = entry.second;
             text += format("\t%s", command.name.c_str());
             const int tabs = 3 - static_cast<int>(command.name.size() / 8);
@@ -191,17 +191,17 @@ void Console::commandHelp(int fd, const std::string&)
 void Console::commandExit(int fd, const std::string&)
 {
     // Closed after the current pass, so nothing is written to a socket that was closed.
-    pendingDrops.push_back(fd);
+    _pendingDrops.push_back(fd);
 }
 
 void Console::commandDebugMsg(int fd, const std::string& args)
 {
     if (args == "on")
-        sendDebugStrings = true;
+        _sendDebugStrings = true;
     else if (args == "off")
-        sendDebugStrings = false;
+        _sendDebugStrings = false;
     else
-        sendAll(fd, format("Debug message is: %s\n", onOff(sendDebugStrings)));
+        sendAll(fd, format("Debug message is: %s\n", onOff(_sendDebugStrings)));
 }
 
 void Console::commandDirector(int fd, const std::string& args)
@@ -229,7 +229,7 @@ void Console::commandFileUtils(int fd, const std::string& args)
                 fileUtils->purgeCachedEntries();
         });
     } else if (args.empty()) {
-        std::shared_ptr<Link> shared = link;
+        std::shared_ptr<Link> shared = _link;
         runOnMainThread([shared, fd] {
             FileUtils* fileUtils = FileUtils::getInstance();
             std::string text;
@@ -262,8 +262,8 @@ void Console::commandFps(int fd, const std::string& args)
     }
     bool flag;
     {
-        std::lock_guard<std::mutex> lock(link->mutex);
-        flag = link->displayStats;
+        std::lock_guard<std::mutex> lock(_link->mutex);
+        flag = _link->displayStats;
     }
     sendAll(fd, format("FPS is: %s\n", onOff(flag)));
 }
@@ -273,8 +273,8 @@ void Console::commandProjection(int fd, const std::string& args)
     if (args.empty()) {
         int projection;
         {
-            std::lock_guard<std::mutex> lock(link->mutex);
-            projection = link->hasDirector ? link->projection : -1;
+            std::lock_guard<std::mutex> lock(_link->mutex);
+            projection = _link->hasDirector ? _link->projection : -1;
         }
         const char* name = "unknown";
         if (projection == static_cast<int>(Director::Projection::_2D))
@@ -297,14 +297,14 @@ void Console::commandResolution(int fd, const std::string& args)
     if (args.empty()) {
         std::string text;
         {
-            std::lock_guard<std::mutex> lock(link->mutex);
+            std::lock_guard<std::mutex> lock(_link->mutex);
             text = format("Window Size:\n\t%d x %d (points)\n\t%d x %d (pixels)\n\t%d x %d (design resolution)\n"
                           "Resolution Policy: %d\nVisible Rect:\n\torigin: %d x %d\n\tsize: %d x %d\n",
-                          static_cast<int>(link->winWidth), static_cast<int>(link->winHeight),
-                          static_cast<int>(link->pixelWidth), static_cast<int>(link->pixelHeight),
-                          static_cast<int>(link->designWidth), static_cast<int>(link->designHeight),
-                          link->resolutionPolicy, static_cast<int>(link->visibleX), static_cast<int>(link->visibleY),
-                          static_cast<int>(link->visibleWidth), static_cast<int>(link->visibleHeight));
+                          static_cast<int>(_link->winWidth), static_cast<int>(_link->winHeight),
+                          static_cast<int>(_link->pixelWidth), static_cast<int>(_link->pixelHeight),
+                          static_cast<int>(_link->designWidth), static_cast<int>(_link->designHeight),
+                          _link->resolutionPolicy, static_cast<int>(_link->visibleX), static_cast<int>(_link->visibleY),
+                          static_cast<int>(_link->visibleWidth), static_cast<int>(_link->visibleHeight));
         }
         sendAll(fd, text);
         return;
@@ -321,7 +321,7 @@ void Console::commandResolution(int fd, const std::string& args)
 
 void Console::commandSceneGraph(int fd, const std::string&)
 {
-    std::shared_ptr<Link> shared = link;
+    std::shared_ptr<Link> shared = _link;
     runOnMainThread([shared, fd] {
         std::string text = format("\n");
         int count = 0;
@@ -340,7 +340,7 @@ void Console::commandTexture(int fd, const std::string& args)
                 cache->removeAllTextures();
         });
     } else if (args.empty()) {
-        std::shared_ptr<Link> shared = link;
+        std::shared_ptr<Link> shared = _link;
         runOnMainThread([shared, fd] {
             std::string text;
             if (TextureCache* cache = Director::getInstance()->getTextureCache())
@@ -354,7 +354,7 @@ void Console::commandTexture(int fd, const std::string& args)
 
 void Console::commandConfig(int fd, const std::string&)
 {
-    std::shared_ptr<Link> shared = link;
+    std::shared_ptr<Link> shared = _link;
     runOnMainThread([shared, fd] {
         std::string text = format("%s", Configuration::getInstance()->getInfo().c_str());
         shared->sendToClient(fd, text + "> ");
@@ -385,9 +385,9 @@ void Console::commandTouch(int fd, const std::string& args)
         return;
     }
 
-    touchRandom.seed(static_cast<std::minstd_rand::result_type>(std::time(nullptr)));
-    touchId = static_cast<intptr_t>(touchRandom());
-    const intptr_t id = touchId;
+    _touchRandom.seed(static_cast<std::minstd_rand::result_type>(std::time(nullptr)));
+    _touchId = static_cast<intptr_t>(_touchRandom());
+    const intptr_t id = _touchId;
 
     if (tap) {
         const float x = values[0], y = values[1];
@@ -442,12 +442,12 @@ void Console::commandUpload(int fd)
         name += c;
     }
     // Only a plain file directly inside the upload folder.
-    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos || writablePath.empty()) {
+    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos || _writablePath.empty()) {
         sendWithNul(fd, kUploadInvalidName);
         return;
     }
 
-    const std::string path = writablePath + name;
+    const std::string path = _writablePath + name;
     // O_NOFOLLOW: a link placed in the folder must not carry the write elsewhere.
     int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (file < 0) {

@@ -104,7 +104,7 @@ Director* Director::getInstance()
         s_sharedDirector = new (std::nothrow) DisplayLinkDirector();
         if (s_sharedDirector) {
             setRenderHost(s_sharedDirector);
-            s_sharedDirector->animationStopped = false;
+            s_sharedDirector->_animationStopped = false;
             s_sharedDirector->init();
         }
     }
@@ -125,7 +125,7 @@ Director* Director::peekInstance()
     return s_sharedDirector;
 }
 
-Director::Director() : timeSource(&Director::readMonotonicClock) {}
+Director::Director() : _timeSource(&Director::readMonotonicClock) {}
 
 bool Director::readMonotonicClock(TimeValue& now)
 {
@@ -140,91 +140,91 @@ bool Director::readMonotonicClock(TimeValue& now)
 
 void Director::setTimeSource(TimeSource source)
 {
-    timeSource = source ? std::move(source) : TimeSource(&Director::readMonotonicClock);
+    _timeSource = source ? std::move(source) : TimeSource(&Director::readMonotonicClock);
 }
 
 bool Director::init()
 {
     setDefaultValues();
 
-    notificationNode = nullptr;
-    runningScene = nullptr;
-    nextScene = nullptr;
-    sceneStack.reserve(15);
+    _notificationNode = nullptr;
+    _runningScene = nullptr;
+    _nextScene = nullptr;
+    _sceneStack.reserve(15);
 
-    statsAccumulatedTime = 0.f;
-    frameRate = 0.f;
-    totalFrames = 0;
-    fpsLabel = nullptr;
-    drawCallsLabel = nullptr;
-    vertexCountLabel = nullptr;
-    lastUpdateTime = new TimeValue();
-    secondsPerFrame = 1.f;
-    paused = false;
-    purgeNextFrame = false;
-    restartNextFrame = false;
-    winSize = Size::ZERO;
-    openGLView = nullptr;
-    contentScaleFactor = 1.f;
+    _statsAccumulatedTime = 0.f;
+    _frameRate = 0.f;
+    _totalFrames = 0;
+    _fpsLabel = nullptr;
+    _drawCallsLabel = nullptr;
+    _vertexCountLabel = nullptr;
+    _lastUpdateTime = new TimeValue();
+    _secondsPerFrame = 1.f;
+    _paused = false;
+    _purgeNextFrame = false;
+    _restartNextFrame = false;
+    _winSize = Size::ZERO;
+    _openGLView = nullptr;
+    _contentScaleFactor = 1.f;
 
-    console = new (std::nothrow) Console();
-    scheduler = new (std::nothrow) Scheduler();
-    actionManager = new (std::nothrow) ActionManager();
-    scheduler->scheduleUpdate(actionManager, Scheduler::PRIORITY_SYSTEM, false);
+    _console = new (std::nothrow) Console();
+    _scheduler = new (std::nothrow) Scheduler();
+    _actionManager = new (std::nothrow) ActionManager();
+    _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
     if (s_sharedDirector == this)
-        AsyncTaskPool::setCallbackScheduler(scheduler);
+        AsyncTaskPool::setCallbackScheduler(_scheduler);
 
-    eventDispatcher = new (std::nothrow) EventDispatcher();
+    _eventDispatcher = new (std::nothrow) EventDispatcher();
 
-    eventAfterDraw = new (std::nothrow) EventCustom(EVENT_AFTER_DRAW);
-    eventAfterDraw->setUserData(this);
-    eventAfterVisit = new (std::nothrow) EventCustom(EVENT_AFTER_VISIT);
-    eventAfterVisit->setUserData(this);
-    eventAfterUpdate = new (std::nothrow) EventCustom(EVENT_AFTER_UPDATE);
-    eventAfterUpdate->setUserData(this);
-    eventProjectionChanged = new (std::nothrow) EventCustom(EVENT_PROJECTION_CHANGED);
-    eventProjectionChanged->setUserData(this);
+    _eventAfterDraw = new (std::nothrow) EventCustom(EVENT_AFTER_DRAW);
+    _eventAfterDraw->setUserData(this);
+    _eventAfterVisit = new (std::nothrow) EventCustom(EVENT_AFTER_VISIT);
+    _eventAfterVisit->setUserData(this);
+    _eventAfterUpdate = new (std::nothrow) EventCustom(EVENT_AFTER_UPDATE);
+    _eventAfterUpdate->setUserData(this);
+    _eventProjectionChanged = new (std::nothrow) EventCustom(EVENT_PROJECTION_CHANGED);
+    _eventProjectionChanged->setUserData(this);
 
     initTextureCache();
     initMatrixStack();
 
-    renderer = new (std::nothrow) Renderer();
+    _renderer = new (std::nothrow) Renderer();
     return true;
 }
 
 Director::~Director()
 {
     // First, so its thread hands nothing more to the services going away below.
-    if (console) {
-        console->release();
-        console = nullptr;
+    if (_console) {
+        _console->release();
+        _console = nullptr;
     }
-    releaseLabel(fpsLabel);
-    releaseLabel(drawCallsLabel);
-    releaseLabel(vertexCountLabel);
+    releaseLabel(_fpsLabel);
+    releaseLabel(_drawCallsLabel);
+    releaseLabel(_vertexCountLabel);
     // Normally gone with reset; its loader and per-frame callback must not outlive the scheduler.
     destroyTextureCache();
     // Normally gone with reset too.
-    if (animationCache)
-        animationCache->release();
-    if (spriteFrameCache)
-        spriteFrameCache->release();
+    if (_animationCache)
+        _animationCache->release();
+    if (_spriteFrameCache)
+        _spriteFrameCache->release();
     if (s_sharedDirector == this)
         AsyncTaskPool::setCallbackScheduler(nullptr);
-    scheduler->release();
-    actionManager->release();
-    if (runningScene)
-        runningScene->release();
-    if (notificationNode)
-        notificationNode->release();
+    _scheduler->release();
+    _actionManager->release();
+    if (_runningScene)
+        _runningScene->release();
+    if (_notificationNode)
+        _notificationNode->release();
 
-    eventAfterUpdate->release();
-    eventAfterDraw->release();
-    eventAfterVisit->release();
-    eventProjectionChanged->release();
-    delete renderer;
-    eventDispatcher->release();
-    delete lastUpdateTime;
+    _eventAfterUpdate->release();
+    _eventAfterDraw->release();
+    _eventAfterVisit->release();
+    _eventProjectionChanged->release();
+    delete _renderer;
+    _eventDispatcher->release();
+    delete _lastUpdateTime;
 
     Configuration::destroyInstance();
     if (s_sharedDirector == this) {
@@ -239,18 +239,18 @@ void Director::setDefaultValues()
     Configuration* conf = Configuration::getInstance();
 
     double fps = conf->getValue("kite.fps", Value(60)).asDouble();
-    animationInterval = 1.0 / fps;
-    savedAnimationInterval = animationInterval;
+    _animationInterval = 1.0 / fps;
+    _savedAnimationInterval = _animationInterval;
 
-    displayStats = conf->getValue("kite.display_fps", Value(false)).asBool();
+    _displayStats = conf->getValue("kite.display_fps", Value(false)).asBool();
 
     std::string projectionText = conf->getValue("kite.gl.projection", Value("3d")).asString();
     if (projectionText == "3d")
-        projection = Projection::_3D;
+        _projection = Projection::_3D;
     else if (projectionText == "2d")
-        projection = Projection::_2D;
+        _projection = Projection::_2D;
     else if (projectionText == "custom")
-        projection = Projection::CUSTOM;
+        _projection = Projection::CUSTOM;
 
     const std::string pixelFormat = conf->getValue("kite.texture.pixel_format_for_png", Value("rgba8888")).asString();
     if (pixelFormat == "rgba8888")
@@ -266,29 +266,29 @@ void Director::setDefaultValues()
 
 void Director::setOpenGLView(GLView* view)
 {
-    if (view == openGLView)
+    if (view == _openGLView)
         return;
     Configuration::getInstance()->gatherGPUInfo();
 
-    if (openGLView)
-        openGLView->release();
-    openGLView = view;
-    if (openGLView)
-        openGLView->retain();
+    if (_openGLView)
+        _openGLView->release();
+    _openGLView = view;
+    if (_openGLView)
+        _openGLView->retain();
 
-    winSize = openGLView ? openGLView->getDesignResolutionSize() : Size::ZERO;
-    statsLabelsDirty = true;
-    if (openGLView)
+    _winSize = _openGLView ? _openGLView->getDesignResolutionSize() : Size::ZERO;
+    _statsLabelsDirty = true;
+    if (_openGLView)
         setGLDefaultValues();
-    renderer->initGLView();
-    eventDispatcher->setEnabled(true);
+    _renderer->initGLView();
+    _eventDispatcher->setEnabled(true);
 }
 
 void Director::setGLDefaultValues()
 {
     setAlphaBlending(true);
     setDepthTest(false);
-    setProjection(projection);
+    setProjection(_projection);
 }
 
 void Director::setAlphaBlending(bool on)
@@ -299,18 +299,18 @@ void Director::setAlphaBlending(bool on)
 
 void Director::setDepthTest(bool on)
 {
-    renderer->setDepthTest(on);
+    _renderer->setDepthTest(on);
 }
 
 void Director::setClearColor(const Color4F& clearColor)
 {
-    renderer->setClearColor(clearColor);
+    _renderer->setClearColor(clearColor);
 }
 
 void Director::onDesignResolutionChanged(const Size& designSize)
 {
-    winSize = designSize;
-    statsLabelsDirty = true;
+    _winSize = designSize;
+    _statsLabelsDirty = true;
     setGLDefaultValues();
 }
 
@@ -318,88 +318,88 @@ void Director::drawScene()
 {
     calculateDeltaTime();
 
-    if (openGLView)
-        openGLView->pollEvents();
+    if (_openGLView)
+        _openGLView->pollEvents();
 
-    if (!paused) {
-        scheduler->update(deltaTime);
-        eventDispatcher->dispatchEvent(eventAfterUpdate);
+    if (!_paused) {
+        _scheduler->update(_deltaTime);
+        _eventDispatcher->dispatchEvent(_eventAfterUpdate);
     }
 
-    renderer->clear();
+    _renderer->clear();
 
-    if (nextScene)
+    if (_nextScene)
         setNextScene();
 
     pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 
-    if (runningScene) {
-        renderer->clearDrawStats();
-        runningScene->render(renderer);
-        eventDispatcher->dispatchEvent(eventAfterVisit);
+    if (_runningScene) {
+        _renderer->clearDrawStats();
+        _runningScene->render(_renderer);
+        _eventDispatcher->dispatchEvent(_eventAfterVisit);
     }
 
-    if (notificationNode)
-        notificationNode->visit(renderer, Mat4::IDENTITY, 0);
+    if (_notificationNode)
+        _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
 
-    if (displayStats)
+    if (_displayStats)
         showStats();
 
-    renderer->render();
-    eventDispatcher->dispatchEvent(eventAfterDraw);
+    _renderer->render();
+    _eventDispatcher->dispatchEvent(_eventAfterDraw);
 
     popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 
-    ++totalFrames;
+    ++_totalFrames;
 
-    if (openGLView)
-        openGLView->swapBuffers();
+    if (_openGLView)
+        _openGLView->swapBuffers();
 
-    if (displayStats)
+    if (_displayStats)
         calculateMPF();
 }
 
 void Director::calculateDeltaTime()
 {
     TimeValue now;
-    if (!timeSource(now)) {
-        deltaTime = 0.f;
+    if (!_timeSource(now)) {
+        _deltaTime = 0.f;
         return;
     }
 
-    if (nextDeltaTimeZero) {
-        deltaTime = 0.f;
-        nextDeltaTimeZero = false;
+    if (_nextDeltaTimeZero) {
+        _deltaTime = 0.f;
+        _nextDeltaTimeZero = false;
     } else {
-        deltaTime = static_cast<float>(now.seconds - lastUpdateTime->seconds) +
-                    static_cast<float>(now.microseconds - lastUpdateTime->microseconds) / 1000000.0f;
-        if (!(deltaTime > 0.f))
-            deltaTime = 0.f;
+        _deltaTime = static_cast<float>(now.seconds - _lastUpdateTime->seconds) +
+                     static_cast<float>(now.microseconds - _lastUpdateTime->microseconds) / 1000000.0f;
+        if (!(_deltaTime > 0.f))
+            _deltaTime = 0.f;
     }
-    *lastUpdateTime = now;
+    *_lastUpdateTime = now;
 }
 
 void Director::setNextScene()
 {
-    bool runningIsTransition = dynamic_cast<TransitionScene*>(runningScene) != nullptr;
-    bool newIsTransition = dynamic_cast<TransitionScene*>(nextScene) != nullptr;
+    bool runningIsTransition = dynamic_cast<TransitionScene*>(_runningScene) != nullptr;
+    bool newIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
 
-    if (!newIsTransition && runningScene) {
-        runningScene->onExitTransitionDidStart();
-        runningScene->onExit();
-        if (sendCleanupToScene)
-            runningScene->cleanup();
+    if (!newIsTransition && _runningScene) {
+        _runningScene->onExitTransitionDidStart();
+        _runningScene->onExit();
+        if (_sendCleanupToScene)
+            _runningScene->cleanup();
     }
 
-    if (runningScene)
-        runningScene->release();
-    runningScene = nextScene;
-    nextScene->retain();
-    nextScene = nullptr;
+    if (_runningScene)
+        _runningScene->release();
+    _runningScene = _nextScene;
+    _nextScene->retain();
+    _nextScene = nullptr;
 
-    if (!runningIsTransition && runningScene) {
-        runningScene->onEnter();
-        runningScene->onEnterTransitionDidFinish();
+    if (!runningIsTransition && _runningScene) {
+        _runningScene->onEnter();
+        _runningScene->onEnterTransitionDidFinish();
     }
 }
 
@@ -411,42 +411,42 @@ void Director::runWithScene(Scene* scene)
 
 void Director::pushScene(Scene* scene)
 {
-    sendCleanupToScene = false;
-    sceneStack.pushBack(scene);
-    nextScene = scene;
+    _sendCleanupToScene = false;
+    _sceneStack.pushBack(scene);
+    _nextScene = scene;
 }
 
 void Director::replaceScene(Scene* scene)
 {
-    if (!runningScene) {
+    if (!_runningScene) {
         runWithScene(scene);
         return;
     }
-    if (scene == nextScene)
+    if (scene == _nextScene)
         return;
 
-    if (nextScene) {
-        if (nextScene->isRunning())
-            nextScene->onExit();
-        nextScene->cleanup();
-        nextScene = nullptr;
+    if (_nextScene) {
+        if (_nextScene->isRunning())
+            _nextScene->onExit();
+        _nextScene->cleanup();
+        _nextScene = nullptr;
     }
 
-    ssize_t index = sceneStack.size() - 1;
-    sendCleanupToScene = true;
-    sceneStack.replace(index, scene);
-    nextScene = scene;
+    ssize_t index = _sceneStack.size() - 1;
+    _sendCleanupToScene = true;
+    _sceneStack.replace(index, scene);
+    _nextScene = scene;
 }
 
 void Director::popScene()
 {
-    sceneStack.popBack();
-    ssize_t count = sceneStack.size();
+    _sceneStack.popBack();
+    ssize_t count = _sceneStack.size();
     if (count == 0) {
         end();
     } else {
-        sendCleanupToScene = true;
-        nextScene = sceneStack.at(count - 1);
+        _sendCleanupToScene = true;
+        _nextScene = _sceneStack.at(count - 1);
     }
 }
 
@@ -461,50 +461,50 @@ void Director::popToSceneStackLevel(int level)
         end();
         return;
     }
-    ssize_t count = sceneStack.size();
+    ssize_t count = _sceneStack.size();
     if (level >= count)
         return;
 
-    Scene* top = sceneStack.at(sceneStack.size() - 1);
-    if (top == runningScene) {
-        sceneStack.popBack();
+    Scene* top = _sceneStack.at(_sceneStack.size() - 1);
+    if (top == _runningScene) {
+        _sceneStack.popBack();
         --count;
     }
     while (count > level) {
-        Scene* current = sceneStack.at(sceneStack.size() - 1);
+        Scene* current = _sceneStack.at(_sceneStack.size() - 1);
         if (current->isRunning())
             current->onExit();
         current->cleanup();
-        sceneStack.popBack();
+        _sceneStack.popBack();
         --count;
     }
-    nextScene = sceneStack.at(sceneStack.size() - 1);
-    sendCleanupToScene = true;
+    _nextScene = _sceneStack.at(_sceneStack.size() - 1);
+    _sendCleanupToScene = true;
 }
 
 void Director::reset()
 {
-    if (runningScene) {
-        runningScene->onExit();
-        runningScene->cleanup();
-        runningScene->release();
+    if (_runningScene) {
+        _runningScene->onExit();
+        _runningScene->cleanup();
+        _runningScene->release();
     }
-    runningScene = nullptr;
-    nextScene = nullptr;
+    _runningScene = nullptr;
+    _nextScene = nullptr;
 
-    scheduler->unscheduleAll();
-    eventDispatcher->removeAllEventListeners();
+    _scheduler->unscheduleAll();
+    _eventDispatcher->removeAllEventListeners();
 
-    sceneStack.clear();
+    _sceneStack.clear();
     stopAnimation();
 
-    releaseLabel(fpsLabel);
-    releaseLabel(drawCallsLabel);
-    releaseLabel(vertexCountLabel);
+    releaseLabel(_fpsLabel);
+    releaseLabel(_drawCallsLabel);
+    releaseLabel(_vertexCountLabel);
 
     // The loader thread reads files: it stops before the file utilities go.
-    if (textureCache)
-        textureCache->waitForQuit();
+    if (_textureCache)
+        _textureCache->waitForQuit();
     FontFNT::purgeCachedData();
     FontFreeType::shutdownFreeType();
     DrawPrimitives::free();
@@ -522,9 +522,9 @@ void Director::reset()
 void Director::purgeDirector()
 {
     reset();
-    if (openGLView) {
-        openGLView->end();
-        openGLView = nullptr;
+    if (_openGLView) {
+        _openGLView->end();
+        _openGLView = nullptr;
     }
     release();
 }
@@ -533,7 +533,7 @@ void Director::restartDirector()
 {
     reset();
     initTextureCache();
-    scheduler->scheduleUpdate(actionManager, Scheduler::PRIORITY_SYSTEM, false);
+    _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
     PoolManager::getInstance()->getCurrentPool()->clear();
 
     ScriptEngineManager* manager = ScriptEngineManager::peekInstance();
@@ -545,96 +545,96 @@ void Director::restartDirector()
 
 void Director::pause()
 {
-    if (paused)
+    if (_paused)
         return;
-    savedAnimationInterval = animationInterval;
+    _savedAnimationInterval = _animationInterval;
     setAnimationInterval(1 / 4.0);
-    paused = true;
+    _paused = true;
 }
 
 void Director::resume()
 {
-    if (!paused)
+    if (!_paused)
         return;
-    setAnimationInterval(savedAnimationInterval);
-    paused = false;
-    deltaTime = 0;
+    setAnimationInterval(_savedAnimationInterval);
+    _paused = false;
+    _deltaTime = 0;
     setNextDeltaTimeZero(true);
 }
 
 void Director::setScheduler(Scheduler* newScheduler)
 {
-    swapRetained(scheduler, newScheduler);
+    swapRetained(_scheduler, newScheduler);
     if (s_sharedDirector == this)
-        AsyncTaskPool::setCallbackScheduler(scheduler);
+        AsyncTaskPool::setCallbackScheduler(_scheduler);
 }
 
 void Director::setActionManager(ActionManager* newActionManager)
 {
-    swapRetained(actionManager, newActionManager);
+    swapRetained(_actionManager, newActionManager);
 }
 
 void Director::setEventDispatcher(EventDispatcher* dispatcher)
 {
-    swapRetained(eventDispatcher, dispatcher);
+    swapRetained(_eventDispatcher, dispatcher);
 }
 
 void Director::setNotificationNode(Node* node)
 {
-    swapRetained(notificationNode, node);
+    swapRetained(_notificationNode, node);
 }
 
 void Director::initTextureCache()
 {
-    textureCache = new (std::nothrow) TextureCache();
+    _textureCache = new (std::nothrow) TextureCache();
 }
 
 void Director::destroyTextureCache()
 {
-    if (textureCache) {
-        textureCache->waitForQuit();
-        textureCache->release();
-        textureCache = nullptr;
+    if (_textureCache) {
+        _textureCache->waitForQuit();
+        _textureCache->release();
+        _textureCache = nullptr;
     }
 }
 
 Size Director::getWinSizeInPixels() const
 {
-    return Size(winSize.width * contentScaleFactor, winSize.height * contentScaleFactor);
+    return Size(_winSize.width * _contentScaleFactor, _winSize.height * _contentScaleFactor);
 }
 
 Size Director::getVisibleSize() const
 {
-    return openGLView ? openGLView->getVisibleSize() : Size::ZERO;
+    return _openGLView ? _openGLView->getVisibleSize() : Size::ZERO;
 }
 
 Vec2 Director::getVisibleOrigin() const
 {
-    return openGLView ? openGLView->getVisibleOrigin() : Vec2::ZERO;
+    return _openGLView ? _openGLView->getVisibleOrigin() : Vec2::ZERO;
 }
 
 void Director::setContentScaleFactor(float scaleFactor)
 {
-    if (scaleFactor != contentScaleFactor) {
-        contentScaleFactor = scaleFactor;
-        statsLabelsDirty = true;
+    if (scaleFactor != _contentScaleFactor) {
+        _contentScaleFactor = scaleFactor;
+        _statsLabelsDirty = true;
     }
 }
 
 float Director::getZEye() const
 {
-    return winSize.height / 1.1566f;
+    return _winSize.height / 1.1566f;
 }
 
 void Director::setViewport()
 {
-    if (openGLView)
-        openGLView->setViewPortInPoints(0, 0, winSize.width, winSize.height);
+    if (_openGLView)
+        _openGLView->setViewPortInPoints(0, 0, _winSize.width, _winSize.height);
 }
 
 void Director::setProjection(Projection newProjection)
 {
-    Size size = winSize;
+    Size size = _winSize;
     setViewport();
 
     switch (newProjection) {
@@ -663,19 +663,19 @@ void Director::setProjection(Projection newProjection)
         break;
     }
 
-    projection = newProjection;
+    _projection = newProjection;
     GL::setProjectionMatrixDirty();
-    eventDispatcher->dispatchEvent(eventProjectionChanged);
+    _eventDispatcher->dispatchEvent(_eventProjectionChanged);
 }
 
 void Director::initMatrixStack()
 {
-    modelViewStack = std::stack<Mat4>();
-    projectionStack = std::stack<Mat4>();
-    textureStack = std::stack<Mat4>();
-    modelViewStack.push(Mat4::IDENTITY);
-    projectionStack.push(Mat4::IDENTITY);
-    textureStack.push(Mat4::IDENTITY);
+    _modelViewStack = std::stack<Mat4>();
+    _projectionStack = std::stack<Mat4>();
+    _textureStack = std::stack<Mat4>();
+    _modelViewStack.push(Mat4::IDENTITY);
+    _projectionStack.push(Mat4::IDENTITY);
+    _textureStack.push(Mat4::IDENTITY);
 }
 
 void Director::resetMatrixStack()
@@ -685,52 +685,52 @@ void Director::resetMatrixStack()
 
 void Director::pushMatrix(MATRIX_STACK_TYPE type)
 {
-    if (auto* s = stackFor(modelViewStack, projectionStack, textureStack, type))
+    if (auto* s = stackFor(_modelViewStack, _projectionStack, _textureStack, type))
         s->push(s->top());
 }
 
 void Director::popMatrix(MATRIX_STACK_TYPE type)
 {
-    if (auto* s = stackFor(modelViewStack, projectionStack, textureStack, type))
+    if (auto* s = stackFor(_modelViewStack, _projectionStack, _textureStack, type))
         if (s->size() > 1)
             s->pop();
 }
 
 void Director::loadIdentityMatrix(MATRIX_STACK_TYPE type)
 {
-    if (auto* s = stackFor(modelViewStack, projectionStack, textureStack, type))
+    if (auto* s = stackFor(_modelViewStack, _projectionStack, _textureStack, type))
         s->top() = Mat4::IDENTITY;
 }
 
 void Director::loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat)
 {
-    if (auto* s = stackFor(modelViewStack, projectionStack, textureStack, type))
+    if (auto* s = stackFor(_modelViewStack, _projectionStack, _textureStack, type))
         s->top() = mat;
 }
 
 void Director::multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat)
 {
-    if (auto* s = stackFor(modelViewStack, projectionStack, textureStack, type))
+    if (auto* s = stackFor(_modelViewStack, _projectionStack, _textureStack, type))
         s->top().multiply(mat);
 }
 
 const Mat4& Director::getMatrix(MATRIX_STACK_TYPE type) const
 {
     if (type == MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION)
-        return projectionStack.top();
+        return _projectionStack.top();
     if (type == MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE)
-        return textureStack.top();
-    return modelViewStack.top();
+        return _textureStack.top();
+    return _modelViewStack.top();
 }
 
 Vec2 Director::convertToGL(const Vec2& point)
 {
-    if (!openGLView)
+    if (!_openGLView)
         return Vec2::ZERO;
     Mat4 clip;
-    Mat4::multiply(projectionStack.top(), modelViewStack.top(), &clip);
+    Mat4::multiply(_projectionStack.top(), _modelViewStack.top(), &clip);
     const float zClip = clip.m[14] / clip.m[15];
-    const Size& glSize = openGLView->getDesignResolutionSize();
+    const Size& glSize = _openGLView->getDesignResolutionSize();
     Vec4 clipCoord(2.0f * point.x / glSize.width - 1.0f, 1.0f - 2.0f * point.y / glSize.height, zClip, 1.0f);
     Vec4 glCoord;
     clip.getInversed().transformVector(clipCoord, &glCoord);
@@ -739,16 +739,16 @@ Vec2 Director::convertToGL(const Vec2& point)
 
 Vec2 Director::convertToUI(const Vec2& point)
 {
-    if (!openGLView)
+    if (!_openGLView)
         return Vec2::ZERO;
     Mat4 clip;
-    Mat4::multiply(projectionStack.top(), modelViewStack.top(), &clip);
+    Mat4::multiply(_projectionStack.top(), _modelViewStack.top(), &clip);
     Vec4 clipCoord;
     clip.transformVector(Vec4(point.x, point.y, 0.0f, 1.0f), &clipCoord);
     clipCoord.x /= clipCoord.w;
     clipCoord.y /= clipCoord.w;
     clipCoord.z /= clipCoord.w;
-    const Size& glSize = openGLView->getDesignResolutionSize();
+    const Size& glSize = _openGLView->getDesignResolutionSize();
     return Vec2(glSize.width * (clipCoord.x * 0.5f + 0.5f), glSize.height * (0.5f - clipCoord.y * 0.5f));
 }
 
@@ -758,17 +758,17 @@ void Director::createStatsLabel()
     std::string drawCallsText = "000";
     std::string vertexText = "00000";
 
-    if (fpsLabel && drawCallsLabel && vertexCountLabel) {
-        fpsText = fpsLabel->getString();
-        drawCallsText = drawCallsLabel->getString();
-        vertexText = vertexCountLabel->getString();
+    if (_fpsLabel && _drawCallsLabel && _vertexCountLabel) {
+        fpsText = _fpsLabel->getString();
+        drawCallsText = _drawCallsLabel->getString();
+        vertexText = _vertexCountLabel->getString();
     }
-    if (fpsLabel || drawCallsLabel || vertexCountLabel) {
-        releaseLabel(fpsLabel);
-        releaseLabel(drawCallsLabel);
-        releaseLabel(vertexCountLabel);
-        if (textureCache)
-            textureCache->removeTextureForKey(kStatsImageKey);
+    if (_fpsLabel || _drawCallsLabel || _vertexCountLabel) {
+        releaseLabel(_fpsLabel);
+        releaseLabel(_drawCallsLabel);
+        releaseLabel(_vertexCountLabel);
+        if (_textureCache)
+            _textureCache->removeTextureForKey(kStatsImageKey);
         FileUtils::getInstance()->purgeCachedEntries();
     }
 
@@ -776,8 +776,8 @@ void Director::createStatsLabel()
     Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
     Image* image = new (std::nothrow) Image();
     Texture2D* texture = nullptr;
-    if (image && image->initWithImageData(kt_fps_images_png, static_cast<long>(kt_fps_images_len())) && textureCache)
-        texture = textureCache->addImage(image, kStatsImageKey);
+    if (image && image->initWithImageData(kt_fps_images_png, static_cast<long>(kt_fps_images_len())) && _textureCache)
+        texture = _textureCache->addImage(image, kStatsImageKey);
     if (image)
         image->release();
     if (!texture) {
@@ -785,7 +785,7 @@ void Director::createStatsLabel()
         return;
     }
 
-    const float scale = 1.0f / contentScaleFactor;
+    const float scale = 1.0f / _contentScaleFactor;
     auto makeLabel = [scale, texture](const std::string& text) {
         LabelAtlas* label = LabelAtlas::create();
         if (!label)
@@ -796,70 +796,70 @@ void Director::createStatsLabel()
         label->setScale(scale);
         return label;
     };
-    fpsLabel = makeLabel(fpsText);
-    drawCallsLabel = makeLabel(drawCallsText);
-    vertexCountLabel = makeLabel(vertexText);
+    _fpsLabel = makeLabel(fpsText);
+    _drawCallsLabel = makeLabel(drawCallsText);
+    _vertexCountLabel = makeLabel(vertexText);
     Texture2D::setDefaultAlphaPixelFormat(previousFormat);
 
-    const float spacing = static_cast<float>(static_cast<int>(22.0f / contentScaleFactor));
+    const float spacing = static_cast<float>(static_cast<int>(22.0f / _contentScaleFactor));
     const Vec2 origin = getVisibleOrigin();
-    if (vertexCountLabel)
-        vertexCountLabel->setPosition(origin + Vec2(0, spacing * 2));
-    if (drawCallsLabel)
-        drawCallsLabel->setPosition(origin + Vec2(0, spacing));
-    if (fpsLabel)
-        fpsLabel->setPosition(origin);
+    if (_vertexCountLabel)
+        _vertexCountLabel->setPosition(origin + Vec2(0, spacing * 2));
+    if (_drawCallsLabel)
+        _drawCallsLabel->setPosition(origin + Vec2(0, spacing));
+    if (_fpsLabel)
+        _fpsLabel->setPosition(origin);
 }
 
 void Director::showStats()
 {
-    if (statsLabelsDirty) {
+    if (_statsLabelsDirty) {
         createStatsLabel();
-        statsLabelsDirty = false;
+        _statsLabelsDirty = false;
     }
 
-    statsAccumulatedTime += deltaTime;
+    _statsAccumulatedTime += _deltaTime;
 
-    if (!displayStats || !fpsLabel || !drawCallsLabel || !vertexCountLabel)
+    if (!_displayStats || !_fpsLabel || !_drawCallsLabel || !_vertexCountLabel)
         return;
 
     char buffer[30];
-    s_smoothedDeltaTime = deltaTime * 0.1f + s_smoothedDeltaTime * 0.9f;
-    frameRate = 1.0f / s_smoothedDeltaTime;
+    s_smoothedDeltaTime = _deltaTime * 0.1f + s_smoothedDeltaTime * 0.9f;
+    _frameRate = 1.0f / s_smoothedDeltaTime;
 
-    if (statsAccumulatedTime > 0.1f) {
-        std::snprintf(buffer, sizeof(buffer), "%.1f / %.3f", frameRate, secondsPerFrame);
-        fpsLabel->setString(buffer);
-        statsAccumulatedTime = 0.f;
+    if (_statsAccumulatedTime > 0.1f) {
+        std::snprintf(buffer, sizeof(buffer), "%.1f / %.3f", _frameRate, _secondsPerFrame);
+        _fpsLabel->setString(buffer);
+        _statsAccumulatedTime = 0.f;
     }
 
-    const int64_t drawCalls = renderer->getDrawnBatches();
-    const int64_t vertices = renderer->getDrawnVertices();
+    const int64_t drawCalls = _renderer->getDrawnBatches();
+    const int64_t vertices = _renderer->getDrawnVertices();
     if (drawCalls != s_shownDrawCalls) {
         std::snprintf(buffer, sizeof(buffer), "GL calls:%6lu", static_cast<unsigned long>(drawCalls));
-        drawCallsLabel->setString(buffer);
+        _drawCallsLabel->setString(buffer);
         s_shownDrawCalls = drawCalls;
     }
     if (vertices != s_shownVertices) {
         std::snprintf(buffer, sizeof(buffer), "GL verts:%6lu", static_cast<unsigned long>(vertices));
-        vertexCountLabel->setString(buffer);
+        _vertexCountLabel->setString(buffer);
         s_shownVertices = vertices;
     }
 
-    vertexCountLabel->visit(renderer, Mat4::IDENTITY, 0);
-    drawCallsLabel->visit(renderer, Mat4::IDENTITY, 0);
-    fpsLabel->visit(renderer, Mat4::IDENTITY, 0);
+    _vertexCountLabel->visit(_renderer, Mat4::IDENTITY, 0);
+    _drawCallsLabel->visit(_renderer, Mat4::IDENTITY, 0);
+    _fpsLabel->visit(_renderer, Mat4::IDENTITY, 0);
 }
 
 void Director::calculateMPF()
 {
     TimeValue now;
-    if (!timeSource(now))
+    if (!_timeSource(now))
         return;
-    const float spent = static_cast<float>(now.seconds - lastUpdateTime->seconds) +
-                        static_cast<float>(now.microseconds - lastUpdateTime->microseconds) / 1000000.0f;
-    secondsPerFrame = spent * 0.1f + s_smoothedSecondsPerFrame * 0.9f;
-    s_smoothedSecondsPerFrame = secondsPerFrame;
+    const float spent = static_cast<float>(now.seconds - _lastUpdateTime->seconds) +
+                        static_cast<float>(now.microseconds - _lastUpdateTime->microseconds) / 1000000.0f;
+    _secondsPerFrame = spent * 0.1f + s_smoothedSecondsPerFrame * 0.9f;
+    s_smoothedSecondsPerFrame = _secondsPerFrame;
 }
 
 void Director::purgeCachedData()
@@ -867,15 +867,15 @@ void Director::purgeCachedData()
     FontFNT::purgeCachedData();
     FontAtlasCache::purgeCachedData();
     // The texture cache joins here as it arrives.
-    if (spriteFrameCache)
-        spriteFrameCache->removeUnusedSpriteFrames();
+    if (_spriteFrameCache)
+        _spriteFrameCache->removeUnusedSpriteFrames();
     FileUtils::getInstance()->purgeCachedEntries();
 }
 
 void Director::dispatchEvent(Event* event)
 {
-    if (eventDispatcher)
-        eventDispatcher->dispatchEvent(event);
+    if (_eventDispatcher)
+        _eventDispatcher->dispatchEvent(event);
 }
 
 bool Director::getDepthInVisitingView(const Mat4& transform, float& depth) const
@@ -889,15 +889,15 @@ bool Director::getDepthInVisitingView(const Mat4& transform, float& depth) const
 
 bool Director::isVisitingCameraCulling() const
 {
-    return !runningScene || runningScene->getDefaultCamera() == Camera::getVisitingCamera();
+    return !_runningScene || _runningScene->getDefaultCamera() == Camera::getVisitingCamera();
 }
 
 void Director::gatherLights(std::vector<LightSource>& lights) const
 {
     lights.clear();
-    if (!runningScene)
+    if (!_runningScene)
         return;
-    for (BaseLight* light : runningScene->getLights()) {
+    for (BaseLight* light : _runningScene->getLights()) {
         LightSource source;
         source.type = static_cast<int>(light->getLightType());
         source.enabled = light->isEnabled();
@@ -955,22 +955,22 @@ void ktGLTranslatef(float x, float y, float z)
 
 void DisplayLinkDirector::startAnimation()
 {
-    timeSource(*lastUpdateTime);
-    animationStopped = false;
+    _timeSource(*_lastUpdateTime);
+    _animationStopped = false;
     if (Application* app = Application::getInstance())
-        app->setAnimationInterval(animationInterval);
+        app->setAnimationInterval(_animationInterval);
     setNextDeltaTimeZero(true);
 }
 
 void DisplayLinkDirector::stopAnimation()
 {
-    animationStopped = true;
+    _animationStopped = true;
 }
 
 void DisplayLinkDirector::setAnimationInterval(double interval)
 {
-    animationInterval = interval;
-    if (!animationStopped) {
+    _animationInterval = interval;
+    if (!_animationStopped) {
         stopAnimation();
         startAnimation();
     }
@@ -979,15 +979,15 @@ void DisplayLinkDirector::setAnimationInterval(double interval)
 void DisplayLinkDirector::mainLoop()
 {
     // Before anything else: the console's director commands must reach a paused or stopped director.
-    if (console)
-        console->tick();
-    if (purgeNextFrame) {
-        purgeNextFrame = false;
+    if (_console)
+        _console->tick();
+    if (_purgeNextFrame) {
+        _purgeNextFrame = false;
         purgeDirector();
-    } else if (restartNextFrame) {
-        restartNextFrame = false;
+    } else if (_restartNextFrame) {
+        _restartNextFrame = false;
         restartDirector();
-    } else if (!animationStopped) {
+    } else if (!_animationStopped) {
         drawScene();
         PoolManager::getInstance()->getCurrentPool()->clear();
     }

@@ -67,15 +67,15 @@ public:
 
     void setDefaultValues();
 
-    GLView* getOpenGLView() override { return openGLView; }
+    GLView* getOpenGLView() override { return _openGLView; }
     void setOpenGLView(GLView* view);
 
     void drawScene();
     void calculateDeltaTime();
-    float getDeltaTime() const { return deltaTime; }
-    void setNextDeltaTimeZero(bool value) { nextDeltaTimeZero = value; }
-    bool isNextDeltaTimeZero() const { return nextDeltaTimeZero; }
-    unsigned int getTotalFrames() const override { return totalFrames; }
+    float getDeltaTime() const { return _deltaTime; }
+    void setNextDeltaTimeZero(bool value) { _nextDeltaTimeZero = value; }
+    bool isNextDeltaTimeZero() const { return _nextDeltaTimeZero; }
+    unsigned int getTotalFrames() const override { return _totalFrames; }
 
     // Scene stack.
     void runWithScene(Scene* scene);
@@ -84,35 +84,35 @@ public:
     void popScene();
     void popToRootScene();
     void popToSceneStackLevel(int level);
-    Scene* getRunningScene() { return runningScene; }
-    bool isSendCleanupToScene() const { return sendCleanupToScene; }
+    Scene* getRunningScene() { return _runningScene; }
+    bool isSendCleanupToScene() const { return _sendCleanupToScene; }
     void setNextScene();
-    ssize_t getSceneStackSize() const { return sceneStack.size(); }
+    ssize_t getSceneStackSize() const { return _sceneStack.size(); }
 
     // Life.
-    void end() override { purgeNextFrame = true; }
-    void restart() { restartNextFrame = true; }
+    void end() override { _purgeNextFrame = true; }
+    void restart() { _restartNextFrame = true; }
     void reset();
     void purgeDirector();
     void restartDirector();
     void pause() override;
     void resume() override;
-    bool isPaused() const { return paused; }
+    bool isPaused() const { return _paused; }
 
-    double getAnimationInterval() const override { return animationInterval; }
+    double getAnimationInterval() const override { return _animationInterval; }
 
     // Services.
-    Scheduler* getScheduler() const override { return scheduler; }
+    Scheduler* getScheduler() const override { return _scheduler; }
     void setScheduler(Scheduler* newScheduler);
-    ActionManager* getActionManager() const { return actionManager; }
+    ActionManager* getActionManager() const { return _actionManager; }
     void setActionManager(ActionManager* newActionManager);
-    EventDispatcher* getEventDispatcher() const { return eventDispatcher; }
+    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     void setEventDispatcher(EventDispatcher* dispatcher);
-    Renderer* getRenderer() const override { return renderer; }
-    TextureCache* getTextureCache() const { return textureCache; }
-    Console* getConsole() const { return console; }
+    Renderer* getRenderer() const override { return _renderer; }
+    TextureCache* getTextureCache() const { return _textureCache; }
+    Console* getConsole() const { return _console; }
 
-    Node* getNotificationNode() const { return notificationNode; }
+    Node* getNotificationNode() const { return _notificationNode; }
     void setNotificationNode(Node* node);
 
     void setGLDefaultValues();
@@ -124,16 +124,16 @@ public:
     void destroyTextureCache();
 
     // Sizes, projection and matrix stacks.
-    const Size& getWinSize() const override { return winSize; }
+    const Size& getWinSize() const override { return _winSize; }
     Size getWinSizeInPixels() const;
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
     void setContentScaleFactor(float scaleFactor);
-    float getContentScaleFactor() const override { return contentScaleFactor; }
+    float getContentScaleFactor() const override { return _contentScaleFactor; }
     // Called by the GL view when its design resolution changes.
     void onDesignResolutionChanged(const Size& designSize) override;
 
-    Projection getProjection() const { return projection; }
+    Projection getProjection() const { return _projection; }
     void setProjection(Projection newProjection);
     void setViewport();
     float getZEye() const;
@@ -152,10 +152,10 @@ public:
     Vec2 convertToGL(const Vec2& point) override;
     Vec2 convertToUI(const Vec2& point);
 
-    void setDisplayStats(bool value) { displayStats = value; }
-    bool isDisplayStats() const { return displayStats; }
-    float getFrameRate() const { return frameRate; }
-    float getSecondsPerFrame() const { return secondsPerFrame; }
+    void setDisplayStats(bool value) { _displayStats = value; }
+    bool isDisplayStats() const { return _displayStats; }
+    float getFrameRate() const { return _frameRate; }
+    float getSecondsPerFrame() const { return _secondsPerFrame; }
 
     // Drops what the engine's caches hold and nothing uses.
     void purgeCachedData();
@@ -177,49 +177,49 @@ protected:
     void showStats();
     void calculateMPF();
 
-    bool purgeNextFrame = false;
-    bool restartNextFrame = false;
-    std::stack<Mat4> modelViewStack;
-    std::stack<Mat4> projectionStack;
-    std::stack<Mat4> textureStack;
-    Scheduler* scheduler = nullptr;
-    ActionManager* actionManager = nullptr;
-    EventDispatcher* eventDispatcher = nullptr;
-    EventCustom* eventProjectionChanged = nullptr;
-    EventCustom* eventAfterDraw = nullptr;
-    EventCustom* eventAfterVisit = nullptr;
-    EventCustom* eventAfterUpdate = nullptr;
-    float deltaTime = 0.f;
-    GLView* openGLView = nullptr;
-    TextureCache* textureCache = nullptr;
+    bool _purgeNextFrame = false;
+    bool _restartNextFrame = false;
+    std::stack<Mat4> _modelViewStack;
+    std::stack<Mat4> _projectionStack;
+    std::stack<Mat4> _textureStack;
+    Scheduler* _scheduler = nullptr;
+    ActionManager* _actionManager = nullptr;
+    EventDispatcher* _eventDispatcher = nullptr;
+    EventCustom* _eventProjectionChanged = nullptr;
+    EventCustom* _eventAfterDraw = nullptr;
+    EventCustom* _eventAfterVisit = nullptr;
+    EventCustom* _eventAfterUpdate = nullptr;
+    float _deltaTime = 0.f;
+    GLView* _openGLView = nullptr;
+    TextureCache* _textureCache = nullptr;
     // Made by their own getInstance() on first use; dropped with reset() and with the director.
-    SpriteFrameCache* spriteFrameCache = nullptr;
-    AnimationCache* animationCache = nullptr;
-    double animationInterval = 1.0 / 60;
-    double savedAnimationInterval = 1.0 / 60;
-    bool displayStats = false;
-    float statsAccumulatedTime = 0.f;
-    float frameRate = 0.f;
-    LabelAtlas* fpsLabel = nullptr;
-    LabelAtlas* drawCallsLabel = nullptr;
-    LabelAtlas* vertexCountLabel = nullptr;
-    bool paused = false;
-    unsigned int totalFrames = 0;
-    float secondsPerFrame = 1.f;
-    Scene* runningScene = nullptr;
-    Scene* nextScene = nullptr;
-    bool sendCleanupToScene = false;
-    Vector<Scene*> sceneStack;
-    TimeValue* lastUpdateTime = nullptr;
-    bool nextDeltaTimeZero = false;
-    Projection projection = Projection::DEFAULT;
-    Size winSize;
-    float contentScaleFactor = 1.f;
-    Node* notificationNode = nullptr;
-    Renderer* renderer = nullptr;
-    Console* console = nullptr;
-    bool statsLabelsDirty = true;
-    TimeSource timeSource;
+    SpriteFrameCache* _spriteFrameCache = nullptr;
+    AnimationCache* _animationCache = nullptr;
+    double _animationInterval = 1.0 / 60;
+    double _savedAnimationInterval = 1.0 / 60;
+    bool _displayStats = false;
+    float _statsAccumulatedTime = 0.f;
+    float _frameRate = 0.f;
+    LabelAtlas* _fpsLabel = nullptr;
+    LabelAtlas* _drawCallsLabel = nullptr;
+    LabelAtlas* _vertexCountLabel = nullptr;
+    bool _paused = false;
+    unsigned int _totalFrames = 0;
+    float _secondsPerFrame = 1.f;
+    Scene* _runningScene = nullptr;
+    Scene* _nextScene = nullptr;
+    bool _sendCleanupToScene = false;
+    Vector<Scene*> _sceneStack;
+    TimeValue* _lastUpdateTime = nullptr;
+    bool _nextDeltaTimeZero = false;
+    Projection _projection = Projection::DEFAULT;
+    Size _winSize;
+    float _contentScaleFactor = 1.f;
+    Node* _notificationNode = nullptr;
+    Renderer* _renderer = nullptr;
+    Console* _console = nullptr;
+    bool _statsLabelsDirty = true;
+    TimeSource _timeSource;
 
     friend class GLView;
     friend class SpriteFrameCache;
@@ -243,10 +243,10 @@ public:
     void startAnimation() override;
     void mainLoop() override;
 
-    bool isAnimationStopped() const { return animationStopped; }
+    bool isAnimationStopped() const { return _animationStopped; }
 
 protected:
-    bool animationStopped = false;
+    bool _animationStopped = false;
 
     friend class Director;
 };

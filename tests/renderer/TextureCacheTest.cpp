@@ -33,7 +33,7 @@ public:
         FileUtils::destroyInstance();
         auto* files = new CountingFileUtils();
         files->init();
-        s_sharedFileUtils = files;
+        _sharedFileUtils = files;
         return files;
     }
 

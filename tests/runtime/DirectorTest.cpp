@@ -454,9 +454,9 @@ protected:
 // Reads the director's statistics labels.
 struct StatsLabels : Director
 {
-    static LabelAtlas* Director::*fps() { return &StatsLabels::fpsLabel; }
-    static LabelAtlas* Director::*drawCalls() { return &StatsLabels::drawCallsLabel; }
-    static LabelAtlas* Director::*vertices() { return &StatsLabels::vertexCountLabel; }
+    static LabelAtlas* Director::*fps() { return &StatsLabels::_fpsLabel; }
+    static LabelAtlas* Director::*drawCalls() { return &StatsLabels::_drawCallsLabel; }
+    static LabelAtlas* Director::*vertices() { return &StatsLabels::_vertexCountLabel; }
 };
 
 TEST_F(GlDirectorStatsTest, StatisticsLabelsChangeOnlyWhenTheirNumbersDo)

@@ -4,7 +4,7 @@
 
 namespace KiteAudio {
 
-KAAudioInterruptTargetGroup::KAAudioInterruptTargetGroup() : children_(32) {}
+KAAudioInterruptTargetGroup::KAAudioInterruptTargetGroup() : _children(32) {}
 
 KAAudioInterruptTargetGroup* KAAudioInterruptTargetGroup::create()
 {
@@ -15,31 +15,31 @@ void KAAudioInterruptTargetGroup::addAudioInterruptTarget(KAAudioInterruptProtoc
 {
     if (!target)
         return;
-    target->setMute(mute_);
-    target->setEnabled(enabled_);
-    children_.pushBack(target);
+    target->setMute(_mute);
+    target->setEnabled(_enabled);
+    _children.pushBack(target);
 }
 
 void KAAudioInterruptTargetGroup::removeAudioInterruptTarget(KAAudioInterruptProtocol* target)
 {
-    children_.eraseObject(target);
+    _children.eraseObject(target);
 }
 
 void KAAudioInterruptTargetGroup::setMute(bool muteValue)
 {
-    if (muteValue == mute_)
+    if (muteValue == _mute)
         return;
-    mute_ = muteValue;
-    for (KAAudioInterruptProtocol* child : children_)
+    _mute = muteValue;
+    for (KAAudioInterruptProtocol* child : _children)
         child->setMute(muteValue);
 }
 
 void KAAudioInterruptTargetGroup::setEnabled(bool enabledValue)
 {
-    if (enabledValue == enabled_)
+    if (enabledValue == _enabled)
         return;
-    enabled_ = enabledValue;
-    for (KAAudioInterruptProtocol* child : children_)
+    _enabled = enabledValue;
+    for (KAAudioInterruptProtocol* child : _children)
         child->setEnabled(enabledValue);
 }
 

@@ -14,20 +14,20 @@ public:
     // Gives the target the group's mute and enabled values, then adds it.
     void addAudioInterruptTarget(KAAudioInterruptProtocol* target);
     void removeAudioInterruptTarget(KAAudioInterruptProtocol* target);
-    const kite::Vector<KAAudioInterruptProtocol*>& targets() const { return children_; }
+    const kite::Vector<KAAudioInterruptProtocol*>& targets() const { return _children; }
 
-    bool mute() const override { return mute_; }
+    bool mute() const override { return _mute; }
     // Changes pass to every target; an unchanged value does nothing.
     void setMute(bool muteValue) override;
-    bool enabled() const override { return enabled_; }
+    bool enabled() const override { return _enabled; }
     void setEnabled(bool enabledValue) override;
 
 private:
     KAAudioInterruptTargetGroup();
 
-    kite::Vector<KAAudioInterruptProtocol*> children_;
-    bool enabled_ = true;
-    bool mute_ = false;
+    kite::Vector<KAAudioInterruptProtocol*> _children;
+    bool _enabled = true;
+    bool _mute = false;
 };
 
 } // namespace KiteAudio

@@ -112,24 +112,24 @@ KAAudioManager::KAAudioManager(int mode)
     _mute = false;
     _resigned = false;
     _interrupted = false;
-    enabled_ = true;
+    _enabled = true;
     _audioSessionActive = false;
     setMode(mode);
-    soundEngine_ = KASoundEngine::create();
+    _soundEngine = KASoundEngine::create();
     KALongAudioSource* music = KALongAudioSource::create(true);
     KALongAudioSource* second = KALongAudioSource::create(false);
     if (music)
-        audioSourceChannels.pushBack(music);
+        _audioSourceChannels.pushBack(music);
     if (second)
-        audioSourceChannels.pushBack(second);
+        _audioSourceChannels.pushBack(second);
     // The vector holds its own references.
     if (music)
         music->release();
     if (second)
         second->release();
-    backgroundMusic_ = music;
-    if (backgroundMusic_)
-        backgroundMusic_->setDelegate(this);
+    _backgroundMusic = music;
+    if (_backgroundMusic)
+        _backgroundMusic->setDelegate(this);
     NotificationHub::getInstance()->addObserver(kBadAlContextNotification, this,
                                                 [this](const std::string&, long) { badAlContextHandler(); });
 }
@@ -137,13 +137,13 @@ KAAudioManager::KAAudioManager(int mode)
 KAAudioManager::~KAAudioManager()
 {
     stopBackgroundMusic();
-    if (soundEngine_)
-        soundEngine_->release();
-    soundEngine_ = nullptr;
+    if (_soundEngine)
+        _soundEngine->release();
+    _soundEngine = nullptr;
     NotificationHub::getInstance()->removeObserver(this);
     audioSessionSetActive(false);
-    backgroundMusic_ = nullptr;
-    audioSourceChannels.clear();
+    _backgroundMusic = nullptr;
+    _audioSourceChannels.clear();
     if (AudioSession::getInstance()->delegate() == this)
         AudioSession::getInstance()->setDelegate(nullptr);
 }
@@ -154,27 +154,27 @@ void KAAudioManager::setMode(int mode)
     switch (mode) {
     case KA_MODE_FX_ONLY:
         _audioSessionCategory = AudioSession::kCategoryAmbient;
-        willPlayBackgroundMusic_ = false;
+        _willPlayBackgroundMusic = false;
         break;
     case KA_MODE_FX_PLUS_MUSIC:
         _audioSessionCategory = AudioSession::kCategorySoloAmbient;
-        willPlayBackgroundMusic_ = true;
+        _willPlayBackgroundMusic = true;
         break;
     case KA_MODE_MEDIA_PLAYBACK:
         _audioSessionCategory = AudioSession::kCategoryPlayback;
-        willPlayBackgroundMusic_ = true;
+        _willPlayBackgroundMusic = true;
         break;
     case KA_MODE_PLAY_AND_RECORD:
         _audioSessionCategory = AudioSession::kCategoryPlayAndRecord;
-        willPlayBackgroundMusic_ = true;
+        _willPlayBackgroundMusic = true;
         break;
     default: // the music gives way to another application's
         if (isOtherAudioPlaying()) {
             _audioSessionCategory = AudioSession::kCategoryAmbient;
-            willPlayBackgroundMusic_ = false;
+            _willPlayBackgroundMusic = false;
         } else {
             _audioSessionCategory = AudioSession::kCategorySoloAmbient;
-            willPlayBackgroundMusic_ = true;
+            _willPlayBackgroundMusic = true;
         }
         break;
     }
@@ -206,9 +206,9 @@ bool KAAudioManager::audioSessionSetCategory(const std::string& category)
 
 KALongAudioSource* KAAudioManager::audioSourceForChannel(int channel) const
 {
-    if (channel < 0 || channel >= static_cast<int>(audioSourceChannels.size()))
+    if (channel < 0 || channel >= static_cast<int>(_audioSourceChannels.size()))
         return nullptr;
-    return audioSourceChannels.at(channel);
+    return _audioSourceChannels.at(channel);
 }
 
 KALongAudioSource* KAAudioManager::audioSourceLoad(const std::string& path, int channel)
@@ -226,41 +226,41 @@ void KAAudioManager::preloadBackgroundMusic(const std::string& path)
 
 void KAAudioManager::playBackgroundMusic(const std::string& path, bool loop)
 {
-    if (!backgroundMusic_)
+    if (!_backgroundMusic)
         return;
-    backgroundMusic_->load(path);
-    backgroundMusic_->setNumberOfLoops(loop ? -1 : 0);
-    if (willPlayBackgroundMusic_ && !_mute)
-        backgroundMusic_->play();
+    _backgroundMusic->load(path);
+    _backgroundMusic->setNumberOfLoops(loop ? -1 : 0);
+    if (_willPlayBackgroundMusic && !_mute)
+        _backgroundMusic->play();
 }
 
 void KAAudioManager::stopBackgroundMusic()
 {
-    if (backgroundMusic_)
-        backgroundMusic_->stop();
+    if (_backgroundMusic)
+        _backgroundMusic->stop();
 }
 
 void KAAudioManager::pauseBackgroundMusic()
 {
-    if (backgroundMusic_)
-        backgroundMusic_->pause();
+    if (_backgroundMusic)
+        _backgroundMusic->pause();
 }
 
 void KAAudioManager::rewindBackgroundMusic()
 {
-    if (backgroundMusic_)
-        backgroundMusic_->rewind();
+    if (_backgroundMusic)
+        _backgroundMusic->rewind();
 }
 
 void KAAudioManager::resumeBackgroundMusic()
 {
-    if (backgroundMusic_ && willPlayBackgroundMusic_ && !_mute && backgroundMusic_->paused())
-        backgroundMusic_->resume();
+    if (_backgroundMusic && _willPlayBackgroundMusic && !_mute && _backgroundMusic->paused())
+        _backgroundMusic->resume();
 }
 
 bool KAAudioManager::isBackgroundMusicPlaying() const
 {
-    return backgroundMusic_ && backgroundMusic_->isPlaying();
+    return _backgroundMusic && _backgroundMusic->isPlaying();
 }
 
 void KAAudioManager::setMute(bool muteValue)
@@ -268,32 +268,32 @@ void KAAudioManager::setMute(bool muteValue)
     if (muteValue == _mute)
         return;
     _mute = muteValue;
-    if (soundEngine_)
-        soundEngine_->setMute(muteValue);
-    for (KALongAudioSource* channel : audioSourceChannels)
+    if (_soundEngine)
+        _soundEngine->setMute(muteValue);
+    for (KALongAudioSource* channel : _audioSourceChannels)
         channel->setMute(muteValue);
 }
 
 void KAAudioManager::setEnabled(bool enabledValue)
 {
-    if (enabledValue == enabled_)
+    if (enabledValue == _enabled)
         return;
-    enabled_ = enabledValue;
-    if (soundEngine_)
-        soundEngine_->setEnabled(enabledValue);
-    for (KALongAudioSource* channel : audioSourceChannels)
+    _enabled = enabledValue;
+    if (_soundEngine)
+        _soundEngine->setEnabled(enabledValue);
+    for (KALongAudioSource* channel : _audioSourceChannels)
         channel->setEnabled(enabledValue);
 }
 
 void KAAudioManager::setBackgroundMusicCompletionListener(std::function<void()> listener)
 {
-    backgroundMusicCompletionListener = std::move(listener);
+    _backgroundMusicCompletionListener = std::move(listener);
 }
 
 void KAAudioManager::cdAudioSourceDidFinishPlaying(KALongAudioSource*)
 {
-    if (backgroundMusicCompletionListener)
-        backgroundMusicCompletionListener();
+    if (_backgroundMusicCompletionListener)
+        _backgroundMusicCompletionListener();
 }
 
 // ---- resigning active ----
@@ -319,11 +319,11 @@ void KAAudioManager::applicationWillResignActive()
     audioSessionSetCategory(AudioSession::kCategoryAmbient);
     switch (_resignBehavior) {
     case KA_AM_RESIGN_BEHAVIOR_STOP:
-        for (KALongAudioSource* channel : audioSourceChannels)
+        for (KALongAudioSource* channel : _audioSourceChannels)
             channel->stop();
         break;
     case KA_AM_RESIGN_BEHAVIOR_PAUSE:
-        for (KALongAudioSource* channel : audioSourceChannels) {
+        for (KALongAudioSource* channel : _audioSourceChannels) {
             if (channel->isPlaying()) {
                 channel->setSystemPaused(true);
                 channel->setSystemPauseLocation(channel->audioSourcePlayer()->currentTime());
@@ -344,9 +344,9 @@ void KAAudioManager::applicationDidBecomeActive()
         return;
     _resigned = false;
     setMode(_mode);
-    if (_resignBehavior != KA_AM_RESIGN_BEHAVIOR_PAUSE || !willPlayBackgroundMusic_)
+    if (_resignBehavior != KA_AM_RESIGN_BEHAVIOR_PAUSE || !_willPlayBackgroundMusic)
         return;
-    for (KALongAudioSource* channel : audioSourceChannels) {
+    for (KALongAudioSource* channel : _audioSourceChannels) {
         if (!channel->systemPaused())
             continue;
         // The channel was stopped on resigning: go on from where it was.
@@ -397,8 +397,8 @@ void KAAudioManager::audioSessionResumed()
         session->wait(kActivationRetryWait);
         active = audioSessionSetActive(true);
     }
-    if (!alcGetCurrentContext() && soundEngine_ && soundEngine_->openALContext()) {
-        alcMakeContextCurrent(soundEngine_->openALContext());
+    if (!alcGetCurrentContext() && _soundEngine && _soundEngine->openALContext()) {
+        alcMakeContextCurrent(_soundEngine->openALContext());
         alGetError();
     }
 }

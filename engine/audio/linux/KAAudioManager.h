@@ -73,15 +73,15 @@ public:
     // Only when music may play, the manager is not muted and the music is paused.
     void resumeBackgroundMusic();
     bool isBackgroundMusicPlaying() const;
-    bool willPlayBackgroundMusic() const { return willPlayBackgroundMusic_; }
+    bool willPlayBackgroundMusic() const { return _willPlayBackgroundMusic; }
 
     bool mute() const override { return _mute; }
     void setMute(bool muteValue) override;
-    bool enabled() const override { return enabled_; }
+    bool enabled() const override { return _enabled; }
     void setEnabled(bool enabledValue) override;
 
-    KASoundEngine* soundEngine() const { return soundEngine_; }
-    KALongAudioSource* backgroundMusic() const { return backgroundMusic_; }
+    KASoundEngine* soundEngine() const { return _soundEngine; }
+    KALongAudioSource* backgroundMusic() const { return _backgroundMusic; }
     void setBackgroundMusicCompletionListener(std::function<void()> listener);
 
     // Registers, once, for the application's resign, become-active and terminate notifications
@@ -104,18 +104,18 @@ private:
 
     int _mode = KA_MODE_FX_PLUS_MUSIC_UNLESS_OTHER_AUDIO;
     std::string _audioSessionCategory;
-    bool willPlayBackgroundMusic_ = false;
+    bool _willPlayBackgroundMusic = false;
     bool _audioSessionActive = false;
     bool _interrupted = false;
     bool _resigned = false;
     bool _mute = false;
-    bool enabled_ = true;
+    bool _enabled = true;
     bool _isObservingAppEvents = false;
     int _resignBehavior = KA_AM_RESIGN_BEHAVIOR_NOTHING;
-    KASoundEngine* soundEngine_ = nullptr;
-    kite::Vector<KALongAudioSource*> audioSourceChannels;
-    KALongAudioSource* backgroundMusic_ = nullptr;
-    std::function<void()> backgroundMusicCompletionListener;
+    KASoundEngine* _soundEngine = nullptr;
+    kite::Vector<KALongAudioSource*> _audioSourceChannels;
+    KALongAudioSource* _backgroundMusic = nullptr;
+    std::function<void()> _backgroundMusicCompletionListener;
 };
 
 } // namespace KiteAudio

@@ -4,30 +4,30 @@
 
 namespace KiteAudio {
 
-KABufferManager::KABufferManager(KASoundEngine* engine) : soundEngine(engine)
+KABufferManager::KABufferManager(KASoundEngine* engine) : _soundEngine(engine)
 {
-    loadedBuffers.reserve(64);
+    _loadedBuffers.reserve(64);
 }
 
 int KABufferManager::bufferForFile(const std::string& filePath, bool create)
 {
-    const auto found = loadedBuffers.find(filePath);
-    if (found != loadedBuffers.end())
+    const auto found = _loadedBuffers.find(filePath);
+    if (found != _loadedBuffers.end())
         return found->second;
     if (!create)
         return -1;
     int soundId;
-    if (!freedBuffers.empty()) {
-        soundId = freedBuffers.back();
-        freedBuffers.pop_back();
+    if (!_freedBuffers.empty()) {
+        soundId = _freedBuffers.back();
+        _freedBuffers.pop_back();
     } else {
-        soundId = nextBufferId++;
+        soundId = _nextBufferId++;
     }
-    if (soundEngine && soundEngine->loadBuffer(soundId, filePath)) {
-        loadedBuffers[filePath] = soundId;
+    if (_soundEngine && _soundEngine->loadBuffer(soundId, filePath)) {
+        _loadedBuffers[filePath] = soundId;
         return soundId;
     }
-    freedBuffers.push_back(soundId);
+    _freedBuffers.push_back(soundId);
     return -1;
 }
 
@@ -36,9 +36,9 @@ void KABufferManager::releaseBufferForFile(const std::string& filePath)
     const int soundId = bufferForFile(filePath, false);
     if (soundId == -1)
         return;
-    soundEngine->unloadBuffer(soundId);
-    loadedBuffers.erase(filePath);
-    freedBuffers.push_back(soundId);
+    _soundEngine->unloadBuffer(soundId);
+    _loadedBuffers.erase(filePath);
+    _freedBuffers.push_back(soundId);
 }
 
 } // namespace KiteAudio

@@ -21,13 +21,13 @@ public:
     // Unloads the file's buffer (stopping its sources) and frees its id.
     void releaseBufferForFile(const std::string& filePath);
 
-    int loadedCount() const { return static_cast<int>(loadedBuffers.size()); }
+    int loadedCount() const { return static_cast<int>(_loadedBuffers.size()); }
 
 private:
-    KASoundEngine* soundEngine; // not retained
-    std::unordered_map<std::string, int> loadedBuffers;
-    std::vector<int> freedBuffers;
-    int nextBufferId = 0;
+    KASoundEngine* _soundEngine; // not retained
+    std::unordered_map<std::string, int> _loadedBuffers;
+    std::vector<int> _freedBuffers;
+    int _nextBufferId = 0;
 };
 
 } // namespace KiteAudio

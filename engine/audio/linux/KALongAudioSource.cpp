@@ -7,7 +7,7 @@
 
 namespace KiteAudio {
 
-KALongAudioSource::KALongAudioSource(bool backgroundMusic) : backgroundMusic_(backgroundMusic) {}
+KALongAudioSource::KALongAudioSource(bool backgroundMusic) : _backgroundMusic(backgroundMusic) {}
 
 KALongAudioSource* KALongAudioSource::create(bool backgroundMusic)
 {
@@ -18,123 +18,123 @@ KALongAudioSource::~KALongAudioSource() = default;
 
 void KALongAudioSource::load(const std::string& path)
 {
-    if (state_ == kStateLoaded && path == audioSourceFilePath_) {
+    if (_state == kStateLoaded && path == _audioSourceFilePath) {
         pause();
         rewind();
     } else {
-        if (state_ == kStateLoaded) {
-            audioSourceFilePath_.clear();
-            audioSourcePlayer_.reset();
+        if (_state == kStateLoaded) {
+            _audioSourceFilePath.clear();
+            _audioSourcePlayer.reset();
         }
-        audioSourceFilePath_ = path;
+        _audioSourceFilePath = path;
         std::string error;
-        audioSourcePlayer_ =
+        _audioSourcePlayer =
             LongAudioPlayer::createWithContentsOfFile(KAUtilities::fullPathFromRelativePath(path), &error);
-        if (audioSourcePlayer_) {
-            audioSourcePlayer_->prepareToPlay();
-            audioSourcePlayer_->setDelegate(this);
-            if (delegate_)
-                delegate_->cdAudioSourceFileDidChange(this);
+        if (_audioSourcePlayer) {
+            _audioSourcePlayer->prepareToPlay();
+            _audioSourcePlayer->setDelegate(this);
+            if (_delegate)
+                _delegate->cdAudioSourceFileDidChange(this);
         }
     }
-    if (audioSourcePlayer_) {
+    if (_audioSourcePlayer) {
         // A muted channel stays silent with its new file.
-        audioSourcePlayer_->setVolume(mute_ ? 0.0f : volume_);
-        audioSourcePlayer_->setNumberOfLoops(numberOfLoops_);
+        _audioSourcePlayer->setVolume(_mute ? 0.0f : _volume);
+        _audioSourcePlayer->setNumberOfLoops(_numberOfLoops);
     }
-    state_ = kStateLoaded;
+    _state = kStateLoaded;
 }
 
 void KALongAudioSource::play()
 {
-    if (!enabled_)
+    if (!_enabled)
         return;
-    systemPaused_ = false;
-    paused_ = false;
-    stopped_ = false;
-    if (audioSourcePlayer_)
-        audioSourcePlayer_->play();
+    _systemPaused = false;
+    _paused = false;
+    _stopped = false;
+    if (_audioSourcePlayer)
+        _audioSourcePlayer->play();
 }
 
 void KALongAudioSource::stop()
 {
-    paused_ = false;
-    stopped_ = true;
-    if (audioSourcePlayer_)
-        audioSourcePlayer_->stop();
+    _paused = false;
+    _stopped = true;
+    if (_audioSourcePlayer)
+        _audioSourcePlayer->stop();
 }
 
 void KALongAudioSource::pause()
 {
-    paused_ = true;
-    if (audioSourcePlayer_)
-        audioSourcePlayer_->pause();
+    _paused = true;
+    if (_audioSourcePlayer)
+        _audioSourcePlayer->pause();
 }
 
 void KALongAudioSource::rewind()
 {
-    paused_ = false;
-    if (audioSourcePlayer_) {
-        audioSourcePlayer_->setCurrentTime(0.0);
-        audioSourcePlayer_->play();
+    _paused = false;
+    if (_audioSourcePlayer) {
+        _audioSourcePlayer->setCurrentTime(0.0);
+        _audioSourcePlayer->play();
     }
-    stopped_ = false;
+    _stopped = false;
 }
 
 void KALongAudioSource::resume()
 {
-    if (stopped_)
+    if (_stopped)
         return;
-    paused_ = false;
-    if (audioSourcePlayer_)
-        audioSourcePlayer_->play();
+    _paused = false;
+    if (_audioSourcePlayer)
+        _audioSourcePlayer->play();
 }
 
 bool KALongAudioSource::isPlaying() const
 {
-    if (state_ == kStateUnloaded)
+    if (_state == kStateUnloaded)
         return false;
-    return audioSourcePlayer_ && audioSourcePlayer_->isPlaying();
+    return _audioSourcePlayer && _audioSourcePlayer->isPlaying();
 }
 
 void KALongAudioSource::setVolume(float volume)
 {
-    volume_ = volume;
-    if (state_ == kStateLoaded && !mute_ && audioSourcePlayer_)
-        audioSourcePlayer_->setVolume(volume);
+    _volume = volume;
+    if (_state == kStateLoaded && !_mute && _audioSourcePlayer)
+        _audioSourcePlayer->setVolume(volume);
 }
 
 void KALongAudioSource::setMute(bool muteValue)
 {
-    if (muteValue == mute_)
+    if (muteValue == _mute)
         return;
-    if (audioSourcePlayer_)
-        audioSourcePlayer_->setVolume(muteValue ? 0.0f : volume_);
-    mute_ = muteValue;
+    if (_audioSourcePlayer)
+        _audioSourcePlayer->setVolume(muteValue ? 0.0f : _volume);
+    _mute = muteValue;
 }
 
 void KALongAudioSource::setEnabled(bool enabledValue)
 {
-    if (enabledValue == enabled_)
+    if (enabledValue == _enabled)
         return;
-    enabled_ = enabledValue;
-    if (!enabledValue && audioSourcePlayer_) {
-        audioSourcePlayer_->pause();
-        audioSourcePlayer_->setCurrentTime(0.0);
+    _enabled = enabledValue;
+    if (!enabledValue && _audioSourcePlayer) {
+        _audioSourcePlayer->pause();
+        _audioSourcePlayer->setCurrentTime(0.0);
     }
 }
 
 void KALongAudioSource::setNumberOfLoops(int loops)
 {
-    if (audioSourcePlayer_)
-        audioSourcePlayer_->setNumberOfLoops(loops);
-    numberOfLoops_ = loops;
+    if (_audioSourcePlayer)
+        _audioSourcePlayer->setNumberOfLoops(loops);
+    _numberOfLoops = loops;
 }
 
 void KALongAudioSource::audioPlayerDidFinishPlaying(LongAudioPlayer*, bool)
 {
-    if (delegate_)
-        delegate_->cdAudioSourceDidFinishPlaying(this);
+    if (_delegate)
+        _delegate->cdAudioSourceDidFinishPlaying(this);
 }
 
 void KALongAudioSource::audioPlayerBeginInterruption(LongAudioPlayer*) {}
@@ -142,10 +142,10 @@ void KALongAudioSource::audioPlayerBeginInterruption(LongAudioPlayer*) {}
 void KALongAudioSource::audioPlayerEndInterruption(LongAudioPlayer*)
 {
     KAAudioManager* manager = KAAudioManager::peekSharedManager();
-    if (backgroundMusic_ && manager && !manager->willPlayBackgroundMusic())
+    if (_backgroundMusic && manager && !manager->willPlayBackgroundMusic())
         return;
-    if (audioSourcePlayer_)
-        audioSourcePlayer_->play();
+    if (_audioSourcePlayer)
+        _audioSourcePlayer->play();
 }
 
 } // namespace KiteAudio

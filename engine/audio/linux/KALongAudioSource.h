@@ -42,29 +42,29 @@ public:
     void resume();
     bool isPlaying() const;
 
-    float volume() const { return volume_; }
+    float volume() const { return _volume; }
     void setVolume(float volume);
-    bool mute() const override { return mute_; }
+    bool mute() const override { return _mute; }
     void setMute(bool muteValue) override;
-    bool enabled() const override { return enabled_; }
+    bool enabled() const override { return _enabled; }
     // Disabling pauses and rewinds without playing.
     void setEnabled(bool enabledValue) override;
-    int numberOfLoops() const { return numberOfLoops_; }
+    int numberOfLoops() const { return _numberOfLoops; }
     // -1 loops forever.
     void setNumberOfLoops(int loops);
 
-    LongAudioPlayer* audioSourcePlayer() const { return audioSourcePlayer_.get(); }
-    const std::string& audioSourceFilePath() const { return audioSourceFilePath_; }
-    KALongAudioSourceDelegate* delegate() const { return delegate_; }
-    void setDelegate(KALongAudioSourceDelegate* delegate) { delegate_ = delegate; }
-    bool backgroundMusic() const { return backgroundMusic_; }
-    int state() const { return state_; }
-    bool paused() const { return paused_; }
-    bool stopped() const { return stopped_; }
-    bool systemPaused() const { return systemPaused_; }
-    void setSystemPaused(bool paused) { systemPaused_ = paused; }
-    double systemPauseLocation() const { return systemPauseLocation_; }
-    void setSystemPauseLocation(double seconds) { systemPauseLocation_ = seconds; }
+    LongAudioPlayer* audioSourcePlayer() const { return _audioSourcePlayer.get(); }
+    const std::string& audioSourceFilePath() const { return _audioSourceFilePath; }
+    KALongAudioSourceDelegate* delegate() const { return _delegate; }
+    void setDelegate(KALongAudioSourceDelegate* delegate) { _delegate = delegate; }
+    bool backgroundMusic() const { return _backgroundMusic; }
+    int state() const { return _state; }
+    bool paused() const { return _paused; }
+    bool stopped() const { return _stopped; }
+    bool systemPaused() const { return _systemPaused; }
+    void setSystemPaused(bool paused) { _systemPaused = paused; }
+    double systemPauseLocation() const { return _systemPauseLocation; }
+    void setSystemPauseLocation(double seconds) { _systemPauseLocation = seconds; }
 
     void audioPlayerDidFinishPlaying(LongAudioPlayer* player, bool successfully) override;
     void audioPlayerBeginInterruption(LongAudioPlayer* player) override;
@@ -73,19 +73,19 @@ public:
 private:
     explicit KALongAudioSource(bool backgroundMusic);
 
-    int state_ = kStateUnloaded;
-    float volume_ = 1.0f;
-    bool mute_ = false;
-    bool enabled_ = true;
-    bool paused_ = false;
-    bool stopped_ = false;
-    std::unique_ptr<LongAudioPlayer> audioSourcePlayer_;
-    std::string audioSourceFilePath_;
-    KALongAudioSourceDelegate* delegate_ = nullptr;
-    int numberOfLoops_ = 0;
-    bool systemPaused_ = false;
-    double systemPauseLocation_ = 0.0;
-    bool backgroundMusic_;
+    int _state = kStateUnloaded;
+    float _volume = 1.0f;
+    bool _mute = false;
+    bool _enabled = true;
+    bool _paused = false;
+    bool _stopped = false;
+    std::unique_ptr<LongAudioPlayer> _audioSourcePlayer;
+    std::string _audioSourceFilePath;
+    KALongAudioSourceDelegate* _delegate = nullptr;
+    int _numberOfLoops = 0;
+    bool _systemPaused = false;
+    double _systemPauseLocation = 0.0;
+    bool _backgroundMusic;
 };
 
 } // namespace KiteAudio

@@ -37,25 +37,25 @@ KASoundEngine* KASoundEngine::create()
 
 bool KASoundEngine::init()
 {
-    asynchLoadProgress_.store(0.0f);
+    _asynchLoadProgress.store(0.0f);
     _buffers.resize(KA_INITIAL_BUFFERS);
     _initOpenAL();
-    if (!context)
+    if (!_context)
         return true; // not functioning: every operation does nothing
-    const int total = sourceTotal_;
+    const int total = _sourceTotal;
     _setUpSourceGroups(&total, 1);
-    functioning_ = true;
+    _functioning = true;
     alGetListenerf(AL_GAIN, &_preMuteGain);
-    mute_ = false;
-    enabled_ = true;
+    _mute = false;
+    _enabled = true;
     // Whether source gains read back as set; some implementations round them.
-    getGainWorks_ = false;
-    if (sourceTotal_ > 0) {
+    _getGainWorks = false;
+    if (_sourceTotal > 0) {
         ALfloat gain = 0.0f;
         alSourcef(_sources[0].sourceId, AL_GAIN, 0.0f);
         alSourcef(_sources[0].sourceId, AL_GAIN, 0.7f);
         alGetSourcef(_sources[0].sourceId, AL_GAIN, &gain);
-        getGainWorks_ = gain == 0.7f;
+        _getGainWorks = gain == 0.7f;
         alSourcef(_sources[0].sourceId, AL_GAIN, 1.0f);
     }
     alGetError();
@@ -64,12 +64,12 @@ bool KASoundEngine::init()
 
 void KASoundEngine::_initOpenAL()
 {
-    context = nullptr;
+    _context = nullptr;
     alcMacOSXMixerOutputRateProc(s_mixerRateSet ? s_mixerSampleRate : 44100.0);
     if (!OpenALContext::acquire())
         return;
-    ownsContext_ = true;
-    context = OpenALContext::context();
+    _ownsContext = true;
+    _context = OpenALContext::context();
     for (_bufferInfo& entry : _buffers) {
         alGetError();
         alGenBuffers(1, &entry.bufferId);
@@ -82,7 +82,7 @@ void KASoundEngine::_initOpenAL()
 
 void KASoundEngine::_generateSources()
 {
-    sourceTotal_ = 0;
+    _sourceTotal = 0;
     for (int i = 0; i < KA_MAX_SOURCES; ++i) {
         alGetError();
         ALuint source = 0;
@@ -96,9 +96,9 @@ void KASoundEngine::_generateSources()
         }
         _sources[i].sourceId = source;
         _sources[i].usable = true;
-        ++sourceTotal_;
+        ++_sourceTotal;
     }
-    for (int i = sourceTotal_; i < KA_MAX_SOURCES; ++i)
+    for (int i = _sourceTotal; i < KA_MAX_SOURCES; ++i)
         _sources[i].usable = false;
 }
 
@@ -110,14 +110,14 @@ KASoundEngine::~KASoundEngine()
             loader.join();
         _loaders.clear();
     }
-    if (!ownsContext_)
+    if (!_ownsContext)
         return;
     stopAllSounds();
     _freeSourceGroups();
-    for (int i = 0; i < sourceTotal_; ++i) {
+    for (int i = 0; i < _sourceTotal; ++i) {
         alSourcei(_sources[i].sourceId, AL_BUFFER, 0);
         alDeleteSources(1, &_sources[i].sourceId);
-        lastErrorCode_ = alGetError();
+        _lastErrorCode = alGetError();
     }
     for (_bufferInfo& entry : _buffers)
         alDeleteBuffers(1, &entry.bufferId);
@@ -142,7 +142,7 @@ bool KASoundEngine::loadBuffer(int soundId, const std::string& filePath)
 bool KASoundEngine::loadBufferFromData(int soundId, const void* soundData, ALenum format, ALsizei size, ALsizei freq)
 {
     std::lock_guard<std::recursive_mutex> guard(_mutexBufferLoad);
-    if (soundId < 0 || !functioning_)
+    if (soundId < 0 || !_functioning)
         return false;
     const int total = static_cast<int>(_buffers.size());
     if (soundId >= total) {
@@ -159,8 +159,8 @@ bool KASoundEngine::loadBufferFromData(int soundId, const void* soundData, ALenu
         return false;
     alGetError();
     alBufferData(entry.bufferId, format, soundData, size, freq);
-    lastErrorCode_ = alGetError();
-    if (lastErrorCode_ != AL_NO_ERROR) {
+    _lastErrorCode = alGetError();
+    if (_lastErrorCode != AL_NO_ERROR) {
         entry.bufferState = KA_BUFFER_FAILED;
         return false;
     }
@@ -179,10 +179,10 @@ bool KASoundEngine::unloadBuffer(int soundId)
 
 bool KASoundEngine::_unloadBufferLocked(int soundId)
 {
-    if (soundId < 0 || soundId >= static_cast<int>(_buffers.size()) || !functioning_)
+    if (soundId < 0 || soundId >= static_cast<int>(_buffers.size()) || !_functioning)
         return false;
     _bufferInfo& entry = _buffers[soundId];
-    for (int i = 0; i < sourceTotal_; ++i) {
+    for (int i = 0; i < _sourceTotal; ++i) {
         if (_sources[i].attachedBufferId != entry.bufferId)
             continue;
         alGetError();
@@ -193,17 +193,17 @@ bool KASoundEngine::_unloadBufferLocked(int soundId)
     }
     alGetError();
     alDeleteBuffers(1, &entry.bufferId);
-    lastErrorCode_ = alGetError();
-    if (lastErrorCode_ != AL_NO_ERROR) {
+    _lastErrorCode = alGetError();
+    if (_lastErrorCode != AL_NO_ERROR) {
         entry.bufferState = KA_BUFFER_FAILED;
         return false;
     }
     alGenBuffers(1, &entry.bufferId);
-    lastErrorCode_ = alGetError();
+    _lastErrorCode = alGetError();
     entry.sizeInBytes = 0;
     entry.frequencyInHertz = 0;
     entry.format = 0;
-    entry.bufferState = lastErrorCode_ == AL_NO_ERROR ? KA_BUFFER_EMPTY : KA_BUFFER_FAILED;
+    entry.bufferState = _lastErrorCode == AL_NO_ERROR ? KA_BUFFER_EMPTY : KA_BUFFER_FAILED;
     return entry.bufferState == KA_BUFFER_EMPTY;
 }
 
@@ -283,19 +283,19 @@ int KASoundEngine::bufferState(int soundId)
 void KASoundEngine::loadBuffersAsynchronously(const std::vector<KABufferLoadRequest>& requests)
 {
     std::lock_guard<std::mutex> guard(_loadersLock);
-    asynchLoadProgress_.store(0.0f);
+    _asynchLoadProgress.store(0.0f);
     // Names resolve here: the file utilities belong to the main thread.
     std::vector<KABufferLoadRequest> resolved = requests;
     for (KABufferLoadRequest& request : resolved)
         request.filePath = KAUtilities::fullPathFromRelativePath(request.filePath);
     _loaders.emplace_back([this, resolved]() {
-        asynchLoadProgress_.store(0.0f);
+        _asynchLoadProgress.store(0.0f);
         const float step = resolved.empty() ? 0.0f : 1.0f / static_cast<float>(resolved.size());
         for (const KABufferLoadRequest& request : resolved) {
             loadBuffer(request.soundId, request.filePath);
-            asynchLoadProgress_.store(asynchLoadProgress_.load() + step);
+            _asynchLoadProgress.store(_asynchLoadProgress.load() + step);
         }
-        asynchLoadProgress_.store(1.0f);
+        _asynchLoadProgress.store(1.0f);
         NotificationHub::getInstance()->post(kAsynchLoadCompleteNotification);
     });
 }
@@ -339,7 +339,7 @@ int KASoundEngine::_getSourceIndexForSourceGroup(int sourceGroupId)
 ALuint KASoundEngine::playSound(int soundId, int sourceGroupId, float pitch, float pan, float gain, bool loop)
 {
     std::lock_guard<std::recursive_mutex> guard(_mutexBufferLoad);
-    if (!enabled_ || !functioning_ || soundId < 0 || soundId >= static_cast<int>(_buffers.size()) ||
+    if (!_enabled || !_functioning || soundId < 0 || soundId >= static_cast<int>(_buffers.size()) ||
         _buffers[soundId].bufferState != KA_BUFFER_LOADED ||
         (validGroup(sourceGroupId) && _sourceGroups[sourceGroupId].blocked))
         return KA_PLAY_MUTED;
@@ -360,8 +360,8 @@ ALuint KASoundEngine::playSound(int soundId, int sourceGroupId, float pitch, flo
     alSource3f(source, AL_POSITION, pan, 0.0f, 0.0f);
     alGetError();
     alSourcePlay(source);
-    lastErrorCode_ = alGetError();
-    if (lastErrorCode_ == AL_NO_ERROR) {
+    _lastErrorCode = alGetError();
+    if (_lastErrorCode == AL_NO_ERROR) {
         _sources[index].attachedBufferId = buffer;
         return source;
     }
@@ -372,7 +372,7 @@ ALuint KASoundEngine::playSound(int soundId, int sourceGroupId, float pitch, flo
 
 KASoundSource* KASoundEngine::soundSourceForSound(int soundId, int sourceGroupId)
 {
-    if (!functioning_)
+    if (!_functioning)
         return nullptr;
     const int index = _getSourceIndexForSourceGroup(sourceGroupId);
     if (index == static_cast<int>(KA_PLAY_NO_SOURCE))
@@ -394,14 +394,14 @@ KASoundSource* KASoundEngine::soundSourceForSound(int soundId, int sourceGroupId
 bool KASoundEngine::_attachBuffer(int sourceIndex, int soundId)
 {
     std::lock_guard<std::recursive_mutex> guard(_mutexBufferLoad);
-    if (sourceIndex < 0 || sourceIndex >= sourceTotal_ || !validateBufferId(soundId))
+    if (sourceIndex < 0 || sourceIndex >= _sourceTotal || !validateBufferId(soundId))
         return false;
     const ALuint source = _sources[sourceIndex].sourceId;
     alGetError();
     alSourceStop(source);
     alSourcei(source, AL_BUFFER, static_cast<ALint>(_buffers[soundId].bufferId));
-    lastErrorCode_ = alGetError();
-    if (lastErrorCode_ != AL_NO_ERROR)
+    _lastErrorCode = alGetError();
+    if (_lastErrorCode != AL_NO_ERROR)
         return false;
     _sources[sourceIndex].attachedBufferId = _buffers[soundId].bufferId;
     return true;
@@ -433,7 +433,7 @@ ALuint KASoundEngine::sourceIdAt(int sourceIndex) const
 
 void KASoundEngine::stopSound(ALuint sourceId)
 {
-    if (!functioning_)
+    if (!_functioning)
         return;
     alSourceStop(sourceId);
     alGetError();
@@ -441,7 +441,7 @@ void KASoundEngine::stopSound(ALuint sourceId)
 
 void KASoundEngine::pauseSound(ALuint sourceId)
 {
-    if (!functioning_)
+    if (!_functioning)
         return;
     alSourcePause(sourceId);
     alGetError();
@@ -449,7 +449,7 @@ void KASoundEngine::pauseSound(ALuint sourceId)
 
 void KASoundEngine::resumeSound(ALuint sourceId)
 {
-    if (!functioning_)
+    if (!_functioning)
         return;
     ALint state = 0;
     alGetSourcei(sourceId, AL_SOURCE_STATE, &state);
@@ -460,28 +460,28 @@ void KASoundEngine::resumeSound(ALuint sourceId)
 
 void KASoundEngine::stopAllSounds()
 {
-    if (!functioning_)
+    if (!_functioning)
         return;
-    for (int i = 0; i < sourceTotal_; ++i)
+    for (int i = 0; i < _sourceTotal; ++i)
         alSourceStop(_sources[i].sourceId);
     alGetError();
 }
 
 void KASoundEngine::pauseAllSounds()
 {
-    for (int i = 0; i < sourceTotal_; ++i)
+    for (int i = 0; i < _sourceTotal; ++i)
         pauseSound(_sources[i].sourceId);
 }
 
 void KASoundEngine::resumeAllSounds()
 {
-    for (int i = 0; i < sourceTotal_; ++i)
+    for (int i = 0; i < _sourceTotal; ++i)
         resumeSound(_sources[i].sourceId);
 }
 
 void KASoundEngine::stopSourceGroup(int sourceGroupId)
 {
-    if (!validGroup(sourceGroupId) || !functioning_)
+    if (!validGroup(sourceGroupId) || !_functioning)
         return;
     for (int status : _sourceGroups[sourceGroupId].slotStatus)
         alSourceStop(_sources[status >> 1].sourceId);
@@ -492,7 +492,7 @@ void KASoundEngine::stopSourceGroup(int sourceGroupId)
 
 float KASoundEngine::masterGain()
 {
-    if (mute_ || !functioning_)
+    if (_mute || !_functioning)
         return _preMuteGain;
     ALfloat gain = 0.0f;
     alGetListenerf(AL_GAIN, &gain);
@@ -501,7 +501,7 @@ float KASoundEngine::masterGain()
 
 void KASoundEngine::setMasterGain(float gain)
 {
-    if (mute_ || !functioning_) {
+    if (_mute || !_functioning) {
         _preMuteGain = gain;
         return;
     }
@@ -511,24 +511,24 @@ void KASoundEngine::setMasterGain(float gain)
 
 void KASoundEngine::setMute(bool muteValue)
 {
-    if (muteValue == mute_)
+    if (muteValue == _mute)
         return;
     if (muteValue) {
         _preMuteGain = masterGain();
-        mute_ = true;
-        if (functioning_)
+        _mute = true;
+        if (_functioning)
             alListenerf(AL_GAIN, 0.0f);
     } else {
-        mute_ = false;
+        _mute = false;
         setMasterGain(_preMuteGain);
     }
 }
 
 void KASoundEngine::setEnabled(bool enabledValue)
 {
-    if (enabledValue == enabled_)
+    if (enabledValue == _enabled)
         return;
-    enabled_ = enabledValue;
+    _enabled = enabledValue;
     if (!enabledValue)
         stopAllSounds();
 }
@@ -550,7 +550,7 @@ bool KASoundEngine::defineSourceGroups(const kite::ValueVector& counts)
 
 bool KASoundEngine::defineSourceGroups(const int* counts, int total)
 {
-    if (!functioning_ || total < 0 || (total > 0 && !counts))
+    if (!_functioning || total < 0 || (total > 0 && !counts))
         return false;
     // Groups hand out the created sources; more slots than sources would name sources that do not exist.
     long sum = 0;
@@ -559,7 +559,7 @@ bool KASoundEngine::defineSourceGroups(const int* counts, int total)
             return false;
         sum += counts[i];
     }
-    if (sum > sourceTotal_)
+    if (sum > _sourceTotal)
         return false;
     if (!_sourceGroups.empty()) {
         stopAllSounds();

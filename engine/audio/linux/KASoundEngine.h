@@ -102,9 +102,9 @@ public:
 
     float masterGain();
     void setMasterGain(float gain);
-    bool mute() const override { return mute_; }
+    bool mute() const override { return _mute; }
     void setMute(bool muteValue) override;
-    bool enabled() const override { return enabled_; }
+    bool enabled() const override { return _enabled; }
     void setEnabled(bool enabledValue) override;
 
     // Source groups. Redefining stops and frees the groups first. Values that are not numbers count 0.
@@ -116,15 +116,15 @@ public:
     bool sourceGroupEnabled(int sourceGroupId);
 
     int sourceGroupTotal() const { return static_cast<int>(_sourceGroups.size()); }
-    int sourceTotal() const { return sourceTotal_; }
+    int sourceTotal() const { return _sourceTotal; }
     int bufferTotal();
     int bufferState(int soundId);
-    ALCcontext* openALContext() const { return context; }
-    ALenum lastErrorCode() const { return lastErrorCode_; }
-    bool functioning() const { return functioning_; }
-    float asynchLoadProgress() const { return asynchLoadProgress_.load(); }
-    void setAsynchLoadProgress(float progress) { asynchLoadProgress_.store(progress); }
-    bool getGainWorks() const { return getGainWorks_; }
+    ALCcontext* openALContext() const { return _context; }
+    ALenum lastErrorCode() const { return _lastErrorCode; }
+    bool functioning() const { return _functioning; }
+    float asynchLoadProgress() const { return _asynchLoadProgress.load(); }
+    void setAsynchLoadProgress(float progress) { _asynchLoadProgress.store(progress); }
+    bool getGainWorks() const { return _getGainWorks; }
     // The source name of a slot (0 for an unusable one); for tests and the handles.
     ALuint sourceIdAt(int sourceIndex) const;
 
@@ -146,19 +146,19 @@ private:
     bool validGroup(int sourceGroupId) const;
 
     _sourceInfo _sources[KA_MAX_SOURCES];
-    int sourceTotal_ = 0;
+    int _sourceTotal = 0;
     std::vector<_bufferInfo> _buffers;
-    ALCcontext* context = nullptr;
-    bool ownsContext_ = false;
-    ALenum lastErrorCode_ = AL_NO_ERROR;
+    ALCcontext* _context = nullptr;
+    bool _ownsContext = false;
+    ALenum _lastErrorCode = AL_NO_ERROR;
     std::recursive_mutex _mutexBufferLoad;
     std::vector<_sourceGroup> _sourceGroups;
-    std::atomic<float> asynchLoadProgress_{0.0f};
-    bool functioning_ = false;
+    std::atomic<float> _asynchLoadProgress{0.0f};
+    bool _functioning = false;
     float _preMuteGain = 1.0f;
-    bool mute_ = false;
-    bool enabled_ = true;
-    bool getGainWorks_ = false;
+    bool _mute = false;
+    bool _enabled = true;
+    bool _getGainWorks = false;
     std::mutex _loadersLock;
     std::vector<std::thread> _loaders;
 };

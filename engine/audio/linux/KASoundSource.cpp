@@ -11,7 +11,7 @@ KASoundSource::KASoundSource(ALuint sourceId, int sourceIndex, KASoundEngine* en
     : _sourceId(sourceId), _sourceIndex(sourceIndex), _engine(engine)
 {
     alGetSourcef(_sourceId, AL_GAIN, &_preMuteGain);
-    lastError_ = alGetError();
+    _lastError = alGetError();
 }
 
 KASoundSource::~KASoundSource()
@@ -23,62 +23,62 @@ KASoundSource::~KASoundSource()
 void KASoundSource::setPitch(float pitch)
 {
     alSourcef(_sourceId, AL_PITCH, pitch);
-    lastError_ = alGetError();
+    _lastError = alGetError();
 }
 
 float KASoundSource::pitch()
 {
     ALfloat value = 0.0f;
     alGetSourcef(_sourceId, AL_PITCH, &value);
-    lastError_ = alGetError();
+    _lastError = alGetError();
     return value;
 }
 
 void KASoundSource::setPan(float pan)
 {
     alSource3f(_sourceId, AL_POSITION, pan, 0.0f, 0.0f);
-    lastError_ = alGetError();
+    _lastError = alGetError();
 }
 
 float KASoundSource::pan()
 {
     ALfloat x = 0.0f, y = 0.0f, z = 0.0f;
     alGetSource3f(_sourceId, AL_POSITION, &x, &y, &z);
-    lastError_ = alGetError();
+    _lastError = alGetError();
     return x;
 }
 
 void KASoundSource::setLooping(bool looping)
 {
     alSourcei(_sourceId, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
-    lastError_ = alGetError();
+    _lastError = alGetError();
 }
 
 bool KASoundSource::looping()
 {
     ALint value = AL_FALSE;
     alGetSourcei(_sourceId, AL_LOOPING, &value);
-    lastError_ = alGetError();
+    _lastError = alGetError();
     return value == AL_TRUE;
 }
 
 void KASoundSource::setGain(float gain)
 {
-    if (mute_) {
+    if (_mute) {
         _preMuteGain = gain;
         return;
     }
     alSourcef(_sourceId, AL_GAIN, gain);
-    lastError_ = alGetError();
+    _lastError = alGetError();
 }
 
 float KASoundSource::gain()
 {
-    if (mute_)
+    if (_mute)
         return _preMuteGain;
     ALfloat value = 0.0f;
     alGetSourcef(_sourceId, AL_GAIN, &value);
-    lastError_ = alGetError();
+    _lastError = alGetError();
     return value;
 }
 
@@ -86,18 +86,18 @@ bool KASoundSource::isPlaying()
 {
     ALint state = AL_STOPPED;
     alGetSourcei(_sourceId, AL_SOURCE_STATE, &state);
-    lastError_ = alGetError();
+    _lastError = alGetError();
     return state == AL_PLAYING;
 }
 
 bool KASoundSource::play()
 {
-    if (!enabled_)
+    if (!_enabled)
         return false;
     alGetError();
     alSourcePlay(_sourceId);
-    lastError_ = alGetError();
-    if (lastError_ == AL_NO_ERROR)
+    _lastError = alGetError();
+    if (_lastError == AL_NO_ERROR)
         return true;
     if (!alcGetCurrentContext())
         NotificationHub::getInstance()->post(kBadAlContextNotification);
@@ -107,29 +107,29 @@ bool KASoundSource::play()
 bool KASoundSource::stop()
 {
     alSourceStop(_sourceId);
-    lastError_ = alGetError();
-    return lastError_ == AL_NO_ERROR;
+    _lastError = alGetError();
+    return _lastError == AL_NO_ERROR;
 }
 
 bool KASoundSource::pause()
 {
     alSourcePause(_sourceId);
-    lastError_ = alGetError();
-    return lastError_ == AL_NO_ERROR;
+    _lastError = alGetError();
+    return _lastError == AL_NO_ERROR;
 }
 
 bool KASoundSource::rewind()
 {
     alSourceRewind(_sourceId);
-    lastError_ = alGetError();
-    return lastError_ == AL_NO_ERROR;
+    _lastError = alGetError();
+    return _lastError == AL_NO_ERROR;
 }
 
 void KASoundSource::setSoundId(int soundId)
 {
     if (_engine && _engine->_attachBuffer(_sourceIndex, soundId))
         _soundId = soundId;
-    lastError_ = alGetError();
+    _lastError = alGetError();
 }
 
 float KASoundSource::durationInSeconds()
@@ -139,24 +139,24 @@ float KASoundSource::durationInSeconds()
 
 void KASoundSource::setMute(bool muteValue)
 {
-    if (muteValue == mute_)
+    if (muteValue == _mute)
         return;
     if (muteValue) {
         _preMuteGain = gain();
         alSourcef(_sourceId, AL_GAIN, 0.0f);
-        lastError_ = alGetError();
-        mute_ = true;
+        _lastError = alGetError();
+        _mute = true;
     } else {
-        mute_ = false;
+        _mute = false;
         setGain(_preMuteGain);
     }
 }
 
 void KASoundSource::setEnabled(bool enabledValue)
 {
-    if (enabledValue == enabled_)
+    if (enabledValue == _enabled)
         return;
-    enabled_ = enabledValue;
+    _enabled = enabledValue;
     if (!enabledValue)
         stop();
 }

@@ -41,11 +41,11 @@ public:
 
     ALuint sourceId() const { return _sourceId; }
     int sourceIndex() const { return _sourceIndex; }
-    ALenum lastError() const { return lastError_; }
+    ALenum lastError() const { return _lastError; }
 
-    bool mute() const override { return mute_; }
+    bool mute() const override { return _mute; }
     void setMute(bool muteValue) override;
-    bool enabled() const override { return enabled_; }
+    bool enabled() const override { return _enabled; }
     void setEnabled(bool enabledValue) override;
 
 private:
@@ -57,10 +57,10 @@ private:
     int _sourceIndex;
     int _soundId = -1;
     KASoundEngine* _engine;
-    bool enabled_ = true;
-    bool mute_ = false;
+    bool _enabled = true;
+    bool _mute = false;
     float _preMuteGain = 1.0f;
-    ALenum lastError_ = AL_NO_ERROR;
+    ALenum _lastError = AL_NO_ERROR;
 };
 
 } // namespace KiteAudio

@@ -40,8 +40,8 @@ SimpleAudioEngineLinux::SimpleAudioEngineLinux()
     s_audioManager = KAAudioManager::sharedManager();
     s_soundEngine = s_audioManager ? s_audioManager->soundEngine() : nullptr;
     s_bufferManager = new (std::nothrow) KABufferManager(s_soundEngine);
-    mute_ = false;
-    enabled_ = true;
+    _mute = false;
+    _enabled = true;
 }
 
 SimpleAudioEngineLinux::~SimpleAudioEngineLinux()
@@ -230,18 +230,18 @@ void SimpleAudioEngineLinux::unloadEffect(const std::string& filePath)
 
 void SimpleAudioEngineLinux::setMute(bool muteValue)
 {
-    if (muteValue == mute_)
+    if (muteValue == _mute)
         return;
-    mute_ = muteValue;
+    _mute = muteValue;
     if (s_audioManager)
         s_audioManager->setMute(muteValue);
 }
 
 void SimpleAudioEngineLinux::setEnabled(bool enabledValue)
 {
-    if (enabledValue == enabled_)
+    if (enabledValue == _enabled)
         return;
-    enabled_ = enabledValue;
+    _enabled = enabledValue;
     if (s_audioManager)
         s_audioManager->setEnabled(enabledValue);
 }

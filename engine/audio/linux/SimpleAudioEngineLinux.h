@@ -47,9 +47,9 @@ public:
     void preloadEffect(const std::string& filePath);
     void unloadEffect(const std::string& filePath);
 
-    bool mute() const { return mute_; }
+    bool mute() const { return _mute; }
     void setMute(bool muteValue);
-    bool enabled() const { return enabled_; }
+    bool enabled() const { return _enabled; }
     void setEnabled(bool enabledValue);
 
     // An autoreleased handle on a source holding the file, or null.
@@ -63,8 +63,8 @@ private:
     SimpleAudioEngineLinux();
     ~SimpleAudioEngineLinux();
 
-    bool mute_ = false;
-    bool enabled_ = true;
+    bool _mute = false;
+    bool _enabled = true;
 };
 
 } // namespace KiteAudio

@@ -34,19 +34,19 @@ void Configuration::gatherGPUInfo()
     // The renderer calls these entry points whenever the extension is named, so a driver that names
     // one without giving its functions must not count as having it.
     GLExtensions::load();
-    if (supportsShareableVAO_ && !GLExtensions::hasVertexArrayObject()) {
+    if (_supportsShareableVAO && !GLExtensions::hasVertexArrayObject()) {
         log("Configuration: vertex array objects are named but their functions are missing; not using them");
-        supportsShareableVAO_ = false;
-        valueDict["gl.supports_vertex_array_object"] = Value(false);
+        _supportsShareableVAO = false;
+        _valueDict["gl.supports_vertex_array_object"] = Value(false);
     }
-    if (supportsMapBuffer_ && !GLExtensions::hasMapBuffer()) {
+    if (_supportsMapBuffer && !GLExtensions::hasMapBuffer()) {
         log("Configuration: buffer mapping is named but its functions are missing; not using it");
-        supportsMapBuffer_ = false;
+        _supportsMapBuffer = false;
     }
-    if (supportsDiscardFramebuffer_ && !GLExtensions::hasDiscardFramebuffer()) {
+    if (_supportsDiscardFramebuffer && !GLExtensions::hasDiscardFramebuffer()) {
         log("Configuration: frame buffer discard is named but its function is missing; not using it");
-        supportsDiscardFramebuffer_ = false;
-        valueDict["gl.supports_discard_framebuffer"] = Value(false);
+        _supportsDiscardFramebuffer = false;
+        _valueDict["gl.supports_discard_framebuffer"] = Value(false);
     }
 }
 

@@ -75,14 +75,14 @@ std::string xdgWritableFolder(const std::string& bundle)
 
 FileUtils* FileUtils::getInstance()
 {
-    if (!s_sharedFileUtils) {
-        s_sharedFileUtils = new (std::nothrow) FileUtilsLinux();
-        if (s_sharedFileUtils && !s_sharedFileUtils->init()) {
-            delete s_sharedFileUtils;
-            s_sharedFileUtils = nullptr;
+    if (!_sharedFileUtils) {
+        _sharedFileUtils = new (std::nothrow) FileUtilsLinux();
+        if (_sharedFileUtils && !_sharedFileUtils->init()) {
+            delete _sharedFileUtils;
+            _sharedFileUtils = nullptr;
         }
     }
-    return s_sharedFileUtils;
+    return _sharedFileUtils;
 }
 
 void FileUtilsLinux::setBundlePath(const std::string& path)

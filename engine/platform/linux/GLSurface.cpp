@@ -569,7 +569,7 @@ bool GLSurface::Impl::bindTarget(const Target& t)
     return true;
 }
 
-GLSurface::GLSurface() : impl(new Impl) {}
+GLSurface::GLSurface() : _impl(new Impl) {}
 
 GLSurface::~GLSurface()
 {
@@ -579,47 +579,47 @@ GLSurface::~GLSurface()
 bool GLSurface::create(int width, int height, bool headless)
 {
     destroy();
-    impl->lastError.clear();
-    impl->headless = headless;
+    _impl->lastError.clear();
+    _impl->headless = headless;
     if (width <= 0 || height <= 0) {
-        impl->lastError = "invalid surface size " + sizeText(width, height);
+        _impl->lastError = "invalid surface size " + sizeText(width, height);
         return false;
     }
-    const bool ok = headless ? impl->createHeadless(width, height) : impl->createWindowed(width, height);
-    impl->created = ok;
+    const bool ok = headless ? _impl->createHeadless(width, height) : _impl->createWindowed(width, height);
+    _impl->created = ok;
     return ok;
 }
 
 void GLSurface::destroy()
 {
-    if (impl->headless)
-        impl->destroyHeadless();
+    if (_impl->headless)
+        _impl->destroyHeadless();
     else
-        impl->destroyWindowed();
-    impl->created = false;
-    impl->width = impl->height = 0;
+        _impl->destroyWindowed();
+    _impl->created = false;
+    _impl->width = _impl->height = 0;
 }
 
 bool GLSurface::isCreated() const
 {
-    return impl->created;
+    return _impl->created;
 }
 
 bool GLSurface::isHeadless() const
 {
-    return impl->headless;
+    return _impl->headless;
 }
 
 bool GLSurface::makeCurrent()
 {
-    if (!impl->created) {
-        impl->lastError = "no surface";
+    if (!_impl->created) {
+        _impl->lastError = "no surface";
         return false;
     }
-    if (impl->headless)
-        return impl->bindTarget(impl->target);
-    if (SDL_GL_MakeCurrent(impl->window, impl->windowContext) != 0) {
-        impl->lastError = std::string("SDL_GL_MakeCurrent failed: ") + SDL_GetError();
+    if (_impl->headless)
+        return _impl->bindTarget(_impl->target);
+    if (SDL_GL_MakeCurrent(_impl->window, _impl->windowContext) != 0) {
+        _impl->lastError = std::string("SDL_GL_MakeCurrent failed: ") + SDL_GetError();
         return false;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -628,44 +628,44 @@ bool GLSurface::makeCurrent()
 
 void GLSurface::swapBuffers()
 {
-    if (!impl->created)
+    if (!_impl->created)
         return;
-    if (impl->headless) {
-        if (impl->isCurrent())
+    if (_impl->headless) {
+        if (_impl->isCurrent())
             glFlush();
         return;
     }
-    SDL_GL_SwapWindow(impl->window);
+    SDL_GL_SwapWindow(_impl->window);
 }
 
 bool GLSurface::resize(int width, int height)
 {
-    if (!impl->created) {
-        impl->lastError = "no surface";
+    if (!_impl->created) {
+        _impl->lastError = "no surface";
         return false;
     }
     if (width <= 0 || height <= 0) {
-        impl->lastError = "invalid surface size " + sizeText(width, height);
+        _impl->lastError = "invalid surface size " + sizeText(width, height);
         return false;
     }
-    if (width == impl->width && height == impl->height)
+    if (width == _impl->width && height == _impl->height)
         return true;
 
-    if (!impl->headless) {
+    if (!_impl->headless) {
         // That driver's GL surface keeps the size it was made with, whatever the window's size.
         const char* driver = SDL_GetCurrentVideoDriver();
         if (driver && std::strcmp(driver, "offscreen") == 0) {
-            impl->lastError = "the offscreen video driver cannot resize a window's GL surface";
+            _impl->lastError = "the offscreen video driver cannot resize a window's GL surface";
             return false;
         }
-        SDL_SetWindowSize(impl->window, width, height);
+        SDL_SetWindowSize(_impl->window, width, height);
         int w = 0;
         int h = 0;
-        SDL_GL_GetDrawableSize(impl->window, &w, &h);
-        impl->width = w;
-        impl->height = h;
+        SDL_GL_GetDrawableSize(_impl->window, &w, &h);
+        _impl->width = w;
+        _impl->height = h;
         if (w != width || h != height) {
-            impl->lastError = "the window is " + sizeText(w, h) + " instead of " + sizeText(width, height);
+            _impl->lastError = "the window is " + sizeText(w, h) + " instead of " + sizeText(width, height);
             return false;
         }
         return true;
@@ -674,51 +674,51 @@ bool GLSurface::resize(int width, int height)
     // The new frame is built before the old one goes, so a failure leaves the old one working.
     Impl::Target fresh;
     std::string error;
-    if (!impl->buildTarget(width, height, fresh, error)) {
-        impl->lastError = "cannot resize to " + sizeText(width, height) + ": " + error;
-        impl->bindTarget(impl->target);
+    if (!_impl->buildTarget(width, height, fresh, error)) {
+        _impl->lastError = "cannot resize to " + sizeText(width, height) + ": " + error;
+        _impl->bindTarget(_impl->target);
         return false;
     }
-    Impl::Target old = impl->target;
+    Impl::Target old = _impl->target;
     if (old.framebuffer != 0)
-        impl->deleteTargetObjects(old);
+        _impl->deleteTargetObjects(old);
     if (old.surface != EGL_NO_SURFACE)
-        eglDestroySurface(impl->display, old.surface);
-    impl->target = fresh;
-    impl->width = width;
-    impl->height = height;
-    return impl->bindTarget(impl->target);
+        eglDestroySurface(_impl->display, old.surface);
+    _impl->target = fresh;
+    _impl->width = width;
+    _impl->height = height;
+    return _impl->bindTarget(_impl->target);
 }
 
 int GLSurface::getWidth() const
 {
-    return impl->width;
+    return _impl->width;
 }
 
 int GLSurface::getHeight() const
 {
-    return impl->height;
+    return _impl->height;
 }
 
 unsigned int GLSurface::getFramebuffer() const
 {
-    return impl->headless ? impl->target.framebuffer : 0;
+    return _impl->headless ? _impl->target.framebuffer : 0;
 }
 
 bool GLSurface::readPixels(int x, int y, int width, int height, unsigned char* rgbaOut)
 {
-    if (!impl->created) {
-        impl->lastError = "no surface";
+    if (!_impl->created) {
+        _impl->lastError = "no surface";
         return false;
     }
-    if (!rgbaOut || x < 0 || y < 0 || width <= 0 || height <= 0 || x > impl->width - width ||
-        y > impl->height - height) {
-        impl->lastError = "rectangle (" + std::to_string(x) + ", " + std::to_string(y) + ", " +
-                          sizeText(width, height) + ") is not inside the " + sizeText(impl->width, impl->height) +
-                          " frame";
+    if (!rgbaOut || x < 0 || y < 0 || width <= 0 || height <= 0 || x > _impl->width - width ||
+        y > _impl->height - height) {
+        _impl->lastError = "rectangle (" + std::to_string(x) + ", " + std::to_string(y) + ", " +
+                           sizeText(width, height) + ") is not inside the " + sizeText(_impl->width, _impl->height) +
+                           " frame";
         return false;
     }
-    if (!impl->isCurrent() && !makeCurrent())
+    if (!_impl->isCurrent() && !makeCurrent())
         return false;
 
     // Reads the frame whatever frame buffer the caller has bound, and gives the binding back.
@@ -736,7 +736,7 @@ bool GLSurface::readPixels(int x, int y, int width, int height, unsigned char* r
     if (error != GL_NO_ERROR) {
         char text[64];
         std::snprintf(text, sizeof text, "glReadPixels failed (GL error 0x%04X)", error);
-        impl->lastError = text;
+        _impl->lastError = text;
         return false;
     }
     return true;
@@ -744,14 +744,14 @@ bool GLSurface::readPixels(int x, int y, int width, int height, unsigned char* r
 
 std::vector<unsigned char> GLSurface::readFrameTopDown()
 {
-    if (!impl->created) {
-        impl->lastError = "no surface";
+    if (!_impl->created) {
+        _impl->lastError = "no surface";
         return {};
     }
-    const size_t rowBytes = static_cast<size_t>(impl->width) * 4;
-    const size_t rows = static_cast<size_t>(impl->height);
+    const size_t rowBytes = static_cast<size_t>(_impl->width) * 4;
+    const size_t rows = static_cast<size_t>(_impl->height);
     std::vector<unsigned char> bottomUp(rowBytes * rows);
-    if (!readPixels(0, 0, impl->width, impl->height, bottomUp.data()))
+    if (!readPixels(0, 0, _impl->width, _impl->height, bottomUp.data()))
         return {};
     std::vector<unsigned char> topDown(bottomUp.size());
     for (size_t row = 0; row < rows; ++row)
@@ -761,12 +761,12 @@ std::vector<unsigned char> GLSurface::readFrameTopDown()
 
 void* GLSurface::nativeWindow() const
 {
-    return impl->window;
+    return _impl->window;
 }
 
 const std::string& GLSurface::getLastError() const
 {
-    return impl->lastError;
+    return _impl->lastError;
 }
 
 } // namespace kite

@@ -73,8 +73,8 @@ bool GLViewImpl::initSurface(const std::string& name, int width, int height, boo
         return false;
     }
     setViewName(name);
-    frameSize = Size(static_cast<float>(_surface->getWidth()), static_cast<float>(_surface->getHeight()));
-    designResolutionSize = frameSize;
+    _frameSize = Size(static_cast<float>(_surface->getWidth()), static_cast<float>(_surface->getHeight()));
+    _designResolutionSize = _frameSize;
     return true;
 }
 
