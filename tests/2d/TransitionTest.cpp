@@ -36,12 +36,9 @@ public:
     static ColourScene* create(const std::string& name, const Color4B& colour,
                                const Color4B& lowerHalf = Color4B(0, 0, 0, 0))
     {
-        auto* s = new ColourScene(name);
-        if (!s->init()) {
-            delete s;
+        auto* s = ktCreate(new ColourScene(name), [](ColourScene* made) { return made->init(); });
+        if (!s)
             return nullptr;
-        }
-        s->autorelease();
         s->layer = LayerColor::create(colour);
         s->addChild(s->layer);
         if (lowerHalf.a != 0) {
