@@ -120,10 +120,7 @@ void TransitionScene::setNewScene(float dt)
 
 CallFunc* TransitionScene::finishCall()
 {
-    CallFunc* call = CallFunc::create([this]() { finish(); });
-    if (call)
-        call->setTargetCallback(this);
-    return call;
+    return CallFunc::create([this]() { finish(); });
 }
 
 void TransitionScene::hideOutShowIn()

@@ -48,7 +48,7 @@ protected:
     // Chooses the draw order; the incoming scene is on top unless a subclass says otherwise.
     virtual void sceneOrder();
     void setNewScene(float dt);
-    // A CallFunc that calls finish and keeps this transition alive while it waits to run.
+    // The last step of a transition's actions: a CallFunc that calls finish.
     CallFunc* finishCall();
 
     Scene* _inScene = nullptr;  // retained

@@ -10,7 +10,9 @@
 #include "2d/ActionComposite.h"
 #include "2d/ActionManager.h"
 #include "2d/ActionProperty.h"
+#include "2d/GridBase.h"
 #include "2d/LayerColor.h"
+#include "2d/NodeGrid.h"
 #include "2d/Scene.h"
 #include "2d/TransitionPageTurn.h"
 #include "2d/TransitionProgress.h"
@@ -442,5 +444,122 @@ TEST_F(GlTransitionTest, FlipHidesTheIncomingSceneUntilHalfTime)
     EXPECT_TRUE(b->isVisible());
     runUntil(b);
 }
+
+} // namespace
+
+namespace {
+
+// Transitions that show what they chose.
+class FadeTRProbe : public TransitionFadeTR
+{
+public:
+    static FadeTRProbe* create(float t, Scene* scene)
+    {
+        return ktCreate(new FadeTRProbe(), [&](FadeTRProbe* p) { return p->initWithDuration(t, scene); });
+    }
+    ActionInterval* actionWithSize(const Size& size) override
+    {
+        tiles = size;
+        return TransitionFadeTR::actionWithSize(size);
+    }
+    NodeGrid* proxy() const { return _outSceneProxy; }
+    Size tiles;
+};
+
+class PageTurnProbe : public TransitionPageTurn
+{
+public:
+    static PageTurnProbe* create(float t, Scene* scene, bool back)
+    {
+        return ktCreate(new PageTurnProbe(), [&](PageTurnProbe* p) { return p->initWithDuration(t, scene, back); });
+    }
+    NodeGrid* inProxy() const { return _inSceneProxy; }
+    NodeGrid* outProxy() const { return _outSceneProxy; }
+};
+
+struct WindowCase
+{
+    int width, height;
+    Size tiles, page;
+};
+
+class GlTransitionWindowTest : public test::HeadlessDirectorFixture, public ::testing::WithParamInterface<WindowCase>
+{
+protected:
+    GlTransitionWindowTest() : HeadlessDirectorFixture("transition-window", GetParam().width, GetParam().height) {}
+
+    void SetUp() override
+    {
+        HeadlessDirectorFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        director->setTimeSource([this](Director::TimeValue& now) {
+            now.seconds = micros / 1000000;
+            now.microseconds = micros % 1000000;
+            return true;
+        });
+    }
+    void frame(float dt)
+    {
+        micros += static_cast<long long>(dt * 1000000.f + 0.5f);
+        director->mainLoop();
+    }
+    void runUntil(Scene* scene)
+    {
+        for (int i = 0; i < 100 && director->getRunningScene() != scene; ++i)
+            frame(0.1f);
+        ASSERT_EQ(director->getRunningScene(), scene);
+    }
+    long long micros = 1000000;
+};
+
+TEST_P(GlTransitionWindowTest, GridsFollowTheWindowAndProxiesLetGo)
+{
+    Scene* a = Scene::create();
+    director->runWithScene(a);
+    frame(0);
+
+    Scene* b = Scene::create();
+    FadeTRProbe* fade = FadeTRProbe::create(0.3f, b);
+    fade->retain();
+    director->replaceScene(fade);
+    frame(0);
+    EXPECT_EQ(fade->tiles.width, GetParam().tiles.width);
+    EXPECT_EQ(fade->tiles.height, GetParam().tiles.height);
+    EXPECT_EQ(fade->proxy()->getTarget(), a);
+    runUntil(b);
+    EXPECT_EQ(fade->proxy()->getTarget(), nullptr);
+    fade->release();
+
+    for (bool back : {false, true}) {
+        SCOPED_TRACE(back ? "backwards" : "forwards");
+        Scene* from = director->getRunningScene();
+        Scene* to = Scene::create();
+        PageTurnProbe* turn = PageTurnProbe::create(0.3f, to, back);
+        turn->retain();
+        director->replaceScene(turn);
+        frame(0);
+        frame(0);
+        NodeGrid* turning = back ? turn->inProxy() : turn->outProxy();
+        ASSERT_NE(turning->getGrid(), nullptr);
+        EXPECT_EQ(turning->getGrid()->getGridSize().width, GetParam().page.width);
+        EXPECT_EQ(turning->getGrid()->getGridSize().height, GetParam().page.height);
+        EXPECT_EQ(turn->outProxy()->getTarget(), from);
+        EXPECT_EQ(turn->inProxy()->getTarget(), to);
+        runUntil(to);
+        EXPECT_EQ(turn->inProxy()->getTarget(), nullptr);
+        EXPECT_EQ(turn->outProxy()->getTarget(), nullptr);
+        EXPECT_FALSE(turning->getGrid()->isActive()) << "the grid stopped at the end";
+        turn->release();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GlTransitionWindows, GlTransitionWindowTest,
+                         ::testing::Values(WindowCase{1024, 768, Size(16, 12), Size(16, 12)},
+                                           WindowCase{768, 1024, Size(9, 12), Size(12, 16)},
+                                           WindowCase{640, 640, Size(12, 12), Size(12, 16)}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 } // namespace
