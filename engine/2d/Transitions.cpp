@@ -24,6 +24,8 @@ constexpr uint32_t kDepth24Stencil8 = 0x88F0;
 constexpr uint32_t kGlOne = 1;
 constexpr uint32_t kGlSrcAlpha = 0x0302;
 constexpr uint32_t kGlOneMinusSrcAlpha = 0x0303;
+// The slides move both scenes half a point less than the window, so no seam shows between them.
+constexpr float kSlideGap = 0.5f;
 
 Size winSize()
 {
@@ -184,9 +186,6 @@ void TransitionMoveInB::initScenes()
 }
 
 // ---- TransitionSlideInL and family ---------------------------------------------
-
-// Both scenes travel half a point less than the window, so no seam shows between them.
-static const float kSlideGap = 0.5f;
 
 TransitionSlideInL* TransitionSlideInL::create(float t, Scene* scene)
 {
