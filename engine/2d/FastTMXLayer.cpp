@@ -1,7 +1,5 @@
 #include "2d/FastTMXLayer.h"
 
-#include <GLES2/gl2.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include "2d/TMXLayerInfo.h"
 #include "2d/TMXTilesetInfo.h"
 #include "math/AffineTransform.h"
+#include "renderer/GLDraw.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/IndexBuffer.h"
@@ -301,12 +300,12 @@ void TMXLayer::updateVertexBuffer()
         if (!data)
             return;
         const int base = static_cast<int>(_vData.size()) * kQuadsPerChunk * 4 * kVertexSize;
-        data->setStream(_vertexBuffer,
-                        VertexStreamAttribute{false, base + 0, GLProgram::VERTEX_ATTRIB_POSITION, GL_FLOAT, 3});
-        data->setStream(_vertexBuffer,
-                        VertexStreamAttribute{true, base + 12, GLProgram::VERTEX_ATTRIB_COLOR, GL_UNSIGNED_BYTE, 4});
-        data->setStream(_vertexBuffer,
-                        VertexStreamAttribute{false, base + 16, GLProgram::VERTEX_ATTRIB_TEX_COORD, GL_FLOAT, 2});
+        data->setStream(_vertexBuffer, VertexStreamAttribute{false, base + 0, GLProgram::VERTEX_ATTRIB_POSITION,
+                                                             static_cast<uint32_t>(GL::AttribType::FLOAT), 3});
+        data->setStream(_vertexBuffer, VertexStreamAttribute{true, base + 12, GLProgram::VERTEX_ATTRIB_COLOR,
+                                                             static_cast<uint32_t>(GL::AttribType::UNSIGNED_BYTE), 4});
+        data->setStream(_vertexBuffer, VertexStreamAttribute{false, base + 16, GLProgram::VERTEX_ATTRIB_TEX_COORD,
+                                                             static_cast<uint32_t>(GL::AttribType::FLOAT), 2});
         data->retain();
         _vData.push_back(data);
     }
@@ -411,7 +410,7 @@ void TMXLayer::updatePrimitives()
         auto found = _primitives.find(group.first);
         Primitive* primitive = nullptr;
         if (found == _primitives.end()) {
-            primitive = Primitive::create(_vData[chunk], _indexBuffer, GL_TRIANGLES);
+            primitive = Primitive::create(_vData[chunk], _indexBuffer, static_cast<int>(GL::DrawMode::TRIANGLES));
             if (!primitive)
                 continue;
             primitive->retain();
