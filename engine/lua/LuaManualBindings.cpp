@@ -294,5 +294,6 @@ int register_all_kite_manual(lua_State* L)
     addFunctions(L, "kt.Scheduler", scheduler);
     registerListenerBindings(L);
     registerRendererBindings(L);
+    registerPlatformBindings(L);
     return 0;
 }

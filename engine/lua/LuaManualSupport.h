@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "lua.hpp"
 #include "tolua++.h"
 
@@ -54,5 +56,6 @@ void registerLayerBindings(lua_State* L);
 void registerActionBindings(lua_State* L);
 void registerListenerBindings(lua_State* L);
 void registerRendererBindings(lua_State* L);
+void registerPlatformBindings(lua_State* L);
 
 } // namespace kite::lua_manual
