@@ -1,6 +1,7 @@
 #include "lua/LuaManualSupport.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <new>
@@ -212,8 +213,12 @@ int stateSetVertexAttribPointer(lua_State* L)
     int length = 0;
     luaval_to_int32(L, 8, &length);
     const size_t tableLength = lua_istable(L, 7) ? lua_objlen(L, 7) : 0;
-    if (length < 0 || tableLength != static_cast<size_t>(length))
-        return luaL_error(L, "table size is  %zu,but input size is %d \n", tableLength, length);
+    if (length < 0 || tableLength != static_cast<size_t>(length)) {
+        // Lua's own formatter knows no %zu.
+        char message[96];
+        std::snprintf(message, sizeof message, "table size is  %zu,but input size is %d \n", tableLength, length);
+        return luaL_error(L, "%s", message);
+    }
     std::vector<float> values(static_cast<size_t>(length));
     for (int i = 0; i < length; ++i) {
         lua_rawgeti(L, 7, i + 1);
