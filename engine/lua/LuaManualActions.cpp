@@ -7,6 +7,7 @@
 
 #include "2d/ActionCamera.h"
 #include "2d/ActionComposite.h"
+#include "2d/ActionGrid.h"
 #include "2d/ActionProperty.h"
 #include "2d/ActionSpline.h"
 #include "2d/AtlasNode.h"
@@ -232,6 +233,16 @@ int actionCameraReverse(lua_State* L)
         return luaL_error(L, kCountErrorSpaced, "kt.ActionCamera:reverse", argc, 0);
     ActionCamera* action = selfOrRaise<ActionCamera>(L, "kt.ActionCamera", "tolua_kite_ActionCamera_reverse");
     object_to_luaval<ActionInterval>(L, "kt.ActionCamera", action->reverse());
+    return 1;
+}
+
+int gridActionReverse(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc != 0)
+        return luaL_error(L, kCountErrorSpaced, "kt.GridAction:reverse", argc, 0);
+    GridAction* action = selfOrRaise<GridAction>(L, "kt.GridAction", "tolua_kite_GridAction_reverse");
+    object_to_luaval<ActionInterval>(L, "kt.GridAction", action->reverse());
     return 1;
 }
 
@@ -473,6 +484,8 @@ void registerActionBindings(lua_State* L)
     addFunctions(L, "kt.BezierBy", bezierBy);
     addFunctions(L, "kt.BezierTo", bezierTo);
     addFunctions(L, "kt.ActionCamera", actionCamera);
+    static const luaL_Reg gridAction[] = {{"reverse", gridActionReverse}, {nullptr, nullptr}};
+    addFunctions(L, "kt.GridAction", gridAction);
     addFunctions(L, "kt.DrawNode", drawNode);
     replaceBlendFunc<DrawNode>(L);
     replaceBlendFunc<Sprite>(L);

@@ -41,6 +41,7 @@ const std::map<std::string, std::vector<std::string>> kManualNames = {
     {"kt.BezierBy", {"create"}},
     {"kt.BezierTo", {"create"}},
     {"kt.ActionCamera", {"reverse"}},
+    {"kt.GridAction", {"reverse"}},
     {"kt.DrawNode",
      {"drawPolygon", "drawSolidPoly", "drawPoly", "drawCardinalSpline", "drawCatmullRom", "drawPoints",
       "setBlendFunc"}},
