@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -200,20 +201,47 @@ int consoleAddCommand(lua_State* L)
 
 // ---- kt.utils ----
 
+// The function of one capture request, given back after its call, or when the engine drops a
+// request that a later one replaced before it ran.
+class CaptureFunction
+{
+public:
+    CaptureFunction(lua_State* state, int handler) : _state(state), _handler(handler) {}
+    ~CaptureFunction() { giveBack(); }
+    CaptureFunction(const CaptureFunction&) = delete;
+    CaptureFunction& operator=(const CaptureFunction&) = delete;
+
+    void call(bool succeeded, const std::string& path)
+    {
+        LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
+        lua_State* S = stack->luaState();
+        lua_pushboolean(S, succeeded);
+        lua_pushlstring(S, path.data(), path.size());
+        stack->executeFunctionByHandler(_handler, 2);
+        giveBack();
+    }
+
+private:
+    void giveBack()
+    {
+        LuaEngine* engine = LuaEngine::peekInstance();
+        // An id means nothing to a state opened after it.
+        if (_handler && engine && engine->getLuaStack() && engine->getLuaStack()->luaState() == _state)
+            engine->removeScriptHandler(_handler);
+        _handler = 0;
+    }
+
+    lua_State* _state;
+    int _handler;
+};
+
 int utilsCaptureScreen(lua_State* L)
 {
-    const int handler = toluafix_ref_function(L, 2, 0);
+    auto function = std::make_shared<CaptureFunction>(LuaEngine::getInstance()->getLuaStack()->luaState(),
+                                                      toluafix_ref_function(L, 2, 0));
     const std::string fileName = stringArgument(L, 3);
-    utils::captureScreen(
-        [handler](bool succeeded, const std::string& path) {
-            LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
-            lua_State* S = stack->luaState();
-            lua_pushboolean(S, succeeded);
-            lua_pushlstring(S, path.data(), path.size());
-            stack->executeFunctionByHandler(handler, 2);
-            LuaEngine::getInstance()->removeScriptHandler(handler);
-        },
-        fileName);
+    utils::captureScreen([function](bool succeeded, const std::string& path) { function->call(succeeded, path); },
+                         fileName);
     return 0;
 }
 

@@ -67,6 +67,7 @@ kt.utils:captureScreen(function(ok, file) captured[#captured + 1] = tostring(ok)
 step(2)
 check.eq(#captured, 1, "one call")
 check.eq(captured[1], "true " .. target, "the later request")
+check.eq(registry.functionCount(), start, "both functions given back")
 os.remove(target)
 
 -- Math globals.
