@@ -172,9 +172,9 @@ TEST_F(LuaBindingsTest, OverloadsAreTriedInDeclarationOrder)
     // A numeric text reads as an int, so the tag form declared first takes it.
     run("e = kt.Node:create() parent:addChild(e, 1, '7')");
     EXPECT_EQ(eval("e:getTag() .. ' [' .. e:getName() .. ']'"), "7 []");
-    // setPosition: a point table or two numbers; getPosition gives the point table.
+    // setPosition: a point table or two numbers; getPosition (hand-written) gives two numbers.
     run("a:setPosition({x = 3, y = 4}) b:setPosition(5, 6)");
-    EXPECT_EQ(eval("a:getPosition().x .. ',' .. a:getPosition().y"), "3,4");
+    EXPECT_EQ(eval("table.concat({a:getPosition()}, ',')"), "3,4");
     EXPECT_EQ(eval("b:getPositionX() .. ',' .. b:getPositionY()"), "5,6");
 }
 
