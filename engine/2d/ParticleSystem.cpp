@@ -146,12 +146,12 @@ bool ParticleSystem::initWithFile(const std::string& plistFile)
     return initWithDictionary(dictionary, dirname);
 }
 
-bool ParticleSystem::initWithDictionary(ValueMap& dictionary)
+bool ParticleSystem::initWithDictionary(const ValueMap& dictionary)
 {
     return initWithDictionary(dictionary, std::string());
 }
 
-bool ParticleSystem::initWithDictionary(ValueMap& dictionary, const std::string& dirname)
+bool ParticleSystem::initWithDictionary(const ValueMap& dictionary, const std::string& dirname)
 {
     const ValueMap& d = dictionary;
     if (!initWithTotalParticles(readInt(d, "maxParticles")))

@@ -69,8 +69,8 @@ public:
 
     bool init() override;
     virtual bool initWithFile(const std::string& plistFile);
-    virtual bool initWithDictionary(ValueMap& dictionary);
-    virtual bool initWithDictionary(ValueMap& dictionary, const std::string& dirname);
+    virtual bool initWithDictionary(const ValueMap& dictionary);
+    virtual bool initWithDictionary(const ValueMap& dictionary, const std::string& dirname);
 
     bool addParticle();
     bool isFull() const { return _particleCount == _totalParticles; }

@@ -81,7 +81,7 @@ ParticleSystemQuad* ParticleSystemQuad::create(const std::string& plistFile)
                     [&](ParticleSystemQuad* system) { return system->initWithFile(plistFile); });
 }
 
-ParticleSystemQuad* ParticleSystemQuad::create(ValueMap& dictionary)
+ParticleSystemQuad* ParticleSystemQuad::create(const ValueMap& dictionary)
 {
     return ktCreate(new (std::nothrow) ParticleSystemQuad(),
                     [&](ParticleSystemQuad* system) { return system->initWithDictionary(dictionary); });

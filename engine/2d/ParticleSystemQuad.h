@@ -20,7 +20,7 @@ class ParticleSystemQuad : public ParticleSystem
 public:
     static ParticleSystemQuad* create();
     static ParticleSystemQuad* create(const std::string& plistFile);
-    static ParticleSystemQuad* create(ValueMap& dictionary);
+    static ParticleSystemQuad* create(const ValueMap& dictionary);
     static ParticleSystemQuad* createWithTotalParticles(int numberOfParticles);
 
     bool initWithTotalParticles(int numberOfParticles) override;

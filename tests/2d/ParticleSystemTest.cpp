@@ -23,7 +23,7 @@ public:
     {
         return ktCreate(new ProbeSystem(), [&](ProbeSystem* s) { return s->initWithTotalParticles(total); });
     }
-    static ProbeSystem* createFrom(ValueMap& dictionary)
+    static ProbeSystem* createFrom(const ValueMap& dictionary)
     {
         return ktCreate(new ProbeSystem(), [&](ProbeSystem* s) { return s->initWithDictionary(dictionary); });
     }
