@@ -14,12 +14,14 @@
 #include "2d/ParticlePresets.h"
 #include "2d/ParticleSystemQuad.h"
 #include "2d/Scene.h"
+#include "2d/SpriteFrame.h"
 #include "base/Scheduler.h"
 #include "platform/FileUtils.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
 #include "renderer/TextureCache.h"
+#include "renderer/VertexBuffer.h"
 
 using namespace kite;
 
@@ -259,6 +261,27 @@ TEST_F(GlParticleTest, TextureCoordinatesComeFromTheRectangle)
             EXPECT_FLOAT_EQ(q.br.texCoords.v, c.bottom);
         }
     }
+}
+
+TEST_F(GlParticleTest, AFrameGivesItsWholeTextureAndBuffersCanBeRemade)
+{
+    ParticleSystemQuad* s = ParticleSystemQuad::createWithTotalParticles(2);
+    s->setTag(7);
+    EXPECT_EQ(s->getDescription(), "<ParticleSystemQuad | Tag = 7, Total Particles = 2>");
+    // Only the frame's texture is taken, with its full extent.
+    s->setDisplayFrame(SpriteFrame::createWithTexture(image("wide.png"), Rect(16, 8, 8, 8)));
+    EXPECT_EQ(s->getTexture(), image("wide.png"));
+    EXPECT_FLOAT_EQ(s->getQuads()[1].tl.texCoords.u, 0.f);
+    EXPECT_FLOAT_EQ(s->getQuads()[1].br.texCoords.u, 1.f);
+    s->setDisplayFrame(nullptr);
+    EXPECT_EQ(s->getTexture(), image("wide.png"));
+
+    // After a lost context the mirror buffers are made again.
+    VertexBuffer* before = s->getVertexBuffer();
+    ASSERT_NE(before, nullptr);
+    s->listenRendererRecreated(nullptr);
+    EXPECT_NE(s->getVertexBuffer(), nullptr);
+    EXPECT_EQ(s->getVertexBuffer()->getVertexNumber(), 8);
 }
 
 TEST_F(GlParticleTest, ChangingTheTotalGrowsOrOnlyLowersIt)
