@@ -164,6 +164,7 @@ void GameSession::onPackage(unsigned short opcode, const char* data, int32_t len
     const char* payload = data;
     int32_t payloadLength = length;
     std::unique_ptr<char[]> inflated;
+    char onStack[3800];
     if (opcode & kCompressedBit) {
         opcode = static_cast<unsigned short>(opcode & ~kCompressedBit);
         if (length >= 3) {
@@ -173,14 +174,19 @@ void GameSession::onPackage(unsigned short opcode, const char* data, int32_t len
             for (;;) {
                 if (n - 2 > kMaxInflated)
                     n = kMaxInflated + 2;
-                inflated.reset(new char[n + 4]);
-                inflated[n] = 0;
-                std::memcpy(inflated.get(), data, 2);
+                // The usual small payload inflates on the stack.
+                char* buffer = onStack;
+                if (n != 3792) {
+                    inflated.reset(new char[n + 4]);
+                    buffer = inflated.get();
+                }
+                buffer[n] = 0;
+                std::memcpy(buffer, data, 2);
                 uLongf out = n - 2;
-                const int result = uncompress(reinterpret_cast<Bytef*>(inflated.get() + 2), &out,
+                const int result = uncompress(reinterpret_cast<Bytef*>(buffer + 2), &out,
                                               reinterpret_cast<const Bytef*>(data + 2), static_cast<uLong>(length - 2));
                 if (result == Z_OK) {
-                    payload = inflated.get();
+                    payload = buffer;
                     payloadLength = static_cast<int32_t>(out + 2);
                     break;
                 }
