@@ -360,3 +360,57 @@ TEST(NetSocketHandler, ThreadedModeStartsChildrenAndJoinsThemOnClose)
 } // the destructor stops and joins all three
 
 } // namespace
+
+namespace {
+
+// A listener whose accept queue is full drops further connection attempts, so they time out.
+TEST(NetSocketTimeout, AConnectThatTimesOutIsRetriedThenGivenUp)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<struct sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<struct sockaddr*>(&address), &length), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        connect(filler, reinterpret_cast<struct sockaddr*>(&address), length);
+        fillers.push_back(filler);
+    }
+    usleep(50000);
+
+    struct Timing : ProbeSocket
+    {
+        using ProbeSocket::ProbeSocket;
+        void OnConnectTimeout() override
+        {
+            ++timeouts;
+            TcpSocket::OnConnectTimeout();
+        }
+        int timeouts = 0;
+    };
+    SocketHandler reactor;
+    Timing socket(reactor);
+    socket.SetConnectTimeout(1);
+    socket.SetConnectionRetry(1);
+    ASSERT_TRUE(socket.Open("127.0.0.1", ntohs(address.sin_port)));
+    reactor.Add(&socket);
+    const bool gaveUp = pump(
+        reactor, [&] { return socket.connectFailures > 0 || socket.connects > 0; }, 10);
+    for (int filler : fillers)
+        close(filler);
+    close(listener);
+    if (socket.connects > 0)
+        GTEST_SKIP() << "this system accepted past a full queue";
+    ASSERT_TRUE(gaveUp);
+    // One timeout retried (a new connect to the same address), the second one ended it.
+    EXPECT_EQ(socket.timeouts, 2);
+    EXPECT_EQ(socket.GetConnectionRetries(), 1);
+    EXPECT_TRUE(socket.CloseAndDelete());
+    ASSERT_TRUE(pump(reactor, [&] { return reactor.GetCount() == 0; }));
+}
+
+} // namespace
