@@ -66,7 +66,7 @@ void* Thread::StartThread(void* arg)
         if (self->_deleteOnExit && !self->_destroying && !self->_detached) {
             self->_detached = true;
             self->_destroying = true;
-            pthread_detach(self->_thread);
+            pthread_detach(pthread_self());
             deleteSelf = true;
         }
     }
