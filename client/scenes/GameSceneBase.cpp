@@ -12,6 +12,7 @@
 #include "base/EventCustom.h"
 #include "runtime/EventDispatcher.h"
 #include "game/uiOperatorParam.h"
+#include "lua/LuaEngine.h"
 #include "renderer/TextureCache.h"
 
 using namespace kite;
@@ -29,6 +30,22 @@ void raiseAppEvent(const RuntimeScene* record, const char* suffix)
 RuntimeScene GameSceneBase::classGameSceneBase = {kClassName, nullptr, nullptr, nullptr};
 
 static GAME_SCENE_CLASSINIT s_initGameSceneBase(&GameSceneBase::classGameSceneBase);
+
+void GameSceneBase::registeScriptFunctionHandler(int handler)
+{
+    if (_scriptHandler && _scriptHandler != handler)
+        if (LuaEngine* engine = LuaEngine::getInstance())
+            engine->removeScriptHandler(_scriptHandler);
+    _scriptHandler = handler;
+}
+
+void GameSceneBase::sendScriptEvent(const char* name, Ref* object)
+{
+    if (!name || !*name || !_scriptHandler)
+        return;
+    if (LuaEngine* engine = LuaEngine::getInstance())
+        engine->executeEvent(_scriptHandler, name, object, "TransMsg");
+}
 
 bool GameSceneBase::init()
 {

@@ -37,6 +37,14 @@ public:
     // Shows nothing in this client.
     void showWaiting(bool show) { (void)show; }
 
+    // The Lua handler that receives the scene's script events; a later one replaces it (the old id
+    // is released first). 0: none.
+    void registeScriptFunctionHandler(int handler);
+    int getScriptHandler() const { return _scriptHandler; }
+    // Calls the handler with the event name and the object as a "TransMsg"; nothing without a
+    // name or a handler. The object need only live for the call.
+    void sendScriptEvent(const char* name, kite::Ref* object);
+
     // Not retained by the layer: whoever runs the stage keeps it alive.
     kite::Scene* getStage() const { return _stage; }
     kite::Sprite* getBackground() const { return _background; }
@@ -45,6 +53,7 @@ public:
     kite::LayerColor* getGuidLayer() const { return _guideLayer; }
 
 protected:
+    int _scriptHandler = 0;
     kite::Scene* _stage = nullptr;
     kite::Sprite* _background = nullptr;
     kite::LayerColor* _uiLayer = nullptr;
