@@ -12,6 +12,9 @@
 #include "base/EventCustom.h"
 #include "runtime/EventDispatcher.h"
 #include "game/uiOperatorParam.h"
+#include "lua/LuaEngine.h"
+#include "net/ProtocolUtils.h"
+#include "net/TransMsg.h"
 #include "renderer/TextureCache.h"
 
 using namespace kite;
@@ -96,4 +99,35 @@ RuntimeScene* GameSceneBase::getRuntimeScene() const
 void GameSceneBase::onMemoryWarning(EventCustom* event)
 {
     (void)event;
+}
+
+void GameSceneBase::onNetBroadCast(const char* tag, const char* data, unsigned int length, unsigned char code)
+{
+    ProtocolUtils body(tag, data, length, code);
+    AppFacade::getInstance(AppFacade::APP_FACADE_KEY)->sendNotification(CAppConsts::CATCH_BROADCAST, &body, "");
+}
+
+void GameSceneBase::onNetError(const char* tag, const char* data, unsigned int length, unsigned char code)
+{
+    (void)tag;
+    (void)data;
+    (void)length;
+    (void)code;
+}
+
+void GameSceneBase::onNetEvent(const char* tag, const char* data, unsigned int length, unsigned char code)
+{
+    (void)code;
+    if (!tag || std::string(tag) != "net_event")
+        return;
+    TransMsg message(data, static_cast<int>(length));
+    sendScriptEvent("NET_EVENT", &message);
+}
+
+void GameSceneBase::sendScriptEvent(const char* name, Ref* object)
+{
+    if (!name || !*name || !_scriptHandler)
+        return;
+    if (LuaEngine* engine = LuaEngine::peekInstance())
+        engine->executeEvent(_scriptHandler, name, object, "TransMsg");
 }

@@ -1,0 +1,9 @@
+#include "game/ShutdownCommand.h"
+
+#include "net/NetManager.h"
+
+void ShutdownCommand::execute(const Mvc::Interfaces::INotification& notification)
+{
+    (void)notification;
+    NetManager::destroyInstance();
+}
