@@ -11,6 +11,7 @@
 #include "lua/LuaStack.h"
 #include "lua/LuaWebSocket.h"
 #include "lua/ScriptKey.h"
+#include "net/GameSession.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "platform/linux/FileUtilsLinux.h"
@@ -118,6 +119,7 @@ void AppDelegate::applicationDidEnterBackground()
 {
     Director::getInstance()->stopAnimation();
     KiteAudio::SimpleAudioEngine::getInstance()->pauseBackgroundMusic();
+    GameSession::getInstance()->discardConnect();
 }
 
 void AppDelegate::applicationWillEnterForeground()

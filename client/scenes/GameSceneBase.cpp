@@ -33,6 +33,22 @@ RuntimeScene GameSceneBase::classGameSceneBase = {kClassName, nullptr, nullptr, 
 
 static GAME_SCENE_CLASSINIT s_initGameSceneBase(&GameSceneBase::classGameSceneBase);
 
+void GameSceneBase::registeScriptFunctionHandler(int handler)
+{
+    if (_scriptHandler && _scriptHandler != handler)
+        if (LuaEngine* engine = LuaEngine::getInstance())
+            engine->removeScriptHandler(_scriptHandler);
+    _scriptHandler = handler;
+}
+
+void GameSceneBase::sendScriptEvent(const char* name, Ref* object)
+{
+    if (!name || !*name || !_scriptHandler)
+        return;
+    if (LuaEngine* engine = LuaEngine::getInstance())
+        engine->executeEvent(_scriptHandler, name, object, "TransMsg");
+}
+
 bool GameSceneBase::init()
 {
     if (!Layer::init())
@@ -122,12 +138,4 @@ void GameSceneBase::onNetEvent(const char* tag, const char* data, unsigned int l
         return;
     TransMsg message(data, static_cast<int>(length));
     sendScriptEvent("NET_EVENT", &message);
-}
-
-void GameSceneBase::sendScriptEvent(const char* name, Ref* object)
-{
-    if (!name || !*name || !_scriptHandler)
-        return;
-    if (LuaEngine* engine = LuaEngine::peekInstance())
-        engine->executeEvent(_scriptHandler, name, object, "TransMsg");
 }

@@ -42,15 +42,16 @@ public:
     // Called with "_memory_warning_event_" while the scene is on stage; nothing in the base.
     virtual void onMemoryWarning(kite::EventCustom* event);
 
-    // Calls the scene's script handler with the event name and the object as a "TransMsg";
-    // nothing without a name or a handler.
-    void sendScriptEvent(const char* name, kite::Ref* object);
-    int getScriptHandler() const { return _scriptHandler; }
-    // The Lua handler id that receives the scene's script events (0: none). Not released here.
-    void setScriptHandler(int handler) { _scriptHandler = handler; }
-
     // Shows nothing in this client.
     void showWaiting(bool show) { (void)show; }
+
+    // The Lua handler that receives the scene's script events; a later one replaces it (the old id
+    // is released first). 0: none.
+    void registeScriptFunctionHandler(int handler);
+    int getScriptHandler() const { return _scriptHandler; }
+    // Calls the handler with the event name and the object as a "TransMsg"; nothing without a
+    // name or a handler. The object need only live for the call.
+    void sendScriptEvent(const char* name, kite::Ref* object);
 
     // Not retained by the layer: whoever runs the stage keeps it alive.
     kite::Scene* getStage() const { return _stage; }
@@ -60,11 +61,11 @@ public:
     kite::LayerColor* getGuidLayer() const { return _guideLayer; }
 
 protected:
+    int _scriptHandler = 0;
     kite::Scene* _stage = nullptr;
     kite::Sprite* _background = nullptr;
     kite::LayerColor* _uiLayer = nullptr;
     kite::LayerColor* _tipLayer = nullptr;
     kite::LayerColor* _guideLayer = nullptr;
     kite::Vec2 _centre;
-    int _scriptHandler = 0;
 };

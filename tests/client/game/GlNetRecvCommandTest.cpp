@@ -208,14 +208,13 @@ TEST_F(GlNetRecvCommand, TheBuiltInReceiversReachTheCurrentScene)
     receive("NET_ERROR", "lost", 4, 7);
     EXPECT_EQ(scene->errors, (std::vector<std::string>{"NET_ERROR:lost:7"}));
 
-    scene->setScriptHandler(
+    scene->registeScriptFunctionHandler(
         handlerFor("function(event, msg) got[#got + 1] = event .. '|' .. string.byte(msgBytes(msg), 1) end"));
     const char connected[] = {1};
     receive("net_event", connected, 1);
     receive("other_tag", connected, 1);
     EXPECT_EQ(test::dumpLua(L, "got"), R"({[1]="NET_EVENT|1"})");
-    engine->removeScriptHandler(scene->getScriptHandler());
-    scene->setScriptHandler(0);
+    scene->registeScriptFunctionHandler(0);
 
     auto& proxy = dynamic_cast<BroadcastProxy&>(facade->retrieveProxy(BroadcastProxy::BROADCAST_PROXY));
     receive("/bc_vip_change", "vip", 3, 1);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "net/NetUrl.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/FileUtilsLinux.h"
+#include "support/BackendProcess.h"
 #include "support/TempFolder.h"
 
 using kite::FileUtils;
@@ -149,6 +152,25 @@ TEST(NetUrlTest, OneInstanceForTheProcess)
 {
     EXPECT_EQ(NetUrl::getInstance(), NetUrl::getInstance());
     EXPECT_EQ(NetUrl::getInstance(), NetUrl::sm_pUrl);
+}
+
+} // namespace
+
+namespace {
+
+// The server.xml the fake backend writes for its own ports reads into URLs that reach it.
+TEST(NetUrlBackend, ReadsTheBackendsServerXml)
+{
+    kite::test::BackendProcess backend;
+    ASSERT_TRUE(backend.running()) << backend.error();
+    std::ifstream file(backend.serverXml(), std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    NetUrl url;
+    ASSERT_TRUE(url.configServerInfoFromData(xml.data(), xml.size()));
+    EXPECT_EQ(url.getHost(), "127.0.0.1:" + std::to_string(backend.gamePort()));
+    EXPECT_EQ(url.getSvrlistUrl(), backend.httpUrl() + "/update/");
+    EXPECT_EQ(url.getAssetsUrl(), backend.httpUrl() + "/patches/");
+    EXPECT_EQ(url.getPlatInfo()._ip, backend.httpUrl() + "/plat/");
 }
 
 } // namespace
