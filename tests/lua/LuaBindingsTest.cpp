@@ -364,9 +364,16 @@ TEST(LuaBindingsManifest, EqualsTheLiveClassTables)
         EXPECT_EQ(lua_tostring(L, -1), joined) << luaName;
         lua_pop(L, 1);
 
+        // ktexp registers after kt: a short name both share maps to the ktexp class.
         const std::string shortName = luaName.substr(luaName.find('.') + 1);
-        EXPECT_EQ(g_typeCast[shortName], luaName);
+        const std::string experimental = "ktexp." + shortName;
+        EXPECT_EQ(g_typeCast[shortName], classes.HasMember(experimental.c_str()) ? experimental : luaName);
     }
+    EXPECT_EQ(g_typeCast["TMXLayer"], "ktexp.TMXLayer");
+    EXPECT_EQ(g_typeCast["TMXTiledMap"], "ktexp.TMXTiledMap");
+    EXPECT_TRUE(classes.HasMember("kt.TMXLayer"));
+    EXPECT_TRUE(classes.HasMember("kt.TMXTiledMap"));
+    EXPECT_EQ(std::string(classes["kt.TMXMapInfo"]["base"].GetString()), "") << "no Lua base";
     // Each skipped function carries its reason.
     for (const auto& skipped : manifest["skipped"].GetArray())
         EXPECT_GT(std::string(skipped["reason"].GetString()).size(), 0u);
