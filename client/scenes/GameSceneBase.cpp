@@ -13,6 +13,8 @@
 #include "runtime/EventDispatcher.h"
 #include "game/uiOperatorParam.h"
 #include "lua/LuaEngine.h"
+#include "net/ProtocolUtils.h"
+#include "net/TransMsg.h"
 #include "renderer/TextureCache.h"
 
 using namespace kite;
@@ -113,4 +115,27 @@ RuntimeScene* GameSceneBase::getRuntimeScene() const
 void GameSceneBase::onMemoryWarning(EventCustom* event)
 {
     (void)event;
+}
+
+void GameSceneBase::onNetBroadCast(const char* tag, const char* data, unsigned int length, unsigned char code)
+{
+    ProtocolUtils body(tag, data, length, code);
+    AppFacade::getInstance(AppFacade::APP_FACADE_KEY)->sendNotification(CAppConsts::CATCH_BROADCAST, &body, "");
+}
+
+void GameSceneBase::onNetError(const char* tag, const char* data, unsigned int length, unsigned char code)
+{
+    (void)tag;
+    (void)data;
+    (void)length;
+    (void)code;
+}
+
+void GameSceneBase::onNetEvent(const char* tag, const char* data, unsigned int length, unsigned char code)
+{
+    (void)code;
+    if (!tag || std::string(tag) != "net_event")
+        return;
+    TransMsg message(data, static_cast<int>(length));
+    sendScriptEvent("NET_EVENT", &message);
 }

@@ -6,6 +6,7 @@
 
 namespace kite {
 class EventCustom;
+class Ref;
 class LayerColor;
 class Scene;
 class Sprite;
@@ -31,6 +32,13 @@ public:
 
     // The record of the object's class; each derived scene returns its own.
     virtual RuntimeScene* getRuntimeScene() const;
+    // Queues a server broadcast ("catch_broadcast"); the data is not copied.
+    virtual void onNetBroadCast(const char* tag, const char* data, unsigned int length, unsigned char code);
+    // An HTTP failure ("NET_ERROR"); nothing in the base.
+    virtual void onNetError(const char* tag, const char* data, unsigned int length, unsigned char code);
+    // A connection event (tag "net_event") goes to the script as "NET_EVENT" with the bytes as a
+    // TransMsg; other tags are ignored.
+    virtual void onNetEvent(const char* tag, const char* data, unsigned int length, unsigned char code);
     // Called with "_memory_warning_event_" while the scene is on stage; nothing in the base.
     virtual void onMemoryWarning(kite::EventCustom* event);
 
