@@ -482,6 +482,7 @@ TEST(LuaBindingsManifest, FixedRowsListExactlyTheirFunctions)
         {"EventListenerKeyboard", ""},
         {"EventListenerMouse", ""},
         {"EventListenerTouchAllAtOnce", ""},
+        {"MenuItemAtlasFont", ""},
         // The char-map label keeps its create under the name scripts know.
         {"LabelAtlas", "_create getString initWithString setString"},
     };
