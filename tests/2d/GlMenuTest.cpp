@@ -287,6 +287,17 @@ TEST_F(GlMenuTest, ASecondFingerIsRefusedWhileATouchIsTracked)
     EXPECT_EQ(log, (std::vector<std::string>{"behind", "activate a"}));
 }
 
+TEST_F(GlMenuTest, DisablingTheMenuLetsATrackedTouchFinish)
+{
+    MenuItemSprite* a = item("a", &log);
+    Menu* menu = addMenu({a});
+    down(240, 160);
+    menu->setEnabled(false);
+    up(240, 160);
+    tap(240, 160);
+    EXPECT_EQ(log, (std::vector<std::string>{"activate a", "behind"}));
+}
+
 TEST_F(GlMenuTest, RemovingTheMenuWhileTrackingUnselectsItsItem)
 {
     MenuItemSprite* a = item("a", &log);
