@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks the conventions a build does not: every source formatted as .clang-format says, and every
-# include allowed by the layer table. Prints what is wrong and fails; changes nothing.
+# Checks the conventions a build does not: every source formatted as .clang-format says, every
+# include allowed by the layer table, and private fields named `_name`. Prints what is wrong and fails; changes nothing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
@@ -19,5 +19,7 @@ fi
 if [ -f tools/check_layers.py ]; then
   python3 tools/check_layers.py || status=1
 fi
+
+tools/check_names.sh || status=1
 
 exit $status

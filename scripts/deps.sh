@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache git clang-format
+  build-essential cmake ninja-build pkg-config ccache git clang-format clang-tidy
   libluajit-5.1-dev libtolua++5.1-dev python3-clang-14
   lua-socket lua-socket-dev
   libcurl4-openssl-dev libssl-dev ca-certificates

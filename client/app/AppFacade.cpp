@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "app/CAppConsts.h"
+#include "audio/SimpleAudioEngine.h"
 #include "game/AlertMediator.h"
 #include "game/BaseSceneMediator.h"
 #include "game/BroadcastMediator.h"
@@ -36,6 +37,8 @@ AppFacade::AppFacade(const std::string& key) : Facade(key)
 
 AppFacade::~AppFacade()
 {
+    // The facade lives until exit: its end is the end of the sound too.
+    KiteAudio::SimpleAudioEngine::end();
     // "start_up" is still here when startUp never ran.
     for (const char* name :
          {CAppConsts::START_UP, CAppConsts::NET_SEND, CAppConsts::NET_RECV, CAppConsts::UI_OPERATOR,

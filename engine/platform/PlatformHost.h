@@ -7,7 +7,7 @@ namespace kite {
 class Event;
 class GLView;
 class Scheduler;
-struct Size;
+class Size;
 
 // What the platform layer asks of the runtime that drives it: input goes out as events, the
 // application loop drives frames and life. The director implements it and registers itself, so

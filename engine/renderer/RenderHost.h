@@ -13,7 +13,7 @@ class GLProgramCache;
 class GLProgramStateCache;
 class Mat4;
 class Renderer;
-struct Size;
+class Size;
 
 enum class MATRIX_STACK_TYPE
 {

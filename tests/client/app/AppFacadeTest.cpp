@@ -6,6 +6,10 @@
 
 #include "app/AppFacade.h"
 #include "app/CAppConsts.h"
+#include "audio/SimpleAudioEngine.h"
+#include "audio/linux/AudioSession.h"
+#include "audio/linux/OpenALContext.h"
+#include "audio/linux/SimpleAudioEngineLinux.h"
 #include "game/AlertMediator.h"
 #include "game/BaseSceneMediator.h"
 #include "game/BroadcastMediator.h"
@@ -23,6 +27,8 @@
 #include "mvc/core/Controller.h"
 #include "mvc/core/Model.h"
 #include "mvc/core/View.h"
+#include "runtime/Director.h"
+#include "runtime/Engine.h"
 
 namespace {
 
@@ -245,6 +251,21 @@ TEST(AppFacadeLifetime, FacadeThatNeverStartedLeavesNothingBehind)
         delete facade;
         EXPECT_FALSE(Facade::hasCore(AppFacade::APP_FACADE_KEY));
     }
+}
+
+TEST(AppFacadeLifetime, DeletingTheFacadeEndsTheSound)
+{
+    KiteAudio::AudioSession::getInstance()->reset();
+    kite::Director::getInstance();
+    AppFacade* facade = AppFacade::getInstance(AppFacade::APP_FACADE_KEY);
+    KiteAudio::SimpleAudioEngine::getInstance()->setEffectsVolume(0.25f);
+    ASSERT_NE(KiteAudio::SimpleAudioEngineLinux::peekSharedEngine(), nullptr);
+
+    delete facade;
+    EXPECT_EQ(KiteAudio::SimpleAudioEngineLinux::peekSharedEngine(), nullptr);
+    EXPECT_EQ(KiteAudio::OpenALContext::users(), 0) << "the sound device was released";
+    KiteAudio::AudioSession::getInstance()->reset();
+    kite::shutdownEngine();
 }
 
 TEST(BroadcastProxyTest, QueueComesOutInArrivalOrderOnce)
