@@ -73,23 +73,6 @@ protected:
     std::string _name;
 };
 
-class RecordingTransition : public TransitionScene
-{
-public:
-    static RecordingTransition* create()
-    {
-        auto* s = new RecordingTransition();
-        s->autorelease();
-        return s;
-    }
-    void onEnter() override
-    {
-        TransitionScene::onEnter();
-        if (s_log)
-            s_log->push_back("transition:enter");
-    }
-};
-
 class TestApplication : public Application
 {
 public:
@@ -311,18 +294,23 @@ TEST_F(DirectorTest, TransitionSceneDrivesTheIncomingSceneItself)
     director->runWithScene(a);
     tick();
     log.clear();
-    auto* t = RecordingTransition::create();
+    auto* b = RecordingScene::create("b");
+    auto* t = TransitionScene::create(1, b);
+    ASSERT_NE(t, nullptr);
     director->replaceScene(t);
     tick();
-    // Into a transition: the outgoing scene is not exited by the director.
-    EXPECT_EQ(log, (std::vector<std::string>{"transition:enter"}));
+    // Into a transition: the director leaves the outgoing scene to it.
+    EXPECT_EQ(log, (std::vector<std::string>{"a:exitStart", "b:enter"}));
+    EXPECT_EQ(director->getRunningScene(), t);
     log.clear();
-    auto* b = RecordingScene::create("b");
-    director->replaceScene(b);
+    t->finish();
+    // The hand-over is a timer: its first update starts its clock, the next one replaces the scene,
+    // and the switch follows in that frame.
     tick();
-    // Out of a transition: the director does not enter the incoming scene again.
+    tick();
+    // Out of a transition: b is not entered again, and a (replaced) is exited and cleaned up once.
     EXPECT_EQ(director->getRunningScene(), b);
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(log, (std::vector<std::string>{"a:exit", "b:enterDone", "a:cleanup"}));
 }
 
 TEST_F(DirectorTest, TotalFramesCountsDrawnFramesOnly)

@@ -17,6 +17,9 @@ A configuration file describes one Lua module, one statement a line:
     skip Node getUserData setUserData
                                    native methods left out (a class of * means every
                                    class; a name in slashes is a regular expression)
+    keep Waves3D getAmplitudeRate  a function of its own even where a Lua base class
+                                   already has one of that name (a method that hides a
+                                   non-virtual one of the base)
 
 Blank lines and text after # are ignored.
 """
@@ -40,6 +43,7 @@ class ClassConfig:
         self.renames = {}  # native method -> Lua name
         self.joins = {}  # Lua name -> [native methods]
         self.skips = []
+        self.keeps = set()
 
     @property
     def lua_name(self):
@@ -112,7 +116,7 @@ def load(path):
                     raise ConfigError("%s:%d: class %s listed twice" % (path, number, cls.name))
                 by_name[cls.name] = cls
                 module.classes.append(cls)
-            elif keyword in ("rename", "join", "skip"):
+            elif keyword in ("rename", "join", "skip", "keep"):
                 if len(args) < 2:
                     raise ConfigError("%s:%d: %s needs a class and a value" % (path, number, keyword))
                 pending.append((keyword, args, number))
@@ -128,6 +132,8 @@ def load(path):
             raise ConfigError("%s:%d: %s of a class not listed: %s" % (path, number, keyword, target))
         if keyword == "skip":
             cls.skips.extend(_skip_matcher(t) for t in args[1:])
+        elif keyword == "keep":
+            cls.keeps.update(args[1:])
         else:
             for token in args[1:]:
                 if "=" not in token:

@@ -308,7 +308,7 @@ class Generator:
                         self.skip(info, method, str(error))
             if not function.overloads:
                 continue
-            if not joined and all_overrides and lua_name in base_functions:
+            if not joined and all_overrides and lua_name in base_functions and lua_name not in cfg.keeps:
                 continue  # the base class's function dispatches to the override
             if lua_name in taken:
                 for overload in function.overloads:

@@ -85,6 +85,17 @@ HEADERS = {
         };
         }
     """,
+    "2d/Square.h": """
+        #pragma once
+        #include "2d/Shape.h"
+        namespace kite {
+        class Square : public Shape {
+        public:
+            const std::string& getName() const;
+            void clear();
+        };
+        }
+    """,
     "base/Profile.h": """
         #pragma once
         namespace kite {
@@ -107,6 +118,8 @@ CONFIG = """
     class Circle
     class Profile
     class Mesh
+    class Square
+    keep Square getName
     rename Shape halt=stop
     join Shape clear=clear,clearWithCleanup
     skip * /^_/
@@ -154,7 +167,12 @@ class GeneratorTest(unittest.TestCase):
                          ["void add(kite::Shape *, int)", "void add(kite::Shape *, double)"])
         self.assertEqual(self.manifest["classes"]["tk.Circle"]["base"], "tk.Shape")
         self.assertEqual(self.manifest["modules"][0]["classes"], ["tk.Ref", "tk.Shape", "tk.Circle", "tk.Profile",
-                                                                  "tk.Mesh"])
+                                                                  "tk.Mesh", "tk.Square"])
+
+    def test_kept_function_stands_beside_the_base_one(self):
+        # getName hides the base's non-virtual one: kept, it calls the class's own; clear is
+        # left to the base.
+        self.assertEqual(self.functions("tk.Square"), ["getName", "new"])
 
     def test_skipped_functions_carry_their_reason(self):
         reasons = {s["function"]: s["reason"] for s in self.manifest["skipped"] if s["class"] == "tk.Shape"}
@@ -240,7 +258,8 @@ class GeneratorTest(unittest.TestCase):
                                  "--out-dir", "OUT", self.config], check=True, capture_output=True, text=True)
         self.assertEqual(listed.stdout.strip().split(";"),
                          ["OUT/lua_test_Ref.cpp", "OUT/lua_test_Shape.cpp", "OUT/lua_test_Circle.cpp",
-                          "OUT/lua_test_Profile.cpp", "OUT/lua_test_Mesh.cpp", "OUT/lua_test_module.cpp",
+                          "OUT/lua_test_Profile.cpp", "OUT/lua_test_Mesh.cpp", "OUT/lua_test_Square.cpp",
+                          "OUT/lua_test_module.cpp",
                           "OUT/lua_test_auto.h"])
 
 

@@ -1,0 +1,148 @@
+#include "2d/TransitionScene.h"
+
+#include <new>
+
+#include "2d/ActionInstant.h"
+#include "base/Log.h"
+#include "runtime/Director.h"
+#include "runtime/EventDispatcher.h"
+
+namespace kite {
+
+TransitionScene* TransitionScene::create(float t, Scene* scene)
+{
+    return ktCreate(new (std::nothrow) TransitionScene(),
+                    [&](TransitionScene* s) { return s->initWithDuration(t, scene); });
+}
+
+TransitionScene::~TransitionScene()
+{
+    if (_inScene)
+        _inScene->release();
+    if (_outScene)
+        _outScene->release();
+}
+
+bool TransitionScene::initWithDuration(float t, Scene* scene)
+{
+    if (!Scene::init())
+        return false;
+    // The course of a transition needs two different scenes: one leaving, one coming in.
+    if (!scene) {
+        log("TransitionScene: refused a null incoming scene");
+        return false;
+    }
+    Director* director = Director::getInstance();
+    if (scene == director->getRunningScene()) {
+        log("TransitionScene: refused the running scene as the incoming scene");
+        return false;
+    }
+
+    _duration = t;
+    ktRetainAssign(_inScene, scene);
+    Scene* out = director->getRunningScene();
+    if (!out)
+        out = Scene::create();
+    if (!out)
+        return false;
+    ktRetainAssign(_outScene, out);
+
+    sceneOrder();
+    return true;
+}
+
+void TransitionScene::sceneOrder()
+{
+    _isInSceneOnTop = true;
+}
+
+void TransitionScene::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+{
+    Scene::draw(renderer, transform, flags);
+    if (_isInSceneOnTop) {
+        _outScene->visit(renderer, transform, flags);
+        _inScene->visit(renderer, transform, flags);
+    } else {
+        _inScene->visit(renderer, transform, flags);
+        _outScene->visit(renderer, transform, flags);
+    }
+}
+
+void TransitionScene::onEnter()
+{
+    Scene::onEnter();
+    Director::getInstance()->getEventDispatcher()->setEnabled(false);
+    _outScene->onExitTransitionDidStart();
+    _inScene->onEnter();
+}
+
+void TransitionScene::onExit()
+{
+    Scene::onExit();
+    Director::getInstance()->getEventDispatcher()->setEnabled(true);
+    _outScene->onExit();
+    _inScene->onEnterTransitionDidFinish();
+}
+
+void TransitionScene::cleanup()
+{
+    Scene::cleanup();
+    if (_isSendCleanupToScene)
+        _outScene->cleanup();
+}
+
+void TransitionScene::finish()
+{
+    _inScene->setVisible(true);
+    _inScene->setPosition(0, 0);
+    _inScene->setScale(1.0f);
+    _inScene->setRotation(0.0f);
+    _inScene->setAdditionalTransform(nullptr);
+
+    _outScene->setVisible(false);
+    _outScene->setPosition(0, 0);
+    _outScene->setScale(1.0f);
+    _outScene->setRotation(0.0f);
+    _outScene->setAdditionalTransform(nullptr);
+
+    schedule(static_cast<SEL_SCHEDULE>(&TransitionScene::setNewScene), 0);
+}
+
+void TransitionScene::setNewScene(float dt)
+{
+    (void)dt;
+    unschedule(static_cast<SEL_SCHEDULE>(&TransitionScene::setNewScene));
+    Director* director = Director::getInstance();
+    _isSendCleanupToScene = director->isSendCleanupToScene();
+    director->replaceScene(_inScene);
+    _outScene->setVisible(true);
+}
+
+CallFunc* TransitionScene::finishCall()
+{
+    return CallFunc::create([this]() { finish(); });
+}
+
+void TransitionScene::hideOutShowIn()
+{
+    _inScene->setVisible(true);
+    _outScene->setVisible(false);
+}
+
+// ---- TransitionSceneOriented ---------------------------------------------------
+
+TransitionSceneOriented* TransitionSceneOriented::create(float t, Scene* scene, Orientation orientation)
+{
+    return ktCreate(new (std::nothrow) TransitionSceneOriented(),
+                    [&](TransitionSceneOriented* s) { return s->initWithDuration(t, scene, orientation); });
+}
+
+bool TransitionSceneOriented::initWithDuration(float t, Scene* scene, Orientation orientation)
+{
+    if (!TransitionScene::initWithDuration(t, scene))
+        return false;
+    _orientation = orientation;
+    return true;
+}
+
+} // namespace kite
