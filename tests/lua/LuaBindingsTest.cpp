@@ -489,6 +489,7 @@ TEST(LuaBindingsManifest, FixedRowsListExactlyTheirFunctions)
         {"EventListenerKeyboard", ""},
         {"EventListenerMouse", ""},
         {"EventListenerTouchAllAtOnce", ""},
+        {"MenuItemAtlasFont", ""},
         // Grid effects and transitions.
         {"FadeOutBLTiles", "create"},
         {"FadeOutDownTiles", "create"},
