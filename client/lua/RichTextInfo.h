@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include "base/Ref.h"
+#include "platform/SAXParser.h"
+
+// Reads markup as a stream of element-start, text and element-end events, each handed to the
+// Lua function a script gave for it (handler ids; 0 = none). Main thread only.
+class RichTextInfo : public kite::Ref, public kite::SAXDelegator
+{
+public:
+    // Holds two references and is not autoreleased: scripts keep their parsers.
+    static RichTextInfo* create(int startHandler, int textHandler, int endHandler);
+
+    ~RichTextInfo() override;
+
+    // Parses the whole markup and raises its events; false for empty markup. Malformed markup
+    // raises the events of what was read before the fault.
+    bool parseString(const std::string& markup);
+    // Gives the handler ids back to the script engine.
+    void clear();
+
+    void startElement(void* ctx, const char* name, const char** atts) override;
+    void endElement(void* ctx, const char* name) override;
+    void textHandler(void* ctx, const char* s, int len) override;
+
+private:
+    RichTextInfo() = default;
+
+    kite::SAXParser _parser;
+    int _startHandler = 0;
+    int _textHandler = 0;
+    int _endHandler = 0;
+};
