@@ -146,6 +146,20 @@ void BM_LuaNodeSetPosition(benchmark::State& state)
 }
 BENCHMARK(BM_LuaNodeSetPosition)->Arg(0)->Arg(1);
 
+// The two halves of a method call: finding the method through the class's index event, and calling
+// the bound function once found.
+void BM_LuaNodeMethodLookup(benchmark::State& state)
+{
+    runNodeLoop(state, "local f for i = 1, n do f = node.setPosition end");
+}
+BENCHMARK(BM_LuaNodeMethodLookup)->Arg(0)->Arg(1);
+
+void BM_LuaNodeSetPositionFound(benchmark::State& state)
+{
+    runNodeLoop(state, "local f = node.setPosition for i = 1, n do f(node, i, 2) end");
+}
+BENCHMARK(BM_LuaNodeSetPositionFound)->Arg(0)->Arg(1);
+
 void BM_LuaNodeGetPosition(benchmark::State& state)
 {
     runNodeLoop(state, "local p for i = 1, n do p = node:getPosition() end");

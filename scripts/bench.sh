@@ -1,8 +1,31 @@
 #!/usr/bin/env bash
 # Builds in release mode and runs the benchmarks; extra arguments go to the benchmark program.
+#   scripts/bench.sh --bundle [FRAMES]   runs the 10,000-sprite bundle (bench/bundle) through kite-client,
+#                                        static and moving, headless and in a window under xvfb-run, and
+#                                        prints one line of frames per second and frame times for each.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/deps.sh"
-BUILD_DIR="${BUILD_DIR:-$here/build-release}" BUILD_TYPE=Release "$here/scripts/build.sh"
-export MESA_GLES_VERSION_OVERRIDE=2.0 ALSOFT_DRIVERS=null SDL_VIDEODRIVER=offscreen
-"${BUILD_DIR:-$here/build-release}/bench/kite_bench" "$@"
+build_dir="${BUILD_DIR:-$here/build-release}"
+BUILD_DIR="$build_dir" BUILD_TYPE=Release "$here/scripts/build.sh"
+export MESA_GLES_VERSION_OVERRIDE=2.0 ALSOFT_DRIVERS=null
+
+if [[ "${1:-}" != "--bundle" ]]; then
+  SDL_VIDEODRIVER=offscreen exec "$build_dir/bench/kite_bench" "$@"
+fi
+
+frames="${2:-300}"
+writable="$(mktemp -d)"
+trap 'rm -rf "$writable"' EXIT
+for mode in static moving; do
+  for where in headless window; do
+    run=("$build_dir/kite-client" --bundle "$here/bench/bundle" --writable "$writable" --frames $((frames + 20)))
+    if [[ "$where" == headless ]]; then
+      line="$(KITE_BENCH_MODE=$mode KITE_BENCH_FRAMES=$frames SDL_VIDEODRIVER=offscreen "${run[@]}" --headless)"
+    else
+      line="$(KITE_BENCH_MODE=$mode KITE_BENCH_FRAMES=$frames SDL_VIDEODRIVER=x11 \
+        xvfb-run -a -s "-screen 0 1280x800x24" "${run[@]}")"
+    fi
+    echo "$where ${line:-bench $mode: no result}"
+  done
+done

@@ -219,6 +219,11 @@ template <class Read> bool readTableField(lua_State* L, int table, const char* k
 
 bool readScalarNumber(lua_State* L, int lo, double* out)
 {
+    // Most arguments are plain numbers at a positive index: no index arithmetic or tolua checks for them.
+    if (L && out && lo > 0 && lua_type(L, lo) == LUA_TNUMBER) {
+        *out = lua_tonumber(L, lo);
+        return true;
+    }
     if (!L || !out || !indexInStack(L, lo))
         return false;
     lo = absoluteIndex(L, lo);

@@ -99,6 +99,7 @@ void Renderer::initGLView()
 
 void Renderer::setupBuffer()
 {
+    _quadVertsInGL = 0;
     Configuration* conf = Configuration::getInstance();
     _useVAO = conf->supportsShareableVAO();
     _useMapBuffer = conf->supportsMapBuffer();
@@ -393,9 +394,25 @@ void Renderer::fillQuads(const QuadRun& run)
 {
     const Mat4& modelView = run.command->getModelView();
     const V3F_C4B_T2F* source = &run.command->getQuads()[run.first].tl;
-    V3F_C4B_T2F* target = &_quadVerts[_numberQuads * 4];
+    const int64_t first = _numberQuads * 4;
+    V3F_C4B_T2F* target = &_quadVerts[first];
     const int64_t vertices = run.count * 4;
-    for (int64_t i = 0; i < vertices; ++i)
+    int64_t i = 0;
+    if (!_quadVertsChanged) {
+        // Compared bit for bit with what GL holds until the first difference.
+        const int64_t comparable = std::min(vertices, std::max<int64_t>(_quadVertsInGL - first, 0));
+        for (; i < comparable; ++i) {
+            V3F_C4B_T2F vertex;
+            transformVertex(modelView, source[i], vertex);
+            if (std::memcmp(&vertex, &target[i], sizeof vertex) != 0) {
+                _quadVertsChanged = true;
+                break;
+            }
+        }
+        if (i == comparable && comparable < vertices)
+            _quadVertsChanged = true;
+    }
+    for (; i < vertices; ++i)
         transformVertex(modelView, source[i], target[i]);
     _numberQuads += run.count;
 }
@@ -445,6 +462,15 @@ void Renderer::uploadVertices(uint32_t buffer, const V3F_C4B_T2F* vertices, int6
     }
 }
 
+void Renderer::bindUploadedVertices(uint32_t buffer)
+{
+    if (_useVAO)
+        return;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+    setVertexPointers();
+}
+
 void Renderer::drawElements(int64_t start, int64_t count)
 {
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
@@ -460,7 +486,14 @@ void Renderer::drawBatchedQuads()
 
     if (_useVAO)
         GL::bindVAO(_quadVAO);
-    uploadVertices(_quadbuffersVBO[0], _quadVerts, _numberQuads * 4);
+    const int64_t vertexCount = _numberQuads * 4;
+    if (_quadVertsChanged || vertexCount > _quadVertsInGL) {
+        uploadVertices(_quadbuffersVBO[0], _quadVerts, vertexCount);
+        _quadVertsInGL = vertexCount;
+    } else {
+        bindUploadedVertices(_quadbuffersVBO[0]);
+    }
+    _quadVertsChanged = false;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
 
     int64_t start = 0;

@@ -88,6 +88,8 @@ protected:
     void setupVBO();
     void mapBuffers();
     void uploadVertices(uint32_t buffer, const V3F_C4B_T2F* vertices, int64_t count);
+    // Binds a buffer already holding the vertices, as uploadVertices leaves it.
+    void bindUploadedVertices(uint32_t buffer);
 
     void visitRenderQueue(RenderQueue& queue);
     void processRenderCommand(RenderCommand* command);
@@ -125,6 +127,10 @@ protected:
     uint32_t _quadVAO = 0;
     uint32_t _quadbuffersVBO[2] = {0, 0};
     int64_t _numberQuads = 0;
+    // The quad buffer in GL holds the first _quadVertsInGL vertices of _quadVerts as they are now, unless
+    // a fill since the last draw wrote different ones: an unchanged batch is drawn without an upload.
+    int64_t _quadVertsInGL = 0;
+    bool _quadVertsChanged = true;
 
     bool _glViewAssigned = false;
     // How the buffers were made: with vertex array objects, and written through a mapping.

@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <array>
 #include <cmath>
 #include <deque>
 #include <string>
@@ -421,6 +422,58 @@ TEST_P(GlRendererPathTest, QuadsAndTrianglesReadBackWithTheirColours)
     expectPixelNear(8, 44, 255, 255, 0, 255);
     expectPixelNear(2, 2, 0, 0, 0, 0);
     expectPixelNear(60, 60, 0, 0, 0, 0);
+}
+
+// Quads equal to what the quad buffer already holds are drawn without an upload; any change, a longer
+// batch or a second batch over the same buffer uploads again, and every frame reads back as drawn.
+TEST_P(GlRendererPathTest, UnchangedQuadsDrawWithoutAnUpload)
+{
+    const BufferPath& path = GetParam();
+    initRenderer(path.extensions);
+    const V3F_C4B_T2F_Quad red = makeQuad(8, 8, 16, 16, Color4B::RED);
+    const V3F_C4B_T2F_Quad blue = makeQuad(0, 0, 16, 16, Color4B::BLUE);
+    Mat4 right;
+    right.translate(40, 8, 0);
+    Mat4 up;
+    up.translate(40, 40, 0);
+
+    struct Frame
+    {
+        const char* what;
+        std::vector<const Mat4*> blueAt; // one blue quad per entry, after the red one
+        bool customBetween;              // a custom command splits red and blue into two batches
+        bool uploads;
+        std::vector<std::array<int, 6>> pixels; // x, y, r, g, b, a
+    };
+    const Frame frames[] = {
+        {"first frame", {&right}, false, true, {{12, 12, 255, 0, 0, 255}, {44, 12, 0, 0, 255, 255}}},
+        {"same quads", {&right}, false, false, {{12, 12, 255, 0, 0, 255}, {44, 12, 0, 0, 255, 255}}},
+        {"blue moved", {&up}, false, true, {{44, 12, 0, 0, 0, 0}, {44, 44, 0, 0, 255, 255}}},
+        {"fewer quads", {}, false, false, {{12, 12, 255, 0, 0, 255}, {44, 44, 0, 0, 0, 0}}},
+        {"back again", {&up}, false, false, {{44, 44, 0, 0, 255, 255}}},
+        {"one more quad", {&up, &right}, false, true, {{44, 44, 0, 0, 255, 255}, {44, 12, 0, 0, 255, 255}}},
+        {"two batches", {&right}, true, true, {{12, 12, 255, 0, 0, 255}, {44, 12, 0, 0, 255, 255}}},
+        {"two batches again", {&right}, true, true, {{12, 12, 255, 0, 0, 255}, {44, 12, 0, 0, 255, 255}}},
+        {"one batch after two", {&right}, false, true, {{12, 12, 255, 0, 0, 255}, {44, 12, 0, 0, 255, 255}}},
+    };
+    for (const Frame& frame : frames) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        addQuads(shared, white, 1, red, BlendFunc::DISABLE);
+        if (frame.customBetween)
+            addCustom(0.f, [] {});
+        for (const Mat4* at : frame.blueAt)
+            addQuads(shared, white, 1, blue, BlendFunc::DISABLE, *at);
+        GlCallRecorder calls;
+        renderer->render();
+        size_t uploads = calls.count("glBufferSubData") + calls.count("glMapBufferOES");
+        for (const auto& call : calls.callsTo("glBufferData"))
+            uploads += call.args[0] == GL_ARRAY_BUFFER;
+        EXPECT_EQ(uploads > 0, frame.uploads) << frame.what;
+        EXPECT_EQ(calls.count("glDrawElements"), frame.customBetween ? 2u : 1u) << frame.what;
+        for (const auto& p : frame.pixels)
+            expectPixelNear(p[0], p[1], p[2], p[3], p[4], p[5]);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(GlBufferPaths, GlRendererPathTest,

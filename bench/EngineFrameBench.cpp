@@ -1,0 +1,111 @@
+#include <benchmark/benchmark.h>
+
+#include <GLES2/gl2.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "FrameTimes.h"
+#include "2d/Scene.h"
+#include "2d/Sprite.h"
+#include "base/AutoreleasePool.h"
+#include "math/Rect.h"
+#include "platform/Image.h"
+#include "platform/linux/GLViewImpl.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
+#include "runtime/Director.h"
+#include "runtime/Engine.h"
+
+// Whole director frames of the ceiling benchmark's scene (CeilingBench.cpp): 10,000 sprites of one 32 x 32
+// texture on 960 x 640, the same places, the same pixels. A frame is the director's main loop (update, visit,
+// render, present) and, headless, the wait for GL to finish it, as the ceiling does. range(0): 1 moves every
+// sprite before each frame; range(1): 1 in a window (run under xvfb-run with SDL_VIDEODRIVER=x11).
+
+namespace {
+
+constexpr int kSprites = 10000;
+constexpr int kSide = 32;
+
+kite::Texture2D* benchTexture()
+{
+    std::vector<unsigned char> pixels(kSide * kSide * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = static_cast<unsigned char>(i / 4 % kSide * 8);
+        pixels[i + 1] = 200;
+        pixels[i + 2] = 100;
+        pixels[i + 3] = 255;
+    }
+    auto* image = new kite::Image();
+    image->initWithRawData(pixels.data(), static_cast<long>(pixels.size()), kSide, kSide, 8, false);
+    kite::Texture2D* texture = kite::Director::getInstance()->getTextureCache()->addImage(image, "engine-frame");
+    image->release();
+    return texture;
+}
+
+void BM_EngineFrame(benchmark::State& state)
+{
+    const bool moved = state.range(0) != 0;
+    const bool windowed = state.range(1) != 0;
+    state.SetLabel(std::string(windowed ? "window" : "headless") + (moved ? ", moved" : ", static"));
+    if (windowed && !std::getenv("DISPLAY")) {
+        state.SkipWithError("no display (run under xvfb-run with SDL_VIDEODRIVER=x11)");
+        return;
+    }
+    kite::GLViewImpl* view = windowed ? kite::GLViewImpl::createWithRect("bench", kite::Rect(0, 0, 960, 640))
+                                      : kite::GLViewImpl::createHeadless("bench", 960, 640);
+    if (!view) {
+        state.SkipWithError(kite::GLViewImpl::getLastCreateError().c_str());
+        return;
+    }
+    kite::Director* director = kite::startEngine(view);
+    kite::Texture2D* texture = benchTexture();
+    kite::Scene* scene = kite::Scene::create();
+    std::vector<kite::Sprite*> sprites;
+    sprites.reserve(kSprites);
+    for (int i = 0; i < kSprites; ++i) {
+        kite::Sprite* sprite = kite::Sprite::createWithTexture(texture);
+        // Spread over the whole frame, as in CeilingBench.cpp.
+        sprite->setPosition(static_cast<float>(16 + i * 7919 % 928), static_cast<float>(16 + i * 104729 % 608));
+        scene->addChild(sprite);
+        sprites.push_back(sprite);
+    }
+    director->runWithScene(scene);
+    kite::PoolManager::getInstance()->getCurrentPool()->clear();
+
+    int step = 0;
+    auto frame = [&] {
+        if (moved) {
+            const float dx = (++step % 10) == 0 ? -9.0f : 1.0f;
+            for (kite::Sprite* sprite : sprites) {
+                const kite::Vec2& p = sprite->getPosition();
+                sprite->setPosition(p.x + dx, p.y);
+            }
+        }
+        director->mainLoop();
+        if (!windowed)
+            glFinish();
+    };
+    // Untimed: the scene enters and the driver builds its shader variants.
+    frame();
+    frame();
+    FrameTimes times;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        frame();
+        times.add(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    times.report(state);
+    state.SetItemsProcessed(state.iterations() * kSprites);
+    kite::shutdownEngine();
+}
+BENCHMARK(BM_EngineFrame)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"moved", "window"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
