@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <random>
+#include <set>
 
 #include "2d/Node.h"
 #include "UpdaterTestSupport.h"
@@ -92,7 +93,8 @@ TEST_F(NetPatchDownload, FetchesDuePatchesInOrderUpToTheServerVersion)
     ASSERT_FALSE(recorder->events.empty());
     EXPECT_EQ(recorder->events.back(), "success");
     EXPECT_TRUE(recorder->of("error").empty()) << recorder->events.front();
-    const auto requests = patchRequests(*backend);
+    std::vector<std::string> requests;
+    pump([&] { return (requests = patchRequests(*backend)).size() >= 2; }, 5);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_NE(requests[0].find("patch-1.0.1.zip"), std::string::npos);
     EXPECT_NE(requests[1].find("patch-1.0.2.zip"), std::string::npos);
@@ -182,10 +184,16 @@ TEST_F(NetPatchDownload, DroppedTransferResumes)
         ASSERT_FALSE(seen->events.empty());
         EXPECT_EQ(seen->events.back(), "success") << c.faults << " " << seen->events.front();
         EXPECT_TRUE(readFile(fresh.storage() + "blob.bin") == noise) << c.faults;
-        const auto requests = patchRequests(backend);
-        ASSERT_EQ(requests.size(), c.ranges.size()) << c.faults;
-        for (size_t i = 0; i < requests.size(); ++i)
-            EXPECT_NE(requests[i].find(std::string("\"range\": ") + c.ranges[i]), std::string::npos) << requests[i];
+        // The backend may journal a cut request after the retry that followed it: compare as sets.
+        std::vector<std::string> requests;
+        pump([&] { return (requests = patchRequests(backend)).size() >= c.ranges.size(); }, 5);
+        std::multiset<std::string> seenRanges, wanted(c.ranges.begin(), c.ranges.end());
+        for (const auto& line : requests) {
+            const size_t at = line.find("\"range\": ");
+            ASSERT_NE(at, std::string::npos) << line;
+            seenRanges.insert(line.substr(at + 9, line.find(',', at) - at - 9));
+        }
+        EXPECT_EQ(seenRanges, wanted) << c.faults;
     }
 }
 
