@@ -2,78 +2,109 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
-#include "lua.hpp"
-
-#include "app/Utf8Module.h"
-#include "runtime/Director.h"
+#include "app/AppFacade.h"
+#include "audio/SimpleAudioEngine.h"
 #include "base/ScriptEngineManager.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaStack.h"
+#include "lua/LuaWebSocket.h"
 #include "lua/ScriptKey.h"
+#include "net/GameSession.h"
 #include "platform/FileUtils.h"
+#include "platform/GLView.h"
 #include "platform/linux/FileUtilsLinux.h"
+#include "runtime/Director.h"
 
 using namespace kite;
 
 namespace {
 
-// Patches the updater downloads into the writable "update/" folder shadow the shipped files of
-// the same relative name; each path goes to the front, so the last one added is searched first.
-void addStartUpSearchPaths()
+std::function<void(const char*)>& stepObserver()
 {
-    FileUtils* files = FileUtils::getInstance();
-    std::string update = files->getWritablePath();
-    if (!update.empty() && update.back() != '/')
-        update += '/';
-    update += "update/";
-    for (const std::string& path : {std::string("src/scripts"), std::string("res/"), std::string("src/"),
-                                    update + "res/", update + "src/scripts/", update + "src/", update})
-        files->addSearchPath(path, true);
+    static std::function<void(const char*)> observer;
+    return observer;
+}
+
+void step(const char* name)
+{
+    if (stepObserver())
+        stepObserver()(name);
 }
 
 } // namespace
 
+AppDelegate::~AppDelegate()
+{
+    KiteAudio::SimpleAudioEngine::end();
+}
+
+void AppDelegate::setStepObserver(std::function<void(const char*)> observer)
+{
+    stepObserver() = std::move(observer);
+}
+
+void AppDelegate::initGLContextAttrs()
+{
+    GLContextAttrs attrs = {8, 8, 8, 8, 24, 8};
+    GLView::setGLContextAttrs(attrs);
+}
+
+bool AppDelegate::fail(const std::string& reason)
+{
+    _launchError = reason;
+    std::fprintf(stderr, "kite-client: %s\n", reason.c_str());
+    return false;
+}
+
 bool AppDelegate::applicationDidFinishLaunching()
 {
     _launched = false;
+    _launchError.clear();
+
+    step("animation_interval");
     Director::getInstance()->setAnimationInterval(1.0 / 60);
 
+    step("script_engine");
     LuaEngine* engine = LuaEngine::getInstance();
-    if (!engine) {
-        std::fprintf(stderr, "kite-client: the Lua engine could not be made\n");
-        return false;
-    }
+    if (!engine)
+        return fail("the Lua engine could not be made");
     ScriptEngineManager::getInstance()->setScriptEngine(engine);
     LuaStack* stack = engine->getLuaStack();
+
+    // The audio, editor and UI classes come with the engine's own modules; the network module
+    // (luasocket, WebSocket) is the optional one there is.
+    step("lua_modules");
+    register_network_module(stack->luaState());
+
+    step("script_key");
     stack->setXXTEAKeyAndSign(ScriptKey::key(), ScriptKey::keyLength(), ScriptKey::sign(), ScriptKey::signLength());
-    // Scripts find the UTF-8 module ready, as global and as loaded module "kite-utf8".
-    luaopen_utf8(stack->luaState());
-    lua_pop(stack->luaState(), 1);
-    addStartUpSearchPaths();
     // Precompiled scripts load from the shipped bundle only; the writable folder (patches not yet
     // verified, files uploaded through the debug console) gets source scripts only.
     if (auto* linuxFiles = dynamic_cast<FileUtilsLinux*>(FileUtils::getInstance()))
         stack->addTrustedScriptFolder(linuxFiles->getBundleFolder());
 
+    step("facade");
+    AppFacade* facade = AppFacade::getInstance(AppFacade::APP_FACADE_KEY);
+    step("start_up");
+    facade->startUp(this);
+    if (!facade->getStartUpError().empty())
+        return fail(facade->getStartUpError());
+
     // executeScriptFile answers 0 for a missing file and for a failed script as well as for a
     // script that returned nothing, so the file is looked for first and the stack's error count
     // tells a failure. A script that returns a non-zero value fails the launch on purpose.
+    step("entry_script");
     FileUtils* files = FileUtils::getInstance();
-    if (!files->isFileExist("src/main.lua") && !files->isFileExist("src/main.luac")) {
-        std::fprintf(stderr, "kite-client: the bundle has no %s\n", kEntryScript);
-        return false;
-    }
+    if (!files->isFileExist("src/main.lua") && !files->isFileExist("src/main.luac"))
+        return fail(std::string("the bundle has no ") + kEntryScript);
     const unsigned int errorsBefore = stack->getErrorCount();
     const int result = engine->executeScriptFile(kEntryScript);
-    if (stack->getErrorCount() != errorsBefore) {
-        std::fprintf(stderr, "kite-client: %s failed: %s\n", kEntryScript, stack->getLastError().c_str());
-        return false;
-    }
-    if (result != 0) {
-        std::fprintf(stderr, "kite-client: %s returned %d\n", kEntryScript, result);
-        return false;
-    }
+    if (stack->getErrorCount() != errorsBefore)
+        return fail(std::string(kEntryScript) + " failed: " + stack->getLastError());
+    if (result != 0)
+        return fail(std::string(kEntryScript) + " returned " + std::to_string(result));
     _launched = true;
     return true;
 }
@@ -87,9 +118,14 @@ unsigned int AppDelegate::scriptErrorCount()
 void AppDelegate::applicationDidEnterBackground()
 {
     Director::getInstance()->stopAnimation();
+    KiteAudio::SimpleAudioEngine::getInstance()->pauseBackgroundMusic();
+    GameSession::getInstance()->discardConnect();
 }
 
 void AppDelegate::applicationWillEnterForeground()
 {
+    // The launcher runs its updater again when it is the current scene; the launcher scene is not
+    // part of this client yet, so every scene is left as it is.
     Director::getInstance()->startAnimation();
+    KiteAudio::SimpleAudioEngine::getInstance()->resumeBackgroundMusic();
 }

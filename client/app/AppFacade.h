@@ -40,10 +40,16 @@ public:
     // Kept up to date by the scene mediators as they register and go.
     void setCurrentSceneMediator(BaseSceneMediator* mediator) { _currentSceneMediator = mediator; }
 
+    // Why start-up could not prepare what the client needs (empty when it could); set by the
+    // "start_up" command.
+    const std::string& getStartUpError() const { return _startUpError; }
+    void setStartUpError(const std::string& error) { _startUpError = error; }
+
     void initializeController() override;
     void initializeModel() override;
     void initializeView() override;
 
 private:
     BaseSceneMediator* _currentSceneMediator = nullptr;
+    std::string _startUpError;
 };

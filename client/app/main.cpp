@@ -1,20 +1,22 @@
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
+#include "app/AppController.h"
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
-#include "runtime/Director.h"
-#include "runtime/Engine.h"
+#include "app/LocalLoginChannel.h"
 #include "base/EventCustom.h"
-#include "runtime/EventDispatcher.h"
 #include "base/UserDefault.h"
 #include "platform/GLView.h"
 #include "platform/linux/DirectorCaller.h"
 #include "platform/linux/FileUtilsLinux.h"
-#include "platform/linux/GLViewImpl.h"
 #include "platform/linux/PngWriter.h"
+#include "runtime/Director.h"
+#include "runtime/Engine.h"
+#include "runtime/EventDispatcher.h"
 
 using namespace kite;
 
@@ -54,17 +56,16 @@ int main(int argc, char** argv)
     UserDefault::setAppName(bundleName(options.bundle));
 
     AppDelegate app;
-
-    GLContextAttrs attrs = {8, 8, 8, 8, 24, 8};
-    GLView::setGLContextAttrs(attrs);
-    GLViewImpl* view = options.headless ? GLViewImpl::createHeadless("Kite", options.width, options.height)
-                                        : GLViewImpl::createWithRect("Kite", Rect(0, 0, options.width, options.height));
-    if (!view) {
-        std::fprintf(stderr, "kite-client: no GL context could be made: %s\n",
-                     GLViewImpl::getLastCreateError().c_str());
+    auto controller = std::make_unique<AppController>(std::make_unique<LocalLoginChannel>(options.writable));
+    AppController::LaunchOptions launch;
+    launch.width = options.width;
+    launch.height = options.height;
+    launch.headless = options.headless;
+    if (!controller->didFinishLaunching(launch)) {
+        std::fprintf(stderr, "kite-client: %s\n", controller->getLaunchError().c_str());
         return 1;
     }
-    Director* director = startEngine(view);
+    Director* director = Director::getInstance();
 
     // The screenshot is read before the frame is presented, while the back buffer holds it.
     bool shotTaken = false;
@@ -99,10 +100,11 @@ int main(int argc, char** argv)
         });
     }
 
-    app.run();
-    if (!options.headless || app.hasLaunched())
+    // A launch that failed has said why; a window left open on nothing would only hide it.
+    if (app.hasLaunched())
         DirectorCaller::getInstance()->runLoop(options.frames);
 
+    controller.reset();
     // Read before the script engine goes, counting what the director's last loop ran of the scripts.
     bool scriptFailed = false;
     shutdownEngine([&] { scriptFailed = !app.hasLaunched() || AppDelegate::scriptErrorCount() > 0; });

@@ -3,6 +3,10 @@
 #include <list>
 
 #include "app/CAppConsts.h"
+#include "game/Alert.h"
+#include "game/uiOperatorParam.h"
+#include "mvc/interfaces/IFacade.h"
+#include "mvc/interfaces/INotification.h"
 #include "mvc/patterns/StdContainerAggregate.h"
 
 namespace {
@@ -36,4 +40,33 @@ Mvc::Interfaces::IAggregate<std::string>* AlertMediator::listNotificationInteres
 RuntimeMediator* AlertMediator::getRuntimeMediator() const
 {
     return &classAlertMediator;
+}
+
+void AlertMediator::handleNotification(const Mvc::Interfaces::INotification& notification)
+{
+    if (notification.getName() != CAppConsts::SHOW_ALERT || !notification.getBody())
+        return;
+    const auto* alert = static_cast<const showAlertParam*>(notification.getBody());
+    Mvc::Interfaces::IFacade* facade = getFacade();
+    uiOperatorParam param;
+    param.layer = EUI_TIP;
+    Alert* panel = nullptr;
+    if (facade->hasMediator("Alert")) {
+        param.op = UIOP_ENABLE;
+        param.mediator = &facade->retrieveMediator("Alert");
+        panel = static_cast<Alert*>(const_cast<void*>(param.mediator->getViewComponent()));
+    } else {
+        param.op = UIOP_OPEN;
+        RuntimePanel* record = RuntimePanel::load("Alert");
+        panel = record ? static_cast<Alert*>(record->createObject()) : nullptr;
+        if (!panel)
+            return;
+        param.mediator = new BaseMediator("Alert", static_cast<BasePanel*>(panel));
+    }
+    if (panel) {
+        panel->setVisible(true);
+        panel->catchAlert(alert->type, alert->text, alert->okCallback, alert->cancelCallback, alert->okScript,
+                          alert->cancelScript);
+    }
+    sendNotification(CAppConsts::UI_OPERATOR, &param, "");
 }

@@ -4,9 +4,9 @@
 
 #include "game/BaseMediator.h"
 
-// Turns "show_alert" into message-box panel operations. The panel side (opening the "Alert"
-// panel and handing it the message) arrives with the panels; until then the notification is
-// received and nothing is shown.
+// Turns "show_alert" (a showAlertParam) into message-box panel operations: the first opens an
+// "Alert" panel held by a BaseMediator named "Alert"; while that is registered, later ones hand
+// their message to the same box and enable it.
 class AlertMediator : public BaseMediator
 {
 public:
@@ -18,5 +18,6 @@ public:
 
     // "show_alert".
     Mvc::Interfaces::IAggregate<std::string>* listNotificationInterests() const override;
+    void handleNotification(const Mvc::Interfaces::INotification& notification) override;
     RuntimeMediator* getRuntimeMediator() const override;
 };

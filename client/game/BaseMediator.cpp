@@ -1,7 +1,16 @@
 #include "game/BaseMediator.h"
 
+#include <unordered_set>
+
 namespace {
 const char kClassName[] = "BaseMediator";
+
+// Senders hold mediators by plain pointer, also after a close has deleted them.
+std::unordered_set<const Mvc::Interfaces::IMediator*>& liveMediators()
+{
+    static auto* live = new std::unordered_set<const Mvc::Interfaces::IMediator*>();
+    return *live;
+}
 } // namespace
 
 RuntimeMediator BaseMediator::classBaseMediator;
@@ -19,6 +28,17 @@ Mvc::Interfaces::IMediator* BaseMediator::createMediator(const char* mediatorNam
 BaseMediator::BaseMediator(const std::string& mediatorName, const void* viewComponent)
     : Mediator(mediatorName, viewComponent)
 {
+    liveMediators().insert(static_cast<const Mvc::Interfaces::IMediator*>(this));
+}
+
+BaseMediator::~BaseMediator()
+{
+    liveMediators().erase(static_cast<const Mvc::Interfaces::IMediator*>(this));
+}
+
+bool BaseMediator::isLive(const Mvc::Interfaces::IMediator* mediator)
+{
+    return mediator && liveMediators().count(mediator) != 0;
 }
 
 RuntimeMediator* BaseMediator::getRuntimeMediator() const

@@ -16,7 +16,11 @@ public:
     static Mvc::Interfaces::IMediator* createMediator(const char* mediatorName, const void* viewComponent);
 
     explicit BaseMediator(const std::string& mediatorName, const void* viewComponent = nullptr);
-    ~BaseMediator() override = default;
+    ~BaseMediator() override;
+
+    // Whether the pointer is a BaseMediator that has not been deleted. Compares addresses only, so
+    // it is safe on a pointer to one that has.
+    static bool isLive(const Mvc::Interfaces::IMediator* mediator);
 
     void onRemove() override {}
     virtual RuntimeMediator* getRuntimeMediator() const;

@@ -7,9 +7,9 @@
 class BroadcastProxy;
 
 // Turns the broadcast notifications into operations of the broadcast bar, whose messages queue
-// in "broadcast_proxy". The panel side (queuing, opening, showing, hiding and closing the
-// "Broadcast" panel) arrives with the panels; until then the notifications are received and
-// nothing is shown.
+// in "broadcast_proxy": "catch_broadcast" queues, "show_broadcast" opens the "Broadcast" panel
+// (held by a BaseMediator named "Broadcast") or shows it, "hide_broadcast" and "close_broadcast"
+// hide and close it.
 class BroadcastMediator : public BaseMediator
 {
 public:
@@ -23,6 +23,7 @@ public:
 
     // "catch_broadcast", "show_broadcast", "hide_broadcast", "close_broadcast".
     Mvc::Interfaces::IAggregate<std::string>* listNotificationInterests() const override;
+    void handleNotification(const Mvc::Interfaces::INotification& notification) override;
     RuntimeMediator* getRuntimeMediator() const override;
 
     BroadcastProxy* getBroadcastProxy() const { return _broadcastProxy; }

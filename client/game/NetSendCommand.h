@@ -2,9 +2,12 @@
 
 #include "mvc/patterns/SimpleCommand.h"
 
-// Runs on "net_send". Posting through the HTTP manager is not built yet: the command is registered and does nothing.
+// Runs on "net_send" (a ProtocolUtils): raises the waiting indicator and has the HTTP manager post
+// the body, up to its terminating zero, to the platform URL followed by the tag.
 class NetSendCommand : public Mvc::Patterns::SimpleCommand
 {
 public:
     NetSendCommand() = default;
+
+    void execute(const Mvc::Interfaces::INotification& notification) override;
 };

@@ -1,11 +1,22 @@
 #pragma once
 
+#include <string>
+
 #include "mvc/patterns/SimpleCommand.h"
 
-// Runs on "start_up". Its work (search paths, the game's Lua libraries, the server table, the HTTP manager) is not
-// built yet: the command is registered and does nothing.
+// Runs once on "start_up" (the body is the application facade): seeds the random generator, puts
+// the writable "update/" tree in front of the shipped files, opens the game's Lua libraries, reads
+// the server table and points the HTTP manager at the platform endpoint. A server.xml that is
+// missing or cannot be read is recorded on the facade as its start-up error.
 class StartUpCommand : public Mvc::Patterns::SimpleCommand
 {
 public:
     StartUpCommand() = default;
+
+    void execute(const Mvc::Interfaces::INotification& notification) override;
+
+    // The search paths added at the front, in the order they are added (so the last comes first).
+    static void addSearchPaths();
+    // Fills the server table from server.xml; empty when it could, otherwise why not.
+    static std::string readServerTable();
 };

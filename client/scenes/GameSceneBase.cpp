@@ -12,6 +12,9 @@
 #include "base/EventCustom.h"
 #include "runtime/EventDispatcher.h"
 #include "game/uiOperatorParam.h"
+#include "lua/LuaEngine.h"
+#include "net/ProtocolUtils.h"
+#include "net/TransMsg.h"
 #include "renderer/TextureCache.h"
 
 using namespace kite;
@@ -29,6 +32,22 @@ void raiseAppEvent(const RuntimeScene* record, const char* suffix)
 RuntimeScene GameSceneBase::classGameSceneBase = {kClassName, nullptr, nullptr, nullptr};
 
 static GAME_SCENE_CLASSINIT s_initGameSceneBase(&GameSceneBase::classGameSceneBase);
+
+void GameSceneBase::registeScriptFunctionHandler(int handler)
+{
+    if (_scriptHandler && _scriptHandler != handler)
+        if (LuaEngine* engine = LuaEngine::getInstance())
+            engine->removeScriptHandler(_scriptHandler);
+    _scriptHandler = handler;
+}
+
+void GameSceneBase::sendScriptEvent(const char* name, Ref* object)
+{
+    if (!name || !*name || !_scriptHandler)
+        return;
+    if (LuaEngine* engine = LuaEngine::getInstance())
+        engine->executeEvent(_scriptHandler, name, object, "TransMsg");
+}
 
 bool GameSceneBase::init()
 {
@@ -96,4 +115,27 @@ RuntimeScene* GameSceneBase::getRuntimeScene() const
 void GameSceneBase::onMemoryWarning(EventCustom* event)
 {
     (void)event;
+}
+
+void GameSceneBase::onNetBroadCast(const char* tag, const char* data, unsigned int length, unsigned char code)
+{
+    ProtocolUtils body(tag, data, length, code);
+    AppFacade::getInstance(AppFacade::APP_FACADE_KEY)->sendNotification(CAppConsts::CATCH_BROADCAST, &body, "");
+}
+
+void GameSceneBase::onNetError(const char* tag, const char* data, unsigned int length, unsigned char code)
+{
+    (void)tag;
+    (void)data;
+    (void)length;
+    (void)code;
+}
+
+void GameSceneBase::onNetEvent(const char* tag, const char* data, unsigned int length, unsigned char code)
+{
+    (void)code;
+    if (!tag || std::string(tag) != "net_event")
+        return;
+    TransMsg message(data, static_cast<int>(length));
+    sendScriptEvent("NET_EVENT", &message);
 }

@@ -6,6 +6,7 @@
 
 namespace kite {
 class EventCustom;
+class Ref;
 class LayerColor;
 class Scene;
 class Sprite;
@@ -31,11 +32,26 @@ public:
 
     // The record of the object's class; each derived scene returns its own.
     virtual RuntimeScene* getRuntimeScene() const;
+    // Queues a server broadcast ("catch_broadcast"); the data is not copied.
+    virtual void onNetBroadCast(const char* tag, const char* data, unsigned int length, unsigned char code);
+    // An HTTP failure ("NET_ERROR"); nothing in the base.
+    virtual void onNetError(const char* tag, const char* data, unsigned int length, unsigned char code);
+    // A connection event (tag "net_event") goes to the script as "NET_EVENT" with the bytes as a
+    // TransMsg; other tags are ignored.
+    virtual void onNetEvent(const char* tag, const char* data, unsigned int length, unsigned char code);
     // Called with "_memory_warning_event_" while the scene is on stage; nothing in the base.
     virtual void onMemoryWarning(kite::EventCustom* event);
 
     // Shows nothing in this client.
     void showWaiting(bool show) { (void)show; }
+
+    // The Lua handler that receives the scene's script events; a later one replaces it (the old id
+    // is released first). 0: none.
+    void registeScriptFunctionHandler(int handler);
+    int getScriptHandler() const { return _scriptHandler; }
+    // Calls the handler with the event name and the object as a "TransMsg"; nothing without a
+    // name or a handler. The object need only live for the call.
+    void sendScriptEvent(const char* name, kite::Ref* object);
 
     // Not retained by the layer: whoever runs the stage keeps it alive.
     kite::Scene* getStage() const { return _stage; }
@@ -45,6 +61,7 @@ public:
     kite::LayerColor* getGuidLayer() const { return _guideLayer; }
 
 protected:
+    int _scriptHandler = 0;
     kite::Scene* _stage = nullptr;
     kite::Sprite* _background = nullptr;
     kite::LayerColor* _uiLayer = nullptr;

@@ -80,8 +80,10 @@ std::size_t ZipUtils::getMaxInflatedSize()
     return s_maxInflatedSize.load(std::memory_order_relaxed);
 }
 
-int ZipUtils::inflateMemoryWithHint(const unsigned char* in, long inLength, unsigned char** out, long* outLength,
-                                    long outLengthHint)
+namespace {
+
+int inflateCapped(const unsigned char* in, long inLength, unsigned char** out, long* outLength, long outLengthHint,
+                  std::size_t limit)
 {
     if (!out || !outLength)
         return Z_STREAM_ERROR;
@@ -90,9 +92,8 @@ int ZipUtils::inflateMemoryWithHint(const unsigned char* in, long inLength, unsi
     if (inLength < 0 || (!in && inLength > 0))
         return Z_STREAM_ERROR;
 
-    const std::size_t limit = effectiveLimit();
     std::size_t capacity = outLengthHint > 0 ? static_cast<std::size_t>(outLengthHint)
-                                             : static_cast<std::size_t>(kDefaultInflateBufferSize);
+                                             : static_cast<std::size_t>(ZipUtils::kDefaultInflateBufferSize);
     capacity = std::min(capacity, limit);
     unsigned char* buffer = static_cast<unsigned char*>(std::malloc(capacity));
     if (!buffer)
@@ -176,6 +177,29 @@ int ZipUtils::inflateMemoryWithHint(const unsigned char* in, long inLength, unsi
     *out = buffer;
     *outLength = static_cast<long>(produced);
     return Z_OK;
+}
+
+} // namespace
+
+int ZipUtils::inflateMemoryWithHint(const unsigned char* in, long inLength, unsigned char** out, long* outLength,
+                                    long outLengthHint)
+{
+    return inflateCapped(in, inLength, out, outLength, outLengthHint, effectiveLimit());
+}
+
+long ZipUtils::inflateMemoryWithLimit(const unsigned char* in, long inLength, unsigned char** out,
+                                      std::size_t maxOutLength)
+{
+    long outLength = 0;
+    const std::size_t limit = std::max<std::size_t>(std::min(maxOutLength, effectiveLimit()), 1);
+    if (inflateCapped(in, inLength, out, &outLength, kDefaultInflateBufferSize, limit) != Z_OK) {
+        if (out) {
+            std::free(*out);
+            *out = nullptr;
+        }
+        return 0;
+    }
+    return outLength;
 }
 
 long ZipUtils::inflateMemoryWithHint(const unsigned char* in, long inLength, unsigned char** out, long outLengthHint)

@@ -24,6 +24,10 @@ public:
     // As above; returns the inflated length, or 0 with *out null on any failure.
     static long inflateMemoryWithHint(const unsigned char* in, long inLength, unsigned char** out, long outLengthHint);
     static long inflateMemory(const unsigned char* in, long inLength, unsigned char** out);
+    // As inflateMemory, with a ceiling of its own for callers that expect small content (the global
+    // one still applies): longer output fails.
+    static long inflateMemoryWithLimit(const unsigned char* in, long inLength, unsigned char** out,
+                                       std::size_t maxOutLength);
 
     static bool isGZipBuffer(const unsigned char* buffer, long len);
     static bool isKTZBuffer(const unsigned char* buffer, long len);

@@ -3,33 +3,77 @@
 #include "lua.hpp"
 #include "tolua++.h"
 
+#include <string>
+
 #include "2d/Node.h"
 #include "base/Scheduler.h"
 #include "lua/LuaBasicConversions.h"
 #include "lua/LuaBindingHelpers.h"
+#include "lua/LuaEngine.h"
+#include "lua/LuaManualSupport.h"
+#include "lua/LuaStack.h"
 #include "lua/ScriptHandlerMgr.h"
 #include "lua/ToluaFix.h"
+#include "math/AffineTransform.h"
+#include "math/Mat4.h"
+#include "math/Quaternion.h"
+#include "math/Size.h"
+#include "math/Vec2.h"
 
 using namespace kite;
 
+using namespace kite::lua_manual;
+
+namespace kite::lua_manual {
+
+int intArgument(lua_State* L, int lo, int fallback)
+{
+    int value = fallback;
+    if (lua_type(L, lo) == LUA_TNUMBER)
+        luaval_to_int32(L, lo, &value);
+    return value;
+}
+
+unsigned int uintArgument(lua_State* L, int lo, unsigned int fallback)
+{
+    unsigned int value = fallback;
+    if (lua_type(L, lo) == LUA_TNUMBER)
+        luaval_to_uint32(L, lo, &value);
+    return value;
+}
+
+bool boolArgument(lua_State* L, int lo, bool fallback)
+{
+    return lua_isnone(L, lo) ? fallback : lua_toboolean(L, lo) != 0;
+}
+
+std::string stringArgument(lua_State* L, int lo)
+{
+    const int type = lua_type(L, lo);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+        return std::string();
+    size_t length = 0;
+    const char* text = lua_tolstring(L, lo, &length);
+    return std::string(text, length);
+}
+
+void addFunctions(lua_State* L, const char* luaType, const luaL_Reg* functions)
+{
+    lua_pushstring(L, luaType);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        for (const luaL_Reg* f = functions; f->name; ++f) {
+            lua_pushstring(L, f->name);
+            lua_pushcfunction(L, f->func);
+            lua_rawset(L, -3);
+        }
+    }
+    lua_pop(L, 1);
+}
+
+} // namespace kite::lua_manual
+
 namespace {
-
-const char kCountError[] = "%s has wrong number of arguments: %d, was expecting %d\n";
-
-int argumentCount(lua_State* L)
-{
-    return lua_gettop(L) - 1;
-}
-
-// The object argument 1 must hold; a nil, foreign or destroyed object raises the usual error
-// instead of reaching native code.
-template <class T> T* selfOrRaise(lua_State* L, const char* luaType, const char* function)
-{
-    T* object = lua_binding::self<T>(L, luaType);
-    if (!object)
-        lua_binding::invalidSelf(L, function);
-    return object;
-}
 
 int nodeRegisterScriptHandler(lua_State* L)
 {
@@ -75,6 +119,126 @@ int nodeUnscheduleUpdate(lua_State* L)
     return 0;
 }
 
+int nodeGetPosition(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc < 0 || argc > 2)
+        return luaL_error(L, "%s function in Node has wrong number of arguments: %d, was expecting %d\n",
+                          "kt.Node:getPosition", argc, 0);
+    Node* node = selfOrRaise<Node>(L, "kt.Node", "tolua_kite_Node_getPosition");
+    float x = 0;
+    float y = 0;
+    node->getPosition(&x, &y);
+    lua_pushnumber(L, x);
+    lua_pushnumber(L, y);
+    return 2;
+}
+
+// Width and height as two numbers, or one table; false when they do not convert.
+bool readSize(lua_State* L, int argc, Size* size)
+{
+    if (argc == 2) {
+        double width = 0;
+        double height = 0;
+        if (!luaval_to_number(L, 2, &width) || !luaval_to_number(L, 3, &height))
+            return false;
+        *size = Size(static_cast<float>(width), static_cast<float>(height));
+        return true;
+    }
+    return luaval_to_size(L, 2, size);
+}
+
+int nodeSetContentSize(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc != 1 && argc != 2)
+        return luaL_error(L, kCountErrorSpaced, "kt.Node:setContentSize", argc, 1);
+    Node* node = selfOrRaise<Node>(L, "kt.Node", "tolua_kite_Node_setContentSize");
+    Size size;
+    if (!readSize(L, argc, &size))
+        return 0;
+    node->setContentSize(size);
+    lua_settop(L, 1);
+    return 1;
+}
+
+int nodeSetAnchorPoint(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc != 1 && argc != 2)
+        return luaL_error(L, kCountErrorSpaced, "kt.Node:setAnchorPoint", argc, 1);
+    Node* node = selfOrRaise<Node>(L, "kt.Node", "tolua_kite_Node_setAnchorPoint");
+    Vec2 point;
+    if (argc == 2) {
+        double x = 0;
+        double y = 0;
+        if (!luaval_to_number(L, 2, &x) || !luaval_to_number(L, 3, &y))
+            return 0;
+        point = Vec2(static_cast<float>(x), static_cast<float>(y));
+    } else if (!luaval_to_vec2(L, 2, &point)) {
+        return 0;
+    }
+    node->setAnchorPoint(point);
+    lua_settop(L, 1);
+    return 1;
+}
+
+int nodeSetAdditionalTransform(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc != 1)
+        return luaL_error(L, kCountErrorSpaced, "kt.Node:setAdditionalTransform", argc, 1);
+    Node* node = selfOrRaise<Node>(L, "kt.Node", "lua_kite_Node_setAdditionalTransform");
+    AffineTransform affine;
+    if (luaval_to_affinetransform(L, 2, &affine)) {
+        node->setAdditionalTransform(affine);
+    } else {
+        Mat4 matrix;
+        if (!luaval_to_mat4(L, 2, &matrix))
+            return luaL_error(L, kCountErrorSpaced, "kt.Node:setAdditionalTransform", argc, 1);
+        node->setAdditionalTransform(&matrix);
+    }
+    lua_settop(L, 1);
+    return 1;
+}
+
+int nodeSetRotationQuat(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc != 1)
+        return luaL_error(L, kCountErrorSpaced, "kt.Node:setRotationQuat", argc, 1);
+    Node* node = selfOrRaise<Node>(L, "kt.Node", "lua_kite_Node_setRotationQuat");
+    Quaternion quat;
+    if (!luaval_to_quaternion(L, 2, &quat))
+        return luaL_error(L, kCountErrorSpaced, "kt.Node:setRotationQuat", argc, 1);
+    node->setRotationQuat(quat);
+    lua_settop(L, 1);
+    return 1;
+}
+
+int nodeEnumerateChildren(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc != 2)
+        return luaL_error(L, kCountErrorSpaced, "enumerateChildren", argc, 2);
+    Node* node = selfOrRaise<Node>(L, "kt.Node", "lua_kite_Node_enumerateChildren");
+    // Every call back empties the stack, so the arguments are copied out first.
+    const std::string name = stringArgument(L, 2);
+    const int handler = toluafix_ref_function(L, 3, 0);
+    // Keep the node alive across the script calls: a callback may remove it.
+    node->retain();
+    LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
+    node->enumerateChildren(name, [stack, handler](Node* child) {
+        object_to_luaval<Node>(stack->luaState(), "kt.Node", child);
+        return stack->executeFunctionByHandler(handler, 1) != 0;
+    });
+    LuaEngine::getInstance()->removeScriptHandler(handler);
+    lua_settop(L, 0);
+    object_to_luaval<Node>(L, "kt.Node", node);
+    node->release();
+    return 1;
+}
+
 int schedulerScheduleScriptFunc(lua_State* L)
 {
     const int argc = argumentCount(L);
@@ -104,22 +268,6 @@ int schedulerUnscheduleScriptEntry(lua_State* L)
     return 0;
 }
 
-// Sets the functions raw into the class table the registry holds under the Lua type name; a
-// class the generated module did not register gets nothing.
-void addFunctions(lua_State* L, const char* luaType, const luaL_Reg* functions)
-{
-    lua_pushstring(L, luaType);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) {
-        for (const luaL_Reg* f = functions; f->name; ++f) {
-            lua_pushstring(L, f->name);
-            lua_pushcfunction(L, f->func);
-            lua_rawset(L, -3);
-        }
-    }
-    lua_pop(L, 1);
-}
-
 } // namespace
 
 int register_all_kite_manual(lua_State* L)
@@ -130,11 +278,22 @@ int register_all_kite_manual(lua_State* L)
                                     {"unregisterScriptHandler", nodeUnregisterScriptHandler},
                                     {"scheduleUpdateWithPriorityLua", nodeScheduleUpdateWithPriorityLua},
                                     {"unscheduleUpdate", nodeUnscheduleUpdate},
+                                    {"getPosition", nodeGetPosition},
+                                    {"setContentSize", nodeSetContentSize},
+                                    {"setAnchorPoint", nodeSetAnchorPoint},
+                                    {"setAdditionalTransform", nodeSetAdditionalTransform},
+                                    {"setRotationQuat", nodeSetRotationQuat},
+                                    {"enumerateChildren", nodeEnumerateChildren},
                                     {nullptr, nullptr}};
     static const luaL_Reg scheduler[] = {{"scheduleScriptFunc", schedulerScheduleScriptFunc},
                                          {"unscheduleScriptEntry", schedulerUnscheduleScriptEntry},
                                          {nullptr, nullptr}};
     addFunctions(L, "kt.Node", node);
+    registerLayerBindings(L);
+    registerActionBindings(L);
     addFunctions(L, "kt.Scheduler", scheduler);
+    registerListenerBindings(L);
+    registerRendererBindings(L);
+    registerPlatformBindings(L);
     return 0;
 }

@@ -33,9 +33,15 @@ namespace kite {
 namespace {
 
 // The generated engine modules register unless replaced.
-LuaStack::Registrar s_registrars[static_cast<int>(LuaStack::BindingStep::Count)] = {
-    register_all_kite, nullptr, register_all_kite_manual,    nullptr, nullptr, register_all_kite_experimental,
-    nullptr,           nullptr, LuaObjcBridge::luaopen_luaoc};
+LuaStack::Registrar s_registrars[static_cast<int>(LuaStack::BindingStep::Count)] = {register_all_kite,
+                                                                                    nullptr,
+                                                                                    register_all_kite_manual,
+                                                                                    register_all_kite_module_manual,
+                                                                                    register_all_kite_math_manual,
+                                                                                    register_all_kite_experimental,
+                                                                                    nullptr,
+                                                                                    nullptr,
+                                                                                    LuaObjcBridge::luaopen_luaoc};
 static_assert(static_cast<int>(LuaStack::BindingStep::Experimental) == 5, "defaults follow the step order");
 static_assert(static_cast<int>(LuaStack::BindingStep::PlatformBridge) == 8, "defaults follow the step order");
 

@@ -25,15 +25,18 @@ namespace {
 constexpr size_t kQuadBytes = sizeof(V3F_C4B_T2F_Quad);
 constexpr size_t kIndicesPerQuad = 6;
 constexpr GLsizei kVertexStride = sizeof(V3F_C4B_T2F);
+// Quads one range of 16-bit indices reaches; larger draws go in chunks of this many.
+constexpr ssize_t kQuadsPerChunk = 65536 / 4;
 
-void setVertexPointers()
+// base: byte offset of the first vertex the indices count from.
+void setVertexPointers(uintptr_t base = 0)
 {
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, kVertexStride,
-                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
+                          reinterpret_cast<const void*>(base + offsetof(V3F_C4B_T2F, vertices)));
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, kVertexStride,
-                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
+                          reinterpret_cast<const void*>(base + offsetof(V3F_C4B_T2F, colors)));
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, kVertexStride,
-                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
+                          reinterpret_cast<const void*>(base + offsetof(V3F_C4B_T2F, texCoords)));
 }
 
 GLsizeiptr quadBytes(ssize_t quads)
@@ -115,7 +118,7 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity)
 void TextureAtlas::setupIndices()
 {
     for (ssize_t i = 0; i < _capacity; ++i) {
-        // 16-bit indices: beyond 16,384 quads they wrap.
+        // 16-bit indices repeat every 16,384 quads; bigger draws go in chunks.
         const auto first = static_cast<unsigned short>(i * 4);
         unsigned short* six = &_indices[i * 6];
         six[0] = first;
@@ -350,6 +353,10 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
         return;
 
     GL::bindTexture2D(_texture ? _texture->getName() : 0);
+    if (start + numberOfQuads > kQuadsPerChunk) {
+        drawInChunks(numberOfQuads, start);
+        return;
+    }
     const auto count = static_cast<GLsizei>(numberOfQuads * 6);
     const void* offset =
         reinterpret_cast<const void*>(static_cast<uintptr_t>(start) * kIndicesPerQuad * sizeof(unsigned short));
@@ -377,6 +384,35 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
     if (RenderHost* host = RenderHost::peek()) {
         if (Renderer* renderer = host->getRenderer()) {
             renderer->addDrawnBatches(1);
+            renderer->addDrawnVertices(numberOfQuads * 6);
+        }
+    }
+}
+
+void TextureAtlas::drawInChunks(ssize_t numberOfQuads, ssize_t start)
+{
+    // The indices repeat every 16,384 quads, so each chunk points the attributes at its own first
+    // vertex and draws with the indices from the start of the buffer.
+    if (_useVAO)
+        GL::bindVAO(0);
+    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    if (_dirty)
+        uploadQuads();
+    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    int64_t chunks = 0;
+    for (ssize_t done = 0; done < numberOfQuads; ++chunks) {
+        const ssize_t count = std::min(numberOfQuads - done, kQuadsPerChunk);
+        setVertexPointers(static_cast<uintptr_t>(start + done) * kQuadBytes);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT, nullptr);
+        done += count;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+
+    if (RenderHost* host = RenderHost::peek()) {
+        if (Renderer* renderer = host->getRenderer()) {
+            renderer->addDrawnBatches(chunks);
             renderer->addDrawnVertices(numberOfQuads * 6);
         }
     }

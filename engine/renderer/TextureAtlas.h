@@ -59,6 +59,8 @@ protected:
     void setupVBOandVAO();
     void mapBuffers();
     void uploadQuads();
+    // Draws beyond the reach of 16-bit indices in ranges of 16,384 quads.
+    void drawInChunks(ssize_t numberOfQuads, ssize_t start);
 
     unsigned short* _indices = nullptr;
     uint32_t _VAOname = 0;

@@ -990,6 +990,10 @@ void DisplayLinkDirector::mainLoop()
     } else if (!_animationStopped) {
         drawScene();
         PoolManager::getInstance()->getCurrentPool()->clear();
+    } else if (_openGLView) {
+        // Stopped (minimised): no frames, but the window is still heard, or it could never be
+        // restored or closed.
+        _openGLView->pollEvents();
     }
 }
 

@@ -172,9 +172,9 @@ TEST_F(LuaBindingsTest, OverloadsAreTriedInDeclarationOrder)
     // A numeric text reads as an int, so the tag form declared first takes it.
     run("e = kt.Node:create() parent:addChild(e, 1, '7')");
     EXPECT_EQ(eval("e:getTag() .. ' [' .. e:getName() .. ']'"), "7 []");
-    // setPosition: a point table or two numbers; getPosition gives the point table.
+    // setPosition: a point table or two numbers; getPosition (hand-written) gives two numbers.
     run("a:setPosition({x = 3, y = 4}) b:setPosition(5, 6)");
-    EXPECT_EQ(eval("a:getPosition().x .. ',' .. a:getPosition().y"), "3,4");
+    EXPECT_EQ(eval("table.concat({a:getPosition()}, ',')"), "3,4");
     EXPECT_EQ(eval("b:getPositionX() .. ',' .. b:getPositionY()"), "5,6");
 }
 
@@ -364,9 +364,16 @@ TEST(LuaBindingsManifest, EqualsTheLiveClassTables)
         EXPECT_EQ(lua_tostring(L, -1), joined) << luaName;
         lua_pop(L, 1);
 
+        // ktexp registers after kt: a short name both share maps to the ktexp class.
         const std::string shortName = luaName.substr(luaName.find('.') + 1);
-        EXPECT_EQ(g_typeCast[shortName], luaName);
+        const std::string experimental = "ktexp." + shortName;
+        EXPECT_EQ(g_typeCast[shortName], classes.HasMember(experimental.c_str()) ? experimental : luaName);
     }
+    EXPECT_EQ(g_typeCast["TMXLayer"], "ktexp.TMXLayer");
+    EXPECT_EQ(g_typeCast["TMXTiledMap"], "ktexp.TMXTiledMap");
+    EXPECT_TRUE(classes.HasMember("kt.TMXLayer"));
+    EXPECT_TRUE(classes.HasMember("kt.TMXTiledMap"));
+    EXPECT_EQ(std::string(classes["kt.TMXMapInfo"]["base"].GetString()), "") << "no Lua base";
     // Each skipped function carries its reason.
     for (const auto& skipped : manifest["skipped"].GetArray())
         EXPECT_GT(std::string(skipped["reason"].GetString()).size(), 0u);
@@ -482,6 +489,7 @@ TEST(LuaBindingsManifest, FixedRowsListExactlyTheirFunctions)
         {"EventListenerKeyboard", ""},
         {"EventListenerMouse", ""},
         {"EventListenerTouchAllAtOnce", ""},
+        {"MenuItemAtlasFont", ""},
         // Grid effects and transitions.
         {"FadeOutBLTiles", "create"},
         {"FadeOutDownTiles", "create"},

@@ -10,6 +10,11 @@
 #include "lua.hpp"
 
 #include "app/Utf8Module.h"
+#include "base/Acceleration.h"
+#include "base/EventAcceleration.h"
+#include "base/EventKeyboard.h"
+#include "platform/GLView.h"
+#include "runtime/EventDispatcher.h"
 #include "runtime/Director.h"
 #include "base/ScriptEngineManager.h"
 #include "lua/LuaEngine.h"
@@ -37,12 +42,62 @@ int stepFrames(lua_State* L)
     return 0;
 }
 
+// touch(phase, {ids}, x, y): the view's touch entry for phase "began", "moved", "ended" or
+// "cancelled"; the touches sit 10 points apart along x from (x, y), in view coordinates.
+int injectTouches(lua_State* L)
+{
+    static const char* const phases[] = {"began", "moved", "ended", "cancelled", nullptr};
+    const int phase = luaL_checkoption(L, 1, nullptr, phases);
+    luaL_checktype(L, 2, LUA_TTABLE);
+    const float x = static_cast<float>(luaL_checknumber(L, 3));
+    const float y = static_cast<float>(luaL_checknumber(L, 4));
+    std::vector<intptr_t> ids;
+    std::vector<float> xs, ys;
+    for (int i = 1; i <= static_cast<int>(lua_objlen(L, 2)); ++i) {
+        lua_rawgeti(L, 2, i);
+        ids.push_back(static_cast<intptr_t>(luaL_checkinteger(L, -1)));
+        lua_pop(L, 1);
+        xs.push_back(x + 10.0f * static_cast<float>(i - 1));
+        ys.push_back(y);
+    }
+    Director* director = Director::peekInstance();
+    GLView* view = director ? director->getOpenGLView() : nullptr;
+    if (!view)
+        return luaL_error(L, "no view");
+    void (GLView::*entries[])(int, intptr_t[], float[],
+                              float[]) = {&GLView::handleTouchesBegin, &GLView::handleTouchesMove,
+                                          &GLView::handleTouchesEnd, &GLView::handleTouchesCancel};
+    (view->*entries[phase])(static_cast<int>(ids.size()), ids.data(), xs.data(), ys.data());
+    return 0;
+}
+
+// key(code, pressed): a keyboard event through the director's dispatcher.
+int injectKey(lua_State* L)
+{
+    EventKeyboard event(static_cast<EventKeyboard::KeyCode>(luaL_checkinteger(L, 1)), lua_toboolean(L, 2) != 0);
+    Director::peekInstance()->getEventDispatcher()->dispatchEvent(&event);
+    return 0;
+}
+
+// accelerate(x, y, z, timestamp): an accelerometer sample through the director's dispatcher.
+int injectAcceleration(lua_State* L)
+{
+    Acceleration sample;
+    sample.x = luaL_checknumber(L, 1);
+    sample.y = luaL_checknumber(L, 2);
+    sample.z = luaL_checknumber(L, 3);
+    sample.timestamp = luaL_checknumber(L, 4);
+    EventAcceleration event(sample);
+    Director::peekInstance()->getEventDispatcher()->dispatchEvent(&event);
+    return 0;
+}
+
 // The handler every escaping error passes through; what it returns is the stack's last error.
 const char kPrelude[] = "function __G__TRACKBACK__(message) return debug.traceback(tostring(message), 2) end";
 
 // A headless director with the Lua engine installed as the client installs it. Scripts get
-// step(n), the UTF-8 module and require from tests/lua; a script passes when it runs to its end and no error escapes
-// any call into Lua meanwhile, including the functions it scheduled.
+// step(n), touch, key and accelerate (above), the UTF-8 module and require from tests/lua; a script passes when it runs
+// to its end and no error escapes any call into Lua meanwhile, including the functions it scheduled.
 class LuaScriptHost : public test::HeadlessDirectorFixture
 {
 protected:
@@ -57,6 +112,9 @@ protected:
         stack = engine->getLuaStack();
         lua_State* L = stack->luaState();
         lua_register(L, "step", stepFrames);
+        lua_register(L, "touch", injectTouches);
+        lua_register(L, "key", injectKey);
+        lua_register(L, "accelerate", injectAcceleration);
         // The client opens the UTF-8 module before any script runs.
         luaopen_utf8(L);
         lua_pop(L, 1);

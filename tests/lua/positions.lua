@@ -12,9 +12,10 @@ parent:setScale(2)
 local child = kt.Node:create()
 parent:addChild(child)
 child:setPosition({x = 5, y = -5})
-local p = child:getPosition()
-check.eq(p.x, 5, "x from a point table")
-check.eq(p.y, -5, "y from a point table")
+-- getPosition answers two numbers, not a point table.
+local px, py = child:getPosition()
+check.eq(px, 5, "x from a point table")
+check.eq(py, -5, "y from a point table")
 check.eq(child:getPositionX(), 5, "x")
 
 -- The child's origin in the world: parent position plus the scaled child position.

@@ -250,6 +250,51 @@ TEST_P(GlTextureAtlasDrawTest, UploadsOnlyWhenDirtyAndDrawsItsQuads)
     expectPixelNear(22, 10, 0, 255, 0, 255);
 }
 
+// Beyond 16,384 quads 16-bit indices would wrap to the first quads: such draws go in chunks.
+TEST_P(GlTextureAtlasDrawTest, MoreQuadsThanSixteenBitIndicesReachDrawInChunks)
+{
+    initRenderer(GetParam());
+    const unsigned char white[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    texture = new Texture2D();
+    ASSERT_TRUE(texture->initWithData(white, 16, Texture2D::PixelFormat::RGBA8888, 2, 2, Size(2, 2)));
+    const ssize_t total = 40000;
+    makeAtlas(total);
+    atlas->setTexture(texture);
+    // Everything off screen but three quads: the first, one in the second chunk and the last.
+    V3F_C4B_T2F_Quad away = makeQuad(-100, -100, 4, 4, Color4B::WHITE);
+    for (ssize_t i = 0; i < total; ++i)
+        atlas->updateQuad(&away, i);
+    V3F_C4B_T2F_Quad red = makeQuad(0, 0, 8, 8, Color4B::RED);
+    V3F_C4B_T2F_Quad green = makeQuad(16, 0, 8, 8, Color4B::GREEN);
+    V3F_C4B_T2F_Quad blue = makeQuad(32, 0, 8, 8, Color4B::BLUE);
+    atlas->updateQuad(&red, 0);
+    atlas->updateQuad(&green, 20000);
+    atlas->updateQuad(&blue, total - 1);
+
+    GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);
+    ASSERT_NE(program, nullptr);
+    program->use();
+    program->setUniformsForBuiltins(Mat4::IDENTITY);
+    renderer->clearDrawStats();
+    {
+        GlCallRecorder calls;
+        atlas->drawQuads();
+        EXPECT_EQ(calls.count("glDrawElements"), 3u);
+    }
+    EXPECT_EQ(renderer->getDrawnBatches(), 3);
+    EXPECT_EQ(renderer->getDrawnVertices(), total * 6);
+    expectPixelNear(4, 4, 255, 0, 0, 255);
+    expectPixelNear(20, 4, 0, 255, 0, 255);
+    expectPixelNear(36, 4, 0, 0, 255, 255);
+
+    // A range from the middle of the second chunk on.
+    glClear(GL_COLOR_BUFFER_BIT);
+    atlas->drawNumberOfQuads(total - 19000, 19000);
+    expectPixelNear(4, 4, 0, 0, 0, 0);
+    expectPixelNear(20, 4, 0, 255, 0, 255);
+    expectPixelNear(36, 4, 0, 0, 255, 255);
+}
+
 TEST_P(GlTextureAtlasDrawTest, NothingToDrawMakesNoCall)
 {
     initRenderer(GetParam());

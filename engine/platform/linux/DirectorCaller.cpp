@@ -91,6 +91,8 @@ long DirectorCaller::runLoop(long maxTicks)
         // An interval below one slot (never set in practice) still ticks every slot.
         int slots = _interval > 0 ? _interval : 1;
         next += slot * slots;
+        if (_tickHook)
+            _tickHook();
         if (_linkActive) {
             doCaller();
             ++ticks;

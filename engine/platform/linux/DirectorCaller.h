@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace kite {
 
@@ -30,6 +32,8 @@ public:
     // Returns the number of ticks run.
     long runLoop(long maxTicks = -1);
     void quit() { _quit = true; }
+    // Runs on every slot of runLoop, also while the link is stopped (signals, platform events).
+    void setTickHook(std::function<void()> hook) { _tickHook = std::move(hook); }
 
     // Slots (1/60 s) to wait between ticks for an interval.
     static int slotsForInterval(double seconds);
@@ -41,6 +45,7 @@ private:
     bool _linkActive = false;
     bool _quit = false;
     uint64_t _linkGeneration = 0;
+    std::function<void()> _tickHook;
 };
 
 } // namespace kite

@@ -27,6 +27,7 @@
 #include "mvc/core/Controller.h"
 #include "mvc/core/Model.h"
 #include "mvc/core/View.h"
+#include "net/ProtocolUtils.h"
 #include "runtime/Director.h"
 #include "runtime/Engine.h"
 
@@ -167,12 +168,15 @@ TEST_F(AppFacadeTest, SceneChangeBeforeAnySceneCarriesNoCurrentMediator)
     EXPECT_EQ(seen.sceneClass, "GameScene");
 
     // With a scene mediator registered, it is the one to replace.
+    // The scene change removes and deletes it (then finds no class "B" to make).
     auto* scene = new BaseSceneMediator("scene_mediator");
+    Mvc::Interfaces::IMediator* sceneAddress = scene;
     facade->registerMediator(scene);
     facade->translateSceneByMediator("A", "B");
-    EXPECT_EQ(seen.current, scene);
+    EXPECT_EQ(seen.current, sceneAddress);
     EXPECT_EQ(seen.userData, nullptr);
-    delete facade->removeMediator("scene_mediator");
+    EXPECT_FALSE(facade->hasMediator("scene_mediator"));
+    EXPECT_EQ(facade->getCurrentSceneMediator(), nullptr);
     delete facade->removeMediator("watcher");
 }
 
@@ -233,7 +237,7 @@ TEST_F(AppFacadeTest, NetDataProxyPassesBodiesOnAsReplies)
     facade->registerMediator(watcher);
 
     Mvc::Interfaces::IProxy& proxy = facade->retrieveProxy("net_data_proxy");
-    int reply = 5;
+    ProtocolUtils reply("nobody", "5", 1);
     proxy.setData(&reply);
     EXPECT_EQ(body, &reply);
     EXPECT_EQ(proxy.getData(), nullptr);

@@ -16,6 +16,8 @@ namespace {
 // The client draws through the GL driver, which leaves allocations at exit that a leak checker
 // cannot name (sanitizer builds check the drawing tests without it, and so the client).
 const char kClientCommand[] = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 " KITE_CLIENT_PATH;
+// The same, ended after a minute should it not end by itself.
+const char kWindowCommand[] = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 timeout 60 " KITE_CLIENT_PATH;
 
 // What main.lua begins with: the handler prints each failure once (main's own failure comes past it
 // twice: once from the protected call, once rethrown to the host), and main's body runs protected,
@@ -50,18 +52,24 @@ struct ClientRun
     std::string bundle = folder.path() + "bundle/";
     std::string writable = folder.path() + "writable/";
     std::string err;
+    bool writeServerXml = true;
 
     void script(const std::string& relative, const std::string& text) const
     {
         folder.write("bundle/" + relative, text);
     }
 
-    int run(const std::string& extra = "--frames 3")
+    int run(const std::string& extra = "--frames 3", bool headless = true)
     {
         folder.write("bundle/version.txt", "1\n");
+        if (writeServerXml)
+            folder.write("bundle/server.xml", "<server><plat name=\"p\" url=\"http://127.0.0.1:9/plat/\" port=\"9\" "
+                                              "dir=\"/\"/></server>\n");
         const std::string errFile = folder.path() + "stderr.txt";
-        const std::string cmd = std::string(kClientCommand) + " --headless --size 64x48 --bundle " + bundle +
-                                " --writable " + writable + " " + extra + " >/dev/null 2>" + errFile;
+        // A window that stays open would hang the test: the run is cut after a while.
+        const std::string cmd = std::string(headless ? kClientCommand : kWindowCommand) +
+                                (headless ? " --headless" : "") + " --size 64x48 --bundle " + bundle + " --writable " +
+                                writable + " " + extra + " >/dev/null 2>" + errFile;
         const int status = std::system(cmd.c_str());
         err = readFile(errFile);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -187,6 +195,41 @@ TEST(E2eClientScriptTest, EncryptedEntryScriptNeedsTheBuildKey)
     wrongKey.script("src/main.luac", readFile(KITE_TEST_FIXTURES "/lua/signed_wrongkey.luac"));
     EXPECT_EQ(wrongKey.run(), 1);
     EXPECT_NE(wrongKey.err.find("cannot be decrypted"), std::string::npos) << wrongKey.err;
+}
+
+// The server table is read before the entry script: without it the launch stops and says why.
+TEST(E2eClientScriptTest, AServerTableThatCannotBeReadStopsTheLaunch)
+{
+    struct Row
+    {
+        const char* text; // null: no server.xml
+        const char* message;
+    };
+    const Row rows[] = {{nullptr, "kite-client: server.xml is missing"},
+                        {"<server><host", "kite-client: server.xml cannot be read"},
+                        {"<other/>", "kite-client: server.xml cannot be read"}};
+    for (const Row& row : rows) {
+        ClientRun client;
+        client.writeServerXml = false;
+        if (row.text)
+            client.script("server.xml", row.text);
+        client.script("src/main.lua", mainScript("io.stderr:write('main ran\\n')"));
+        EXPECT_EQ(client.run(), 1);
+        EXPECT_NE(client.err.find(row.message), std::string::npos) << client.err;
+        EXPECT_EQ(client.err.find("main ran"), std::string::npos) << client.err;
+    }
+}
+
+// In a window as headless: a launch that fails ends the client with the reason and a non-zero
+// status, instead of leaving an empty window open. The run has no frame limit: only the failure
+// ends it (timeout ends a client that hangs, with status 124).
+TEST(E2eClientScriptTest, AFailedLaunchInAWindowEndsTheClient)
+{
+    ClientRun client;
+    client.script("src/main.lua", mainScript("local t = nil; return t.field"));
+    const int status = client.run("", false);
+    EXPECT_EQ(status, 1) << client.err;
+    EXPECT_NE(client.err.find("src/main.lua failed"), std::string::npos) << client.err;
 }
 
 } // namespace

@@ -19,6 +19,7 @@ std::vector<unsigned char> lastFrame(bool statistics, const std::string& keep = 
 {
     kite::test::TempFolder folder;
     folder.write("bundle/version.txt", "1\n");
+    folder.write("bundle/server.xml", "<server/>\n");
     folder.write("bundle/src/main.lua", std::string("local director = kt.Director:getInstance()\n"
                                                     "director:setDisplayStats(") +
                                             (statistics ? "true" : "false") +

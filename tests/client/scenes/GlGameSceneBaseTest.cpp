@@ -172,10 +172,12 @@ TEST_F(GlGameSceneBase, LeavingClosesTheBroadcastBarAndAnOpenAlert)
 
     show(makeScene(), "first");
     show(makeScene(), "second"); // the first leaves without an alert open
-    auto* alert = new BaseMediator("Alert");
+    // The close deletes the alert's mediator.
+    Mvc::Interfaces::IMediator* alert = new BaseMediator("Alert");
     facade->registerMediator(alert);
-    registered.push_back(alert);
     show(makeScene(), "third"); // the second leaves with one
+    EXPECT_FALSE(facade->hasMediator("Alert"));
+    EXPECT_FALSE(BaseMediator::isLive(alert));
 
     EXPECT_EQ(log,
               (Log{"watcher:register", "watcher:close_broadcast", "watcher:close_broadcast", "watcher:ui_operator"}));

@@ -1,0 +1,94 @@
+#include "game/UIOperatorCommand.h"
+
+#include <string>
+
+#include "2d/LayerColor.h"
+#include "2d/Sprite.h"
+#include "app/AppFacade.h"
+#include "game/BaseMediator.h"
+#include "game/BasePanel.h"
+#include "game/uiOperatorParam.h"
+#include "lua/LuaEngine.h"
+#include "lua/LuaStack.h"
+#include "mvc/interfaces/IFacade.h"
+#include "mvc/interfaces/IMediator.h"
+#include "mvc/interfaces/INotification.h"
+#include "scenes/GameSceneBase.h"
+
+using namespace kite;
+
+namespace {
+
+Node* parentFor(GameSceneBase* scene, eUIType layer)
+{
+    switch (layer) {
+    case EUI_BKG:
+        return scene->getBackground();
+    case EUI_TIP:
+        return scene->getTipLayer();
+    case EUI_GUID:
+        return scene->getGuidLayer();
+    default:
+        return scene->getUILayer();
+    }
+}
+
+} // namespace
+
+void UIOperatorCommand::execute(const Mvc::Interfaces::INotification& notification)
+{
+    const auto* param = static_cast<const uiOperatorParam*>(notification.getBody());
+    if (!param)
+        return;
+    // A mediator a close has already deleted is never read: the operation goes without one.
+    Mvc::Interfaces::IMediator* mediator = BaseMediator::isLive(param->mediator) ? param->mediator : nullptr;
+    auto* panel = mediator ? static_cast<BasePanel*>(const_cast<void*>(mediator->getViewComponent())) : nullptr;
+    Mvc::Interfaces::IFacade* facade = getFacade();
+
+    switch (param->op) {
+    case UIOP_OPEN:
+        if (!mediator)
+            break;
+        facade->registerMediator(mediator);
+        if (GameSceneBase* scene = AppFacade::getInstance(AppFacade::APP_FACADE_KEY)->getCurrentGameScene()) {
+            Node* parent = parentFor(scene, param->layer);
+            if (panel && parent)
+                panel->open(parent);
+        }
+        break;
+    case UIOP_CLOSE:
+        if (!mediator)
+            break;
+        if (panel)
+            panel->close();
+        delete facade->removeMediator(mediator->getMediatorName());
+        mediator = nullptr;
+        break;
+    case UIOP_HIDE:
+        if (panel)
+            panel->hide();
+        break;
+    case UIOP_SHOW:
+        if (panel)
+            panel->show();
+        break;
+    case UIOP_ENABLE:
+        if (panel)
+            panel->enable();
+        break;
+    case UIOP_DISENABLE:
+        if (panel)
+            panel->disable();
+        break;
+    default:
+        break;
+    }
+
+    if (LuaEngine* engine = LuaEngine::peekInstance()) {
+        LuaStack* stack = engine->getLuaStack();
+        const std::string name = mediator ? mediator->getMediatorName() : std::string();
+        stack->pushInt(static_cast<int>(param->op));
+        stack->pushString(name.c_str(), static_cast<int>(name.size()));
+        stack->executeGlobalFunction("gFn_on_operate_panel", 2);
+    }
+}

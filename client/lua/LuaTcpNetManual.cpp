@@ -1,0 +1,11 @@
+#include "lua/LuaTcpNetManual.h"
+
+#include "lua/LuaBexaApp.h"
+#include "lua/LuaNetUtils.h"
+
+int tolua_TcpNetManual_open(lua_State* L)
+{
+    lua_register_BexaApp(L);
+    lua_register_NetUtils(L);
+    return 1;
+}

@@ -1,0 +1,104 @@
+#include "net/NetCallbackDelegate.h"
+
+#include "app/AppFacade.h"
+#include "base/Scheduler.h"
+#include "lua/LuaEngine.h"
+#include "lua/LuaStack.h"
+#include "mvc/patterns/Facade.h"
+#include "net/TransMsg.h"
+#include "runtime/Director.h"
+#include "scenes/GameSceneBase.h"
+
+NetCallbackDelegate::NetCallbackDelegate(unsigned short opcode)
+    : _scheduler(kite::Director::getInstance() ? kite::Director::getInstance()->getScheduler() : nullptr),
+      _opcode(opcode)
+{
+}
+
+NetCallbackDelegate::~NetCallbackDelegate()
+{
+    _pending = 0;
+    stopLoading();
+    unregisterScriptHandler();
+}
+
+void NetCallbackDelegate::sendSceneEvent(const char* name, unsigned short opcode)
+{
+    // Asking for the facade would make one: only a running application has a scene to tell.
+    if (!Mvc::Patterns::Facade::hasCore(AppFacade::APP_FACADE_KEY))
+        return;
+    GameSceneBase* scene = AppFacade::getInstance(AppFacade::APP_FACADE_KEY)->getCurrentGameScene();
+    if (!scene)
+        return;
+    TransMsg body;
+    body.writeWord(opcode);
+    scene->sendScriptEvent(name, &body);
+}
+
+void NetCallbackDelegate::excute(const TransMsg& message, unsigned short opcode) const
+{
+    stopLoading();
+    if (_callback) {
+        TransMsg copy(message.allData(), message.dataSize());
+        _callback(copy, opcode);
+    }
+    if (!_luaFunction.empty() || _luaHandler) {
+        kite::LuaEngine* engine = kite::LuaEngine::getInstance();
+        if (!engine)
+            return;
+        if (!_luaFunction.empty()) {
+            TransMsg copy(message.allData(), message.dataSize());
+            kite::LuaStack* stack = engine->getLuaStack();
+            stack->pushObject(&copy, "TransMsg");
+            stack->pushInt(opcode);
+            stack->executeGlobalFunction(_luaFunction.c_str(), 2);
+        }
+        if (_luaHandler) {
+            // The handler gets the session's own message, cursor at the start.
+            TransMsg& shared = const_cast<TransMsg&>(message);
+            shared.reset();
+            engine->executeEvent(_luaHandler, "NET_EVENT", &shared, "TransMsg");
+        }
+    }
+}
+
+void NetCallbackDelegate::startLoading()
+{
+    if (!_scheduler)
+        return;
+    if (!_armed) {
+        _armed = true;
+        _scheduler->schedule([this](float) { onTimer(); }, this, 0, 0, kDelay, false, kTimerKey);
+    }
+    ++_pending;
+}
+
+void NetCallbackDelegate::onTimer()
+{
+    _delayingShown = true;
+    sendSceneEvent("NET_OPCODE_DELAYING_BEGIN", _opcode);
+}
+
+void NetCallbackDelegate::stopLoading() const
+{
+    if (!_scheduler || !_armed)
+        return;
+    if (--_pending > 0)
+        return;
+    _pending = 0;
+    _scheduler->unschedule(kTimerKey, const_cast<NetCallbackDelegate*>(this));
+    _armed = false;
+    if (_delayingShown) {
+        _delayingShown = false;
+        sendSceneEvent("NET_OPCODE_DELAYING_END", _opcode);
+    }
+}
+
+void NetCallbackDelegate::unregisterScriptHandler()
+{
+    if (!_luaHandler)
+        return;
+    if (kite::LuaEngine* engine = kite::LuaEngine::getInstance())
+        engine->removeScriptHandler(_luaHandler);
+    _luaHandler = 0;
+}

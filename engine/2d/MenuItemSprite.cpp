@@ -1,0 +1,128 @@
+#include "2d/MenuItemSprite.h"
+
+#include <new>
+
+namespace kite {
+
+MenuItemSprite* MenuItemSprite::create(Node* normalSprite, Node* selectedSprite, Node* disabledSprite)
+{
+    return create(normalSprite, selectedSprite, disabledSprite, ktMenuCallback());
+}
+
+MenuItemSprite* MenuItemSprite::create(Node* normalSprite, Node* selectedSprite, Node* disabledSprite,
+                                       const ktMenuCallback& callback)
+{
+    return ktCreate(new (std::nothrow) MenuItemSprite(), [&](MenuItemSprite* item) {
+        return item->initWithNormalSprite(normalSprite, selectedSprite, disabledSprite, callback);
+    });
+}
+
+bool MenuItemSprite::initWithNormalSprite(Node* normalSprite, Node* selectedSprite, Node* disabledSprite,
+                                          const ktMenuCallback& callback)
+{
+    initWithCallback(callback);
+    setNormalImage(normalSprite);
+    setSelectedImage(selectedSprite);
+    setDisabledImage(disabledSprite);
+    if (_normalImage)
+        setContentSize(_normalImage->getContentSize());
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
+    return true;
+}
+
+void MenuItemSprite::replaceImage(Node* old, Node* image, int tag)
+{
+    if (image && image->getParent() != this) {
+        addChild(image, 0, tag);
+        image->setAnchorPoint(Vec2::ZERO);
+    }
+    const int uses = (old == _normalImage) + (old == _selectedImage) + (old == _disabledImage);
+    if (old && old != image && uses < 2)
+        removeChild(old, true);
+}
+
+void MenuItemSprite::setNormalImage(Node* image)
+{
+    if (image == _normalImage)
+        return;
+    replaceImage(_normalImage, image, NORMAL_TAG);
+    _normalImage = image;
+    // Without a normal image the item keeps the size it had.
+    if (_normalImage)
+        setContentSize(_normalImage->getContentSize());
+    updateImagesVisibility();
+}
+
+void MenuItemSprite::setSelectedImage(Node* image)
+{
+    if (image == _normalImage || image == _selectedImage)
+        return;
+    replaceImage(_selectedImage, image, SELECTED_TAG);
+    _selectedImage = image;
+    updateImagesVisibility();
+}
+
+void MenuItemSprite::setDisabledImage(Node* image)
+{
+    if (image == _normalImage || image == _disabledImage)
+        return;
+    replaceImage(_disabledImage, image, DISABLED_TAG);
+    _disabledImage = image;
+    updateImagesVisibility();
+}
+
+void MenuItemSprite::updateImagesVisibility()
+{
+    if (_enabled || !_disabledImage) {
+        if (_normalImage)
+            _normalImage->setVisible(true);
+        if (_selectedImage)
+            _selectedImage->setVisible(false);
+        if (_disabledImage)
+            _disabledImage->setVisible(false);
+    } else {
+        if (_normalImage)
+            _normalImage->setVisible(false);
+        if (_selectedImage)
+            _selectedImage->setVisible(false);
+        _disabledImage->setVisible(true);
+    }
+}
+
+void MenuItemSprite::selected()
+{
+    MenuItem::selected();
+    if (!_normalImage)
+        return;
+    if (_disabledImage)
+        _disabledImage->setVisible(false);
+    if (_selectedImage) {
+        _normalImage->setVisible(false);
+        _selectedImage->setVisible(true);
+    } else {
+        _normalImage->setVisible(true);
+    }
+}
+
+void MenuItemSprite::unselected()
+{
+    MenuItem::unselected();
+    if (!_normalImage)
+        return;
+    _normalImage->setVisible(true);
+    if (_selectedImage)
+        _selectedImage->setVisible(false);
+    if (_disabledImage)
+        _disabledImage->setVisible(false);
+}
+
+void MenuItemSprite::setEnabled(bool enabled)
+{
+    if (_enabled == enabled)
+        return;
+    MenuItem::setEnabled(enabled);
+    updateImagesVisibility();
+}
+
+} // namespace kite

@@ -1,0 +1,93 @@
+#include "2d/MenuItemToggle.h"
+
+#include <new>
+
+namespace kite {
+
+const int MenuItemToggle::SHOWN_ITEM_TAG = static_cast<int>(0xc0c05001u);
+
+MenuItemToggle* MenuItemToggle::create()
+{
+    return ktCreate(new (std::nothrow) MenuItemToggle(),
+                    [](MenuItemToggle* toggle) { return toggle->initWithItem(nullptr); });
+}
+
+MenuItemToggle::~MenuItemToggle()
+{
+    // Sub-items that are not shown are not in the tree; stop what they still run.
+    for (MenuItem* item : _subItems)
+        item->cleanup();
+}
+
+bool MenuItemToggle::initWithItem(MenuItem* item)
+{
+    initWithCallback(ktMenuCallback());
+    if (item)
+        _subItems.pushBack(item);
+    _selectedIndex = NO_INDEX;
+    setSelectedIndex(0);
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
+    return true;
+}
+
+void MenuItemToggle::addSubItem(MenuItem* item)
+{
+    _subItems.pushBack(item);
+}
+
+void MenuItemToggle::setSelectedIndex(unsigned int index)
+{
+    if (index == _selectedIndex || _subItems.empty() || index >= static_cast<size_t>(_subItems.size()))
+        return;
+    _selectedIndex = index;
+    // Without cleanup: the item that goes keeps its actions and timers.
+    removeChildByTag(SHOWN_ITEM_TAG, false);
+    MenuItem* item = _subItems.at(index);
+    addChild(item, 0, SHOWN_ITEM_TAG);
+    const Size& size = item->getContentSize();
+    setContentSize(size);
+    item->setPosition(size.width / 2, size.height / 2);
+}
+
+MenuItem* MenuItemToggle::getSelectedItem()
+{
+    if (_selectedIndex >= static_cast<size_t>(_subItems.size()))
+        return nullptr;
+    return _subItems.at(_selectedIndex);
+}
+
+void MenuItemToggle::activate()
+{
+    if (_enabled && !_subItems.empty()) {
+        const auto count = static_cast<unsigned int>(_subItems.size());
+        // From no index (the largest value) this wraps to the first.
+        setSelectedIndex((_selectedIndex + 1) % count);
+    }
+    MenuItem::activate();
+}
+
+void MenuItemToggle::selected()
+{
+    MenuItem::selected();
+    if (MenuItem* item = getSelectedItem())
+        item->selected();
+}
+
+void MenuItemToggle::unselected()
+{
+    MenuItem::unselected();
+    if (MenuItem* item = getSelectedItem())
+        item->unselected();
+}
+
+void MenuItemToggle::setEnabled(bool enabled)
+{
+    if (_enabled == enabled)
+        return;
+    MenuItem::setEnabled(enabled);
+    for (MenuItem* item : _subItems)
+        item->setEnabled(enabled);
+}
+
+} // namespace kite

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "2d/MenuItem.h"
+#include "base/Vector.h"
+
+namespace kite {
+
+// Shows one of its sub-items at a time and moves to the next one on each activation.
+class MenuItemToggle : public MenuItem
+{
+public:
+    // Shows nothing until sub-items are added and an index is chosen.
+    static MenuItemToggle* create();
+
+    bool initWithItem(MenuItem* item);
+
+    // Appends; the shown item does not change.
+    void addSubItem(MenuItem* item);
+    // An index at or past the number of sub-items is ignored.
+    void setSelectedIndex(unsigned int index);
+    unsigned int getSelectedIndex() const { return _selectedIndex; }
+    // Null while the index names no sub-item.
+    MenuItem* getSelectedItem();
+    const Vector<MenuItem*>& getSubItems() const { return _subItems; }
+    Vector<MenuItem*>& getSubItems() { return _subItems; }
+    void setSubItems(const Vector<MenuItem*>& items) { _subItems = items; }
+
+    void activate() override;
+    void selected() override;
+    void unselected() override;
+    void setEnabled(bool enabled) override;
+
+    // Child tag of the shown sub-item.
+    static const int SHOWN_ITEM_TAG;
+    // The index before any was chosen.
+    static constexpr unsigned int NO_INDEX = 4294967295u;
+
+protected:
+    MenuItemToggle() = default;
+    ~MenuItemToggle() override;
+
+    Vector<MenuItem*> _subItems;
+    unsigned int _selectedIndex = 0;
+};
+
+} // namespace kite

@@ -1,0 +1,441 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "2d/Scene.h"
+#include "2d/Sprite.h"
+#include "2d/TMXLayer.h"
+#include "2d/TMXMapInfo.h"
+#include "2d/TMXObjectGroup.h"
+#include "2d/TMXTiledMap.h"
+#include "renderer/TextureAtlas.h"
+#include "support/HeadlessDirectorFixture.h"
+#include "support/PrintCase.h"
+#include "TileMapTestSupport.h"
+
+using namespace kite;
+using namespace kite::test;
+
+namespace {
+
+using Rgb = std::vector<unsigned char>;
+const Rgb kTileColours[] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},    {255, 255, 0},
+                            {0, 255, 255}, {255, 128, 0}, {255, 255, 255}};
+const Rgb kBlack{0, 0, 0};
+// The quadrant tile (GID 8) as stored: top row red, green; bottom row blue, white.
+const Rgb kQuadrants[2][2] = {{{255, 0, 0}, {0, 255, 0}}, {{0, 0, 255}, {255, 255, 255}}};
+
+bool sameVec(const Vec2& a, const Vec2& b)
+{
+    return std::fabs(a.x - b.x) < 1e-3f && std::fabs(a.y - b.y) < 1e-3f;
+}
+
+class GlTMXLayerTest : public HeadlessDirectorFixture
+{
+protected:
+    GlTMXLayerTest() : HeadlessDirectorFixture("tmxlayer", 128, 64) {}
+
+    TMXMapInfo* mapInfo(const std::string& xml)
+    {
+        TMXMapInfo* info = TMXMapInfo::createWithXML(xml, tilemapResources());
+        EXPECT_NE(info, nullptr);
+        return info;
+    }
+    // The first layer of a map, built as a map builds it.
+    TMXLayer* layerOf(TMXMapInfo* info, size_t index = 0)
+    {
+        TMXLayerInfo* layerInfo = info->getLayers().at(static_cast<ssize_t>(index));
+        TMXLayer* layer = TMXLayer::create(tilesetForLayer(layerInfo, info), layerInfo, info);
+        EXPECT_NE(layer, nullptr);
+        if (layer)
+            layer->setupTiles();
+        return layer;
+    }
+    void show(Node* node)
+    {
+        Scene* scene = Scene::create();
+        scene->addChild(node);
+        director->replaceScene(scene);
+        director->mainLoop();
+    }
+    Rgb rgbAt(int x, int y)
+    {
+        std::vector<unsigned char> rgba = pixelAt(x, y);
+        return Rgb(rgba.begin(), rgba.begin() + 3);
+    }
+};
+
+struct PlaceCase
+{
+    const char* name;
+    const char* orientation;
+    int width, height, tileWidth, tileHeight;
+    Vec2 cell;
+    Vec2 position;
+    int automaticZ; // vertex Z of the cell with automatic vertex Z
+};
+KITE_PRINT_CASE_BY_NAME(PlaceCase)
+
+TEST_F(GlTMXLayerTest, PositionsAndVertexZPerOrientation)
+{
+    const PlaceCase cases[] = {
+        {"orthogonal first", "orthogonal", 10, 10, 32, 32, Vec2(0, 0), Vec2(0, 288), -10},
+        {"orthogonal last row", "orthogonal", 10, 10, 32, 32, Vec2(3, 9), Vec2(96, 0), -1},
+        {"orthogonal z", "orthogonal", 10, 10, 32, 32, Vec2(5, 3), Vec2(160, 192), -7},
+        {"isometric", "isometric", 10, 10, 64, 32, Vec2(0, 0), Vec2(288, 288), -20},
+        {"isometric z", "isometric", 10, 10, 64, 32, Vec2(2, 3), Vec2(256, 208), -15},
+        {"hexagonal odd column", "hexagonal", 10, 10, 32, 32, Vec2(1, 0), Vec2(24, 272), 0},
+        {"staggered odd row", "staggered", 10, 10, 64, 32, Vec2(0, 1), Vec2(32, 128), -9},
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> cells(static_cast<size_t>(c.width * c.height), 1);
+        for (bool automatic : {false, true}) {
+            const std::string props = automatic ? "<property name=\"kt_vertexz\" value=\"automatic\"/>"
+                                                : "<property name=\"kt_vertexz\" value=\"-3\"/>";
+            TMXMapInfo* info = mapInfo(tileMapXml(c.orientation, c.width, c.height, c.tileWidth, c.tileHeight,
+                                                  {{"l", c.width, c.height, cells, props}}));
+            TMXLayer* layer = layerOf(info);
+            ASSERT_NE(layer, nullptr);
+            EXPECT_TRUE(sameVec(layer->getPositionAt(c.cell), c.position))
+                << layer->getPositionAt(c.cell).x << ", " << layer->getPositionAt(c.cell).y;
+            // The spare sprite's quad for that cell carries the depth.
+            const size_t z = static_cast<size_t>(c.cell.x + c.cell.y * c.width);
+            const V3F_C4B_T2F_Quad& quad = layer->getTextureAtlas()->getQuads()[z];
+            EXPECT_EQ(quad.bl.vertices.z, automatic ? c.automaticZ : -3);
+        }
+    }
+    // A layer offset of one cell each way.
+    TMXMapInfo* info =
+        mapInfo(tileMapXml("orthogonal", 2, 2, 32, 32, {{"l", 2, 2, {1, 1, 1, 1}, "", " x=\"1\" y=\"1\""}}));
+    TMXLayer* layer = layerOf(info);
+    EXPECT_TRUE(sameVec(layer->getPosition(), Vec2(32, -32)));
+    EXPECT_EQ(layer->getContentSize(), Size(64, 64));
+    EXPECT_EQ(layer->getDescription(), "<TMXLayer | tag = -1, size = 32,32>");
+}
+
+// Each flip combination of the quadrant tile, read back from the frame.
+TEST_F(GlTMXLayerTest, FlipCombinationsDrawAsTheEditorShowsThem)
+{
+    TMXTiledMap* map = TMXTiledMap::create(tilemapFixture("flips.tmx"));
+    ASSERT_NE(map, nullptr);
+    show(map);
+    const uint32_t flags[] = {0,
+                              TILE_FLIP_HORIZONTAL,
+                              TILE_FLIP_VERTICAL,
+                              TILE_FLIP_HORIZONTAL | TILE_FLIP_VERTICAL,
+                              TILE_FLIP_DIAGONAL,
+                              TILE_FLIP_DIAGONAL | TILE_FLIP_HORIZONTAL,
+                              TILE_FLIP_DIAGONAL | TILE_FLIP_VERTICAL,
+                              TILE_FLIP_DIAGONAL | TILE_FLIP_HORIZONTAL | TILE_FLIP_VERTICAL};
+    // The map is one row at the bottom of the 64-pixel-high frame.
+    const int top = 64 - 16;
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        for (int row = 0; row < 2; ++row) {
+            for (int column = 0; column < 2; ++column) {
+                // The editor's order: the diagonal flip first, then horizontal, then vertical.
+                int r = row;
+                int c = column;
+                if (flags[i] & TILE_FLIP_VERTICAL)
+                    r = 1 - r;
+                if (flags[i] & TILE_FLIP_HORIZONTAL)
+                    c = 1 - c;
+                if (flags[i] & TILE_FLIP_DIAGONAL)
+                    std::swap(r, c);
+                EXPECT_EQ(rgbAt(i * 16 + 4 + column * 8, top + 4 + row * 8), kQuadrants[r][c])
+                    << "row " << row << " column " << column;
+            }
+        }
+    }
+}
+
+// Cells of a model against the layer after random edits: quads for exactly the non-empty cells, the
+// atlas index array ascending, and sprites that own their cell's quad.
+TEST_F(GlTMXLayerTest, RandomEditsKeepCellsQuadsAndSpritesTogether)
+{
+    const int width = 6;
+    const int height = 5;
+    std::vector<uint32_t> model(static_cast<size_t>(width * height), 0);
+    for (size_t i = 0; i < model.size(); i += 3)
+        model[i] = static_cast<uint32_t>(1 + i % 7);
+    TMXMapInfo* info = mapInfo(tileMapXml("orthogonal", width, height, 16, 16, {{"l", width, height, model}}));
+    TMXLayer* layer = layerOf(info);
+    ASSERT_NE(layer, nullptr);
+    Scene* scene = Scene::create();
+    scene->addChild(layer);
+    director->replaceScene(scene);
+
+    std::mt19937 random(25);
+    const uint32_t flagChoices[] = {0, TILE_FLIP_HORIZONTAL, TILE_FLIP_VERTICAL, TILE_FLIP_DIAGONAL,
+                                    TILE_FLIP_DIAGONAL | TILE_FLIP_HORIZONTAL};
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE(step);
+        const int x = static_cast<int>(random() % width);
+        const int y = static_cast<int>(random() % height);
+        const Vec2 cell(static_cast<float>(x), static_cast<float>(y));
+        const size_t z = static_cast<size_t>(x + y * width);
+        switch (random() % 5) {
+        case 0:
+        case 1: {
+            const uint32_t gid = random() % 9;
+            const uint32_t flag = flagChoices[random() % 5];
+            layer->setTileGID(gid, cell, static_cast<TMXTileFlags>(flag));
+            model[z] = gid == 0 ? 0 : (gid | flag);
+            break;
+        }
+        case 2:
+            layer->removeTileAt(cell);
+            model[z] = 0;
+            break;
+        case 3: {
+            Sprite* sprite = layer->getTileAt(cell);
+            EXPECT_EQ(sprite != nullptr, model[z] != 0);
+            if (sprite) {
+                EXPECT_EQ(sprite->getTag(), static_cast<int>(z));
+                EXPECT_EQ(layer->getTileAt(cell), sprite) << "the same sprite again";
+            }
+            break;
+        }
+        default:
+            if (!layer->getChildren().empty()) {
+                Node* child = layer->getChildren().at(static_cast<ssize_t>(random() % layer->getChildren().size()));
+                model[static_cast<size_t>(child->getTag())] = 0;
+                layer->removeChild(child, true);
+            }
+            break;
+        }
+
+        TMXTileFlags flags;
+        for (int cy = 0; cy < height; ++cy) {
+            for (int cx = 0; cx < width; ++cx) {
+                const uint32_t value = model[static_cast<size_t>(cx + cy * width)];
+                const Vec2 c(static_cast<float>(cx), static_cast<float>(cy));
+                ASSERT_EQ(layer->getTileGIDAt(c, &flags), value & TILE_GID_MASK) << cx << "," << cy;
+                ASSERT_EQ(static_cast<uint32_t>(flags), value & TILE_FLAGS_ALL) << cx << "," << cy;
+            }
+        }
+        const std::vector<int>& indices = layer->getAtlasIndexArray();
+        ASSERT_TRUE(std::is_sorted(indices.begin(), indices.end()));
+        ASSERT_EQ(std::adjacent_find(indices.begin(), indices.end()), indices.end());
+        const auto nonEmpty = std::count_if(model.begin(), model.end(), [](uint32_t v) { return v != 0; });
+        ASSERT_EQ(static_cast<ssize_t>(indices.size()), nonEmpty);
+        ASSERT_EQ(layer->getTextureAtlas()->getTotalQuads(), nonEmpty);
+        for (int cell : indices)
+            ASSERT_NE(model[static_cast<size_t>(cell)], 0u);
+        for (Node* child : layer->getChildren()) {
+            auto* sprite = static_cast<Sprite*>(child);
+            ASSERT_GE(sprite->getAtlasIndex(), 0);
+            ASSERT_LT(sprite->getAtlasIndex(), static_cast<ssize_t>(indices.size()));
+            ASSERT_EQ(indices[static_cast<size_t>(sprite->getAtlasIndex())], sprite->getTag());
+        }
+    }
+
+    // After a frame every quad sits on its cell, sprites' quads included.
+    director->mainLoop();
+    const std::vector<int>& indices = layer->getAtlasIndexArray();
+    const V3F_C4B_T2F_Quad* quads = layer->getTextureAtlas()->getQuads();
+    for (size_t i = 0; i < indices.size(); ++i) {
+        const Vec2 cell(static_cast<float>(indices[i] % width), static_cast<float>(indices[i] / width));
+        const Vec2 corner = layer->getPositionAt(cell);
+        const V3F_C4B_T2F_Quad& q = quads[i];
+        const float minX = std::min({q.bl.vertices.x, q.br.vertices.x, q.tl.vertices.x, q.tr.vertices.x});
+        const float minY = std::min({q.bl.vertices.y, q.br.vertices.y, q.tl.vertices.y, q.tr.vertices.y});
+        EXPECT_NEAR(minX, corner.x, 1e-3) << "quad " << i;
+        EXPECT_NEAR(minY, corner.y, 1e-3) << "quad " << i;
+    }
+    for (Node* child : layer->getChildren()) {
+        auto* sprite = static_cast<Sprite*>(child);
+        const V3F_C4B_T2F_Quad own = sprite->getQuad();
+        EXPECT_EQ(std::memcmp(&quads[sprite->getAtlasIndex()], &own, sizeof(V3F_C4B_T2F_Quad)), 0)
+            << "sprite " << sprite->getTag() << " owns its quad";
+    }
+}
+
+TEST_F(GlTMXLayerTest, EditingEdgesAndNoOps)
+{
+    // Tileset at first GID 3: GIDs 1 and 2 are below it.
+    const std::string tileset = " <tileset firstgid=\"3\" name=\"colors\" tilewidth=\"16\" tileheight=\"16\">\n"
+                                "  <image source=\"colors.png\"/>\n </tileset>\n";
+    TMXMapInfo* info = mapInfo(tileMapXml("orthogonal", 3, 2, 16, 16, {{"l", 3, 2, {3, 0, 1, 4, 5, 0}}}, tileset));
+    TMXLayer* layer = layerOf(info);
+    ASSERT_NE(layer, nullptr);
+    TextureAtlas* atlas = layer->getTextureAtlas();
+    EXPECT_EQ(atlas->getTotalQuads(), 3) << "the cell below the first GID draws nothing";
+    EXPECT_EQ(layer->getTileGIDAt(Vec2(2, 0)), 1u) << "but keeps its value";
+    EXPECT_EQ(layer->getTileAt(Vec2(1, 0)), nullptr) << "empty cell";
+
+    // The same GID and flags: nothing changes.
+    const V3F_C4B_T2F_Quad before = atlas->getQuads()[0];
+    layer->setTileGID(3, Vec2(0, 0));
+    EXPECT_EQ(std::memcmp(&before, &atlas->getQuads()[0], sizeof(before)), 0);
+    EXPECT_EQ(atlas->getTotalQuads(), 3);
+    // GID 0 removes.
+    layer->setTileGID(0, Vec2(0, 0));
+    EXPECT_EQ(layer->getTileGIDAt(Vec2(0, 0)), 0u);
+    EXPECT_EQ(atlas->getTotalQuads(), 2);
+    // A cell below the first GID gets a quad when set to a drawable GID.
+    layer->setTileGID(6, Vec2(2, 0));
+    EXPECT_EQ(atlas->getTotalQuads(), 3);
+    EXPECT_EQ(layer->getAtlasIndexArray(), (std::vector<int>{2, 3, 4}));
+
+    // Children cannot be added.
+    Sprite* stranger = Sprite::create();
+    layer->addChild(stranger, 0, 7);
+    EXPECT_EQ(layer->getChildrenCount(), 0);
+    layer->removeChild(stranger, true);
+    layer->removeChild(nullptr, true);
+    EXPECT_EQ(atlas->getTotalQuads(), 3);
+
+    // Outside the layer: null and 0, no change.
+    TMXTileFlags flags = TILE_FLIP_DIAGONAL;
+    for (Vec2 outside : {Vec2(-1, 0), Vec2(3, 0), Vec2(0, 2), Vec2(0, -0.5f), Vec2(1e9f, 1e9f)}) {
+        EXPECT_EQ(layer->getTileAt(outside), nullptr);
+        EXPECT_EQ(layer->getTileGIDAt(outside, &flags), 0u);
+        EXPECT_EQ(static_cast<uint32_t>(flags), 0u);
+        layer->setTileGID(5, outside);
+        layer->removeTileAt(outside);
+    }
+    EXPECT_EQ(atlas->getTotalQuads(), 3);
+
+    // After releaseMap every edit is a no-op.
+    Sprite* kept = layer->getTileAt(Vec2(0, 1));
+    ASSERT_NE(kept, nullptr);
+    layer->releaseMap();
+    EXPECT_EQ(layer->getTiles(), nullptr);
+    EXPECT_TRUE(layer->getAtlasIndexArray().empty());
+    EXPECT_EQ(layer->getTileGIDAt(Vec2(0, 1)), 0u);
+    EXPECT_EQ(layer->getTileAt(Vec2(1, 1)), nullptr);
+    layer->setTileGID(4, Vec2(1, 0));
+    layer->removeTileAt(Vec2(0, 1));
+    EXPECT_EQ(atlas->getTotalQuads(), 3);
+    layer->removeChild(kept, true);
+    EXPECT_EQ(atlas->getTotalQuads(), 2) << "the sprite still leaves the batch with its quad";
+}
+
+// Each cell's centre of a 4 x 4 map in every data encoding.
+TEST_F(GlTMXLayerTest, EachCellCentreShowsItsTile)
+{
+    for (const char* encoding : {"xml", "base64", "zlib", "gzip"}) {
+        SCOPED_TRACE(encoding);
+        TMXTiledMap* map = TMXTiledMap::create(tilemapFixture(std::string("grid-orthogonal-") + encoding + ".tmx"));
+        ASSERT_NE(map, nullptr);
+        show(map);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                const int i = x + y * 4;
+                // The fixture's cells: 1 + i % 7, cell 6 GID 3 mirrored, cell 15 empty.
+                const Rgb expected = i == 15 ? kBlack : i == 6 ? kTileColours[2] : kTileColours[i % 7];
+                EXPECT_EQ(rgbAt(x * 16 + 8, y * 16 + 8), expected) << x << "," << y;
+            }
+        }
+    }
+}
+
+// 40,000 quads: more than 16-bit indices reach in one draw.
+TEST_F(GlTMXLayerTest, BigLayerDrawsItsLastRow)
+{
+    const int side = 200;
+    std::vector<uint32_t> cells(static_cast<size_t>(side * side), 1);
+    for (int x = 0; x < side; ++x)
+        cells[static_cast<size_t>(x + (side - 1) * side)] = static_cast<uint32_t>(2 + x % 3);
+    TMXTiledMap* map = TMXTiledMap::createWithXML(
+        tileMapXml("orthogonal", side, side, 16, 16, {{"big", side, side, cells}}), tilemapResources());
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->getLayer("big")->getTextureAtlas()->getTotalQuads(), side * side);
+    show(map);
+    // The last row lies along the bottom of the frame, the row above it is red.
+    for (int x = 0; x < 8; ++x) {
+        EXPECT_EQ(rgbAt(x * 16 + 8, 64 - 8), kTileColours[1 + x % 3]) << x;
+        EXPECT_EQ(rgbAt(x * 16 + 8, 64 - 24), kTileColours[0]) << x;
+    }
+}
+
+TEST_F(GlTMXLayerTest, MapsNumberVisibleLayersAndPickTilesets)
+{
+    TMXTiledMap* hidden = TMXTiledMap::create(tilemapFixture("hidden.tmx"));
+    ASSERT_NE(hidden, nullptr);
+    ASSERT_EQ(hidden->getChildrenCount(), 2);
+    EXPECT_EQ(hidden->getLayer("A")->getTag(), 0);
+    EXPECT_EQ(hidden->getLayer("A")->getLocalZOrder(), 0);
+    EXPECT_EQ(hidden->getLayer("C")->getTag(), 1);
+    EXPECT_EQ(hidden->getLayer("C")->getLocalZOrder(), 1);
+    EXPECT_EQ(hidden->getLayer("B"), nullptr);
+    EXPECT_EQ(hidden->getDescription(), "<TMXTiledMap | Tag = -1, Layers = 2");
+
+    TMXTiledMap* sizes = TMXTiledMap::create(tilemapFixture("sizes.tmx"));
+    ASSERT_NE(sizes, nullptr);
+    EXPECT_EQ(sizes->getContentSize(), Size(640, 320));
+
+    TMXTiledMap* two = TMXTiledMap::create(tilemapFixture("two-tilesets.tmx"));
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->getLayer("low")->getTileSet()->_firstGid, 1u);
+    EXPECT_EQ(two->getLayer("high")->getTileSet()->_firstGid, 101u) << "GID 150 takes the second";
+    EXPECT_EQ(two->getLayer("high")->getTextureAtlas()->getTotalQuads(), 1) << "the rest is below its first GID";
+
+    TMXTiledMap* level = TMXTiledMap::create(tilemapFixture("level.tmx"));
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->getObjectGroups().size(), 3);
+    EXPECT_EQ(level->getObjectGroup("spawns")->getProperty("team").asString(), "red") << "the first of the name";
+    EXPECT_EQ(level->getObjectGroup("none"), nullptr);
+    EXPECT_EQ(level->getProperty("music").asString(), "cave.ogg");
+    EXPECT_EQ(level->getProperty("none").getType(), Value::Type::NONE);
+    EXPECT_EQ(level->getPropertiesForGID(3).asValueMap().at("kind").asString(), "wall");
+    EXPECT_EQ(level->getPropertiesForGID(4).getType(), Value::Type::NONE);
+    EXPECT_EQ(level->getLayer("decor")->getProperty("none").getType(), Value::Type::NONE);
+    EXPECT_EQ(level->getLayer("ground")->getProperty("depth").asString(), "0");
+
+    EXPECT_EQ(TMXTiledMap::create(tilemapFixture("missing.tmx")), nullptr);
+    EXPECT_EQ(TMXTiledMap::createWithXML("", ""), nullptr);
+}
+
+// Layers without tile array, tileset or texture are built empty and keep their number.
+TEST_F(GlTMXLayerTest, LayersWithoutTilesAreBuiltEmpty)
+{
+    struct
+    {
+        const char* file;
+        const char* layer;
+        int tag;
+    } cases[] = {
+        {"grid-orthogonal-csv.tmx", "grid", 0}, {"hostile-bad-base64.tmx", "bad", 0},
+        {"hostile-huge.tmx", "huge", 0},        {"hostile-narrow.tmx", "narrow", 0},
+        {"hostile-sizes.tmx", "negative", 0},   {"hostile-sizes.tmx", "xmltoo", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.layer);
+        TMXTiledMap* map = TMXTiledMap::create(tilemapFixture(c.file));
+        ASSERT_NE(map, nullptr);
+        TMXLayer* layer = map->getLayer(c.layer);
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->getTag(), c.tag);
+        for (Node* child : map->getChildren())
+            EXPECT_NE(child, nullptr);
+        layer->setTileGID(1, Vec2(0, 0));
+        layer->getTileAt(Vec2(0, 0));
+        show(map);
+    }
+    // A missing image: no texture, no quads, edits refused.
+    TMXTiledMap* noImage = TMXTiledMap::createWithXML(
+        tileMapXml("orthogonal", 2, 1, 16, 16, {{"l", 2, 1, {1, 2}}},
+                   " <tileset firstgid=\"1\" name=\"gone\" tilewidth=\"16\" tileheight=\"16\">"
+                   "<image source=\"gone.png\"/></tileset>\n"),
+        tilemapResources());
+    ASSERT_NE(noImage, nullptr);
+    TMXLayer* layer = noImage->getLayer("l");
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 0);
+    layer->setTileGID(2, Vec2(1, 0));
+    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 0);
+    EXPECT_EQ(layer->getTileAt(Vec2(0, 0)), nullptr);
+    EXPECT_EQ(layer->getTileGIDAt(Vec2(0, 0)), 1u);
+    show(noImage);
+}
+
+} // namespace

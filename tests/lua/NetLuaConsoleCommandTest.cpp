@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "support/HeadlessDirectorFixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "lua.hpp"
+
+#include "base/ScriptEngineManager.h"
+#include "lua/LuaEngine.h"
+#include "lua/LuaStack.h"
+#include "runtime/Console.h"
+
+using namespace kite;
+
+namespace {
+
+std::thread::id g_commandThread;
+
+int recordThread(lua_State*)
+{
+    g_commandThread = std::this_thread::get_id();
+    return 0;
+}
+
+// A port on 127.0.0.1 that was free a moment ago.
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+class NetLuaConsoleCommandTest : public test::HeadlessDirectorFixture
+{
+protected:
+    NetLuaConsoleCommandTest() : HeadlessDirectorFixture("lua-console", 32, 32) {}
+};
+
+// A command a script adds answers a client over loopback, and its Lua function runs on the
+// main thread although the console reads commands on its own.
+TEST_F(NetLuaConsoleCommandTest, ScriptCommandRunsOnTheMainThreadAndAnswersTheClient)
+{
+    LuaEngine* engine = LuaEngine::getInstance();
+    ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    lua_State* L = engine->getLuaStack()->luaState();
+    lua_register(L, "recordThread", recordThread);
+    ASSERT_EQ(luaL_dostring(L, "local console = kt.Director:getInstance():getConsole()\n"
+                               "console:addCommand({name = 'luaecho', help = 'echoes'}, function(fd, args)\n"
+                               "    recordThread()\n"
+                               "    console:send(fd, 'got:' .. args .. '|')\n"
+                               "end)"),
+              0)
+        << lua_tostring(L, -1);
+    Console* console = director->getConsole();
+    const int port = freePort();
+    ASSERT_TRUE(console->listenOnTCP(port));
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const std::string line = "luaecho hello\n";
+    ASSERT_EQ(::send(fd, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
+
+    std::string reply;
+    for (int i = 0; i < 500 && reply.find('|') == std::string::npos; ++i) {
+        director->mainLoop();
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 10) > 0) {
+            char buffer[256];
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            reply.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    ::close(fd);
+    console->stop();
+    EXPECT_NE(reply.find("got:hello|"), std::string::npos) << reply;
+    EXPECT_EQ(g_commandThread, std::this_thread::get_id());
+}
+
+} // namespace
