@@ -19,6 +19,7 @@ Update server:
   serverlist-fail[=N], update-fail[=N]
                   the first N requests (default every one) of the server list or the version
                   file are closed without a reply
+  no-range        patch requests get the whole archive with 200, whatever Range they carry
   md5=wrong|upper|none
                   how update.xml gives each archive's digest
 """
@@ -36,6 +37,7 @@ HTTP_FAULTS = {
     "serverlist-fail": None,
     "update-fail": None,
     "md5": None,
+    "no-range": None,
 }
 MD5_MODES = ("wrong", "upper", "none")
 
@@ -91,6 +93,10 @@ def parse(specs):
                     if text not in MD5_MODES:
                         raise FaultError("md5 wants one of %s" % ", ".join(MD5_MODES))
                     value = text
+                elif name == "no-range":
+                    if has_value:
+                        raise FaultError("fault %s takes no value" % name)
+                    value = None
                 else:
                     value = _number(name, text) if has_value else None
             else:

@@ -116,6 +116,7 @@ class Site:
                 # A kept-alive connection that dies is retried by clients: one request, one connection.
                 self.close_always = True
         self.cut_present, self.cut_bytes = faultlib.http_setting(fault_list, "patch-cut")
+        self.ignore_range = faultlib.http_setting(fault_list, "no-range")[0]
         self._cut_done = set()
         self._lock = threading.Lock()
         self._ws_count = 0
@@ -216,7 +217,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def _patch(self, patch, head):
         data = patch.data
-        wanted = parse_range(self.headers.get("Range"), len(data))
+        wanted = None if self.site.ignore_range else parse_range(self.headers.get("Range"), len(data))
         if wanted == "unsatisfiable":
             return self._reply(416, b"", headers=[("Content-Range", "bytes */%d" % len(data))], head=head)
         if wanted is not None:

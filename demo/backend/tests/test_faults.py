@@ -9,12 +9,12 @@ class FaultParseTest(unittest.TestCase):
         self.assertEqual([(f.name, f.value, f.connection) for f in parsed], [
             ("split", 2, None), ("merge", 5, None), ("drop", 2, 3), ("oversize", None, 1), ("delay", 800, None),
             ("md5", "upper", None), ("patch-cut", 100, None)])
-        self.assertEqual([(f.name, f.value) for f in faults.parse(["serverlist-fail", "update-fail=3"])],
-                         [("serverlist-fail", None), ("update-fail", 3)])
+        self.assertEqual([(f.name, f.value) for f in faults.parse(["serverlist-fail", "update-fail=3", "no-range"])],
+                         [("serverlist-fail", None), ("update-fail", 3), ("no-range", None)])
 
     def test_mistakes_are_refused(self):
         for spec in ("bogus", "split=x", "split=-1", "oversize=3", "merge=0", "drop=0", "drop@0", "drop@x",
-                     "md5", "md5=lower", "patch-cut@2", "delay=1.5"):
+                     "md5", "md5=lower", "patch-cut@2", "delay=1.5", "no-range=1"):
             with self.subTest(spec=spec):
                 with self.assertRaises(faults.FaultError):
                     faults.parse([spec])

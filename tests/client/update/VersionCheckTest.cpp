@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "UpdaterTestSupport.h"
+
+namespace fs = std::filesystem;
+using kite::test::BackendOptions;
+using kite::test::BackendProcess;
+using kite::test::UpdaterFixture;
+using Version = GameFileUtils::Version;
+
+namespace {
+
+TEST(UpdaterVersion, PartsAndOrder)
+{
+    const Version short12("1.2");
+    EXPECT_EQ(short12.first(), "1");
+    EXPECT_EQ(short12.second(), "2");
+    EXPECT_EQ(short12.third(), "");
+    EXPECT_EQ(short12.toString(), "1.2.");
+    EXPECT_EQ(Version("").toString(), "");
+    EXPECT_EQ(Version(" 1 . 0 . 3 .9").toString(), "1.0.3");
+
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        bool greater;
+        bool less;
+    };
+    const Case cases[] = {
+        {"1.0.2", "1.0.1", true, false},  {"1.0.1", "1.0.2", false, true},  {"1.10.0", "1.9.9", true, false},
+        {"1.0.01", "1.0.1", false, true}, {"1.0.1", "1.0.01", false, true}, {"1.0.0", "1.0.0", false, false},
+        {"", "1.0.0", false, true},       {"1.0.0", "", true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Version(c.a) > Version(c.b), c.greater) << c.a << " > " << c.b;
+        EXPECT_EQ(Version(c.a) < Version(c.b), c.less) << c.a << " < " << c.b;
+    }
+    Version kept("2.0.0");
+    kept = std::string();
+    EXPECT_EQ(kept.toString(), "2.0.0") << "assigning an empty text keeps the version";
+}
+
+TEST(UpdaterVersion, ListCursor)
+{
+    GameFileUtils::VersionList list;
+    for (const char* v : {"1.0.1", "1.0.2"})
+        list.add(new GameFileUtils::VersionTag{Version(v), std::string("p") + v, ""});
+    ASSERT_NE(list.setCurrentVersion("1.0.1"), nullptr);
+    EXPECT_EQ(list.next()->patch, "p1.0.2");
+    EXPECT_EQ(list.next(), nullptr);
+    EXPECT_EQ(list.setCurrentVersion("9.9.9"), nullptr);
+    EXPECT_EQ(list.current()->patch, "p1.0.1");
+}
+
+class NetVersionCheck : public ::testing::Test, public UpdaterFixture
+{
+protected:
+    std::unique_ptr<BackendProcess> start(const std::string& faults = "")
+    {
+        BackendOptions options;
+        options.contentDir = contentDir();
+        options.faults = faults;
+        auto backend = std::make_unique<BackendProcess>(options);
+        EXPECT_TRUE(backend->running()) << backend->error();
+        return backend;
+    }
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+};
+
+const char* kTwoServers = R"({"version": "1.0.2", "servers": [
+    {"id": 5, "name": "A", "hot": 1, "running": true, "port": "7000"},
+    {"id": 6, "name": "B", "hot": 2, "running": false}]})";
+
+TEST_F(NetVersionCheck, FirstLaunchWipesTheStorageAndFindsPatches)
+{
+    content(kTwoServers);
+    patchFile("1.0.1", "a.txt", "one");
+    patchFile("1.0.2", "a.txt", "two");
+    shipVersion(" 1.0.0\r\n");
+    folder.write("writable/update/stale.txt", "old");
+    auto backend = start();
+    GameFileUtils* updater = makeUpdater(*backend, recorder);
+
+    EXPECT_TRUE(updater->checkUpdate());
+    settle();
+    EXPECT_TRUE(recorder->events.empty());
+    EXPECT_FALSE(fs::exists(storage() + "stale.txt"));
+    struct stat info;
+    ASSERT_EQ(::stat(storage().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u) << "never world-writable";
+    EXPECT_EQ(stored(updater, "install-version-code"), "1.0.0");
+    EXPECT_EQ(updater->getInstallVersion(), "1.0.0");
+    EXPECT_EQ(updater->getServerVersion().toString(), "1.0.2");
+    ASSERT_EQ(updater->getVersionList().tags().size(), 2u);
+    EXPECT_EQ(updater->getVersionList().tags()[1]->patch, "patch-1.0.2.zip");
+    EXPECT_EQ(updater->getVersionList().tags()[1]->md5.size(), 32u);
+
+    ASSERT_EQ(updater->getServerNum(), 2);
+    EXPECT_EQ(updater->getGameSever(0)->id, 5);
+    EXPECT_TRUE(updater->getGameSever(0)->isHotServer());
+    EXPECT_TRUE(updater->getGameSever(0)->isOnRunning());
+    EXPECT_EQ(updater->getGameSever(0)->port, "7000");
+    EXPECT_FALSE(updater->getGameSever(1)->isHotServer()) << "hot 2 is not hot";
+    EXPECT_FALSE(updater->getGameSever(1)->isOnRunning());
+    EXPECT_EQ(updater->getGameSever(2), nullptr);
+    int index = -1;
+    EXPECT_EQ(updater->findGameServerByName("B", index), updater->getGameSever(1));
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(updater->findGameServerByName("C", index), nullptr);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(updater->findGameServerByID(6)->name, "B");
+}
+
+TEST_F(NetVersionCheck, SameVersionIsNothingToUpdate)
+{
+    content(R"({"version": "1.0.0"})");
+    shipVersion("1.0.0");
+    auto backend = start();
+    GameFileUtils* updater = makeUpdater(*backend, recorder);
+    updater->update();
+    settle();
+    EXPECT_FALSE(updater->isBusy());
+    EXPECT_EQ(recorder->events, std::vector<std::string>{"error 2 version:1.0.0"});
+    EXPECT_EQ(stored(updater, "current-version-code"), "1.0.0");
+    EXPECT_EQ(stored(updater, "downloaded-version-code"), "1.0.0");
+}
+
+TEST_F(NetVersionCheck, ChangedShippedVersionWipesOldPatches)
+{
+    content(R"({"version": "1.0.0"})");
+    shipVersion("1.0.0");
+    auto backend = start();
+    {
+        GameFileUtils* updater = makeUpdater(*backend, recorder);
+        EXPECT_FALSE(updater->checkUpdate());
+        kite::UserDefault::getInstance()->setStringForKey(updater->versionKey("current-version-code").c_str(), "1.0.3");
+        kite::UserDefault::getInstance()->setStringForKey(updater->versionKey("downloaded-version-code").c_str(),
+                                                          "1.0.3");
+        folder.write("writable/update/src/patched.lua", "old patch");
+        // Same shipped version: the patches stay.
+        GameFileUtils* again = makeUpdater(*backend, recorder);
+        EXPECT_FALSE(again->checkUpdate());
+        EXPECT_TRUE(fs::exists(storage() + "src/patched.lua"));
+        EXPECT_EQ(stored(again, "current-version-code"), "1.0.3");
+    }
+    shipVersion("2.0.0");
+    GameFileUtils* updater = makeUpdater(*backend, recorder);
+    EXPECT_FALSE(updater->checkUpdate());
+    EXPECT_FALSE(fs::exists(storage() + "src"));
+    EXPECT_TRUE(fs::is_directory(storage()));
+    EXPECT_EQ(stored(updater, "install-version-code"), "2.0.0");
+    // The wipe dropped 1.0.3; the new shipped build is above the server's, so it is the current one.
+    EXPECT_EQ(stored(updater, "current-version-code"), "2.0.0");
+    EXPECT_EQ(stored(updater, "downloaded-version-code"), "2.0.0");
+    settle();
+    EXPECT_EQ(recorder->events.back(), "error 2 version:1.0.0");
+}
+
+TEST_F(NetVersionCheck, NewerServerVersionMidSession)
+{
+    content(R"({"version": "1.0.1"})");
+    patchFile("1.0.1", "a.txt", "one");
+    shipVersion("1.0.0");
+    auto backend = start();
+    GameFileUtils* updater = makeUpdater(*backend, recorder);
+    kite::UserDefault::getInstance()->setStringForKey(updater->versionKey("install-version-code").c_str(), "1.0.0");
+    kite::UserDefault::getInstance()->setStringForKey(updater->versionKey("current-version-code").c_str(), "1.0.1");
+    EXPECT_FALSE(updater->checkUpdate());
+    backend.reset();
+    content(R"({"version": "1.0.2"})");
+    patchFile("1.0.2", "a.txt", "two");
+    backend = start();
+    updater->setVersionFileUrl(backend->httpUrl() + "/update/update.xml");
+    updater->setServerListPath(backend->httpUrl() + "/update/serverlist.xml");
+    EXPECT_FALSE(updater->checkUpdate());
+    EXPECT_FALSE(updater->checkUpdate());
+    settle();
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"error 2 version:1.0.0", "error 1 4", "error 1 4"}));
+}
+
+TEST_F(NetVersionCheck, TenFailedFetchesGiveOneError)
+{
+    struct Case
+    {
+        const char* faults;
+        const char* error;
+    };
+    for (const Case& c : {Case{"serverlist-fail", "error 1 1"}, Case{"update-fail", "error 1 2"}}) {
+        content(R"({"version": "1.0.0"})");
+        shipVersion("1.0.0");
+        auto backend = start(c.faults);
+        auto seen = std::make_shared<Recorder>();
+        GameFileUtils* updater = makeUpdater(*backend, seen);
+        updater->update();
+        settle();
+        EXPECT_EQ(seen->events, std::vector<std::string>{c.error}) << c.faults;
+        EXPECT_FALSE(updater->isBusy());
+        updater->update();
+        settle();
+        EXPECT_EQ(seen->events.size(), 1u) << "a failed fetch ends this updater's checks";
+    }
+}
+
+TEST_F(NetVersionCheck, NineFailuresThenSuccessIsNoError)
+{
+    content(R"({"version": "1.0.0"})");
+    shipVersion("1.0.0");
+    auto backend = start("serverlist-fail=9,update-fail=9");
+    GameFileUtils* updater = makeUpdater(*backend, recorder);
+    EXPECT_FALSE(updater->checkUpdate());
+    settle();
+    EXPECT_EQ(recorder->events, std::vector<std::string>{"error 2 version:1.0.0"});
+}
+
+// Error pages and bodies that are not the list are failed attempts, not "nothing to update".
+TEST_F(NetVersionCheck, ErrorStatusOrForeignBodyIsAFailedFetch)
+{
+    content(R"({"version": "1.0.0"})");
+    shipVersion("1.0.0");
+    auto backend = start();
+    struct Case
+    {
+        std::string versionUrl;
+        const char* error;
+    };
+    const Case cases[] = {
+        {backend->httpUrl() + "/update/missing.xml", "error 1 2"},    // 404
+        {backend->httpUrl() + "/update/serverlist.xml", "error 1 2"}, // parses, wrong root
+    };
+    for (const Case& c : cases) {
+        auto seen = std::make_shared<Recorder>();
+        GameFileUtils* updater = makeUpdater(*backend, seen);
+        updater->setVersionFileUrl(c.versionUrl);
+        EXPECT_FALSE(updater->checkUpdate());
+        settle();
+        EXPECT_EQ(seen->events, std::vector<std::string>{c.error}) << c.versionUrl;
+        EXPECT_EQ(stored(updater, "current-version-code"), "") << "a failed check records nothing";
+    }
+    auto seen = std::make_shared<Recorder>();
+    GameFileUtils* updater = makeUpdater(*backend, seen);
+    updater->setServerListPath(backend->httpUrl() + "/patches/none.zip");
+    EXPECT_FALSE(updater->checkUpdate());
+    settle();
+    EXPECT_EQ(seen->events, std::vector<std::string>{"error 1 1"});
+}
+
+TEST_F(NetVersionCheck, MissingShippedVersionIsEmpty)
+{
+    content(R"({"version": "1.0.1"})");
+    patchFile("1.0.1", "a.txt", "one");
+    auto backend = start();
+    GameFileUtils* updater = makeUpdater(*backend, recorder);
+    EXPECT_TRUE(updater->checkUpdate()) << "an empty install version is below every server version";
+    EXPECT_EQ(stored(updater, "install-version-code"), "");
+}
+
+} // namespace
