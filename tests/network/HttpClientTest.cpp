@@ -13,6 +13,7 @@
 #include "runtime/Director.h"
 #include "runtime/Engine.h"
 #include "support/BackendProcess.h"
+#include "support/ClosedPort.h"
 #include "support/LoopbackHttpServer.h"
 
 using namespace kite;
@@ -233,12 +234,10 @@ TEST_F(NetHttpClient, ARedirectKeepsOnlyTheFinalBody)
 
 TEST_F(NetHttpClient, ConnectionFailuresAndOversizedBodiesFailWithCodeMinusOne)
 {
-    // A port that was just free: the connection is refused.
-    int closedPort;
-    {
-        LoopbackHttpServer probe({""});
-        closedPort = probe.port();
-    }
+    // A port that refuses connections: the request fails.
+    kite::test::ClosedPort closed;
+    ASSERT_NE(closed.port(), 0);
+    const int closedPort = closed.port();
     LoopbackHttpServer big({LoopbackHttpServer::reply("200 OK", "", std::string(4096, 'x'))});
     HttpClient* client = HttpClient::getInstance();
     client->setMaxResponseBytes(1000);

@@ -13,7 +13,7 @@
 #include "runtime/Director.h"
 #include "runtime/Engine.h"
 #include "support/BackendProcess.h"
-#include "support/LoopbackHttpServer.h"
+#include "support/ClosedPort.h"
 
 using namespace kite;
 using namespace kite::network;
@@ -200,11 +200,9 @@ TEST_F(NetWebSocket, EchoesTextAndBinaryWholeOnTheMainThread)
 
 TEST_F(NetWebSocket, ARefusedConnectionGivesErrorThenClose)
 {
-    int closedPort;
-    {
-        kite::test::LoopbackHttpServer probe({""});
-        closedPort = probe.port();
-    }
+    kite::test::ClosedPort closed;
+    ASSERT_NE(closed.port(), 0);
+    const int closedPort = closed.port();
     Recorder recorder;
     WebSocket socket;
     ASSERT_TRUE(socket.init(recorder, "ws://127.0.0.1:" + std::to_string(closedPort) + "/ws"));
