@@ -22,6 +22,15 @@ void store(const char* key, const char* value)
     kite::UserDefault::getInstance()->setStringForKey(key, value);
 }
 
+// Stops the music that plays, keeping its data for the next play.
+KiteAudio::SimpleAudioEngine* stopPlayingMusic()
+{
+    KiteAudio::SimpleAudioEngine* audio = KiteAudio::SimpleAudioEngine::getInstance();
+    if (audio->isBackgroundMusicPlaying())
+        audio->stopBackgroundMusic(false);
+    return audio;
+}
+
 } // namespace
 
 MusicManage* MusicManage::GetInstance()
@@ -36,10 +45,7 @@ void MusicManage::playBGMusic(const std::string& name)
     const std::string file = name + ".mp3";
     if (!switchedOn(kMusicKey))
         return;
-    KiteAudio::SimpleAudioEngine* audio = KiteAudio::SimpleAudioEngine::getInstance();
-    if (audio->isBackgroundMusicPlaying())
-        audio->stopBackgroundMusic(false);
-    audio->playBackgroundMusic(file.c_str(), true);
+    stopPlayingMusic()->playBackgroundMusic(file.c_str(), true);
 }
 
 void MusicManage::playEffect(const std::string& name)
@@ -57,9 +63,7 @@ void MusicManage::playClickEffect()
 
 void MusicManage::stopMusic()
 {
-    KiteAudio::SimpleAudioEngine* audio = KiteAudio::SimpleAudioEngine::getInstance();
-    if (audio->isBackgroundMusicPlaying())
-        audio->stopBackgroundMusic(false);
+    stopPlayingMusic();
     store(kMusicKey, "0");
 }
 

@@ -22,7 +22,7 @@ def _write_atomically(path, data):
 
 
 class Backend:
-    def __init__(self, content_dir, port_file, server_xml=None, use_tls=False, fault_specs=(), login=None,
+    def __init__(self, content_dir, port_file, server_xml=None, use_tls=False, fault_lists=(), login=None,
                  journal_path=None):
         """Binds every server (nothing is served before start()). login: None (as backend.json
         says), "accept" or "reject"."""
@@ -34,7 +34,7 @@ class Backend:
         self.ca_file = os.path.join(folder, "ca.pem") if use_tls else None
 
         self.content = contentlib.Content(content_dir)
-        self.faults = faultlib.parse(fault_specs)
+        self.faults = faultlib.parse(fault_lists)
         self.journal = journallib.Journal(self.journal_path)
         accept = self.content.login_accept if login is None else login == "accept"
         check = web.LoginCheck(accept, self.content.product_code, self.content.login_tokens)

@@ -66,11 +66,11 @@ def _number(name, text):
     return value
 
 
-def parse(specs):
+def parse(fault_lists):
     """Parses fault lists (strings, each comma-separated) into a list of Fault."""
     faults = []
-    for spec in specs:
-        for item in spec.split(","):
+    for fault_list in fault_lists:
+        for item in fault_list.split(","):
             item = item.strip()
             if not item:
                 continue

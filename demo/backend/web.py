@@ -34,10 +34,10 @@ def parse_range(header, size):
     "unsatisfiable". Forms other than one bytes range are ignored, as HTTP allows."""
     if header is None:
         return None
-    unit, _, spec = header.strip().partition("=")
-    if unit.strip().lower() != "bytes" or "," in spec:
+    unit, _, ranges = header.strip().partition("=")
+    if unit.strip().lower() != "bytes" or "," in ranges:
         return None
-    first, dash, last = spec.strip().partition("-")
+    first, dash, last = ranges.strip().partition("-")
     if not dash or (first and not first.isdigit()) or (last and not last.isdigit()) or not (first or last):
         return None
     if not first:

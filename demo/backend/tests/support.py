@@ -35,7 +35,7 @@ class RunningBackend:
         self.content = ContentFolder(settings, files)
         self.run_folder = tempfile.mkdtemp(prefix="kite-backend-run-")
         self.backend = app.Backend(self.content.path, os.path.join(self.run_folder, "ports.json"), use_tls=tls,
-                                   fault_specs=list(faults), login=login)
+                                   fault_lists=list(faults), login=login)
         self.backend.start()
         with open(os.path.join(self.run_folder, "ports.json")) as f:
             self.ports = json.load(f)

@@ -13,11 +13,11 @@ class FaultParseTest(unittest.TestCase):
                          [("serverlist-fail", None), ("update-fail", 3), ("no-range", None)])
 
     def test_mistakes_are_refused(self):
-        for spec in ("bogus", "split=x", "split=-1", "oversize=3", "merge=0", "drop=0", "drop@0", "drop@x",
+        for wrong in ("bogus", "split=x", "split=-1", "oversize=3", "merge=0", "drop=0", "drop@0", "drop@x",
                      "md5", "md5=lower", "patch-cut@2", "delay=1.5", "no-range=1"):
-            with self.subTest(spec=spec):
+            with self.subTest(fault=wrong):
                 with self.assertRaises(faults.FaultError):
-                    faults.parse([spec])
+                    faults.parse([wrong])
 
     def test_a_plan_holds_the_faults_of_its_connection(self):
         parsed = faults.parse(["delay=10,drop@2,split=1@1,md5=none"])
