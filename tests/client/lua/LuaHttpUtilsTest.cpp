@@ -75,6 +75,26 @@ TEST_F(LuaHttpUtils, TheFirstReceiverOfATagStaysAndALaterHandlerIsReleased)
     EXPECT_EQ(stackTop(), 0);
 }
 
+// A receiver that unregisters its own tag (a one-shot reply) destroys itself during delivery;
+// nothing of it is touched afterwards, and the next reply finds no receiver.
+TEST_F(LuaHttpUtils, AReceiverMayUnregisterItsOwnTagWhileItRuns)
+{
+    const int handlers = registryEntryCount(kHandlers);
+    run("function once(tag, data) got[#got + 1] = 'f:' .. data HttpUtils:unregisterProtocolCallback(tag) end\n"
+        "HttpUtils:registerNetRecvScriptCallback('/once', 'once')\n"
+        "HttpUtils:registerNetRecvScriptHandler('/one', function(event, msg)"
+        "  got[#got + 1] = 'h:' .. event HttpUtils:unregisterProtocolCallback('/one') end)");
+    for (int i = 0; i < 2; ++i) {
+        reply("/once", "a");
+        reply("/one", "b");
+    }
+    EXPECT_EQ(dump("got"), R"({[1]="f:a",[2]="h:HTTP_NET_EVENT"})");
+    EXPECT_EQ(registryEntryCount(kHandlers), handlers);
+    EXPECT_FALSE(command->isExistProtocol("/once"));
+    EXPECT_FALSE(command->isExistProtocol("/one"));
+    EXPECT_EQ(stackTop(), 0);
+}
+
 // A script cannot take over a built-in receiver.
 TEST_F(LuaHttpUtils, BuiltInTagsKeepTheirReceivers)
 {
