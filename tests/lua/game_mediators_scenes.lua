@@ -169,3 +169,18 @@ check.eq(tolua.isnull(ui), false, "the layer lives with its scene")
 lone:delete()
 check.eq(tolua.isnull(ui), true, "the layer's value empties when the layer dies")
 check.eq(tolua.isnull(background), true, "so does the background's")
+
+-- A scene base owned by Lua goes when its value is collected (its layers with it); one made by
+-- new stays.
+local function sceneWithLayer(make)
+    local made = make()
+    check.truthy(native.initScene(made))
+    return made:getUILayer()
+end
+local ownedLayer = sceneWithLayer(function() return GameSceneBase() end)
+local keptLayer = sceneWithLayer(function() return GameSceneBase:new() end)
+step(1) -- the stages nobody runs go
+collectgarbage()
+collectgarbage()
+check.eq(tolua.isnull(ownedLayer), true, "collected with its Lua-owned scene")
+check.eq(tolua.isnull(keptLayer), false, "a scene made by new is not Lua's")
