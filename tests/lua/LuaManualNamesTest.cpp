@@ -9,6 +9,7 @@
 #include "tolua++.h"
 
 #include "lua/LuaManualBindings.h"
+#include "platform/Application.h"
 #include "lua/LuaModules.h"
 
 namespace {
@@ -181,6 +182,37 @@ TEST(LuaManualNamesTest, EveryHandWrittenNameIsLiveAndTheReplacedGeneratedOnesAr
                                "    'mat4_multiply', 'vec3_cross'}) do assert(type(_G[n]) == 'function', n) end"),
               0)
         << lua_tostring(L, -1);
+    lua_close(L);
+}
+
+class PhoneApplication : public kite::Application
+{
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+// The Linux layer reports the phone platform, so both questions answer true while the application
+// exists; without one there is no device to ask about.
+TEST(LuaManualNamesTest, SixtyFourBitQuestionsAnswerTrueOnThePhonePlatform)
+{
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    register_all_kite(L);
+    register_all_kite_manual(L);
+    lua_settop(L, 0);
+    const char* ask = "return kt.Application:isIOS64bit(), kt.Application:is64BitIOSDevice()";
+    {
+        PhoneApplication application;
+        ASSERT_EQ(luaL_dostring(L, ask), 0) << lua_tostring(L, -1);
+        EXPECT_EQ(lua_toboolean(L, 1), 1);
+        EXPECT_EQ(lua_toboolean(L, 2), 1);
+        lua_settop(L, 0);
+    }
+    ASSERT_EQ(luaL_dostring(L, ask), 0) << lua_tostring(L, -1);
+    EXPECT_EQ(lua_toboolean(L, 1), 0);
+    EXPECT_EQ(lua_toboolean(L, 2), 0);
     lua_close(L);
 }
 
