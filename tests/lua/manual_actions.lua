@@ -129,10 +129,19 @@ check.eq(sprite:getBlendFunc().dst, 1, "table dst")
 draw:setBlendFunc(1, 0)
 check.eq(draw:getBlendFunc().dst, 0, "draw node")
 
--- Particle systems (a preset reaches its base class's binding) and particle batch nodes.
+-- Every class of the family, particle systems included (a preset reaches its base class's
+-- binding), and an atlas node through a class derived from it.
 local fire = kt.ParticleFire:create()
 local particleBatch = kt.ParticleBatchNode:createWithTexture(fire:getTexture())
-for _, target in ipairs({fire, particleBatch}) do
+local maps = (debug.getinfo(1, "S").source:match("^@?(.*/)") or "./") .. "../fixtures/tilemaps/"
+local family = {
+    fire, particleBatch, kt.Sprite:create(), kt.LayerColor:create(), kt.DrawNode:create(),
+    kt.SpriteBatchNode:createWithTexture(fire:getTexture()),
+    kt.MotionStreak:create(0.5, 1, 8, {r = 255, g = 0, b = 0}, fire:getTexture()),
+    kt.TileMapAtlas:create(maps .. "colors.png", maps .. "atlas-4x3.tga", 16, 16),
+}
+check.eq(#family, 8, "all made")
+for _, target in ipairs(family) do
     local name = tolua.type(target)
     target:setBlendFunc(1, 771)
     check.eq(target:getBlendFunc().src, 1, name .. " pair src")
