@@ -346,6 +346,11 @@ TEST_F(E2eDemoTest, UnreachableUpdateServerKeepsTheLauncherUp)
     ASSERT_GE(shot.steps().size(), 2u) << shot.out;
     EXPECT_EQ(shot.steps()[0], "launcher");
     EXPECT_EQ(shot.steps()[1].rfind("failed: update error 1", 0), 0u) << shot.out;
+    // Ten failed attempts, one error.
+    int failures = 0;
+    for (const std::string& step : shot.steps())
+        failures += step.rfind("failed:", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(failures, 1) << shot.out;
     EXPECT_EQ(shot.lastGameFrame(), -1);
     ASSERT_FALSE(shot.pixels.empty());
     EXPECT_GT(shot.count(kLauncherBackground, 3), kWidth * kHeight / 2);
