@@ -358,6 +358,25 @@ TEST_F(GlLauncherScene, UpdaterReportsBecomeScriptEvents)
               (std::vector<std::string>{"SDK_LOGOUT 01 00 00 00", "SDK_LOGOUT 02 00 00 00", "MEMORY_WARNING"}));
 }
 
+// The base's script events: nothing without a name or a handler; a connection event of no bytes
+// still reaches the script, other tags do not.
+TEST_F(GlLauncherScene, ScriptEventsNeedANameAndAHandler)
+{
+    LauncherScene* launcher = makeLauncher();
+    ASSERT_NE(launcher, nullptr);
+    launcher->sendScriptEvent("", nullptr);
+    launcher->sendScriptEvent(nullptr, nullptr);
+    launcher->onNetEvent("net_event", "", 0, 0);
+    launcher->onNetEvent("other", "\x01", 1, 0);
+    EXPECT_EQ(events(true), std::vector<std::string>{"NET_EVENT "});
+
+    LauncherScene* silent = LauncherScene::createScene();
+    ASSERT_NE(silent, nullptr);
+    silent->sendScriptEvent("LOADING_SUCCESS", nullptr);
+    silent->onUpdateError(GameFileUtils::NETWORK, "x");
+    EXPECT_EQ(events(true), std::vector<std::string>{"NET_EVENT "});
+}
+
 TEST_F(GlLauncherScene, RoleRepliesAndTheReceiversLifetime)
 {
     GameSession* session = GameSession::getInstance();
