@@ -96,6 +96,10 @@ TEST_F(GlLuaGameScenes, ScenesComeTypedAsTheBaseAndCastToTheirClass)
     EXPECT_EQ(dump("launcher:getGameServerNum()"), "0");
     EXPECT_EQ(dump("{launcher:getGameServerId(0), launcher:getGameServerName(-1), launcher:isGameServerHot(5)}"),
               R"({[1]=0,[2]="",[3]=false})");
+    // Entries outside the list are never read: none for every index a script can give.
+    EXPECT_EQ(dump("{launcher:getGameServer(0) == nil, launcher:getGameServer(-1) == nil, "
+                   "launcher:getGameServer(1e12) == nil, launcher:findGameServerById(1) == nil}"),
+              R"({[1]=true,[2]=true,[3]=true,[4]=true})");
     EXPECT_EQ(dump("tolua.type(launcher:getUILayer())"), R"("kite::Layer")");
     EXPECT_EQ(dump("tolua.type(launcher:getStage())"), R"("kite::Scene")");
     EXPECT_EQ(dump("tolua.type(launcher:getBackground())"), R"("kite::Sprite")");

@@ -26,7 +26,7 @@
 #include "game/RuntimeScene.h"
 #include "lua/LuaBexaApp.h"
 #include "lua/LuaEngine.h"
-#include "lua/LuaNetUtils.h"
+#include "lua/LuaTcpNetManual.h"
 #include "lua/LuaStack.h"
 #include "lua/LuaTestSupport.h"
 #include "lua/ScriptHandlerMgr.h"
@@ -92,7 +92,7 @@ protected:
         engine = test::startLuaEngine();
         ASSERT_NE(engine, nullptr);
         L = engine->getLuaStack()->luaState();
-        lua_register_NetUtils(L);
+        tolua_TcpNetManual_open(L);
         lua_register_BexaApp(L);
         lua_register(L, "peek", peek);
         test::runLua(L, "events = {} appEvents = {} "
