@@ -287,7 +287,12 @@ int drawElements(lua_State* L)
     if (type != GL_UNSIGNED_BYTE && type != GL_UNSIGNED_SHORT && type != GL_UNSIGNED_INT)
         return 0;
     if (size <= 0) {
-        glDrawElements(mode, count, type, nullptr);
+        // The indices come from the bound element buffer; with none, GL would read them from
+        // address 0.
+        GLint elements = 0;
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elements);
+        if (elements != 0)
+            glDrawElements(mode, count, type, nullptr);
         return 0;
     }
     // GL reads count indices: the buffer holds that many even when the script gave fewer.

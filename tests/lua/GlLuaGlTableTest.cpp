@@ -251,6 +251,8 @@ TEST_F(GlLuaGlTableTest, ScriptProgramsAndBuffersDraw)
     run("elements = gl._createBuffer() gl._bindBuffer(0x8893, elements) "
         "gl.bufferData(0x8893, 2, {math.ldexp(1, -133), math.ldexp(1, -148)}, 0x88E4)");
     EXPECT_EQ(drawn("gl.drawElements(4, 3, 0x1403, 0)"), "255,0,0,255") << "element buffer";
+    // Without an element buffer nothing is drawn: GL would read the indices from address 0.
+    EXPECT_EQ(drawn("gl._bindBuffer(0x8893, 0) gl.drawElements(4, 3, 0x1403, 0)"), "0,0,0,255") << "no element buffer";
     run("gl._bindBuffer(0x8893, 0) gl._bindBuffer(0x8892, 0) gl.disableVertexAttribArray(0) "
         "gl._deleteBuffer(buffer) gl._deleteBuffer(elements) gl._useProgram(0) "
         "gl.detachShader(p, vs) gl._deleteShader(vs) gl._deleteShader(fs) gl._deleteProgram(p) "

@@ -149,17 +149,21 @@ other:setLocalZOrder(5)
 scene:addChild(other)
 local otherCalls = 0
 other:registerScriptDrawHandler(function() otherCalls = otherCalls + 1 end)
+-- A frame first, so that only the scene holds the two nodes.
+step(1)
+check.eq(calls, 3, "drawn")
+check.eq(otherCalls, 1, "drawn too")
 node:registerScriptDrawHandler(function()
     calls = calls + 1
     node:removeFromParent()
     other:removeFromParent()
 end)
 step(1)
-check.eq(calls, 3, "ran once")
-check.eq(otherCalls, 1, "the other node was queued and still ran")
+check.eq(calls, 4, "ran once")
+check.eq(otherCalls, 2, "the other node was queued and still ran")
 step(2)
-check.eq(calls, 3, "removed")
-check.eq(otherCalls, 1, "removed too")
+check.eq(calls, 4, "removed")
+check.eq(otherCalls, 2, "removed too")
 -- Their functions went with them.
 check.eq(registry.functionCount(), start, "nodes gone, functions gone")
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(LuaGlExtensionsTest, NamesAreCutAtSpacesAndCommas)
+TEST(LuaGlTableTest, NamesAreCutAtSpacesAndCommas)
 {
     struct Case
     {
@@ -35,7 +35,7 @@ TEST(LuaGlExtensionsTest, NamesAreCutAtSpacesAndCommas)
         EXPECT_EQ(kite::lua_gl::extensionNames(c.text), c.names) << (c.text ? c.text : "(null)");
 }
 
-TEST(LuaGlExtensionsTest, NoContextGivesNoNames)
+TEST(LuaGlTableTest, NoContextGivesNoNames)
 {
     if (eglGetCurrentContext() != EGL_NO_CONTEXT)
         GTEST_SKIP() << "a context is current in this process";
@@ -48,6 +48,20 @@ TEST(LuaGlExtensionsTest, NoContextGivesNoNames)
     EXPECT_STREQ(lua_tostring(L, -2), "table");
     EXPECT_EQ(lua_tointeger(L, -1), 0);
     stack->release();
+}
+
+TEST(LuaGlTableTest, DrawHandlerFunctionsNeedTheClass)
+{
+    EXPECT_EQ(register_glnode_manual(nullptr), 0);
+    // A state without kt.GLNode gets nothing and keeps its stack.
+    lua_State* L = luaL_newstate();
+    ASSERT_NE(L, nullptr);
+    lua_pushinteger(L, 7);
+    EXPECT_EQ(register_glnode_manual(L), 1);
+    EXPECT_EQ(lua_gettop(L), 1);
+    lua_getfield(L, LUA_REGISTRYINDEX, "kt.GLNode");
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_close(L);
 }
 
 } // namespace
