@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -156,10 +157,45 @@ template <class T> bool readArray(lua_State* L, int lo, int64_t n, int64_t room,
     return true;
 }
 
-// Bytes of a width x height rectangle of pixels in client memory, rows padded to the pack or
-// unpack alignment. Unknown formats and types count at their widest, so the figure is never short;
-// saturates instead of overflowing.
-int64_t imageBytes(int64_t width, int64_t height, GLenum format, GLenum type, GLenum alignmentName)
+// The pixel storage parameters of one direction: the alignment, and the row length and skips of
+// the extension (core in ES 3) that lets scripts set them.
+struct PixelStore
+{
+    GLenum alignment;
+    GLenum rowLength;
+    GLenum skipRows;
+    GLenum skipPixels;
+    const char* extension;
+};
+const PixelStore kPackStore{GL_PACK_ALIGNMENT, 0x0D02, 0x0D03, 0x0D04, "GL_NV_pack_subimage"};
+const PixelStore kUnpackStore{GL_UNPACK_ALIGNMENT, 0x0CF2, 0x0CF3, 0x0CF4, "GL_EXT_unpack_subimage"};
+
+// Whether GL takes the row length and skips; asked only then, so no query adds a GL error of ours
+// for the script to read.
+bool hasSubimageStore(const PixelStore& store)
+{
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (version && std::strncmp(version, "OpenGL ES ", 10) == 0 && version[10] >= '3')
+        return true;
+    const std::vector<std::string> names =
+        kite::lua_gl::extensionNames(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)));
+    return std::find(names.begin(), names.end(), store.extension) != names.end();
+}
+
+int64_t saturatingMultiply(int64_t a, int64_t b)
+{
+    return b != 0 && a > std::numeric_limits<int64_t>::max() / b ? std::numeric_limits<int64_t>::max() : a * b;
+}
+
+int64_t saturatingAdd(int64_t a, int64_t b)
+{
+    return a > std::numeric_limits<int64_t>::max() - b ? std::numeric_limits<int64_t>::max() : a + b;
+}
+
+// Bytes of client memory GL reads or writes for a width x height rectangle of pixels, with the
+// alignment, row length and skips in force. Unknown formats and types count at their widest, so the
+// figure is never short; saturates instead of overflowing.
+int64_t imageBytes(int64_t width, int64_t height, GLenum format, GLenum type, const PixelStore& store)
 {
     if (width <= 0 || height <= 0)
         return 0;
@@ -193,11 +229,21 @@ int64_t imageBytes(int64_t width, int64_t height, GLenum format, GLenum type, GL
     }
     }
     GLint alignment = 4;
-    glGetIntegerv(alignmentName, &alignment);
+    GLint rowLength = 0;
+    GLint skipRows = 0;
+    GLint skipPixels = 0;
+    glGetIntegerv(store.alignment, &alignment);
     if (alignment < 1 || alignment > 8)
         alignment = 8;
-    const int64_t row = (width * pixel + alignment - 1) / alignment * alignment;
-    return row > std::numeric_limits<int64_t>::max() / height ? std::numeric_limits<int64_t>::max() : row * height;
+    if (hasSubimageStore(store)) {
+        glGetIntegerv(store.rowLength, &rowLength);
+        glGetIntegerv(store.skipRows, &skipRows);
+        glGetIntegerv(store.skipPixels, &skipPixels);
+    }
+    const int64_t pixelsPerRow = std::max<int64_t>(width, rowLength);
+    const int64_t row = (pixelsPerRow * pixel + alignment - 1) / alignment * alignment;
+    const int64_t rows = saturatingMultiply(row, int64_t{std::max(skipRows, 0)} + height);
+    return saturatingAdd(rows, (int64_t{std::max(skipPixels, 0)} + width) * pixel);
 }
 
 // A Lua array of n copies of the bytes (1-based).
@@ -494,7 +540,7 @@ int readPixels(lua_State* L)
     const GLenum format = u32(L, 5);
     const GLenum type = u32(L, 6);
     const int64_t size = i32(L, 7);
-    const int64_t bytes = std::max(size, imageBytes(width, height, format, type, GL_PACK_ALIGNMENT));
+    const int64_t bytes = std::max(size, imageBytes(width, height, format, type, kPackStore));
     if (size <= 0 || bytes > kMaxScriptBuffer) {
         lua_newtable(L);
         return 1;
@@ -522,7 +568,7 @@ int texImage2D(lua_State* L)
     const GLenum type = u32(L, 8);
     const int64_t size = i32(L, 9);
     std::vector<GLubyte> pixels;
-    if (size > 0 && !readArray(L, 10, size, imageBytes(width, height, format, type, GL_UNPACK_ALIGNMENT), pixels))
+    if (size > 0 && !readArray(L, 10, size, imageBytes(width, height, format, type, kUnpackStore), pixels))
         return 0;
     glTexImage2D(u32(L, 1), i32(L, 2), i32(L, 3), width, height, i32(L, 6), format, type,
                  size > 0 ? pixels.data() : nullptr);
@@ -537,7 +583,7 @@ int texSubImage2D(lua_State* L)
     const GLenum format = u32(L, 7);
     const GLenum type = u32(L, 8);
     const int64_t size = i32(L, 9);
-    const int64_t bytes = std::max(size, imageBytes(width, height, format, type, GL_UNPACK_ALIGNMENT));
+    const int64_t bytes = std::max(size, imageBytes(width, height, format, type, kUnpackStore));
     if (size <= 0 || bytes > kMaxScriptBuffer) {
         lua_newtable(L);
         return 1;

@@ -94,6 +94,8 @@ TEST_F(GlLuaGlTableTest, GLNodeClearsAScissoredRectangle)
               "gl.disable(0x0C11) pixels = gl.readPixels(8, 8, 1, 1, 0x1908, 0x1401, 6)");
     run("assert(#pixels == 6) assert(pixels[1] == 255 and pixels[2] == 0 and pixels[4] == 255, "
         "table.concat(pixels, ',')) assert(pixels[5] == 0 and pixels[6] == 0)");
+    // Fewer bytes asked for than GL writes: GL writes into room of its own, the script gets its four.
+    run("local p = gl.readPixels(8, 8, 2, 2, 0x1908, 0x1401, 4) assert(#p == 4 and p[1] == 255 and p[2] == 0)");
 }
 
 TEST_F(GlLuaGlTableTest, DrawPrimitivesDrawWhereTheyAreAsked)
@@ -201,8 +203,26 @@ TEST_F(GlLuaGlTableTest, TexturesAndFramebuffersRoundTrip)
     run("gl._texImage2D(0x0DE1, 0, 0x1908, 2, 2, 0, 0x1908, 0x1401, 4, {200, 201, 202, 203}) "
         "local p = gl.readPixels(0, 0, 2, 2, 0x1908, 0x1401, 16) assert(p[1] == 200 and p[4] == 203) "
         "for i = 5, 16 do assert(p[i] == 0, table.concat(p, ',')) end");
-    run("local zeros = gl._texSubImage2D(0x0DE1, 0, 0, 0, 1, 1, 0x1908, 0x1401, 4) assert(#zeros == 4) "
-        "local p = gl.readPixels(0, 0, 1, 1, 0x1908, 0x1401, 4) assert(p[1] == 0 and p[4] == 0)");
+    run("gl._texImage2D(0x0DE1, 0, 0x1908, 2, 2, 0, 0x1908, 0x1401, 16, {9,9,9,9, 9,9,9,9, 9,9,9,9, 9,9,9,9})");
+    // A 2 x 2 upload given 4 bytes: zeros for the whole rectangle.
+    run("local zeros = gl._texSubImage2D(0x0DE1, 0, 0, 0, 2, 2, 0x1908, 0x1401, 4) assert(#zeros == 4) "
+        "local p = gl.readPixels(0, 0, 2, 2, 0x1908, 0x1401, 16) "
+        "for i = 1, 16 do assert(p[i] == 0, table.concat(p, ',')) end");
+    // Rows a script spaces apart with the row length: GL reads and writes the whole extent, and what
+    // lies past the script's data is zero.
+    run("gl.pixelStorei(0x0CF2, 4) "
+        "gl._texImage2D(0x0DE1, 0, 0x1908, 2, 2, 0, 0x1908, 0x1401, 8, {1, 2, 3, 4, 5, 6, 7, 8}) "
+        "gl.pixelStorei(0x0CF2, 0) "
+        "gl.pixelStorei(0x0D02, 64) local p = gl.readPixels(0, 0, 2, 2, 0x1908, 0x1401, 16) gl.pixelStorei(0x0D02, 0) "
+        "for i = 1, 8 do assert(p[i] == i, table.concat(p, ',')) end "
+        "for i = 9, 16 do assert(p[i] == 0, table.concat(p, ',')) end "
+        "p = gl.readPixels(0, 0, 2, 2, 0x1908, 0x1401, 16) "
+        "for i = 9, 16 do assert(p[i] == 0, table.concat(p, ',')) end");
+    // A compressed upload reads imageSize bytes even when the script gives fewer.
+    run("local etc1 = false for _, name in ipairs(gl.getSupportedExtensions()) do "
+        "etc1 = etc1 or name == 'GL_OES_compressed_ETC1_RGB8_texture' end "
+        "if etc1 then gl.compressedTexImage2D(0x0DE1, 0, 0x8D64, 4, 4, 0, 8, 1, {0}) "
+        "assert(gl.getError() == 0) end");
     run("assert(gl.getTexParameter(0x0DE1, 0x2801) == 0x2702)"); // the default minifying filter
     run("gl.texParameteri(0x0DE1, 0x2801, 0x2600) assert(gl.getTexParameter(0x0DE1, 0x2801) == 0x2600)");
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
@@ -239,6 +259,13 @@ TEST_F(GlLuaGlTableTest, ScriptProgramsAndBuffersDraw)
         return rgba(pixelFromBottom(8, 8));
     };
     EXPECT_EQ(drawn("gl.drawArrays(4, 0, 3)"), "0,0,0,255") << "folded";
+    // A vector attribute given one value: the other three are zero.
+    run("gl.vertexAttrib4fv(1, 1, {0.5})");
+    GLfloat current[4] = {-1, -1, -1, -1};
+    glGetVertexAttribfv(1, GL_CURRENT_VERTEX_ATTRIB, current);
+    EXPECT_FLOAT_EQ(current[0], 0.5f);
+    EXPECT_FLOAT_EQ(current[1], 0.0f);
+    EXPECT_FLOAT_EQ(current[3], 0.0f);
     // Offset 2 counts floats: 4 bytes at byte 8, the second corner's x.
     run("gl.bufferSubData(0x8892, 2, 1, {1})");
     EXPECT_EQ(drawn("gl.drawArrays(4, 0, 3)"), "255,0,0,255") << "unfolded";
