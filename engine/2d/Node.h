@@ -343,6 +343,7 @@ protected:
     mutable bool _nodeToParentDirty = true;
     mutable bool _parentToNodeDirty = true;
     bool _additionalTransformActive = false;
+    bool _ignoreAnchorPointForPosition = false;
     bool _visible = true;
     unsigned short _cameraMask = 1;
     int _localZOrder = 0;
@@ -372,7 +373,6 @@ protected:
     ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
     bool _running = false;
-    bool _ignoreAnchorPointForPosition = false;
     bool _childrenNeedSort = false;
     bool _transitionFinished = false;
     int _luaUpdateHandler = 0;
