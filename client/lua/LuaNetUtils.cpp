@@ -1,10 +1,12 @@
 #include "lua/LuaNetUtils.h"
 
+#include <string>
 #include <typeinfo>
 
 #include "lua.hpp"
 #include "tolua++.h"
 
+#include "base/SaturatingConversions.h"
 #include "lua/LuaBasicConversions.h"
 #include "lua/ToluaFix.h"
 #include "net/GameSession.h"
@@ -86,6 +88,89 @@ int tolua_Game2Lua_NetUtils_sendMessage00(lua_State* L)
     return 0;
 }
 
+// The message of an instance call, or null after raising the error.
+TransMsg* messageOf(lua_State* L, const char* member, int arguments)
+{
+    tolua_Error err;
+    bool ok = tolua_isusertype(L, 1, "TransMsg", 0, &err) != 0;
+    for (int i = 0; ok && i < arguments; ++i)
+        ok = tolua_isnumber(L, 2 + i, 0, &err) != 0;
+    if (!ok || !tolua_isnoobj(L, 2 + arguments, &err)) {
+        const std::string text = std::string("#ferror in function '") + member + "'.";
+        tolua_error(L, text.c_str(), &err);
+        return nullptr;
+    }
+    auto* message = static_cast<TransMsg*>(tolua_tousertype(L, 1, nullptr));
+    if (!message) {
+        const std::string text = std::string("invalid 'self' in function '") + member + "'";
+        tolua_error(L, text.c_str(), nullptr);
+    }
+    return message;
+}
+
+template <class T, T (TransMsg::*Read)()> int readNumber(lua_State* L, const char* member)
+{
+    TransMsg* message = messageOf(L, member, 0);
+    if (!message)
+        return 0;
+    tolua_pushnumber(L, static_cast<lua_Number>((message->*Read)()));
+    return 1;
+}
+
+int tolua_Game2Lua_TransMsg_readByte00(lua_State* L)
+{
+    return readNumber<unsigned char, &TransMsg::readByte>(L, "readByte");
+}
+int tolua_Game2Lua_TransMsg_readChar00(lua_State* L)
+{
+    return readNumber<char, &TransMsg::readChar>(L, "readChar");
+}
+int tolua_Game2Lua_TransMsg_readWord00(lua_State* L)
+{
+    return readNumber<unsigned short, &TransMsg::readWord>(L, "readWord");
+}
+int tolua_Game2Lua_TransMsg_readShort00(lua_State* L)
+{
+    return readNumber<short, &TransMsg::readShort>(L, "readShort");
+}
+int tolua_Game2Lua_TransMsg_readDWord00(lua_State* L)
+{
+    return readNumber<unsigned int, &TransMsg::readDWord>(L, "readDWord");
+}
+int tolua_Game2Lua_TransMsg_readInt00(lua_State* L)
+{
+    return readNumber<int, &TransMsg::readInt>(L, "readInt");
+}
+
+int tolua_Game2Lua_TransMsg_remainSize00(lua_State* L)
+{
+    TransMsg* message = messageOf(L, "remainSize", 0);
+    if (!message)
+        return 0;
+    tolua_pushnumber(L, message->remainSize());
+    return 1;
+}
+
+// Texts end at their first zero byte, as every text the API hands to scripts.
+int tolua_Game2Lua_TransMsg_readStringByBSTR00(lua_State* L)
+{
+    TransMsg* message = messageOf(L, "readStringByBSTR", 0);
+    if (!message)
+        return 0;
+    tolua_pushstring(L, message->readStringByBSTR().c_str());
+    return 1;
+}
+
+int tolua_Game2Lua_TransMsg_readStringByLength00(lua_State* L)
+{
+    TransMsg* message = messageOf(L, "readStringByLength", 1);
+    if (!message)
+        return 0;
+    const int count = kite::detail::toIntSaturating(tolua_tonumber(L, 2, 0));
+    tolua_pushstring(L, message->readStringByLength(count).c_str());
+    return 1;
+}
+
 } // namespace
 
 int lua_register_NetUtils(lua_State* L)
@@ -105,6 +190,18 @@ int lua_register_NetUtils(lua_State* L)
     tolua_function(L, "unregisterProtocolCallback", tolua_Game2Lua_NetUtils_unregisterProtocolCallback00);
     tolua_function(L, "isRegistedProtocol", tolua_Game2Lua_NetUtils_isRegistedProtocol00);
     tolua_function(L, "sendMessage", tolua_Game2Lua_NetUtils_sendMessage00);
+    tolua_endmodule(L);
+
+    tolua_beginmodule(L, "TransMsg");
+    tolua_function(L, "remainSize", tolua_Game2Lua_TransMsg_remainSize00);
+    tolua_function(L, "readByte", tolua_Game2Lua_TransMsg_readByte00);
+    tolua_function(L, "readChar", tolua_Game2Lua_TransMsg_readChar00);
+    tolua_function(L, "readWord", tolua_Game2Lua_TransMsg_readWord00);
+    tolua_function(L, "readShort", tolua_Game2Lua_TransMsg_readShort00);
+    tolua_function(L, "readDWord", tolua_Game2Lua_TransMsg_readDWord00);
+    tolua_function(L, "readInt", tolua_Game2Lua_TransMsg_readInt00);
+    tolua_function(L, "readStringByLength", tolua_Game2Lua_TransMsg_readStringByLength00);
+    tolua_function(L, "readStringByBSTR", tolua_Game2Lua_TransMsg_readStringByBSTR00);
     tolua_endmodule(L);
 
     tolua_endmodule(L);
