@@ -11,6 +11,8 @@ namespace kite {
 
 namespace {
 DirectorCaller* s_caller = nullptr;
+// Bumped by destroy(): a loop running on a caller that a tick destroyed must stop touching it.
+uint64_t s_destroyed = 0;
 
 int64_t nowNanos()
 {
@@ -42,6 +44,7 @@ void DirectorCaller::destroy()
         s_caller->stopMainLoop();
         delete s_caller;
         s_caller = nullptr;
+        ++s_destroyed;
     }
 }
 
@@ -89,6 +92,7 @@ long DirectorCaller::runLoop(long maxTicks)
 {
     _quit = false;
     const auto now = [this] { return _now ? _now() : nowNanos(); };
+    const uint64_t life = s_destroyed;
     const int64_t slot = 1000000000LL / kSlotsPerSecond;
     int64_t next = now();
     long ticks = 0;
@@ -100,9 +104,14 @@ long DirectorCaller::runLoop(long maxTicks)
         next += slot * slots;
         if (_tickHook)
             _tickHook();
+        if (s_destroyed != life)
+            break;
         if (_linkActive) {
             doCaller();
             ++ticks;
+            // The director's end (window closed) destroys this caller from inside the tick.
+            if (s_destroyed != life)
+                break;
         }
         const int64_t end = now();
         if (end >= next) {
