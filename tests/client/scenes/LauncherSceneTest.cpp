@@ -141,6 +141,11 @@ protected:
     // On screen through its scene mediator, as a scene change puts it.
     void show(GameSceneBase* scene, bool launcher = true)
     {
+        // As a scene change does: the shown scene's mediator goes first, so none outlives its scene.
+        if (!registered.empty()) {
+            delete facade->removeMediator(registered.back()->getMediatorName());
+            registered.pop_back();
+        }
         Mvc::Interfaces::IMediator* mediator = nullptr;
         if (launcher)
             mediator = new LauncherSceneMediator("launcher" + std::to_string(registered.size()), scene);
