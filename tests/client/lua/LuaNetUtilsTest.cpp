@@ -9,7 +9,7 @@
 #include "base/Scheduler.h"
 #include "client/net/NetTestSupport.h"
 #include "game/BaseSceneMediator.h"
-#include "lua/LuaNetUtils.h"
+#include "lua/LuaTcpNetManual.h"
 #include "lua/LuaStack.h"
 #include "lua/LuaTestSupport.h"
 #include "lua/ToluaFix.h"
@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         LuaTest::SetUp();
-        lua_register_NetUtils(L);
+        tolua_TcpNetManual_open(L);
         lua_register(L, "peek", peek);
         session = GameSession::getInstance();
         run("log = {}");
