@@ -31,7 +31,8 @@ protected:
     }
     void listen()
     {
-        run("ScriptHandlerMgr:getInstance():registerScriptHandler(tolua.cast(BexaApp:getInstance(), 'kt.Ref'), function(data)"
+        run("ScriptHandlerMgr:getInstance():registerScriptHandler(tolua.cast(BexaApp:getInstance(), 'kt.Ref'), "
+            "function(data)"
             "  events[#events + 1] = {tolua.type(data), data:getTag(), tolua.type(data:getValue())}"
             "  kept = data "
             "end, 2)");
@@ -71,7 +72,8 @@ TEST_F(LuaAppEvents, DataDoesNotOutliveItsCall)
 
 TEST_F(LuaAppEvents, FailingHandlerLeavesLaterEventsAlone)
 {
-    run("ScriptHandlerMgr:getInstance():registerScriptHandler(tolua.cast(BexaApp:getInstance(), 'kt.Ref'), function(data)"
+    run("ScriptHandlerMgr:getInstance():registerScriptHandler(tolua.cast(BexaApp:getInstance(), 'kt.Ref'), "
+        "function(data)"
         "  events[#events + 1] = data:getTag()"
         "  if data:getTag() == 'bad' then error('handler failed') end "
         "end, 2)");
@@ -89,13 +91,8 @@ TEST_F(LuaAppEvents, WrongCallsRaiseTheBindingErrors)
         "ok2, m2 = pcall(function() BexaApp:getInstance():notifyAppEvent({}) end)"
         "ok3, m3 = pcall(function() BexaApp.notifyAppEvent(nil, 'x') end)");
     EXPECT_EQ(dump("{ok1, ok2, ok3}"), "{[1]=false,[2]=false,[3]=false}");
-    EXPECT_NE(
-        dump("m1").find("argument #2 is '[no object]'; 'string' expected."),
-        std::string::npos)
-        << dump("m1");
-    EXPECT_NE(dump("m2").find("argument #2 is 'table'; 'string' expected."),
-              std::string::npos)
-        << dump("m2");
+    EXPECT_NE(dump("m1").find("argument #2 is '[no object]'; 'string' expected."), std::string::npos) << dump("m1");
+    EXPECT_NE(dump("m2").find("argument #2 is 'table'; 'string' expected."), std::string::npos) << dump("m2");
     EXPECT_NE(dump("m3").find("invalid 'self' in function 'notifyAppEvent'"), std::string::npos) << dump("m3");
 }
 

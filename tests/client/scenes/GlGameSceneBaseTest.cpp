@@ -79,9 +79,10 @@ protected:
         ASSERT_NE(engine, nullptr);
         L = engine->getLuaStack()->luaState();
         tolua_TcpNetManual_open(L);
-        test::runLua(L, "events = {} "
-                        "ScriptHandlerMgr:getInstance():registerScriptHandler(tolua.cast(BexaApp:getInstance(), 'kt.Ref'),"
-                        "  function(data) events[#events + 1] = data:getTag() end, 2)");
+        test::runLua(L,
+                     "events = {} "
+                     "ScriptHandlerMgr:getInstance():registerScriptHandler(tolua.cast(BexaApp:getInstance(), 'kt.Ref'),"
+                     "  function(data) events[#events + 1] = data:getTag() end, 2)");
         facade = AppFacade::getInstance(AppFacade::APP_FACADE_KEY);
     }
     void TearDown() override
