@@ -10,7 +10,8 @@ set(KITE_BINDGEN_SCRIPTS
   ${KITE_BINDGEN_DIR}/bindgen.py
   ${KITE_BINDGEN_DIR}/bindconfig.py
   ${KITE_BINDGEN_DIR}/bindtypes.py
-  ${KITE_BINDGEN_DIR}/bindemit.py)
+  ${KITE_BINDGEN_DIR}/bindemit.py
+  ${KITE_BINDGEN_DIR}/toluagen.py)
 set(KITE_BINDGEN_OUT ${CMAKE_BINARY_DIR}/generated/lua/bindings)
 set(KITE_BINDINGS_MANIFEST ${KITE_BINDGEN_OUT}/manifest.json)
 set(KITE_BINDINGS_UNITY_BATCH 8 CACHE STRING "Generated binding files per unity batch")
@@ -63,4 +64,31 @@ function(kite_add_lua_bindings target)
   target_sources(${target} PRIVATE ${KITE_BINDINGS_MANIFEST} ${KITE_BINDINGS_OUTPUTS})
   target_include_directories(${target} PRIVATE ${KITE_BINDGEN_OUT})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KITE_BINDINGS_UNITY_BATCH})
+endfunction()
+
+# The game's own Lua API (tolua_TcpNetManual_open and the two functions it calls), from a
+# declaration file of its own; no header is parsed for it.
+set(KITE_GAME_BINDGEN_CONFIGS ${KITE_BINDGEN_DIR}/game.bindings)
+set(KITE_GAME_BINDGEN_OUT ${CMAKE_BINARY_DIR}/generated/lua/game)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KITE_GAME_BINDGEN_CONFIGS})
+execute_process(
+  COMMAND ${KITE_BINDGEN_PYTHON} ${KITE_BINDGEN_DIR}/bindgen.py --list-outputs --out-dir ${KITE_GAME_BINDGEN_OUT}
+          ${KITE_GAME_BINDGEN_CONFIGS}
+  OUTPUT_VARIABLE KITE_GAME_BINDINGS_OUTPUTS
+  OUTPUT_STRIP_TRAILING_WHITESPACE
+  RESULT_VARIABLE _rc)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "tools/bindgen: bad game binding configuration")
+endif()
+add_custom_command(
+  OUTPUT ${KITE_GAME_BINDINGS_OUTPUTS}
+  COMMAND ${KITE_BINDGEN_PYTHON} ${KITE_BINDGEN_DIR}/bindgen.py --out-dir ${KITE_GAME_BINDGEN_OUT}
+          ${KITE_GAME_BINDGEN_CONFIGS}
+  DEPENDS ${KITE_GAME_BINDGEN_CONFIGS} ${KITE_BINDGEN_DIR}/bindgen.py ${KITE_BINDGEN_DIR}/toluagen.py
+  COMMENT "Generating the game's Lua API"
+  VERBATIM)
+
+function(kite_add_game_bindings target)
+  target_sources(${target} PRIVATE ${KITE_GAME_BINDINGS_OUTPUTS})
+  target_include_directories(${target} PRIVATE ${KITE_GAME_BINDGEN_OUT})
 endfunction()

@@ -137,15 +137,15 @@ const unsigned char* ByteReaderHelper::getCurrentDataVoidPtr() const
     return _current ? _current->cursor : nullptr;
 }
 
-bool ByteReaderHelper::getCurrentData(std::string& out) const
+const char* ByteReaderHelper::getCurrentDataPtr() const
 {
     if (!_current)
-        return false;
+        return nullptr;
     const auto left = static_cast<size_t>(_current->left());
     const void* zero = std::memchr(_current->cursor, 0, left);
     const size_t length = zero ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - _current->cursor) : left;
-    out.assign(reinterpret_cast<const char*>(_current->cursor), length);
-    return true;
+    _currentText.assign(reinterpret_cast<const char*>(_current->cursor), length);
+    return _currentText.c_str();
 }
 
 int ByteReaderHelper::getByteLength() const

@@ -52,8 +52,9 @@ public:
 
     // The cursor, null without a reader.
     const unsigned char* getCurrentDataVoidPtr() const;
-    // From the cursor up to the first zero byte or the block's end; false without a reader.
-    bool getCurrentData(std::string& out) const;
+    // From the cursor up to the first zero byte or the block's end (a copy, valid until the next
+    // call); null without a reader.
+    const char* getCurrentDataPtr() const;
     int getByteLength() const;
     int leftBytes() const;
     int haveReadLength() const;
@@ -72,4 +73,5 @@ private:
     ByteRead* _current = nullptr;
     std::vector<ByteRead*> _stack;
     char _text[kTextBufferSize + 1] = {};
+    mutable std::string _currentText;
 };

@@ -14,6 +14,8 @@ namespace {
 const char kRefidPtrMapping[] = "toluafix_refid_ptr_mapping";
 const char kRefidTypeMapping[] = "toluafix_refid_type_mapping";
 const char kRefidFunctionMapping[] = "toluafix_refid_function_mapping";
+// refid -> {type name = true}: the other type families an object was pushed under.
+const char kRefidOtherTypes[] = "toluafix_refid_other_types";
 const char kValueRoot[] = "tolua_value_root";
 
 // Handler ids are process-wide and never reused.
@@ -127,6 +129,51 @@ void openExtensions(lua_State* L)
     lua_pop(L, 1);
 }
 
+// Empties the userdata the pointer has in the type's ubox and forgets it there.
+void emptyUserdata(lua_State* L, void* object, const char* type)
+{
+    const int top = lua_gettop(L);
+    pushUbox(L, type);
+    const int ubox = lua_gettop(L);
+    lua_pushlightuserdata(L, object);
+    lua_rawget(L, ubox);
+    if (lua_type(L, -1) == LUA_TUSERDATA) {
+        lua_pushvalue(L, LUA_REGISTRYINDEX);
+        lua_setfenv(L, -2);
+        *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
+        lua_pushlightuserdata(L, object);
+        lua_pushnil(L);
+        lua_rawset(L, ubox);
+    }
+    lua_settop(L, top);
+}
+
+void removeOtherTypes(lua_State* L, int refid, void* object)
+{
+    const int top = lua_gettop(L);
+    pushRegistryTable(L, kRefidOtherTypes);
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, top);
+        return;
+    }
+    const int others = lua_gettop(L);
+    lua_pushinteger(L, refid);
+    lua_rawget(L, others);
+    if (lua_istable(L, -1)) {
+        const int types = lua_gettop(L);
+        lua_pushnil(L);
+        while (lua_next(L, types) != 0) {
+            lua_pop(L, 1);
+            if (lua_type(L, -1) == LUA_TSTRING)
+                emptyUserdata(L, object, lua_tostring(L, -1));
+        }
+    }
+    lua_pushinteger(L, refid);
+    lua_pushnil(L);
+    lua_rawset(L, others);
+    lua_settop(L, top);
+}
+
 } // namespace
 
 void toluafix_open(lua_State* L)
@@ -136,6 +183,7 @@ void toluafix_open(lua_State* L)
     createRegistryTable(L, kRefidPtrMapping);
     createRegistryTable(L, kRefidTypeMapping);
     createRegistryTable(L, kRefidFunctionMapping);
+    createRegistryTable(L, kRefidOtherTypes);
 }
 
 int toluafix_pushusertype_ktobject(lua_State* L, int refid, int* luaId, void* object, const char* type)
@@ -172,6 +220,44 @@ int toluafix_pushusertype_ktobject(lua_State* L, int refid, int* luaId, void* ob
     return 0;
 }
 
+int toluafix_pushusertype_ktobject_as(lua_State* L, int refid, int* luaId, void* object, const char* type)
+{
+    if (!object || !luaId || !toluafix_is_bound_class(L, type)) {
+        lua_pushnil(L);
+        return -1;
+    }
+    if (*luaId == 0) {
+        // The object's own family is recorded first, as any engine push would, so that later
+        // engine pushes (which record nothing once the id is set) are emptied too.
+        const int top = lua_gettop(L);
+        toluafix_pushusertype_ktobject(L, refid, luaId, object, "kt.Ref");
+        lua_settop(L, top);
+    }
+    if (*luaId == 0) {
+        toluafix_pushusertype_ktobject(L, refid, luaId, object, type);
+        return 0;
+    }
+    createRegistryTable(L, kRefidOtherTypes);
+    pushRegistryTable(L, kRefidOtherTypes);
+    lua_pushinteger(L, refid);
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushinteger(L, refid);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_pushstring(L, type);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
+    // Not rooted: a value of this family may be collected and made again; the engine's own
+    // value keeps whatever a script stored on the object.
+    tolua_pushusertype(L, object, type);
+    return 0;
+}
+
 int toluafix_remove_ktobject_by_refid(lua_State* L, int refid)
 {
     if (refid == 0)
@@ -191,6 +277,8 @@ int toluafix_remove_ktobject_by_refid(lua_State* L, int refid)
     lua_pushnil(L);
     lua_rawset(L, -3);
     lua_settop(L, top);
+
+    removeOtherTypes(L, refid, object);
 
     pushRegistryTable(L, kRefidTypeMapping);
     lua_pushinteger(L, refid);

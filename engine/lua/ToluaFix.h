@@ -18,6 +18,11 @@ void toluafix_open(lua_State* L);
 // pushing nil when object or luaId is null.
 int toluafix_pushusertype_ktobject(lua_State* L, int refid, int* luaId, void* object, const char* type);
 
+// Pushes an engine object under exactly the type given (no most-derived lookup), for type
+// families of their own beside the engine's. Every family an object is pushed under is emptied
+// when it dies. Pushes nil and returns -1 for a null object or luaId or an unbound type.
+int toluafix_pushusertype_ktobject_as(lua_State* L, int refid, int* luaId, void* object, const char* type);
+
 // Forgets a dying object: empties its userdata and drops its entries. 0 on success; -1 for
 // refid 0 or broken bookkeeping, -2 for an object never pushed, -3 when its userdata is gone.
 int toluafix_remove_ktobject_by_refid(lua_State* L, int refid);

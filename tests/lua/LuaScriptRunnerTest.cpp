@@ -16,7 +16,6 @@
 #include "app/AppFacade.h"
 #include "app/Utf8Module.h"
 #include "base/UserDefault.h"
-#include "lua/LuaTcpNetManual.h"
 #include "net/GameSession.h"
 #include "net/NetManager.h"
 #include "base/Acceleration.h"
@@ -26,8 +25,13 @@
 #include "runtime/EventDispatcher.h"
 #include "runtime/Director.h"
 #include "base/ScriptEngineManager.h"
+#include "game/BaseMediator.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaStack.h"
+#include "lua/LuaTcpNetManual.h"
+#include "lua/ToluaFix.h"
+#include "net/TransMsg.h"
+#include "scenes/GameSceneBase.h"
 
 using namespace kite;
 
@@ -147,6 +151,86 @@ int pauseMs(lua_State* L)
     return 0;
 }
 
+// What the game API scripts check natively, under the global table "native".
+void* boxedPointer(lua_State* L, int index)
+{
+    luaL_checktype(L, index, LUA_TUSERDATA);
+    return *static_cast<void**>(lua_touserdata(L, index));
+}
+
+// native.mediatorIdentity(m): the address a live "BaseMediator" value's mediator is known by,
+// taken while it lives (the interface address needs the object).
+int mediatorIdentity(lua_State* L)
+{
+    auto* mediator = static_cast<BaseMediator*>(boxedPointer(L, 1));
+    if (!mediator)
+        return luaL_error(L, "no mediator");
+    lua_pushlightuserdata(L, static_cast<Mvc::Interfaces::IMediator*>(mediator));
+    return 1;
+}
+
+// native.isLiveMediator(identity): whether that mediator has not been destroyed.
+int isLiveMediator(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TLIGHTUSERDATA);
+    lua_pushboolean(L, BaseMediator::isLive(static_cast<Mvc::Interfaces::IMediator*>(lua_touserdata(L, 1))));
+    return 1;
+}
+
+GameSceneBase* sceneAt(lua_State* L, int index)
+{
+    auto* scene = static_cast<GameSceneBase*>(static_cast<Ref*>(boxedPointer(L, index)));
+    if (!scene)
+        luaL_error(L, "no scene");
+    return scene;
+}
+
+// native.sceneEvent(scene, name, bytes): the scene's script event, as the session raises it.
+int sceneEvent(lua_State* L)
+{
+    GameSceneBase* scene = sceneAt(L, 1);
+    size_t length = 0;
+    const char* bytes = luaL_optlstring(L, 3, "", &length);
+    TransMsg payload(bytes, static_cast<int>(length));
+    scene->sendScriptEvent(luaL_checkstring(L, 2), &payload);
+    return 0;
+}
+
+// native.initScene(scene): what the scene classes' create does, for a scene base made by new.
+int initScene(lua_State* L)
+{
+    lua_pushboolean(L, sceneAt(L, 1)->init());
+    return 1;
+}
+
+// native.sceneHandler(scene): the handler id the scene holds.
+int sceneHandler(lua_State* L)
+{
+    lua_pushinteger(L, sceneAt(L, 1)->getScriptHandler());
+    return 1;
+}
+
+// native.handlerExists(id): whether the id still holds a function.
+int handlerExists(lua_State* L)
+{
+    toluafix_get_function_by_refid(L, static_cast<int>(luaL_checkinteger(L, 1)));
+    lua_pushboolean(L, lua_isfunction(L, -1));
+    return 1;
+}
+
+void openNativeProbes(lua_State* L)
+{
+    const luaL_Reg probes[] = {{"mediatorIdentity", mediatorIdentity},
+                               {"isLiveMediator", isLiveMediator},
+                               {"sceneEvent", sceneEvent},
+                               {"initScene", initScene},
+                               {"sceneHandler", sceneHandler},
+                               {"handlerExists", handlerExists},
+                               {nullptr, nullptr}};
+    luaL_register(L, "native", probes);
+    lua_pop(L, 1);
+}
+
 // The handler every escaping error passes through; what it returns is the stack's last error.
 const char kPrelude[] = "function __G__TRACKBACK__(message) return debug.traceback(tostring(message), 2) end";
 
@@ -179,10 +263,11 @@ protected:
         lua_register(L, "appFacade", makeAppFacade);
         lua_register(L, "restartStore", restartStore);
         lua_register(L, "pause", pauseMs);
-        // The client opens the UTF-8 module, then the game's API, before any script runs.
+        // The client opens the UTF-8 module and then the game's API before any script runs.
         luaopen_utf8(L);
         lua_pop(L, 1);
         tolua_TcpNetManual_open(L);
+        openNativeProbes(L);
         ASSERT_EQ(stack->getErrorCount(), 0u);
         engine->executeString(kPrelude);
         stack->addSearchPath(kScriptFolder.c_str());

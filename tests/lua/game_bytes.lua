@@ -196,7 +196,7 @@ gone:writeByte(1)
 gone:delete()
 check.fails(function() gone:writeByte(2) end, "invalid 'self' in function 'writeByte'")
 check.fails(function() gone:dataSize() end, "invalid 'self' in function 'dataSize'")
-check.fails(function() NetUtils:sendMessage(1, gone) end, "invalid 'self' in function 'sendMessage'")
+check.fails(function() NetUtils:sendMessage(1, gone) end, "invalid 'message' in function 'sendMessage'")
 gone = nil
 collectgarbage()
 collectgarbage()

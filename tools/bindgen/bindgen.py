@@ -5,7 +5,8 @@
     bindgen.py --list-outputs --out-dir DIR CONFIG...
 
 Every configuration file (see bindconfig.py) is one Lua module; modules register in the order
-given. The exposed headers are parsed once, as one synthetic translation unit, through
+given. A file that starts with "style tolua" (see toluagen.py) instead describes registration
+functions in the tolua++ calling style; such files are generated on their own, without libclang. The exposed headers are parsed once, as one synthetic translation unit, through
 libclang. Output: one source file per class (registrar and wrappers), one per module (the
 module function), a header declaring them, manifest.json (Lua class -> functions, and every
 native function left out with the reason) and a depfile naming every header read.
@@ -23,6 +24,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import bindconfig  # noqa: E402
+import toluagen  # noqa: E402
 
 
 def list_outputs(modules, out_dir):
@@ -71,6 +73,13 @@ def main(argv):
     parser.add_argument("--depfile")
     parser.add_argument("--list-outputs", action="store_true")
     args = parser.parse_args(argv)
+
+    styles = [toluagen.is_style(path) for path in args.configs]
+    if any(styles):
+        if not all(styles):
+            print("bindgen: tolua-style files are generated on their own", file=sys.stderr)
+            return 1
+        return tolua_main(args)
 
     try:
         modules = [bindconfig.load(path) for path in args.configs]
@@ -123,6 +132,30 @@ def main(argv):
     print("bindgen: %d classes, %d functions, %d skipped, %d files changed, %.2f s (parse %.2f s)" %
           (stats["classes"], stats["functions"], stats["skipped"], changed, time.time() - started,
            result.parse_seconds))
+    return 0
+
+
+def tolua_main(args):
+    try:
+        configs = [toluagen.load(path) for path in args.configs]
+    except toluagen.ConfigError as error:
+        print("bindgen: %s" % error, file=sys.stderr)
+        return 1
+    if args.list_outputs:
+        names = [os.path.join(args.out_dir, n) for c in configs for n in toluagen.output_names(c)]
+        print(";".join(names + [os.path.join(args.out_dir, "manifest.json")]))
+        return 0
+    os.makedirs(args.out_dir, exist_ok=True)
+    manifest = {}
+    changed = 0
+    for config in configs:
+        files, opens = toluagen.generate(config)
+        manifest.update(opens)
+        for name, text in files.items():
+            changed += write_if_changed(os.path.join(args.out_dir, name), text)
+    changed += write_if_changed(os.path.join(args.out_dir, "manifest.json"),
+                                json.dumps(manifest, indent=1, sort_keys=True) + "\n")
+    print("bindgen: %d registration functions, %d files changed" % (len(manifest), changed))
     return 0
 
 

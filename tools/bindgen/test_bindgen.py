@@ -263,5 +263,147 @@ class GeneratorTest(unittest.TestCase):
                           "OUT/lua_test_auto.h"])
 
 
+TOLUA_CONFIG = """
+    style tolua
+    prefix Probe
+    include probe/Probe.h
+
+    class Probe collect=delete base="private kite::Ref"
+        constant LIMIT 4
+        new()
+        new(string& name, ptr data=nullptr)
+        delete
+        method write(word value)
+        method write(word value, text label)
+        const size() -> number
+        static find(string& key) -> obj<Probe>
+        get _name text
+        var uLen uint
+    end
+
+    class Probe.Inner lua=Inner type=Probe::Inner in=Probe
+        const name() -> text
+    end
+
+    class Mvc.Facade lua=Facade type=Mvc::Patterns::Facade in=Mvc.Patterns
+        method add(obj<kite::Node>& node)
+    end
+
+    open tolua_Probe_open
+        types "Probe" "Probe::Inner"
+        register Probe
+        constant FIRST 1
+        register Probe.Inner
+        register Mvc.Facade
+        call tolua_Other_open
+    end
+"""
+
+
+class ToluaStyleTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="bindgen-tolua-")
+        cls.config = os.path.join(cls.root, "probe.bindings")
+        with open(cls.config, "w") as f:
+            f.write(textwrap.dedent(TOLUA_CONFIG))
+        cls.out = os.path.join(cls.root, "out")
+        subprocess.run([sys.executable, os.path.join(HERE, "bindgen.py"), "--out-dir", cls.out, cls.config],
+                       check=True, stdout=subprocess.DEVNULL)
+        with open(os.path.join(cls.out, "lua_Probe_tolua_Probe_open.cpp")) as f:
+            cls.text = f.read()
+        with open(os.path.join(cls.out, "manifest.json")) as f:
+            cls.manifest = json.load(f)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def body(self, name):
+        start = self.text.index("int %s(lua_State" % name)
+        return self.text[start:self.text.index("\n}\n", start)]
+
+    def test_registration_follows_the_declared_order(self):
+        text = self.text[self.text.index("int tolua_Probe_open("):]
+        order = ['tolua_usertype(tolua_S, "Probe")', 'tolua_usertype(tolua_S, "Probe::Inner")',
+                 'tolua_cclass(tolua_S, "Probe", "Probe", "private kite::Ref", tolua_collect_Probe)',
+                 'tolua_constant(tolua_S, "LIMIT", 4)', 'tolua_constant(tolua_S, "FIRST", 1)',
+                 'tolua_module(tolua_S, "Probe", 0)', 'tolua_cclass(tolua_S, "Inner", "Probe::Inner", "", nullptr)',
+                 'tolua_module(tolua_S, "Mvc", 0)', 'tolua_module(tolua_S, "Patterns", 0)',
+                 'tolua_cclass(tolua_S, "Facade", "Mvc::Patterns::Facade", "", nullptr)', "tolua_Other_open(tolua_S);"]
+        positions = [text.index(item) for item in order]
+        self.assertEqual(positions, sorted(positions))
+        # Every module and class table opened is closed again.
+        self.assertEqual(text.count("tolua_beginmodule("), text.count("tolua_endmodule("))
+        self.assertEqual(self.manifest["tolua_Probe_open"]["entries"][0]["members"],
+                         ["LIMIT", "new", "new_local", ".call", "new", "new_local", ".call", "delete", "write", "write",
+                          "size", "find", "_name", "uLen"])
+
+    def test_later_overloads_fall_back_and_only_the_first_raises(self):
+        first, second = self.body("tolua_Probe_Probe_write00"), self.body("tolua_Probe_Probe_write01")
+        self.assertIn("tolua_error(tolua_S, \"#ferror in function 'write'.\", &tolua_err);", first)
+        self.assertIn("return tolua_Probe_Probe_write00(tolua_S);", second)
+        self.assertNotIn("tolua_error", second)
+        self.assertIn("return tolua_Probe_Probe_new00_local(tolua_S);", self.body("tolua_Probe_Probe_new01_local"))
+
+    def test_new_new_local_and_call(self):
+        for line in ('tolua_function(tolua_S, "new", tolua_Probe_Probe_new01);',
+                     'tolua_function(tolua_S, "new_local", tolua_Probe_Probe_new01_local);',
+                     'tolua_function(tolua_S, ".call", tolua_Probe_Probe_new01_local);'):
+            self.assertIn(line, self.text)
+        self.assertIn("pushOwnedObject", self.body("tolua_Probe_Probe_new00_local"))
+        self.assertNotIn("pushOwnedObject", self.body("tolua_Probe_Probe_new00"))
+        # The name taken by reference comes back after the object.
+        self.assertIn("gamebinding::pushText(tolua_S, arg0);", self.body("tolua_Probe_Probe_new01"))
+        self.assertIn("tolua_isusertable(tolua_S, 1, \"Probe\", 0, &tolua_err)", self.body("tolua_Probe_Probe_new01"))
+
+    def test_self_checks_and_conversions(self):
+        self.assertIn('tolua_isusertype(tolua_S, 1, "const Probe", 0, &tolua_err)', self.body("tolua_Probe_Probe_size00"))
+        self.assertIn('tolua_isusertype(tolua_S, 1, "Probe", 0, &tolua_err)', self.body("tolua_Probe_Probe_write00"))
+        self.assertIn('invalidSelf(tolua_S, "write")', self.body("tolua_Probe_Probe_write00"))
+        self.assertIn("gamebinding::toWord(tolua_S, 2, 0)", self.body("tolua_Probe_Probe_write00"))
+        # Optional arguments take their default when absent.
+        self.assertIn('tolua_isuserdata(tolua_S, 3, 1, &tolua_err)', self.body("tolua_Probe_Probe_new01"))
+        # By reference: nil refused, and an emptied object never reaches the native.
+        add = self.body("tolua_Probe_Mvc_Patterns_Facade_add00")
+        self.assertIn('tolua_isvaluenil(tolua_S, 2, &tolua_err)', add)
+        self.assertIn('invalidArgument(tolua_S, "node", "add")', add)
+        self.assertIn("self->add(*arg0);", add)
+        # The delete empties the userdata before the object goes.
+        delete = self.body("tolua_Probe_Probe_delete00")
+        self.assertLess(delete.index("gamebinding::forget(tolua_S, 1);"), delete.index("delete self;"))
+
+    def test_variables(self):
+        getter = self.body("tolua_get_Probe__name")
+        self.assertIn('invalidSelfInVariable(tolua_S, "_name")', getter)
+        setter = self.body("tolua_set_Probe_uLen")
+        self.assertIn('"#vinvalid type in variable assignment."', setter)
+        self.assertIn("self->uLen = value;", setter)
+        self.assertIn('tolua_variable(tolua_S, "_name", tolua_get_Probe__name, nullptr);', self.text)
+
+    def test_native_exceptions_become_lua_errors_outside_the_handler(self):
+        body = self.body("tolua_Probe_Probe_find00")
+        catch = body.index("catch (const std::exception& error)")
+        self.assertLess(catch, body.index("return lua_error(tolua_S);"))
+        self.assertIn("catch (...)", body)
+
+    def test_bad_declarations_are_reported_with_their_line(self):
+        cases = [
+            ("class A\n    method f(number x)\nend\n", "unknown argument kind number"),
+            ("class A\n    method f(int x=1, int y)\nend\n", "required argument after an optional"),
+            ("class A\n    method f() -> obj\nend\n", "bad result"),
+            ("class A\n", "not closed"),
+            ("open f\n    register B\nend\n", "unknown class B"),
+        ]
+        for body, expected in cases:
+            path = os.path.join(self.root, "bad.bindings")
+            with open(path, "w") as f:
+                f.write("style tolua\nprefix P\n" + body)
+            run = subprocess.run([sys.executable, os.path.join(HERE, "bindgen.py"), "--out-dir", self.out, path],
+                                 capture_output=True, text=True)
+            self.assertNotEqual(run.returncode, 0, body)
+            self.assertIn(expected, run.stderr, body)
+
+
 if __name__ == "__main__":
     unittest.main()

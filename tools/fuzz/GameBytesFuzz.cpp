@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
+#include <cstring>
 #include <vector>
 
 #include "lua/ByteReaderHelper.h"
@@ -57,9 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             reader.readByteEnd();
             break;
         case 8: {
-            std::string text;
-            reader.getCurrentData(text);
-            if (text.size() > static_cast<size_t>(reader.leftBytes()))
+            const char* text = reader.getCurrentDataPtr();
+            if (text && std::strlen(text) > static_cast<size_t>(reader.leftBytes()))
                 std::abort();
             break;
         }

@@ -44,9 +44,8 @@ TEST(ByteReaderHelperTest, ReadsNeverLeaveTheBlockTheyBeganOn)
     const char bytes[] = {'a', 'b', 'c', 'X', 'Y', 0};
     ByteReaderHelper reader;
     ASSERT_TRUE(reader.readByteBegin(static_cast<const void*>(bytes), 3));
-    std::string data;
-    ASSERT_TRUE(reader.getCurrentData(data));
-    EXPECT_EQ(data, "abc");
+    ASSERT_NE(reader.getCurrentDataPtr(), nullptr);
+    EXPECT_STREQ(reader.getCurrentDataPtr(), "abc");
     EXPECT_EQ(reader.readString(), "abc");
     EXPECT_EQ(reader.leftBytes(), 0);
     EXPECT_EQ(reader.readString(), "");
@@ -64,8 +63,8 @@ TEST(ByteReaderHelperTest, ReadsNeverLeaveTheBlockTheyBeganOn)
     EXPECT_EQ(reader.getByteLength(), 0);
     EXPECT_EQ(reader.readOneByte(), 0);
     EXPECT_STREQ(reader.readStringByLength(4), "");
-    ASSERT_TRUE(reader.getCurrentData(data));
-    EXPECT_EQ(data, "");
+    ASSERT_NE(reader.getCurrentDataPtr(), nullptr);
+    EXPECT_STREQ(reader.getCurrentDataPtr(), "");
 }
 
 TEST(ByteReaderHelperTest, TextsEndAtZeroBytesOrTheBlock)
@@ -137,8 +136,7 @@ TEST(ByteReaderHelperTest, ReadersNestAndEndInTurn)
     EXPECT_EQ(reader.leftBytes(), 0);
     EXPECT_EQ(reader.haveReadLength(), 0);
     EXPECT_EQ(reader.getCurrentDataVoidPtr(), nullptr);
-    std::string data = "kept";
-    EXPECT_FALSE(reader.getCurrentData(data));
+    EXPECT_EQ(reader.getCurrentDataPtr(), nullptr);
     EXPECT_EQ(reader.readString(), "");
     EXPECT_EQ(reader.readIntByte(), 0);
     EXPECT_STREQ(reader.readStringByLength(3), "");

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -358,6 +359,45 @@ TEST(NetSocketHandler, ThreadedModeStartsChildrenAndJoinsThemOnClose)
     }
     child.Release();
 } // the destructor stops and joins all three
+
+// A child reactor serves the sockets handed to it on its own thread; the parent touches them only
+// under the child's mutex, which the child holds except while it waits.
+TEST(NetSocketHandler, AChildReactorServesItsSocketsOnItsOwnThread)
+{
+    class Echo : public TcpSocket
+    {
+    public:
+        using TcpSocket::TcpSocket;
+        void OnConnect() override { connectedOn = std::this_thread::get_id(); }
+        void OnRawData(const char* bytes, size_t length) override
+        {
+            got.append(bytes, length);
+            Send(std::string(bytes, length));
+        }
+        std::thread::id connectedOn;
+        std::string got;
+    };
+    RawPeer peer;
+    SocketHandler reactor;
+    reactor.SetNumberOfThreads(2);
+    ISocketHandler& child = reactor.GetRandomHandler();
+    auto* socket = new Echo(child);
+    {
+        Lock hold(child.GetMutex());
+        ASSERT_TRUE(socket->Open("127.0.0.1", static_cast<unsigned short>(peer.port())));
+        socket->SetDeleteByHandler();
+        child.Add(socket);
+    }
+    child.Release();
+    ASSERT_TRUE(peer.accept());
+    ASSERT_TRUE(peer.write("ping"));
+    EXPECT_EQ(peer.read(4), "ping");
+    Lock hold(child.GetMutex());
+    EXPECT_EQ(socket->got, "ping");
+    EXPECT_NE(socket->connectedOn, std::thread::id());
+    EXPECT_NE(socket->connectedOn, std::this_thread::get_id());
+    EXPECT_EQ(child.GetCount(), 2u); // the wake-up socket and this one
+} // the lock goes first; then the reactor stops the child, which deletes the socket
 
 } // namespace
 
