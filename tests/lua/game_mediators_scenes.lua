@@ -39,6 +39,31 @@ check.eq(record:createMediator(nil, "other_main"):getMediatorName(), "other_main
 check.eq(MainMediator:createMediator(nil), nil, "no mediator without a name")
 check.eq(LauncherSceneMediator:createMediator("launcher_probe"):getMediatorName(), "launcher_probe")
 
+-- The class's own create function refuses an empty name (rather than naming a mediator "").
+check.eq(record:createMediator(nil, ""), nil, "an empty name")
+
+-- Scene and panel tokens link their records the same way.
+check.eq(tolua.type(GAME_SCENE_CLASSINIT(RuntimeScene:load("GameSceneBase"))), "GAME_SCENE_CLASSINIT")
+check.eq(RuntimeScene:load("StillNoSuchScene"), nil, "the scene list stays a list")
+check.eq(tolua.type(PANEL_CLASSINIT:new_local(RuntimePanel:load("Alert"))), "PANEL_CLASSINIT")
+check.eq(RuntimePanel:load("Alert").m_lpszClassName, "Alert", "the panel list stays a list")
+check.fails(function() PANEL_CLASSINIT(RuntimeScene:load("GameSceneBase")) end, "error in function 'new'%.",
+            "a record of another kind")
+collectgarbage()
+
+-- Proxies and commands through the facade, each with the name given back.
+local proxy, proxyName = facade:retrieveProxy("net_data_proxy")
+check.eq(tolua.type(proxy), "Mvc::Interfaces::IProxy")
+check.eq(proxyName, "net_data_proxy")
+check.eq(proxy:getProxyName(), "net_data_proxy")
+check.eq(type(proxy:getData()), "userdata", "a proxy's data is a raw pointer")
+check.eq(facade:hasProxy("net_data_proxy"), true)
+check.eq(facade:removeProxy("no_such_proxy"), nil, "removing what is not there")
+check.eq(facade:hasCommand("change_scene"), true)
+check.eq(tolua.type((facade:retrieveCommand("change_scene"))), "Mvc::Interfaces::ICommand")
+check.eq(facade:removeCommand("no_such_command"), nil)
+check.fails(function() facade:retrieveCommand("no_such_command") end, "no_such_command", "a missing command")
+
 -- ---- a scene base ------------------------------------------------------------------------
 
 local scene = GameSceneBase:new()
@@ -144,3 +169,18 @@ check.eq(tolua.isnull(ui), false, "the layer lives with its scene")
 lone:delete()
 check.eq(tolua.isnull(ui), true, "the layer's value empties when the layer dies")
 check.eq(tolua.isnull(background), true, "so does the background's")
+
+-- A scene base owned by Lua goes when its value is collected (its layers with it); one made by
+-- new stays.
+local function sceneWithLayer(make)
+    local made = make()
+    check.truthy(native.initScene(made))
+    return made:getUILayer()
+end
+local ownedLayer = sceneWithLayer(function() return GameSceneBase() end)
+local keptLayer = sceneWithLayer(function() return GameSceneBase:new() end)
+step(1) -- the stages nobody runs go
+collectgarbage()
+collectgarbage()
+check.eq(tolua.isnull(ownedLayer), true, "collected with its Lua-owned scene")
+check.eq(tolua.isnull(keptLayer), false, "a scene made by new is not Lua's")

@@ -295,6 +295,8 @@ TOLUA_CONFIG = """
         constant FIRST 1
         register Probe.Inner
         register Mvc.Facade
+        invoke register_probe_by_hand
+        function isProbe(text name) -> bool = probeNamed($1)
         call tolua_Other_open
     end
 """
@@ -330,7 +332,9 @@ class ToluaStyleTest(unittest.TestCase):
                  'tolua_constant(tolua_S, "LIMIT", 4)', 'tolua_constant(tolua_S, "FIRST", 1)',
                  'tolua_module(tolua_S, "Probe", 0)', 'tolua_cclass(tolua_S, "Inner", "Probe::Inner", "", nullptr)',
                  'tolua_module(tolua_S, "Mvc", 0)', 'tolua_module(tolua_S, "Patterns", 0)',
-                 'tolua_cclass(tolua_S, "Facade", "Mvc::Patterns::Facade", "", nullptr)', "tolua_Other_open(tolua_S);"]
+                 'tolua_cclass(tolua_S, "Facade", "Mvc::Patterns::Facade", "", nullptr)', "register_probe_by_hand(tolua_S);",
+                 'tolua_function(tolua_S, "isProbe", tolua_Probe_isProbe00);', "tolua_endmodule(tolua_S);\n    tolua_Other",
+                 "tolua_Other_open(tolua_S);"]
         positions = [text.index(item) for item in order]
         self.assertEqual(positions, sorted(positions))
         # Every module and class table opened is closed again.
@@ -380,6 +384,14 @@ class ToluaStyleTest(unittest.TestCase):
         self.assertIn('"#vinvalid type in variable assignment."', setter)
         self.assertIn("self->uLen = value;", setter)
         self.assertIn('tolua_variable(tolua_S, "_name", tolua_get_Probe__name, nullptr);', self.text)
+
+    def test_global_functions_and_hand_written_registrations(self):
+        body = self.body("tolua_Probe_isProbe00")
+        self.assertIn('!tolua_isstring(tolua_S, 1, 0, &tolua_err)', body)
+        self.assertIn('!tolua_isnoobj(tolua_S, 2, &tolua_err)', body)
+        self.assertIn("auto&& result = probeNamed(arg0);", body)
+        self.assertNotIn("self", body)
+        self.assertIn("int register_probe_by_hand(lua_State* tolua_S);", self.text)
 
     def test_native_exceptions_become_lua_errors_outside_the_handler(self):
         body = self.body("tolua_Probe_Probe_find00")

@@ -21,6 +21,8 @@ expression that the compiler checks. No header is parsed.
         register ID                 a class block (its table, constants, members)
         constant NAME VALUE         a global number
         function NAME(ARGS) -> RESULT = EXPR    a global function
+        invoke register_Name        a hand-written registration, called at this point inside
+                                    the global module (it must close what it opens)
         call tolua_Other_open       after the global module is closed, in order
     end
 
@@ -282,6 +284,8 @@ def load(path):
                     current_open.entries.append(("function", parse_signature("function", rest, number)))
                 elif keyword == "call":
                     current_open.calls.append(rest)
+                elif keyword == "invoke":
+                    current_open.entries.append(("invoke", rest))
                 else:
                     raise ConfigError("line %d: unknown statement %s in open" % (number, keyword))
             elif keyword == "style":
@@ -572,7 +576,13 @@ class Emitter:
             for _ in path:
                 reg.append("    tolua_endmodule(tolua_S);")
 
+        invoked = []
         for entry in block.entries:
+            if entry[0] == "invoke":
+                reg.append("    %s(tolua_S);" % entry[1])
+                invoked.append(entry[1])
+                manifest["entries"].append({"invoke": entry[1]})
+                continue
             if entry[0] == "constant":
                 reg.append("    tolua_constant(tolua_S, %s, %s);" % (c_string(entry[1]), entry[2]))
                 manifest["entries"].append({"constant": entry[1]})
@@ -624,7 +634,9 @@ class Emitter:
                "#include <exception>", "#include <string>", "",
                '#include "lua/GameBindingSupport.h"', '#include "lua/ToluaFix.h"']
         out += ['#include "%s"' % inc for inc in self.config.includes]
-        out += ['#include "lua_%s_auto.h"' % self.config.prefix, "", "namespace {", ""]
+        out += ['#include "lua_%s_auto.h"' % self.config.prefix, ""]
+        out += ["int %s(lua_State* tolua_S);" % name for name in invoked]
+        out += ["", "namespace {", ""] if invoked else ["namespace {", ""]
         for body in bodies:
             out += body + [""]
         out += ["} // namespace", "",
