@@ -54,7 +54,7 @@ int tolua_Game2Lua_ByteReaderHelper_getCurrentDataVoidPtr00(lua_State* tolua_S)
 
 } // namespace
 
-void tolua_Game2Lua_register_handwritten(lua_State* tolua_S)
+int tolua_Game2Lua_register_BexaAppData_getValue(lua_State* tolua_S)
 {
     // getValue's copies belong to Lua: the collector destroys them in full.
     luaL_getmetatable(tolua_S, "kite::Value");
@@ -64,17 +64,9 @@ void tolua_Game2Lua_register_handwritten(lua_State* tolua_S)
         lua_rawset(tolua_S, -3);
     }
     lua_pop(tolua_S, 1);
-
-    tolua_module(tolua_S, nullptr, 0);
-    tolua_beginmodule(tolua_S, nullptr);
     tolua_cclass(tolua_S, "BexaAppData", "BexaAppData", "kite::Ref", nullptr);
     tolua_beginmodule(tolua_S, "BexaAppData");
     tolua_function(tolua_S, "getValue", tolua_Game2Lua_BexaAppData_getValue00);
-    tolua_endmodule(tolua_S);
-    tolua_cclass(tolua_S, "ByteReaderHelper", "ByteReaderHelper", "", nullptr);
-    tolua_beginmodule(tolua_S, "ByteReaderHelper");
-    tolua_function(tolua_S, "getCurrentDataVoidPtr", tolua_Game2Lua_ByteReaderHelper_getCurrentDataVoidPtr00);
-    tolua_endmodule(tolua_S);
     tolua_endmodule(tolua_S);
 
     // Event data reaches the handlers under its own class, so a handler can read its tag.
@@ -82,4 +74,14 @@ void tolua_Game2Lua_register_handwritten(lua_State* tolua_S)
     g_luaType[typeid(BexaAppData).name()] = "BexaAppData";
     g_typeCast["BexaApp"] = "BexaApp";
     g_typeCast["BexaAppData"] = "BexaAppData";
+    return 0;
+}
+
+int tolua_Game2Lua_register_ByteReaderHelper_getCurrentDataVoidPtr(lua_State* tolua_S)
+{
+    tolua_cclass(tolua_S, "ByteReaderHelper", "ByteReaderHelper", "", nullptr);
+    tolua_beginmodule(tolua_S, "ByteReaderHelper");
+    tolua_function(tolua_S, "getCurrentDataVoidPtr", tolua_Game2Lua_ByteReaderHelper_getCurrentDataVoidPtr00);
+    tolua_endmodule(tolua_S);
+    return 0;
 }
