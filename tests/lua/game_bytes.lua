@@ -173,6 +173,7 @@ check.fails(function() copy:writeData(source:allData(), 4105) end, "writeData: c
 check.fails(function() copy:writeData(source:allData(), 1e300) end, "is outside 0 to 4104")
 check.eq(copy:dataSize(), 7, "nothing written by a refused count")
 check.eq(TransMsg:new_local(nil, 50):dataSize(), 0, "no data: an empty buffer")
+check.fails(function() TransMsg:new(source:allData(), 5000) end, "TransMsg: count 5000 is outside 0 to 4104")
 
 -- The binding conventions on these members.
 local errors = {
