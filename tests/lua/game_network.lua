@@ -83,3 +83,17 @@ waitUntil(function() return #replies >= 2 end, "the second HTTP echo")
 check.eq(table.concat(replies[2], ","), "echo,again,5,0", "the named function gets the reply")
 HttpUtils:unregisterProtocolCallback("echo")
 HttpUtils:sendNetData("", "nothing")
+
+-- The manager sends directly too: true once it has a base URL, the reply going to the tag's
+-- receiver.
+local direct = {}
+function onDirect(tag, data, length, code)
+    direct[#direct + 1] = table.concat({tag, data, length, code}, ",")
+end
+HttpUtils:registerNetRecvScriptCallback("echo", "onDirect")
+local manager = NetManager:getInstance()
+manager:setType(NetManager.POST)
+check.eq(manager:sendMessage("echo", "direct"), true, "sent")
+waitUntil(function() return #direct >= 1 end, "the direct reply")
+check.eq(direct[1], "echo,direct,6,0")
+HttpUtils:unregisterProtocolCallback("echo")
