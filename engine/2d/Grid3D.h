@@ -29,9 +29,10 @@ public:
     void afterBlit() override;
     void calculateVertexPoints() override;
 
-protected:
+    // Public for scripts' new; such a grid stays inert until initWithSize.
     Grid3D() = default;
 
+protected:
     bool _needDepthTestForBlit = false;
     bool _oldDepthTestValue = false;
     bool _oldDepthWriteValue = false;

@@ -125,6 +125,9 @@ void GridBase::set2DProjection()
 
 void GridBase::beforeDraw()
 {
+    // A grid made without initialisation (a script's new) has nothing to capture into.
+    if (!_grabber || !_texture)
+        return;
     Director* director = Director::getInstance();
     _directorProjection = director->getProjection();
     set2DProjection();
@@ -134,6 +137,8 @@ void GridBase::beforeDraw()
 void GridBase::afterDraw(Node* target)
 {
     (void)target;
+    if (!_grabber || !_texture)
+        return;
     _grabber->afterRender(_texture);
     Director::getInstance()->setProjection(_directorProjection);
     GL::bindTexture2D(_texture->getName());
@@ -168,6 +173,11 @@ int GridBase::meshRows() const
 bool GridBase::allocateMesh(const char* gridName, size_t vertexCount, size_t indexCount)
 {
     freeMesh();
+    // Texture coordinates need the picture: an uninitialised grid gets no mesh.
+    if (!_texture) {
+        _meshReady = false;
+        return false;
+    }
     // 16-bit indices reach 65,536 vertices.
     if (vertexCount > 65536) {
         log("%s: a %d x %d grid has more vertices than 16-bit indices reach", gridName, meshColumns(), meshRows());

@@ -54,6 +54,8 @@ public:
     uint32_t* getTiles() const { return _tiles; }
     // Takes tiles (malloc'ed, layer width x height cells) over.
     void setTiles(uint32_t* tiles);
+    // Cells a tile array given to setTiles must hold: fixed when the layer is made.
+    size_t getCellCount() const { return _cellCount; }
     TMXTilesetInfo* getTileSet() const { return _tileSet; }
     void setTileSet(TMXTilesetInfo* info);
     int getLayerOrientation() const { return _layerOrientation; }

@@ -26,7 +26,7 @@ public:
     void blit() override;
     void calculateVertexPoints() override;
 
-protected:
+    // Public for scripts' new; such a grid stays inert until initWithSize.
     TiledGrid3D() = default;
 };
 

@@ -16,6 +16,8 @@
 #include "2d/LayerColor.h"
 #include "2d/LayerMultiplex.h"
 #include "2d/MotionStreak.h"
+#include "2d/ParticleBatchNode.h"
+#include "2d/ParticleSystem.h"
 #include "2d/PointArray.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteBatchNode.h"
@@ -417,6 +419,8 @@ BLEND_TARGET(LayerColor)
 BLEND_TARGET(SpriteBatchNode)
 BLEND_TARGET(MotionStreak)
 BLEND_TARGET(AtlasNode)
+BLEND_TARGET(ParticleSystem)
+BLEND_TARGET(ParticleBatchNode)
 #undef BLEND_TARGET
 
 template <class T> int setBlendFunc(lua_State* L)
@@ -493,6 +497,8 @@ void registerActionBindings(lua_State* L)
     replaceBlendFunc<SpriteBatchNode>(L);
     replaceBlendFunc<MotionStreak>(L);
     replaceBlendFunc<AtlasNode>(L);
+    replaceBlendFunc<ParticleSystem>(L);
+    replaceBlendFunc<ParticleBatchNode>(L);
     addFunctions(L, "kt.LayerMultiplex", multiplex);
 }
 

@@ -290,10 +290,12 @@ int register_all_kite_manual(lua_State* L)
                                          {nullptr, nullptr}};
     addFunctions(L, "kt.Node", node);
     registerLayerBindings(L);
+    registerMenuBindings(L);
     registerActionBindings(L);
     addFunctions(L, "kt.Scheduler", scheduler);
     registerListenerBindings(L);
     registerRendererBindings(L);
+    registerTileMapBindings(L);
     registerPlatformBindings(L);
     return 0;
 }

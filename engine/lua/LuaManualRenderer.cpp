@@ -308,7 +308,9 @@ int labelCreateWithTTFConfig(lua_State* L)
 int labelCreateWithTTF(lua_State* L)
 {
     const int argc = argumentCount(L);
-    const bool fileForm = argc >= 3 && argc <= 6 && lua_type(L, 2) == LUA_TSTRING && lua_type(L, 3) == LUA_TSTRING &&
+    tolua_Error classTable;
+    const bool fileForm = tolua_isusertable(L, 1, "kt.Label", 0, &classTable) && argc >= 3 && argc <= 6 &&
+                          lua_type(L, 2) == LUA_TSTRING && lua_type(L, 3) == LUA_TSTRING &&
                           lua_type(L, 4) == LUA_TNUMBER && (argc < 4 || lua_istable(L, 5)) &&
                           (argc < 5 || lua_type(L, 6) == LUA_TNUMBER) && (argc < 6 || lua_type(L, 7) == LUA_TNUMBER);
     if (!fileForm)

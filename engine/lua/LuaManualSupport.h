@@ -54,8 +54,10 @@ void addFunctions(lua_State* L, const char* luaType, const luaL_Reg* functions);
 // Registrations by area, called in order by register_all_kite_manual.
 void registerLayerBindings(lua_State* L);
 void registerActionBindings(lua_State* L);
+void registerMenuBindings(lua_State* L);
 void registerListenerBindings(lua_State* L);
 void registerRendererBindings(lua_State* L);
+void registerTileMapBindings(lua_State* L);
 void registerPlatformBindings(lua_State* L);
 
 } // namespace kite::lua_manual

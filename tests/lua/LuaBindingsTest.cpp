@@ -2,6 +2,9 @@
 
 #include <cfloat>
 #include <climits>
+#include <cstring>
+#include <iterator>
+#include <vector>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -380,17 +383,19 @@ TEST(LuaBindingsManifest, EqualsTheLiveClassTables)
     lua_close(L);
 }
 
-// Rows whose function lists scripts rely on exactly.
+// The generated method table row by row: every class it lists, with exactly its functions.
 TEST(LuaBindingsManifest, FixedRowsListExactlyTheirFunctions)
 {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     toluafix_open(L);
     register_all_kite(L);
+    register_all_kite_experimental(L);
     lua_settop(L, 0);
     luaL_dostring(L, "function functionsOf(t) local names = {} "
                      "for k, v in pairs(t) do "
-                     "  if type(v) == 'function' and not k:find('^__') then names[#names + 1] = k end "
+                     "  if type(v) == 'function' and not k:find('^__') and k ~= '.collector' then "
+                     "    names[#names + 1] = k end "
                      "end table.sort(names) return table.concat(names, ' ') end");
     const std::pair<const char*, const char*> rows[] = {
         {"Action", "clone getOriginalTarget getTag getTarget isDone reverse setOriginalTarget setTag setTarget "
@@ -555,7 +560,38 @@ TEST(LuaBindingsManifest, FixedRowsListExactlyTheirFunctions)
         {"Waves", "create getAmplitude getAmplitudeRate setAmplitude setAmplitudeRate"},
         {"Waves3D", "create getAmplitude getAmplitudeRate setAmplitude setAmplitudeRate"},
         {"WavesTiles3D", "create getAmplitude getAmplitudeRate setAmplitude setAmplitudeRate"},
-        // The char-map label keeps its create under the name scripts know.
+        // Grids and the progress timer: only the listed functions reach scripts.
+        {"Grid3D", "create getNeedDepthTestForBlit new setNeedDepthTestForBlit"},
+        {"GridBase", "afterBlit afterDraw beforeBlit beforeDraw blit calculateVertexPoints create getGridSize "
+                     "getReuseGrid getStep initWithSize isActive isTextureFlipped reuse set2DProjection setActive "
+                     "setGridSize setReuseGrid setStep setTextureFlipped"},
+        {"ProgressTimer", "create getBarChangeRate getMidpoint getPercentage getSprite getType isReverseDirection "
+                          "setBarChangeRate setMidpoint setPercentage setReverseDirection setSprite setType"},
+        {"TiledGrid3D", "create new"},
+        // Audio, in both modules.
+        {"SimpleAudioEngine",
+         "destroyInstance getEffectsVolume getInstance getMusicVolume isMusicPlaying pauseAllEffects pauseEffect "
+         "pauseMusic playEffect playMusic preloadEffect preloadMusic resumeAllEffects resumeEffect resumeMusic "
+         "rewindMusic setEffectsVolume setMusicVolume stopAllEffects stopEffect stopMusic unloadEffect willPlayMusic"},
+        {"ktexp.AudioEngine",
+         "end getCurrentTime getDefaultProfile getDuration getMaxAudioInstance getProfile getState getVolume isLoop "
+         "lazyInit pause pauseAll play2d resume resumeAll setCurrentTime setLoop setMaxAudioInstance setVolume stop "
+         "stopAll uncache uncacheAll"},
+        {"ktexp.AudioProfile", "new"},
+    };
+    // Every row of the table: its 149 classes with 345 functions, and the 16 classes that get no
+    // generated function.
+    size_t functionCount = 0;
+    for (const auto& row : rows) {
+        std::stringstream words(row.second);
+        std::string word;
+        while (words >> word)
+            ++functionCount;
+    }
+    EXPECT_EQ(std::size(rows), 149u + 16u);
+    EXPECT_EQ(functionCount, 345u);
+    // Not a row of the table: the char-map label keeps its create under the name scripts know.
+    const std::pair<const char*, const char*> others[] = {
         {"LabelAtlas", "_create getString initWithString setString"},
     };
     // Each of these classes is in the manifest, with the same functions.
@@ -566,8 +602,11 @@ TEST(LuaBindingsManifest, FixedRowsListExactlyTheirFunctions)
     manifest.Parse(text.str().c_str());
     ASSERT_FALSE(manifest.HasParseError());
     const auto& classes = manifest["classes"];
-    for (const auto& row : rows) {
-        const std::string luaName = std::string("kt.") + row.first;
+    std::vector<std::pair<const char*, const char*>> all(std::begin(rows), std::end(rows));
+    all.insert(all.end(), std::begin(others), std::end(others));
+    auto luaNameOf = [](const char* name) { return std::string(std::strchr(name, '.') ? "" : "kt.") + name; };
+    for (const auto& row : all) {
+        const std::string luaName = luaNameOf(row.first);
         ASSERT_TRUE(classes.HasMember(luaName.c_str())) << luaName;
         std::set<std::string> sorted;
         const auto& functions = classes[luaName.c_str()]["functions"];
@@ -578,8 +617,8 @@ TEST(LuaBindingsManifest, FixedRowsListExactlyTheirFunctions)
             joined += (joined.empty() ? "" : " ") + word;
         EXPECT_EQ(joined, row.second) << luaName << " in the manifest";
     }
-    for (const auto& row : rows) {
-        const std::string code = std::string("return functionsOf(kt.") + row.first + ")";
+    for (const auto& row : all) {
+        const std::string code = "return functionsOf(" + luaNameOf(row.first) + ")";
         ASSERT_EQ(luaL_dostring(L, code.c_str()), 0) << lua_tostring(L, -1);
         EXPECT_STREQ(lua_tostring(L, -1), row.second) << row.first;
         lua_settop(L, 0);

@@ -9,6 +9,7 @@
 #include "tolua++.h"
 
 #include "lua/LuaManualBindings.h"
+#include "platform/Application.h"
 #include "lua/LuaModules.h"
 
 namespace {
@@ -51,6 +52,17 @@ const std::map<std::string, std::vector<std::string>> kManualNames = {
     {"kt.MotionStreak", {"setBlendFunc"}},
     {"kt.AtlasNode", {"setBlendFunc"}},
     {"kt.LayerMultiplex", {"create"}},
+    {"kt.MenuItem", {"registerScriptTapHandler", "unregisterScriptTapHandler"}},
+    {"kt.MenuItemImage", {"create"}},
+    {"kt.MenuItemLabel", {"create"}},
+    {"kt.MenuItemFont", {"create"}},
+    {"kt.MenuItemSprite", {"create"}},
+    {"kt.MenuItemToggle", {"create"}},
+    {"kt.Menu", {"create", "alignItemsInRows", "alignItemsInColumns"}},
+    {"kt.ParticleSystem", {"setBlendFunc"}},
+    {"kt.ParticleBatchNode", {"setBlendFunc"}},
+    {"kt.TMXLayer", {"getTileGIDAt", "setTiles"}},
+    {"kt.TMXTiledMap", {"getPropertiesForGID"}},
     {"kt.GLProgram",
      {"create", "getProgram", "setUniformLocationF32", "getUniform", "getVertexAttrib",
       "setUniformLocationWithMatrix2fv", "setUniformLocationWithMatrix3fv", "setUniformLocationWithMatrix4fv",
@@ -93,6 +105,12 @@ const std::set<std::string> kReplaced = {
     "kt.Layer:setTouchMode",
     "kt.LayerColor:setBlendFunc",
     "kt.LayerMultiplex:create",
+    "kt.Menu:create",
+    "kt.MenuItemFont:create",
+    "kt.MenuItemImage:create",
+    "kt.MenuItemLabel:create",
+    "kt.MenuItemSprite:create",
+    "kt.MenuItemToggle:create",
     "kt.MotionStreak:setBlendFunc",
     "kt.Node:getPosition",
     "kt.Node:scheduleUpdateWithPriorityLua",
@@ -101,10 +119,14 @@ const std::set<std::string> kReplaced = {
     "kt.Node:setContentSize",
     "kt.Node:setRotationQuat",
     "kt.Node:unscheduleUpdate",
+    "kt.ParticleBatchNode:setBlendFunc",
+    "kt.ParticleSystem:setBlendFunc",
     "kt.Scheduler:scheduleScriptFunc",
     "kt.Scheduler:unscheduleScriptEntry",
     "kt.Sprite:setBlendFunc",
     "kt.SpriteBatchNode:setBlendFunc",
+    "kt.TMXLayer:getTileGIDAt",
+    "kt.TMXTiledMap:getPropertiesForGID",
     "kt.UserDefault:getInstance",
 };
 
@@ -160,6 +182,37 @@ TEST(LuaManualNamesTest, EveryHandWrittenNameIsLiveAndTheReplacedGeneratedOnesAr
                                "    'mat4_multiply', 'vec3_cross'}) do assert(type(_G[n]) == 'function', n) end"),
               0)
         << lua_tostring(L, -1);
+    lua_close(L);
+}
+
+class PhoneApplication : public kite::Application
+{
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+// The Linux layer reports the phone platform, so both questions answer true while the application
+// exists; without one there is no device to ask about.
+TEST(LuaManualNamesTest, SixtyFourBitQuestionsAnswerTrueOnThePhonePlatform)
+{
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    register_all_kite(L);
+    register_all_kite_manual(L);
+    lua_settop(L, 0);
+    const char* ask = "return kt.Application:isIOS64bit(), kt.Application:is64BitIOSDevice()";
+    {
+        PhoneApplication application;
+        ASSERT_EQ(luaL_dostring(L, ask), 0) << lua_tostring(L, -1);
+        EXPECT_EQ(lua_toboolean(L, 1), 1);
+        EXPECT_EQ(lua_toboolean(L, 2), 1);
+        lua_settop(L, 0);
+    }
+    ASSERT_EQ(luaL_dostring(L, ask), 0) << lua_tostring(L, -1);
+    EXPECT_EQ(lua_toboolean(L, 1), 0);
+    EXPECT_EQ(lua_toboolean(L, 2), 0);
     lua_close(L);
 }
 

@@ -5,9 +5,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -96,6 +98,56 @@ TEST_F(NetLuaConsoleCommandTest, ScriptCommandRunsOnTheMainThreadAndAnswersTheCl
     console->stop();
     EXPECT_NE(reply.find("got:hello|"), std::string::npos) << reply;
     EXPECT_EQ(g_commandThread, std::this_thread::get_id());
+}
+
+volatile sig_atomic_t g_sigpipes = 0;
+
+void countSigpipe(int)
+{
+    g_sigpipes = g_sigpipes + 1;
+}
+
+// Console:send to a client that has gone away fails quietly: no SIGPIPE reaches the process.
+TEST_F(NetLuaConsoleCommandTest, SendToAClientThatLeftRaisesNoSigpipe)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const int served = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(served, 0);
+    ::close(client);
+    ::close(listener);
+
+    struct sigaction counting
+    {
+    };
+    counting.sa_handler = countSigpipe;
+    struct sigaction previous
+    {
+    };
+    ASSERT_EQ(sigaction(SIGPIPE, &counting, &previous), 0);
+    g_sigpipes = 0;
+    LuaEngine* engine = LuaEngine::getInstance();
+    ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    lua_State* L = engine->getLuaStack()->luaState();
+    lua_pushinteger(L, served);
+    lua_setglobal(L, "served");
+    // The first write after the peer closed draws its reset; the ones after it meet a broken pipe.
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(luaL_dostring(L, "kt.Director:getInstance():getConsole():send(served, 'still there?')"), 0)
+            << lua_tostring(L, -1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    sigaction(SIGPIPE, &previous, nullptr);
+    ::close(served);
+    EXPECT_EQ(g_sigpipes, 0);
 }
 
 } // namespace

@@ -129,6 +129,33 @@ check.eq(sprite:getBlendFunc().dst, 1, "table dst")
 draw:setBlendFunc(1, 0)
 check.eq(draw:getBlendFunc().dst, 0, "draw node")
 
+-- Every class of the family, particle systems included (a preset reaches its base class's
+-- binding), and an atlas node through a class derived from it.
+local fire = kt.ParticleFire:create()
+local particleBatch = kt.ParticleBatchNode:createWithTexture(fire:getTexture())
+local maps = (debug.getinfo(1, "S").source:match("^@?(.*/)") or "./") .. "../fixtures/tilemaps/"
+local family = {
+    fire, particleBatch, kt.Sprite:create(), kt.LayerColor:create(), kt.DrawNode:create(),
+    kt.SpriteBatchNode:createWithTexture(fire:getTexture()),
+    kt.MotionStreak:create(0.5, 1, 8, {r = 255, g = 0, b = 0}, fire:getTexture()),
+    kt.TileMapAtlas:create(maps .. "colors.png", maps .. "atlas-4x3.tga", 16, 16),
+}
+check.eq(#family, 8, "all made")
+for _, target in ipairs(family) do
+    local name = tolua.type(target)
+    target:setBlendFunc(1, 771)
+    check.eq(target:getBlendFunc().src, 1, name .. " pair src")
+    check.eq(target:getBlendFunc().dst, 771, name .. " pair dst")
+    target:setBlendFunc({src = 770, dst = 1})
+    check.eq(target:getBlendFunc().src, 770, name .. " table src")
+    check.eq(target:getBlendFunc().dst, 1, name .. " table dst")
+    -- Numbers that do not convert leave the pair alone.
+    target:setBlendFunc("one", 0)
+    check.eq(target:getBlendFunc().src, 770, name .. " unchanged")
+end
+check.fails(function() kt.ParticleSystem.setBlendFunc(kt.Node:create(), 1, 771) end, "invalid 'self'",
+    "a node is no particle system")
+
 -- Multiplexed layers; anything else is refused.
 local multiplex = kt.LayerMultiplex:create(kt.Layer:create(), kt.Layer:create())
 check.eq(tolua.type(multiplex), "kt.LayerMultiplex", "multiplex")

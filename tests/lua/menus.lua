@@ -77,10 +77,9 @@ check.near(play:getPositionY(), top - play:getContentSize().height / 2, "first r
 check.near(quit:getPositionY(), top - rowHeight - 5 - quit:getContentSize().height / 2, "second row height")
 
 -- Items made from a script can be enabled, selected and activated; a toggle cycles.
-local toggle = kt.MenuItemToggle:create()
-toggle:addSubItem(kt.MenuItemFont:create("On"))
+-- Scripts make a toggle from its first items (the hand-written create); more can be added.
+local toggle = kt.MenuItemToggle:create(kt.MenuItemFont:create("On"))
 toggle:addSubItem(kt.MenuItemFont:create("Off"))
-toggle:setSelectedIndex(0)
 check.eq(toggle:getSelectedIndex(), 0, "first shown")
 toggle:activate()
 check.eq(toggle:getSelectedIndex(), 1, "activation moves on")

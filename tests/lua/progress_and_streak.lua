@@ -20,7 +20,8 @@ timer:setPercentage(150)
 check.eq(timer:getPercentage(), 100, "percentage is clamped")
 timer:setPercentage(40)
 check.near(timer:getPercentage(), 40, "percentage")
-check.truthy(timer:getVertexCount() > 0, "a vertex list for the bar")
+-- The vertex list stays native (its counts are tested there); scripts see the listed functions only.
+check.eq(timer.getVertexCount, nil, "no vertex list for scripts")
 timer:setPosition(60, 60)
 scene:addChild(timer)
 

@@ -90,3 +90,7 @@ check.fails(function() keyboard:registerScriptHandler(print) end,
     "kt.EventListenerKeyboard:registerScriptHandler has wrong number of arguments: 1, was expecting 2\n")
 check.fails(function() kt.EventListenerCustom:create("x") end,
     "kt.EventListenerCustom:create has wrong number of arguments: 1, was expecting 2\n")
+
+-- Everything bound above dies with its listener (clones too): the count is back at its start.
+step(2)
+check.eq(registry.functionCount(), start, "every listener gives its functions back")

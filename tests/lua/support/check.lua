@@ -35,4 +35,23 @@ function check.fails(f, pattern, what)
     end
 end
 
+-- The text of an error without the position Lua puts in front of it.
+function check.errorText(f, ...)
+    local ok, message = pcall(f, ...)
+    if ok then
+        return nil
+    end
+    return (tostring(message):gsub('^%[string "[^"]*"%]:%d+: ', ""))
+end
+
+-- Each case is {function, exact error text}.
+function check.errorTexts(cases, what)
+    for i, case in ipairs(cases) do
+        local text = check.errorText(case[1])
+        if text ~= case[2] then
+            fail(what, string.format("case %d: expected %q, got %q", i, case[2], tostring(text)))
+        end
+    end
+end
+
 return check
