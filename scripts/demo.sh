@@ -52,7 +52,7 @@ if [ -n "${DISPLAY:-}" ]; then
   "$client" --bundle "$bundle" --writable "$out/writable" "$@"
 else
   echo "demo: no DISPLAY, running headless"
-  "$client" --bundle "$bundle" --writable "$out/writable" --headless --frames 120 \
+  "$client" --bundle "$bundle" --writable "$out/writable" --headless --frames 240 \
     --screenshot "$out/last-frame.png" "$@"
   echo "demo: last frame saved to $out/last-frame.png"
 fi

@@ -20,6 +20,7 @@
 #include "runtime/Engine.h"
 #include "runtime/EventDispatcher.h"
 #include "scenes/GameSceneBase.h"
+#include "scenes/LauncherScene.h"
 
 using namespace kite;
 
@@ -53,6 +54,11 @@ AppController* AppController::getInstance()
     return gs_appCtrl;
 }
 
+const std::string& AppController::getLoginUserId()
+{
+    return LauncherScene::_loginInfo.userId;
+}
+
 AppController::AppController(std::unique_ptr<LoginSdk> sdk) : _sdk(std::move(sdk))
 {
     _loginSettings.baseUrl = environment("KITE_LOGIN_URL");
@@ -78,8 +84,8 @@ bool AppController::didFinishLaunching(const LaunchOptions& options)
     gs_appCtrl = this;
     _launchError.clear();
 
-    // LauncherScene::initSDKPlatformInfo takes this once the launcher exists.
     _platformInfo = std::string(SDK_PLAT_TYPE) + "," + (_sdk ? _sdk->channelLabel() : std::string());
+    LauncherScene::initSDKPlatformInfo(_platformInfo);
 
     Application* application = Application::getInstance();
     if (application)
@@ -233,7 +239,7 @@ void AppController::onLoginSucceeded(const LoginSdkUser& user)
         _loginFailure.clear();
         dismissProgress();
         _isLogin = true;
-        _loginUserId = user.userId;
+        LauncherScene::_loginInfo.userId = user.userId;
         return;
     }
     // Still logged out; the player sees why for a moment.
@@ -258,7 +264,7 @@ void AppController::onLoginFailed(const std::string& reason)
 void AppController::onLoggedOut()
 {
     log("logout......");
-    _loginUserId.clear();
+    LauncherScene::_loginInfo.userId.clear();
     raiseLogoutEvent(1);
 }
 

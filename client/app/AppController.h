@@ -85,8 +85,8 @@ public:
     bool isLogin() const { return _isLogin; }
     // What went to the launcher as "<platform>,<channel label>".
     const std::string& getPlatformInfo() const { return _platformInfo; }
-    // The user id of the verified login, emptied by a logout.
-    const std::string& getLoginUserId() const { return _loginUserId; }
+    // The user id of the verified login in the launcher's login record, emptied by a logout.
+    static const std::string& getLoginUserId();
     // Why the last login check refused, shown on the progress view; empty after an acceptance.
     const std::string& getLoginFailure() const { return _loginFailure; }
     ProgressOverlay* getProgressView() const { return _progressView; }
@@ -108,7 +108,6 @@ private:
     bool _isInit = false;
     bool _isLogin = false;
     std::string _platformInfo;
-    std::string _loginUserId;
     std::string _loginFailure;
     std::string _launchError;
     unsigned int _loginRequests = 0;

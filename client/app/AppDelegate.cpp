@@ -12,6 +12,7 @@
 #include "lua/LuaWebSocket.h"
 #include "lua/ScriptKey.h"
 #include "net/GameSession.h"
+#include "scenes/LauncherScene.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "platform/linux/FileUtilsLinux.h"
@@ -124,8 +125,10 @@ void AppDelegate::applicationDidEnterBackground()
 
 void AppDelegate::applicationWillEnterForeground()
 {
-    // The launcher runs its updater again when it is the current scene; the launcher scene is not
-    // part of this client yet, so every scene is left as it is.
+    // Only the launcher checks for updates again; any other scene is left as it is.
+    AppFacade* facade = AppFacade::getInstance(AppFacade::APP_FACADE_KEY);
+    if (auto* launcher = dynamic_cast<LauncherScene*>(facade->getCurrentGameScene()))
+        launcher->reloginGame();
     Director::getInstance()->startAnimation();
     KiteAudio::SimpleAudioEngine::getInstance()->resumeBackgroundMusic();
 }

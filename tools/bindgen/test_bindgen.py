@@ -275,6 +275,7 @@ TOLUA_CONFIG = """
         delete
         method write(word value)
         method write(word value, text label)
+        method watch(func handler=0)
         const size() -> number
         static find(string& key) -> obj<Probe>
         get _name text
@@ -341,7 +342,7 @@ class ToluaStyleTest(unittest.TestCase):
         self.assertEqual(text.count("tolua_beginmodule("), text.count("tolua_endmodule("))
         self.assertEqual(self.manifest["tolua_Probe_open"]["entries"][0]["members"],
                          ["LIMIT", "new", "new_local", ".call", "new", "new_local", ".call", "delete", "write", "write",
-                          "size", "find", "_name", "uLen"])
+                          "watch", "size", "find", "_name", "uLen"])
 
     def test_later_overloads_fall_back_and_only_the_first_raises(self):
         first, second = self.body("tolua_Probe_Probe_write00"), self.body("tolua_Probe_Probe_write01")
@@ -366,6 +367,9 @@ class ToluaStyleTest(unittest.TestCase):
         self.assertIn('tolua_isusertype(tolua_S, 1, "Probe", 0, &tolua_err)', self.body("tolua_Probe_Probe_write00"))
         self.assertIn('invalidSelf(tolua_S, "write")', self.body("tolua_Probe_Probe_write00"))
         self.assertIn("gamebinding::toWord(tolua_S, 2, 0)", self.body("tolua_Probe_Probe_write00"))
+        # An optional function may be absent; one that is there must be a function.
+        self.assertIn('!(lua_gettop(tolua_S) < 2 || toluafix_isfunction(tolua_S, 2, "LUA_FUNCTION", 1, &tolua_err))',
+                      self.body("tolua_Probe_Probe_watch00"))
         # Optional arguments take their default when absent.
         self.assertIn('tolua_isuserdata(tolua_S, 3, 1, &tolua_err)', self.body("tolua_Probe_Probe_new01"))
         # By reference: nil refused, and an emptied object never reaches the native.

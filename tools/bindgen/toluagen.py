@@ -375,7 +375,10 @@ class Emitter:
         elif k == "ptr":
             test = "tolua_isuserdata(%s, %d, %s, &tolua_err)" % (L, index, d)
         elif k == "func":
+            # The function test takes no default of its own.
             test = 'toluafix_isfunction(%s, %d, "LUA_FUNCTION", %s, &tolua_err)' % (L, index, d)
+            if arg.optional:
+                test = "(lua_gettop(%s) < %d || %s)" % (L, index, test)
         else:
             test = "tolua_isusertype(%s, %d, %s, %s, &tolua_err)" % (L, index, c_string(arg.type_name), d)
         refuses_nil = arg.by_ref or (k == "obj" and not arg.optional)

@@ -1,5 +1,9 @@
--- Entry script of the demo bundle: a few hundred balls from the demo sheet bouncing around the
+-- Entry script of the demo bundle. It plays the client's whole flow against the demo backend:
+-- the launcher checks the versions and fetches what is missing into update/, reads the saved
+-- accounts, connects to the preselected server, checks the role (creating one the first time) and
+-- logs in; then the game scene shows a few hundred balls from the demo sheet bouncing around the
 -- window in one batch, and a spinner stepping through the cached "spin" animation.
+-- Each step is printed as a "demo:" line.
 
 -- Every error that escapes a call into Lua ends up here. It writes the message and where it came
 -- from, once: main's own failure passes twice (caught below, then rethrown to the host).
@@ -14,6 +18,14 @@ end
 
 local BALLS = 300
 local SPEED = 240 -- largest speed along an axis, points per second
+local STEP = 1 / 60 -- the balls move by a fixed step each frame, so a frame count fixes the picture
+local ROLE_NAME = "Pilot"
+local LOGIN = 11
+
+local function say(text)
+    io.stdout:write("demo: " .. text .. "\n")
+    io.stdout:flush()
+end
 
 -- A fixed walk (a 32-bit linear congruential generator) so every run starts from the same picture.
 local seed = 12345
@@ -25,7 +37,8 @@ local function nextRandom()
     return math.floor(seed / 256) % 65536 / 65535
 end
 
-local function buildScene()
+-- The balls and the spinner, drawn into the given layer.
+local function buildGame(parent, banner)
     local director = kt.Director:getInstance()
     local size = director:getWinSize()
     local animations = kt.AnimationCache:getInstance()
@@ -34,10 +47,9 @@ local function buildScene()
     local spin = animations:getAnimation("spin")
     assert(first and spin, "the demo sheet or its animations cannot be read")
 
-    local scene = kt.Scene:create()
-    scene:addChild(kt.LayerColor:create({r = 20, g = 31, b = 51, a = 255}, size.width, size.height))
+    parent:addChild(kt.LayerColor:create({r = 20, g = 31, b = 51, a = 255}, size.width, size.height))
     local batch = kt.SpriteBatchNode:createWithTexture(first:getTexture(), BALLS)
-    scene:addChild(batch)
+    parent:addChild(batch)
 
     local balls = {}
     for i = 0, BALLS - 1 do
@@ -52,29 +64,130 @@ local function buildScene()
     local spinner = kt.Sprite:createWithSpriteFrameName("spin-0")
     spinner:setScale(3)
     spinner:setPosition(size.width / 2, size.height / 2)
-    scene:addChild(spinner, 1)
+    parent:addChild(spinner, 1)
 
-    local step = spin:getDelayPerUnit()
+    local label = kt.Label:createWithSystemFont(banner, "DejaVu Sans", 14)
+    label:setAnchorPoint({x = 0, y = 1})
+    label:setPosition(6, size.height - 4)
+    parent:addChild(label, 2)
+
     local spinFrames = #spin:getFrames()
-    local clock = 0
-    local function update(delta)
-        for _, ball in ipairs(balls) do
-            local x, y = ball.x + ball.vx * delta, ball.y + ball.vy * delta
-            if x < 0 or x > size.width then ball.vx = -ball.vx end
-            if y < 0 or y > size.height then ball.vy = -ball.vy end
-            ball.x, ball.y = x, y
-            ball.sprite:setPosition(x, y)
+    local frames = 0
+    local function update()
+        -- The first frame shows the starting places.
+        if frames > 0 then
+            for _, ball in ipairs(balls) do
+                local x, y = ball.x + ball.vx * STEP, ball.y + ball.vy * STEP
+                if x < 0 or x > size.width then ball.vx = -ball.vx end
+                if y < 0 or y > size.height then ball.vy = -ball.vy end
+                ball.x, ball.y = x, y
+                ball.sprite:setPosition(x, y)
+            end
         end
-        clock = clock + delta
-        spinner:setDisplayFrameWithAnimationName("spin", math.floor(clock / step) % spinFrames)
+        spinner:setDisplayFrameWithAnimationName("spin", math.floor(frames / 6) % spinFrames)
+        say("game frame " .. frames)
+        frames = frames + 1
     end
     director:getScheduler():scheduleScriptFunc(update, 0, false)
-    return scene
+end
+
+-- The launcher's screen: the update's progress as a bar and a line of text.
+local function buildLauncher(parent)
+    local size = kt.Director:getInstance():getWinSize()
+    parent:addChild(kt.LayerColor:create({r = 40, g = 24, b = 60, a = 255}, size.width, size.height))
+    local track = kt.LayerColor:create({r = 70, g = 60, b = 90, a = 255}, size.width - 40, 12)
+    track:setPosition(20, size.height / 2 - 6)
+    parent:addChild(track)
+    local full = size.width - 40
+    local bar = kt.LayerColor:create({r = 240, g = 170, b = 40, a = 255}, 0, 12)
+    bar:setPosition(20, size.height / 2 - 6)
+    parent:addChild(bar)
+    local label = kt.Label:createWithSystemFont("Checking for updates", "DejaVu Sans", 14)
+    label:setPosition(size.width / 2, size.height / 2 + 24)
+    parent:addChild(label)
+    return function(percent, text)
+        bar:changeWidth(full * math.max(0, math.min(100, percent)) / 100)
+        label:setString(text)
+    end
+end
+
+local function enterGame(facade, banner)
+    facade:translateSceneByMediator("MainMediator", "GameScene")
+    local game = tolua.cast(facade:getCurrentGameScene(), "GameScene")
+    game:registeScriptFunctionHandler(function(name)
+        if name == "NET_EVENT" then return end
+        say("game scene event " .. name)
+    end)
+    buildGame(tolua.cast(game:getUILayer(), "kt.Layer"), banner)
+    say("game scene")
 end
 
 local function main()
-    local director = kt.Director:getInstance()
-    director:runWithScene(buildScene())
+    local facade = AppFacade:getInstance()
+    facade:translateSceneByMediator("LauncherSceneMediator", "LauncherScene")
+    local launcher = tolua.cast(facade:getCurrentGameScene(), "LauncherScene")
+    local showProgress = buildLauncher(tolua.cast(launcher:getUILayer(), "kt.Layer"))
+    local serverId, serverName, version = 0, "", ""
+    say("launcher")
+
+    local function fail(text)
+        say("failed: " .. text)
+        showProgress(0, text)
+    end
+
+    -- The login reply: u16 result, then the role (uuid, name, job, sex, server) and a greeting.
+    NetUtils:registerNetRecvScriptHandler(LOGIN, function(name, msg)
+        if name ~= "NET_EVENT" then return end
+        local result = msg:readWord()
+        if result ~= 0 then return fail("login refused (" .. result .. ")") end
+        msg:readStringByBSTR()
+        local role = msg:readStringByBSTR()
+        msg:readByte(); msg:readByte(); msg:readDWord()
+        say("logged in as " .. role .. ": " .. msg:readStringByBSTR())
+        launcher:enterGameSuccess()
+        enterGame(facade, role .. " on " .. serverName .. ", version " .. version)
+    end)
+
+    launcher:registeScriptFunctionHandler(function(name, msg)
+        if name == "LAUNCHER_PROGRESS" then
+            local percent, text = msg:readInt(), msg:readStringByBSTR()
+            showProgress(percent, text ~= "" and text or "Updating")
+        elseif name == "LAUNCHER_ERROR" then
+            local code, text = msg:readInt(), msg:readStringByBSTR()
+            fail("update error " .. code .. " " .. text)
+        elseif name == "LOADING_SUCCESS" then
+            local ok, patched = pcall(require, "src.patched.version")
+            version = ok and patched or launcher:getVersion()
+            say("up to date: version " .. launcher:getVersion() .. ", patched script " .. tostring(version))
+            showProgress(100, "Up to date")
+        elseif name == "DEFAULT_SERVER" then
+            local position = msg:readInt()
+            serverId = launcher:getGameServerId(position)
+            serverName = launcher:getGameServerName(position)
+            say("server " .. serverId .. " " .. serverName .. " of " .. launcher:getGameServerNum())
+            if not launcher:tryConnectToServer(serverId) then return fail("no connection to " .. serverName) end
+            launcher:checkRoleByIMEI(serverId)
+        elseif name == "CHECK_ROLE_SUCCESS" then
+            local empty, result = msg:readByte(), msg:readByte()
+            if result == 0 and empty == 0 then
+                say("role found")
+                launcher:requestLogin(0)
+            elseif result == 1 then
+                say("no role yet")
+                launcher:requestCreateRole(serverId, ROLE_NAME, 1, 0)
+            else
+                fail("role check refused (" .. result .. ")")
+            end
+        elseif name == "CREATE_ROLE_SUCCESS" then
+            local result = msg:readWord()
+            if result ~= 0 then return fail("role not created (" .. result .. ")") end
+            say("role created")
+            launcher:setRegistedInfoData(ROLE_NAME, 1, 0)
+            launcher:requestLogin(0)
+        elseif name ~= "NET_EVENT" then
+            say("launcher event " .. name)
+        end
+    end)
 end
 
 -- The call that runs this file looked its message handler up before the handler above existed,

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "support/BackendProcess.h"
+#include "support/ClosedPort.h"
 #include "support/TempFolder.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <png.h>
 #include <sstream>
@@ -11,6 +14,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+using kite::test::BackendProcess;
 using kite::test::TempFolder;
 
 namespace {
@@ -24,6 +28,9 @@ constexpr int kHeight = 320;
 constexpr int kBalls = 300;
 constexpr int kBallRadius = 12;
 constexpr int kSpinnerHalf = 48; // the 32-point spinner at scale 3
+constexpr int kBannerHeight = 24;
+constexpr double kSpeed = 240;
+constexpr double kStep = 1.0 / 60;
 
 struct Rgb
 {
@@ -33,10 +40,25 @@ struct Rgb
 const Rgb kBallColours[] = {{235, 80, 70}, {250, 200, 60}, {80, 200, 120}, {90, 150, 245}};
 constexpr double kCentreShade = 0.876;
 const Rgb kBackground = {20, 31, 51};
+const Rgb kLauncherBackground = {40, 24, 60};
+
+bool close(const Rgb& a, const Rgb& b, int tolerance)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 struct Shot
 {
     int exitCode = -1;
+    std::string out;
     std::string err;
     std::vector<unsigned char> pixels; // RGBA, top row first
 
@@ -45,54 +67,115 @@ struct Shot
         const size_t i = (static_cast<size_t>(kHeight - 1 - yFromBottom) * kWidth + x) * 4;
         return {pixels[i], pixels[i + 1], pixels[i + 2]};
     }
+    // The "demo:" lines but the per-frame ones.
+    std::vector<std::string> steps() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("demo: ", 0) == 0 && line.rfind("demo: game frame ", 0) != 0)
+                lines.push_back(line.substr(6));
+        return lines;
+    }
+    // The last game frame the script counted, -1 when the game scene never ran.
+    int lastGameFrame() const
+    {
+        int last = -1;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("demo: game frame ", 0) == 0)
+                last = std::atoi(line.c_str() + 17);
+        return last;
+    }
+    int count(const Rgb& colour, int tolerance) const
+    {
+        int found = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                found += close(at(x, y), colour, tolerance) ? 1 : 0;
+        return found;
+    }
 };
 
-bool close(const Rgb& a, const Rgb& b, int tolerance)
+// The demo bundle, with the backend's server.xml, and a writable folder kept between runs.
+class E2eDemoTest : public ::testing::Test
 {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
+protected:
+    void SetUp() override
+    {
+        std::filesystem::copy(KITE_SOURCE_DIR "/demo/bundle", folder.path() + "bundle",
+                              std::filesystem::copy_options::recursive);
+    }
+    void useBackend()
+    {
+        ASSERT_TRUE(backend.running()) << backend.error();
+        std::filesystem::copy_file(backend.serverXml(), folder.path() + "bundle/server.xml",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    std::string writable() const { return folder.path() + "writable/"; }
 
-// The demo bundle run headless for a number of frames, its last frame read back.
-Shot runDemo(int frames)
-{
-    TempFolder folder;
-    Shot shot;
-    const std::string png = folder.path() + "shot.png";
-    const std::string errFile = folder.path() + "stderr.txt";
-    const std::string cmd = std::string(kClientCommand) +
-                            " --headless --bundle " KITE_SOURCE_DIR "/demo/bundle --writable " + folder.path() +
-                            "writable --size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + " --frames " +
-                            std::to_string(frames) + " --screenshot " + png + " >/dev/null 2>" + errFile;
-    const int status = std::system(cmd.c_str());
-    shot.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(errFile);
-    std::ostringstream text;
-    text << in.rdbuf();
-    shot.err = text.str();
+    Shot run(int frames)
+    {
+        Shot shot;
+        const std::string png = folder.path() + "shot.png";
+        std::filesystem::remove(png);
+        const std::string outFile = folder.path() + "stdout.txt";
+        const std::string errFile = folder.path() + "stderr.txt";
+        const std::string cmd = std::string(kClientCommand) + " --headless --bundle " + folder.path() +
+                                "bundle --writable " + writable() + " --size " + std::to_string(kWidth) + "x" +
+                                std::to_string(kHeight) + " --frames " + std::to_string(frames) + " --screenshot " +
+                                png + " >" + outFile + " 2>" + errFile;
+        const int status = std::system(cmd.c_str());
+        shot.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        shot.out = readText(outFile);
+        shot.err = readText(errFile);
 
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, png.c_str()))
-        return shot;
-    image.format = PNG_FORMAT_RGBA;
-    if (image.width != kWidth || image.height != kHeight) {
-        png_image_free(&image);
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, png.c_str()))
+            return shot;
+        image.format = PNG_FORMAT_RGBA;
+        if (image.width != kWidth || image.height != kHeight) {
+            png_image_free(&image);
+            return shot;
+        }
+        shot.pixels.resize(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, shot.pixels.data(), 0, nullptr))
+            shot.pixels.clear();
         return shot;
     }
-    shot.pixels.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, shot.pixels.data(), 0, nullptr))
-        shot.pixels.clear();
-    return shot;
-}
+    // Runs until the game scene has drawn a few frames (the flow's own pace decides how many
+    // frames that takes).
+    Shot runToGame()
+    {
+        Shot shot;
+        for (int frames : {90, 240, 600}) {
+            shot = run(frames);
+            if (shot.lastGameFrame() >= 3 || shot.exitCode != 0)
+                break;
+        }
+        return shot;
+    }
+    int received(const std::string& piece)
+    {
+        int found = 0;
+        for (const std::string& line : backend.journal())
+            found += line.find(piece) != std::string::npos ? 1 : 0;
+        return found;
+    }
+
+    TempFolder folder;
+    BackendProcess backend;
+};
 
 struct Ball
 {
-    double x, y;
+    double x, y, vx, vy;
     int colour;
 };
 
-// Where the demo puts its balls before they move: its fixed walk through the window.
-std::vector<Ball> startingBalls()
+// Where the demo's fixed walk puts its balls, and where they are after `moves` fixed steps.
+std::vector<Ball> ballsAfter(int moves)
 {
     unsigned int seed = 12345;
     auto next = [&seed]() {
@@ -104,10 +187,22 @@ std::vector<Ball> startingBalls()
         Ball ball;
         ball.x = next() * kWidth;
         ball.y = next() * kHeight;
+        ball.vx = (next() - 0.5) * kSpeed;
+        ball.vy = (next() - 0.5) * kSpeed;
         ball.colour = i % 4;
-        next(); // the two speeds
-        next();
         balls.push_back(ball);
+    }
+    for (int step = 0; step < moves; ++step) {
+        for (Ball& ball : balls) {
+            const double x = ball.x + ball.vx * kStep;
+            const double y = ball.y + ball.vy * kStep;
+            if (x < 0 || x > kWidth)
+                ball.vx = -ball.vx;
+            if (y < 0 || y > kHeight)
+                ball.vy = -ball.vy;
+            ball.x = x;
+            ball.y = y;
+        }
     }
     return balls;
 }
@@ -118,21 +213,26 @@ bool insideSpinner(double x, double y)
            std::abs(y - kHeight / 2.0) < kSpinnerHalf + kBallRadius;
 }
 
-// The first frame moves nothing (its time step is zero): every ball that no later ball covers
-// shows its colour at its starting place, the spinner's white bar crosses the centre, and the
-// background shows wherever no ball lies.
-TEST(E2eDemoTest, FirstFrameShowsTheBallsWhereTheSeededWalkPutsThem)
+bool underBanner(double y)
 {
-    const Shot shot = runDemo(1);
-    ASSERT_EQ(shot.exitCode, 0) << shot.err;
-    ASSERT_FALSE(shot.pixels.empty());
-    EXPECT_EQ(shot.err.find("LUA ERROR"), std::string::npos) << shot.err;
+    return y > kHeight - kBannerHeight - kBallRadius;
+}
 
-    const std::vector<Ball> balls = startingBalls();
+// Every ball that no later ball covers shows its colour where the counted frames put it, the
+// spinner's white bar crosses the centre, and the background shows wherever no ball lies.
+void expectGamePicture(const Shot& shot)
+{
+    ASSERT_FALSE(shot.pixels.empty());
+    const int frame = shot.lastGameFrame();
+    ASSERT_GE(frame, 1);
+    const std::vector<Ball> balls = ballsAfter(frame);
+    const std::vector<Ball> start = ballsAfter(0);
     int checked = 0;
+    int moved = 0;
     for (size_t i = 0; i < balls.size(); ++i) {
         const Ball& ball = balls[i];
-        if (ball.x < 1 || ball.y < 1 || ball.x > kWidth - 2 || ball.y > kHeight - 2 || insideSpinner(ball.x, ball.y))
+        if (ball.x < 1 || ball.y < 1 || ball.x > kWidth - 2 || ball.y > kHeight - 2 || insideSpinner(ball.x, ball.y) ||
+            underBanner(ball.y))
             continue;
         bool covered = false;
         for (size_t j = i + 1; j < balls.size() && !covered; ++j)
@@ -143,19 +243,20 @@ TEST(E2eDemoTest, FirstFrameShowsTheBallsWhereTheSeededWalkPutsThem)
         const Rgb expected = {static_cast<int>(base.r * kCentreShade), static_cast<int>(base.g * kCentreShade),
                               static_cast<int>(base.b * kCentreShade)};
         const Rgb seen = shot.at(static_cast<int>(ball.x), static_cast<int>(ball.y));
-        EXPECT_TRUE(close(seen, expected, 40)) << "ball " << i << " at (" << ball.x << ", " << ball.y << "): saw "
-                                               << seen.r << "," << seen.g << "," << seen.b;
+        EXPECT_TRUE(close(seen, expected, 40)) << "ball " << i << " at (" << ball.x << ", " << ball.y << ") after "
+                                               << frame << " frames: saw " << seen.r << "," << seen.g << "," << seen.b;
         ++checked;
+        moved += std::hypot(ball.x - start[i].x, ball.y - start[i].y) > 1 ? 1 : 0;
     }
     EXPECT_GT(checked, 50) << "too few balls stand alone to check";
+    EXPECT_GT(moved, checked / 2) << "the balls should have moved since the first game frame";
 
     const Rgb centre = shot.at(kWidth / 2, kHeight / 2);
     EXPECT_TRUE(close(centre, {255, 255, 255}, 15)) << centre.r << "," << centre.g << "," << centre.b;
 
-    // A point no ball reaches on the first frame shows the background.
     int background = 0;
     int free = 0;
-    for (int y = 2; y < kHeight; y += 16) {
+    for (int y = 2; y < kHeight - kBannerHeight; y += 16) {
         for (int x = 2; x < kWidth; x += 16) {
             bool nearBall = insideSpinner(x, y);
             for (const Ball& ball : balls)
@@ -166,30 +267,94 @@ TEST(E2eDemoTest, FirstFrameShowsTheBallsWhereTheSeededWalkPutsThem)
             background += close(shot.at(x, y), kBackground, 3) ? 1 : 0;
         }
     }
-    EXPECT_GT(free, 50);
+    EXPECT_GT(free, 30);
     EXPECT_EQ(background, free);
+    // The banner's text is drawn over the game's top left.
+    int bright = 0;
+    for (int y = kHeight - kBannerHeight; y < kHeight; ++y)
+        for (int x = 0; x < 200; ++x)
+            bright += close(shot.at(x, y), {255, 255, 255}, 30) ? 1 : 0;
+    EXPECT_GT(bright, 20);
 }
 
-// The scheduled update moves the balls: later frames differ from the first away from the spinner.
-TEST(E2eDemoTest, BallsMoveFromFrameToFrame)
+TEST_F(E2eDemoTest, FirstRunUpdatesMakesTheRoleAndPlays)
 {
-    const Shot first = runDemo(1);
-    const Shot later = runDemo(30);
+    useBackend();
+    const Shot shot = runToGame();
+    ASSERT_EQ(shot.exitCode, 0) << shot.err;
+    EXPECT_EQ(shot.err.find("LUA ERROR"), std::string::npos) << shot.err;
+    EXPECT_EQ(shot.steps(), (std::vector<std::string>{
+                                "launcher",
+                                "up to date: version 1.0.2, patched script 1.0.2",
+                                "server 1 Kite demo 1 of 2",
+                                "no role yet",
+                                "role created",
+                                "logged in as Pilot: Welcome, Pilot.",
+                                "game scene",
+                                "launcher event LAUNCHER_SCENE_ON_EXIT",
+                            }))
+        << shot.out;
+    // The patched script is the downloaded one; the account is saved.
+    EXPECT_NE(readText(writable() + "update/src/patched/version.lua").find("1.0.2"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(writable() + "update/res/notes.txt"));
+    EXPECT_EQ(std::filesystem::file_size(writable() + "registed.data"), 93u);
+    EXPECT_EQ(received("patch-1.0.1.zip"), 1);
+    EXPECT_EQ(received("patch-1.0.2.zip"), 1);
+    ASSERT_TRUE(backend.waitForJournal({"\"opcode\": 11,"}));
+    EXPECT_EQ(received("\"opcode\": 9,"), 1);
+    EXPECT_EQ(received("\"opcode\": 10,"), 1);
+    expectGamePicture(shot);
+}
+
+TEST_F(E2eDemoTest, ReturningPlayerFetchesNothingAndFindsTheRole)
+{
+    useBackend();
+    const Shot first = runToGame();
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    ASSERT_EQ(later.exitCode, 0) << later.err;
-    ASSERT_FALSE(first.pixels.empty());
-    ASSERT_FALSE(later.pixels.empty());
-    int changed = 0;
-    int total = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            if (insideSpinner(x, y))
-                continue;
-            ++total;
-            changed += close(first.at(x, y), later.at(x, y), 8) ? 0 : 1;
-        }
+    const Shot again = runToGame();
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.steps(), (std::vector<std::string>{
+                                 "launcher",
+                                 "up to date: version 1.0.2, patched script 1.0.2",
+                                 "server 1 Kite demo 1 of 2",
+                                 "role found",
+                                 "logged in as Pilot: Welcome, Pilot.",
+                                 "game scene",
+                                 "launcher event LAUNCHER_SCENE_ON_EXIT",
+                             }))
+        << again.out;
+    EXPECT_EQ(received("patch-1.0.1.zip"), 1);
+    EXPECT_EQ(received("patch-1.0.2.zip"), 1);
+    EXPECT_EQ(received("\"opcode\": 10,"), 1);
+    EXPECT_EQ(std::filesystem::file_size(writable() + "registed.data"), 93u);
+    expectGamePicture(again);
+}
+
+// Without an update server the launcher stays, showing why.
+TEST_F(E2eDemoTest, UnreachableUpdateServerKeepsTheLauncherUp)
+{
+    kite::test::ClosedPort closed;
+    std::string xml = readText(KITE_SOURCE_DIR "/demo/bundle/server.xml");
+    const std::string to = std::to_string(closed.port());
+    for (const char* port : {"7000", "7001"}) {
+        for (size_t at = xml.find(port); at != std::string::npos; at = xml.find(port, at + to.size()))
+            xml.replace(at, 4, to);
     }
-    EXPECT_GT(changed, total / 50) << changed << " of " << total << " pixels changed";
+    folder.write("bundle/server.xml", xml);
+    const Shot shot = run(40);
+    ASSERT_EQ(shot.exitCode, 0) << shot.err;
+    ASSERT_GE(shot.steps().size(), 2u) << shot.out;
+    EXPECT_EQ(shot.steps()[0], "launcher");
+    EXPECT_EQ(shot.steps()[1].rfind("failed: update error 1", 0), 0u) << shot.out;
+    // Ten failed attempts, one error.
+    int failures = 0;
+    for (const std::string& step : shot.steps())
+        failures += step.rfind("failed:", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(failures, 1) << shot.out;
+    EXPECT_EQ(shot.lastGameFrame(), -1);
+    ASSERT_FALSE(shot.pixels.empty());
+    EXPECT_GT(shot.count(kLauncherBackground, 3), kWidth * kHeight / 2);
+    EXPECT_FALSE(std::filesystem::exists(writable() + "update/src"));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstdlib>
+#include <filesystem>
 #include <png.h>
 #include <string>
 #include <sys/wait.h>
@@ -36,8 +36,9 @@ struct DemoRun
     {
         if (dir.empty())
             return;
-        std::remove(shot.c_str());
-        rmdir(dir.c_str());
+        // The launcher leaves its update folder and settings behind.
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
     }
 
     int run(const std::string& args) const
@@ -61,17 +62,19 @@ TEST(GlClientRunTest, HeadlessRunWritesAScreenshotOfTheRequestedSize)
     image.format = PNG_FORMAT_RGBA;
     std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-    // The spinner's white bar crosses the centre of any window.
-    const size_t centre = (48u * 160u + 80u) * 4u;
-    EXPECT_GT(pixels[centre], 240);
-    EXPECT_GT(pixels[centre + 1], 240);
-    EXPECT_GT(pixels[centre + 2], 240);
+    // The demo opens on its launcher, whose background fills the corners of any window.
+    for (const size_t corner : {size_t{0}, size_t{159}, size_t{95u * 160u}, size_t{95u * 160u + 159u}}) {
+        EXPECT_EQ(pixels[corner * 4], 40) << corner;
+        EXPECT_EQ(pixels[corner * 4 + 1], 24) << corner;
+        EXPECT_EQ(pixels[corner * 4 + 2], 60) << corner;
+    }
     for (size_t i = 3; i < pixels.size(); i += 4)
         ASSERT_EQ(pixels[i], 255) << "pixel " << i / 4;
 }
 
-// At the default size the balls leave most of the demo's dark blue background showing.
-TEST(GlClientRunTest, HeadlessRunShowsTheSpriteDemo)
+// At the default size the launcher shows its background, the progress track and a line of text
+// (without an update server, whatever the check's outcome).
+TEST(GlClientRunTest, HeadlessRunShowsTheLauncher)
 {
     DemoRun demo;
     ASSERT_FALSE(demo.dir.empty());
@@ -83,21 +86,21 @@ TEST(GlClientRunTest, HeadlessRunShowsTheSpriteDemo)
     std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
     size_t background = 0;
-    size_t red = 0;
-    size_t blue = 0;
+    size_t track = 0;
+    size_t text = 0;
     for (size_t i = 0; i < pixels.size(); i += 4) {
         const int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
-        if (std::abs(r - 20) <= 2 && std::abs(g - 31) <= 2 && std::abs(b - 51) <= 2)
+        if (r == 40 && g == 24 && b == 60)
             ++background;
-        else if (r > 150 && g < 90 && b < 90)
-            ++red;
-        else if (b > 160 && r < 110)
-            ++blue;
+        else if ((r == 70 && g == 60 && b == 90) || (r == 240 && g == 170 && b == 40))
+            ++track;
+        else if (r > 120 && g > 120 && b > 120)
+            ++text;
     }
     const size_t total = pixels.size() / 4;
     EXPECT_GT(background, total / 2);
-    EXPECT_GT(red, total / 100);
-    EXPECT_GT(blue, total / 100);
+    EXPECT_GT(track, total / 100);
+    EXPECT_GT(text, 20u);
 }
 
 // A window under whatever video driver the environment gives (the tests use SDL's offscreen one).

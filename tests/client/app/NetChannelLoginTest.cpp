@@ -15,6 +15,7 @@
 #include "runtime/Director.h"
 #include "runtime/Engine.h"
 #include "runtime/EventDispatcher.h"
+#include "scenes/LauncherScene.h"
 #include "support/BackendProcess.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -108,6 +109,10 @@ TEST_F(NetChannelLogin, AnAcceptedLoginStoresTheUserAfterTheDelay)
     launch("player-7", "tok-123");
     ASSERT_TRUE(controller->isInit());
     EXPECT_EQ(controller->getPlatformInfo(), "10,local");
+    // The launcher's login record takes the platform and the channel, and later the user.
+    EXPECT_EQ(LauncherScene::getPlatformId(), 10);
+    EXPECT_EQ(LauncherScene::getSubPlatformType(), "local");
+    EXPECT_EQ(LauncherScene::_loginInfo.osType, 2);
     LogCapture log;
     login();
     advance(0.5f);
@@ -115,6 +120,7 @@ TEST_F(NetChannelLogin, AnAcceptedLoginStoresTheUserAfterTheDelay)
     advance(0.6f);
     EXPECT_TRUE(controller->isLogin());
     EXPECT_EQ(controller->getLoginUserId(), "player-7");
+    EXPECT_EQ(LauncherScene::_loginInfo.userId, "player-7");
     EXPECT_EQ(controller->getProgressView(), nullptr);
     EXPECT_EQ(Director::getInstance()->getNotificationNode(), nullptr);
     EXPECT_TRUE(log.contains("login success-------player-7"));
