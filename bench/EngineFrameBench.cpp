@@ -13,6 +13,7 @@
 #include "base/AutoreleasePool.h"
 #include "math/Rect.h"
 #include "platform/Image.h"
+#include "platform/linux/DirectorCaller.h"
 #include "platform/linux/GLViewImpl.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -28,6 +29,7 @@ namespace {
 
 constexpr int kSprites = 10000;
 constexpr int kSide = 32;
+constexpr long kPacedFrames = 180;
 
 kite::Texture2D* benchTexture()
 {
@@ -106,6 +108,76 @@ BENCHMARK(BM_EngineFrame)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->ArgNames({"moved", "window"})
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same scene paced by the display link as the client runs it (60 Hz slots, no wait for the GPU), with
+// the sprites moved on every range(0)-th frame only: long frames among short ones. What counts is the time
+// from one frame's start to the next as a player sees it; frame_p05_ms shows frames run back to back after
+// a long one, frame_p95_ms and frame_max_ms the long ones. range(1): 1 in a window, as above.
+void BM_EngineFramePaced(benchmark::State& state)
+{
+    const int moveEvery = static_cast<int>(state.range(0));
+    const bool windowed = state.range(1) != 0;
+    state.SetLabel(std::string(windowed ? "window" : "headless") + ", moved every " + std::to_string(moveEvery));
+    if (windowed && !std::getenv("DISPLAY")) {
+        state.SkipWithError("no display (run under xvfb-run with SDL_VIDEODRIVER=x11)");
+        return;
+    }
+    kite::GLViewImpl* view = windowed ? kite::GLViewImpl::createWithRect("bench", kite::Rect(0, 0, 960, 640))
+                                      : kite::GLViewImpl::createHeadless("bench", 960, 640);
+    if (!view) {
+        state.SkipWithError(kite::GLViewImpl::getLastCreateError().c_str());
+        return;
+    }
+    kite::Director* director = kite::startEngine(view);
+    kite::Texture2D* texture = benchTexture();
+    kite::Scene* scene = kite::Scene::create();
+    std::vector<kite::Sprite*> sprites;
+    sprites.reserve(kSprites);
+    for (int i = 0; i < kSprites; ++i) {
+        kite::Sprite* sprite = kite::Sprite::createWithTexture(texture);
+        sprite->setPosition(static_cast<float>(16 + i * 7919 % 928), static_cast<float>(16 + i * 104729 % 608));
+        scene->addChild(sprite);
+        sprites.push_back(sprite);
+    }
+    director->runWithScene(scene);
+    kite::PoolManager::getInstance()->getCurrentPool()->clear();
+
+    kite::DirectorCaller* caller = kite::DirectorCaller::getInstance();
+    caller->setAnimationInterval(1.0 / 60);
+    using Clock = std::chrono::steady_clock;
+    FrameTimes times;
+    int tick = 0;
+    bool timing = false;
+    Clock::time_point lastStart;
+    caller->setTickHook([&] {
+        const auto now = Clock::now();
+        if (timing && tick > 0)
+            times.add(std::chrono::duration<double>(now - lastStart).count());
+        lastStart = now;
+        if (++tick % moveEvery == 0) {
+            const float dx = (tick / moveEvery) % 10 == 0 ? -9.0f : 1.0f;
+            for (kite::Sprite* sprite : sprites) {
+                const kite::Vec2& p = sprite->getPosition();
+                sprite->setPosition(p.x + dx, p.y);
+            }
+        }
+    });
+    // Untimed: the scene enters and the driver builds its shader variants.
+    caller->runLoop(3);
+    timing = true;
+    // One run of the loop for all the frames: the pacing carries from one frame to the next.
+    for (auto _ : state)
+        caller->runLoop(kPacedFrames);
+    caller->setTickHook(nullptr);
+    times.report(state);
+    kite::shutdownEngine();
+}
+BENCHMARK(BM_EngineFramePaced)
+    ->ArgsProduct({{3}, {0, 1}})
+    ->ArgNames({"move_every", "window"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->UseRealTime();
 
 } // namespace

@@ -39,6 +39,7 @@ SYSTEM_HEADERS = [
 # Edges that must remain, each with its reason: (including file, included header) -> reason.
 ALLOWED = {
     ("engine/platform/GLView.cpp", "GLES2/gl2.h"): "the GL view sets its own surface's viewport and scissor",
+    ("engine/lua/LuaGlBindings.cpp", "GLES2/gl2.h"): "the script gl table forwards each call to GL as it is",
 }
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")

@@ -33,16 +33,24 @@ constexpr float kDegToRad = 0.0174532924f;
 constexpr float kRadToDeg = 57.2957802f;
 constexpr uint32_t kDirtyMask = Node::TRANSFORM_CHANGED_FLAG | Node::CONTENT_SIZE_CHANGED_FLAG;
 
-// How many siblings ahead the visit asks for memory, and how much of each: large scenes outgrow the caches,
-// and a node's fields span many cache lines that the visit and its draw read one after another.
+// How many siblings ahead the visit asks for memory, and which lines: large scenes outgrow the caches. A
+// node keeps what a visit touches in its first lines (hotBytes of them) and a subclass in the first lines
+// it adds; the lines between are left alone, so that they take no memory bandwidth.
 constexpr ssize_t kPrefetchAhead = 4;
-constexpr size_t kPrefetchBytes = 1152;
+constexpr size_t kSubclassHotBytes = 320;
 
-inline void prefetchNode(const Node* node)
+inline void prefetchRange(const char* bytes, size_t size)
+{
+    for (size_t offset = 0; offset < size; offset += 64)
+        __builtin_prefetch(bytes + offset);
+    __builtin_prefetch(bytes + size - 1);
+}
+
+inline void prefetchNodeLines(const Node* node, size_t hotBytes)
 {
     const char* bytes = reinterpret_cast<const char*>(node);
-    for (size_t offset = 0; offset < kPrefetchBytes; offset += 64)
-        __builtin_prefetch(bytes + offset);
+    prefetchRange(bytes, hotBytes);
+    prefetchRange(bytes + sizeof(Node), kSubclassHotBytes);
 }
 
 // An empty name hashes to 0, the hash of a node whose name was never set.
@@ -950,6 +958,10 @@ void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags)
     const bool visibleByCamera = isVisitableByVisitingCamera();
     if (!_children.empty()) {
         sortAllChildren();
+        // Up to the end of _nodeToParent, the last field a visit writes.
+        const auto hotBytes = static_cast<size_t>(reinterpret_cast<const char*>(&_nodeToParent + 1) -
+                                                  reinterpret_cast<const char*>(this));
+        const auto prefetchNode = [hotBytes](const Node* node) { prefetchNodeLines(node, hotBytes); };
         for (ssize_t k = 0; k < kPrefetchAhead && k < _children.size(); ++k)
             prefetchNode(_children.at(k));
         ssize_t i = 0;

@@ -343,6 +343,7 @@ protected:
     mutable bool _nodeToParentDirty = true;
     mutable bool _parentToNodeDirty = true;
     bool _additionalTransformActive = false;
+    bool _ignoreAnchorPointForPosition = false;
     bool _visible = true;
     unsigned short _cameraMask = 1;
     int _localZOrder = 0;
@@ -351,26 +352,27 @@ protected:
     Vec2 _anchorPointInPoints;
     Vec2 _anchorPoint;
     Size _contentSize;
-    Mat4 _modelView;
-    mutable Mat4 _nodeToParent;
-    mutable Mat4 _parentToNode;
-    Mat4 _additionalTransform;
+    // The rest of what a visit reads or writes, so that with the fields above it fills the first lines of
+    // the object; everything after _nodeToParent is rarely touched in a frame.
     float _globalZOrder = 0.f;
     Vector<Node*> _children;
     Node* _parent = nullptr;
     Director* _director = nullptr;
+    GLProgramState* _glProgramState = nullptr;
+    Mat4 _modelView;
+    mutable Mat4 _nodeToParent;
+    mutable Mat4 _parentToNode;
+    Mat4 _additionalTransform;
     int _tag = -1;
     std::string _name;
     size_t _nameHash = 0;
     void* _userData = nullptr;
     Ref* _userObject = nullptr;
-    GLProgramState* _glProgramState = nullptr;
     int _orderOfArrival = 0;
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
     bool _running = false;
-    bool _ignoreAnchorPointForPosition = false;
     bool _childrenNeedSort = false;
     bool _transitionFinished = false;
     int _luaUpdateHandler = 0;

@@ -631,8 +631,9 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
         _insideBounds = renderer->checkVisibility(transform, _contentSize);
     if (!_insideBounds)
         return;
-    _quadCommand.init(_globalZOrder, shownTexture() ? shownTexture()->getName() : 0, getGLProgramState(), _blendFunc,
-                      &_quad, 1, transform, flags);
+    const Texture2D* texture = shownTexture();
+    _quadCommand.init(_globalZOrder, texture ? texture->getName() : 0, getGLProgramState(), _blendFunc, &_quad, 1,
+                      transform, flags);
     renderer->addCommand(&_quadCommand);
 }
 

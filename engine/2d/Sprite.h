@@ -125,8 +125,8 @@ private:
     void setNodeSpaceVertices();
     Texture2D* shownTexture() const;
 
-    TextureAtlas* _textureAtlas = nullptr;
-    ssize_t _atlasIndex = -1;
+    // What a move, the visit and the renderer touch every frame comes first, next to the node's own
+    // first lines; the quad last among them, right after the command that points at it.
     SpriteBatchNode* _batchNode = nullptr;
     bool _dirty = false;
     bool _recursiveDirty = false;
@@ -134,13 +134,15 @@ private:
     bool _insideBounds = true;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     Texture2D* _texture = nullptr;
-    SpriteFrame* _spriteFrame = nullptr;
     QuadCommand _quadCommand;
+    V3F_C4B_T2F_Quad _quad;
+    TextureAtlas* _textureAtlas = nullptr;
+    ssize_t _atlasIndex = -1;
+    SpriteFrame* _spriteFrame = nullptr;
     Rect _rect;
     bool _rectRotated = false;
     Vec2 _offsetPosition;
     Vec2 _unflippedOffsetPositionFromCenter;
-    V3F_C4B_T2F_Quad _quad;
     bool _opacityModifyRGB = false;
     bool _flippedX = false;
     bool _flippedY = false;

@@ -20,6 +20,7 @@
 #include "base/ZipUtils.h"
 #include "platform/FileUtils.h"
 #include "lua/LuaBasicConversions.h"
+#include "lua/LuaGlBindings.h"
 #include "lua/LuaLoader.h"
 #include "lua/LuaManualBindings.h"
 #include "lua/LuaModules.h"
@@ -34,13 +35,13 @@ namespace {
 
 // The generated engine modules register unless replaced.
 LuaStack::Registrar s_registrars[static_cast<int>(LuaStack::BindingStep::Count)] = {register_all_kite,
-                                                                                    nullptr,
+                                                                                    tolua_opengl_open,
                                                                                     register_all_kite_manual,
                                                                                     register_all_kite_module_manual,
                                                                                     register_all_kite_math_manual,
                                                                                     register_all_kite_experimental,
                                                                                     nullptr,
-                                                                                    nullptr,
+                                                                                    register_glnode_manual,
                                                                                     LuaObjcBridge::luaopen_luaoc};
 static_assert(static_cast<int>(LuaStack::BindingStep::Experimental) == 5, "defaults follow the step order");
 static_assert(static_cast<int>(LuaStack::BindingStep::PlatformBridge) == 8, "defaults follow the step order");

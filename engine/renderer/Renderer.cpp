@@ -12,7 +12,7 @@
 #include "base/Log.h"
 #include "math/Mat4.h"
 #include "math/Size.h"
-#include "math/Vec4.h"
+#include "math/Vec2.h"
 #include "platform/linux/GLExtensions.h"
 #include "renderer/BatchCommand.h"
 #include "renderer/CustomCommand.h"
@@ -41,18 +41,51 @@ void setVertexPointers()
                           reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
 }
 
-// The position of out becomes modelView × (x, y, z, 1); colour and texture coordinate are copied.
-inline void transformVertex(const Mat4& modelView, const V3F_C4B_T2F& in, V3F_C4B_T2F& out)
+// The rows of a model-view matrix that place a vertex, held in locals so that writing vertices does not
+// make the compiler read the matrix again.
+struct VertexTransform
 {
-    const float* m = modelView.m;
-    const float x = in.vertices.x;
-    const float y = in.vertices.y;
-    const float z = in.vertices.z;
-    out.vertices.x = m[0] * x + m[4] * y + m[8] * z + m[12];
-    out.vertices.y = m[1] * x + m[5] * y + m[9] * z + m[13];
-    out.vertices.z = m[2] * x + m[6] * y + m[10] * z + m[14];
-    out.colors = in.colors;
-    out.texCoords = in.texCoords;
+    explicit VertexTransform(const Mat4& modelView)
+        : m0(modelView.m[0]), m1(modelView.m[1]), m2(modelView.m[2]), m4(modelView.m[4]), m5(modelView.m[5]),
+          m6(modelView.m[6]), m8(modelView.m[8]), m9(modelView.m[9]), m10(modelView.m[10]), m12(modelView.m[12]),
+          m13(modelView.m[13]), m14(modelView.m[14])
+    {
+    }
+
+    // The position of out becomes modelView × (x, y, z, 1); colour and texture coordinate are copied.
+    void apply(const V3F_C4B_T2F& in, V3F_C4B_T2F& out) const
+    {
+        const float x = in.vertices.x;
+        const float y = in.vertices.y;
+        const float z = in.vertices.z;
+        out.vertices.x = m0 * x + m4 * y + m8 * z + m12;
+        out.vertices.y = m1 * x + m5 * y + m9 * z + m13;
+        out.vertices.z = m2 * x + m6 * y + m10 * z + m14;
+        out.colors = in.colors;
+        out.texCoords = in.texCoords;
+    }
+
+    float m0, m1, m2, m4, m5, m6, m8, m9, m10, m12, m13, m14;
+};
+
+// Two stages: a command's own lines far ahead, then, once they are in, the quads it points at.
+constexpr size_t kCommandPrefetchAhead = 8;
+constexpr size_t kQuadPrefetchAhead = 4;
+
+inline void prefetchLines(const void* start, size_t bytes)
+{
+    const char* p = static_cast<const char*>(start);
+    for (size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(p + offset);
+    __builtin_prefetch(p + bytes - 1);
+}
+
+inline void prefetchQuads(const RenderCommand* command)
+{
+    if (command->getType() != RenderCommand::Type::QUAD_COMMAND)
+        return;
+    if (const V3F_C4B_T2F_Quad* first = static_cast<const QuadCommand*>(command)->getQuads())
+        prefetchLines(first, sizeof(V3F_C4B_T2F_Quad));
 }
 
 } // namespace
@@ -246,8 +279,16 @@ void Renderer::visitRenderQueue(RenderQueue& queue)
         if (commands.empty())
             return;
         setDepthState();
-        for (RenderCommand* command : commands)
-            processRenderCommand(command);
+        // The commands live in their nodes, spread over the heap, and were last touched in the visit:
+        // fetching a few ahead hides most of the misses on a quad command and its quads.
+        const size_t count = commands.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kCommandPrefetchAhead < count)
+                prefetchLines(commands[i + kCommandPrefetchAhead], sizeof(QuadCommand));
+            if (i + kQuadPrefetchAhead < count)
+                prefetchQuads(commands[i + kQuadPrefetchAhead]);
+            processRenderCommand(commands[i]);
+        }
         flush();
     };
     drawList(RenderQueue::GLOBALZ_NEG, [this] { setDepthStateFor2D(); });
@@ -392,7 +433,7 @@ void Renderer::endMeshBatch()
 
 void Renderer::fillQuads(const QuadRun& run)
 {
-    const Mat4& modelView = run.command->getModelView();
+    const VertexTransform transform(run.command->getModelView());
     const V3F_C4B_T2F* source = &run.command->getQuads()[run.first].tl;
     const int64_t first = _numberQuads * 4;
     V3F_C4B_T2F* target = &_quadVerts[first];
@@ -403,7 +444,7 @@ void Renderer::fillQuads(const QuadRun& run)
         const int64_t comparable = std::min(vertices, std::max<int64_t>(_quadVertsInGL - first, 0));
         for (; i < comparable; ++i) {
             V3F_C4B_T2F vertex;
-            transformVertex(modelView, source[i], vertex);
+            transform.apply(source[i], vertex);
             if (std::memcmp(&vertex, &target[i], sizeof vertex) != 0) {
                 _quadVertsChanged = true;
                 break;
@@ -413,18 +454,18 @@ void Renderer::fillQuads(const QuadRun& run)
             _quadVertsChanged = true;
     }
     for (; i < vertices; ++i)
-        transformVertex(modelView, source[i], target[i]);
+        transform.apply(source[i], target[i]);
     _numberQuads += run.count;
 }
 
 void Renderer::fillVerticesAndIndices(const TrianglesCommand* command)
 {
-    const Mat4& modelView = command->getModelView();
+    const VertexTransform transform(command->getModelView());
     const V3F_C4B_T2F* source = command->getVertices();
     V3F_C4B_T2F* target = &_verts[_filledVertex];
     const int64_t vertices = command->getVertexCount();
     for (int64_t i = 0; i < vertices; ++i)
-        transformVertex(modelView, source[i], target[i]);
+        transform.apply(source[i], target[i]);
 
     const unsigned short* indices = command->getIndices();
     const int64_t count = command->getIndexCount();
@@ -600,12 +641,12 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
 
     const float hx = size.width / 2;
     const float hy = size.height / 2;
-    Vec4 centre;
-    transform.transformVector(Vec4(hx, hy, 0, 1), &centre);
+    // The centre is transform × (hx, hy, 0, 1), written out: this runs for every moved sprite.
+    const float* m = transform.m;
+    Vec2 centre(m[0] * hx + m[4] * hy + m[8] * 0.f + m[12] * 1.f, m[1] * hx + m[5] * hy + m[9] * 0.f + m[13] * 1.f);
     centre.x -= halfScreenWidth;
     centre.y -= halfScreenHeight;
 
-    const float* m = transform.m;
     const float halfWidthOnScreen = std::max(std::fabs(hx * m[0] + hy * m[4]), std::fabs(hx * m[0] - hy * m[4]));
     const float halfHeightOnScreen = std::max(std::fabs(hx * m[1] + hy * m[5]), std::fabs(hx * m[1] - hy * m[5]));
     return std::fabs(centre.x) - halfWidthOnScreen < halfScreenWidth &&

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/HeadlessDirectorFixture.h"
 
 #include <GLES2/gl2.h>
@@ -270,6 +272,56 @@ TEST_F(GlSpriteDrawTest, OffScreenSpritesQueueNothingAndKeepTheirResultUntilMove
     EXPECT_TRUE(sprite->isInsideBounds());
     renderer->render();
     EXPECT_EQ(renderer->getDrawnBatches(), 1);
+}
+
+// Frames that change nothing draw without uploading the quads again; a change to one sprite among
+// unchanged ones (its colour, whether it shows, its place) must still reach the screen in that frame.
+TEST_F(GlSpriteDrawTest, OneSpriteChangedAmongUnchangedOnesShowsInTheNextFrame)
+{
+    Scene* scene = Scene::create();
+    std::vector<Sprite*> sprites;
+    for (int i = 0; i < 4; ++i) {
+        Sprite* sprite = Sprite::create();
+        sprite->setTextureRect(Rect(0, 0, 8, 8));
+        sprite->setPosition(8.f + 16.f * static_cast<float>(i), 8.f);
+        sprite->setColor(Color3B::RED);
+        scene->addChild(sprite);
+        sprites.push_back(sprite);
+    }
+    Sprite* changed = sprites[2];
+    director->replaceScene(scene);
+
+    const Rgba kClear{0, 0, 0, 0};
+    struct Frame
+    {
+        const char* what;
+        std::function<void()> change;
+        Rgba oldPlace; // where the changed sprite started, (40, 8)
+        Rgba newPlace; // (40, 40)
+    };
+    const Frame frames[] = {
+        {"first frame", [] {}, kRed, kClear},
+        {"nothing changed", [] {}, kRed, kClear},
+        {"recoloured", [&] { changed->setColor(Color3B::BLUE); }, kBlue, kClear},
+        {"unchanged after a change", [] {}, kBlue, kClear},
+        {"hidden", [&] { changed->setVisible(false); }, kClear, kClear},
+        {"shown again", [&] { changed->setVisible(true); }, kBlue, kClear},
+        {"moved", [&] { changed->setPosition(40, 40); }, kClear, kBlue},
+        {"moved back and recoloured",
+         [&] {
+             changed->setPosition(40, 8);
+             changed->setColor(Color3B::GREEN);
+         },
+         kGreen, kClear},
+    };
+    for (const Frame& frame : frames) {
+        frame.change();
+        director->mainLoop();
+        EXPECT_EQ(pixelFromBottom(40, 8), frame.oldPlace) << frame.what;
+        EXPECT_EQ(pixelFromBottom(40, 40), frame.newPlace) << frame.what;
+        for (int i : {0, 1, 3})
+            EXPECT_EQ(pixelFromBottom(8 + 16 * i, 8), kRed) << frame.what << ", sprite " << i;
+    }
 }
 
 // Only the parent moves between frames: the child's own matrix stays cached, its drawn place must follow.

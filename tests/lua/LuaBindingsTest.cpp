@@ -163,6 +163,29 @@ TEST_F(LuaBindingsTest, ErrorsScriptsSeeNameTheMethodOrTheWrapper)
         EXPECT_EQ(errorOf(c.code), c.message) << c.code;
 }
 
+// Which objects a method takes is remembered per class once found; a remembered yes must not let an object
+// of another class through, in either direction of the class tree, however often each was seen before.
+TEST_F(LuaBindingsTest, MethodsCheckTheirObjectAfterManyCallsOfEachKind)
+{
+    run("node, sprite, layer = kt.Node:create(), kt.Sprite:create(), kt.Layer:create() "
+        "for i = 1, 3 do node:setTag(i) sprite:setTag(i) layer:setTag(i) sprite:setFlippedX(true) end");
+    EXPECT_EQ(eval("node:getTag() + sprite:getTag() + layer:getTag()"), "9");
+    const ErrorCase cases[] = {
+        {"kt.Sprite.setFlippedX(node, true)", "case:1: invalid 'self' in function 'lua_kite_Sprite_setFlippedX'"},
+        {"kt.Sprite.setFlippedX(layer, true)", "case:1: invalid 'self' in function 'lua_kite_Sprite_setFlippedX'"},
+        {"kt.Node.setTag(kt.Scheduler:new(), 1)", "case:1: invalid 'self' in function 'lua_kite_Node_setTag'"},
+        {"kt.Node.setTag(nil, 1)", "case:1: invalid 'self' in function 'lua_kite_Node_setTag'"},
+        {"kt.Node.setTag(io.stdout, 1)", "case:1: invalid 'self' in function 'lua_kite_Node_setTag'"},
+        {"kt.Node.setTag(sprite, 4)", "no error"},
+        {"kt.Node.setTag(layer, 5)", "no error"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const ErrorCase& c : cases)
+            EXPECT_EQ(errorOf(c.code), c.message) << c.code;
+    }
+    EXPECT_EQ(eval("sprite:getTag() .. layer:getTag()"), "45");
+}
+
 TEST_F(LuaBindingsTest, OverloadsAreTriedInDeclarationOrder)
 {
     run("parent = kt.Node:create() "

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -617,6 +620,58 @@ TEST(DirectorCallerTest, SettingTheIntervalReplacesTheLink)
     EXPECT_EQ(caller->getInterval(), 2);
     caller->stopMainLoop();
     EXPECT_FALSE(caller->isLinkActive());
+    DirectorCaller::destroy();
+}
+
+} // namespace
+
+namespace {
+
+// Start times of runLoop's ticks on a clock of the test's own, when each tick takes the given time.
+std::vector<int64_t> tickStarts(int interval, const std::vector<int64_t>& durations)
+{
+    DirectorCaller* caller = DirectorCaller::getInstance();
+    int64_t clock = 1000;
+    std::vector<int64_t> starts;
+    caller->setClock([&clock] { return clock; }, [&clock](int64_t until) { clock = std::max(clock, until); });
+    caller->setInterval(interval);
+    caller->stopMainLoop();
+    caller->setTickHook([&] {
+        if (starts.size() == durations.size()) {
+            caller->quit();
+            return;
+        }
+        starts.push_back(clock - 1000);
+        clock += durations[starts.size() - 1];
+    });
+    caller->runLoop();
+    caller->setTickHook(nullptr);
+    caller->setClock(nullptr, nullptr);
+    return starts;
+}
+
+TEST_F(DirectorTest, DisplayLinkFollowsAnOverrunTickAtOnceWithoutCatchingUp)
+{
+    constexpr int64_t S = 1000000000LL / DirectorCaller::kSlotsPerSecond;
+    constexpr int64_t ms = 1000000;
+    struct Case
+    {
+        const char* name;
+        int interval;
+        std::vector<int64_t> durations;
+        std::vector<int64_t> starts;
+    };
+    const Case cases[] = {
+        {"short ticks keep the slots", 1, {5 * ms, 5 * ms, 5 * ms}, {0, S, 2 * S}},
+        {"a tick of exactly one slot", 1, {S, 5 * ms, 5 * ms}, {0, S, 2 * S}},
+        {"one and a half slots, then short", 1, {25 * ms, 5 * ms, 5 * ms}, {0, 25 * ms, 25 * ms + S}},
+        {"three slots, then short: no burst", 1, {3 * S, 5 * ms, 5 * ms, 5 * ms}, {0, 3 * S, 4 * S, 5 * S}},
+        {"a long stall", 1, {40 * S, 5 * ms, 5 * ms}, {0, 40 * S, 41 * S}},
+        {"every tick too long", 1, {20 * ms, 20 * ms, 20 * ms}, {0, 20 * ms, 40 * ms}},
+        {"interval of two slots", 2, {5 * ms, 40 * ms, 5 * ms, 5 * ms}, {0, 2 * S, 2 * S + 40 * ms, 4 * S + 40 * ms}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tickStarts(c.interval, c.durations), c.starts) << c.name;
     DirectorCaller::destroy();
 }
 

@@ -79,11 +79,18 @@ void DirectorCaller::doCaller()
     host->mainLoop();
 }
 
+void DirectorCaller::setClock(std::function<int64_t()> now, std::function<void(int64_t)> sleepUntil)
+{
+    _now = std::move(now);
+    _sleepUntil = std::move(sleepUntil);
+}
+
 long DirectorCaller::runLoop(long maxTicks)
 {
     _quit = false;
+    const auto now = [this] { return _now ? _now() : nowNanos(); };
     const int64_t slot = 1000000000LL / kSlotsPerSecond;
-    int64_t next = nowNanos();
+    int64_t next = now();
     long ticks = 0;
     while (!_quit && (maxTicks < 0 || ticks < maxTicks)) {
         if (!PlatformHost::peek())
@@ -97,11 +104,16 @@ long DirectorCaller::runLoop(long maxTicks)
             doCaller();
             ++ticks;
         }
-        int64_t now = nowNanos();
-        if (next < now - slot * 4)
-            next = now; // fell far behind (a stall): don't race to catch up
-        else
+        const int64_t end = now();
+        if (end >= next) {
+            // The tick overran its interval: the next one starts now, and the interval counts from here
+            // rather than from a schedule it has already missed.
+            next = end;
+        } else if (_sleepUntil) {
+            _sleepUntil(next);
+        } else {
             sleepUntil(next);
+        }
     }
     return ticks;
 }

@@ -29,11 +29,17 @@ public:
     // One display-link tick: make the context current and run the director's main loop.
     void doCaller();
     // Ticks on the slot clock until quit() or the director is gone; maxTicks < 0 means no limit.
-    // Returns the number of ticks run.
+    // A tick waits for the end of its interval; one that overran it is followed at once, and the
+    // interval counts again from there (no wait for the next slot boundary, no burst of ticks to
+    // catch up). Returns the number of ticks run.
     long runLoop(long maxTicks = -1);
     void quit() { _quit = true; }
     // Runs on every slot of runLoop, also while the link is stopped (signals, platform events).
     void setTickHook(std::function<void()> hook) { _tickHook = std::move(hook); }
+
+    // The clock runLoop paces by, in nanoseconds, and how it waits for an absolute time on it; empty
+    // functions give back CLOCK_MONOTONIC. Tests drive the pacing with a clock of their own.
+    void setClock(std::function<int64_t()> now, std::function<void(int64_t)> sleepUntil);
 
     // Slots (1/60 s) to wait between ticks for an interval.
     static int slotsForInterval(double seconds);
@@ -46,6 +52,8 @@ private:
     bool _quit = false;
     uint64_t _linkGeneration = 0;
     std::function<void()> _tickHook;
+    std::function<int64_t()> _now;
+    std::function<void(int64_t)> _sleepUntil;
 };
 
 } // namespace kite
