@@ -9,7 +9,6 @@
 #include "app/Utf8Module.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaStack.h"
-#include "lua/LuaBexaApp.h"
 #include "lua/LuaTcpNetManual.h"
 #include "mvc/interfaces/INotification.h"
 #include "net/NetManager.h"
@@ -54,9 +53,6 @@ void StartUpCommand::execute(const Mvc::Interfaces::INotification& notification)
         const int top = lua_gettop(L);
         luaopen_utf8(L);
         tolua_TcpNetManual_open(L);
-        // The application events keep their hand-written registration until they move to the
-        // generated API.
-        lua_register_BexaApp(L);
         lua_settop(L, top);
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/Ref.h"
 
@@ -16,8 +17,20 @@ public:
     }
     ~ProtocolUtils() override = default;
 
+    // The tag becomes a copy that the body keeps (scripts build bodies from short-lived texts).
+    void setTag(const char* tag)
+    {
+        _tagCopy = tag ? tag : "";
+        proTag = tag ? _tagCopy.c_str() : nullptr;
+    }
+    // The bytes are not copied: they must outlive the body's use.
+    void setData(const char* data) { pData = data; }
+
     const char* proTag = nullptr;
     const char* pData = nullptr;
     uint32_t uLen = 0;
     uint8_t errCode = 0;
+
+private:
+    std::string _tagCopy;
 };

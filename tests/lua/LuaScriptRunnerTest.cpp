@@ -1,7 +1,11 @@
+#include "support/BackendProcess.h"
 #include "support/HeadlessDirectorFixture.h"
 #include "support/TempFolder.h"
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
 #include <cctype>
 #include <filesystem>
 #include <string>
@@ -9,7 +13,11 @@
 
 #include "lua.hpp"
 
+#include "app/AppFacade.h"
 #include "app/Utf8Module.h"
+#include "base/UserDefault.h"
+#include "net/GameSession.h"
+#include "net/NetManager.h"
 #include "base/Acceleration.h"
 #include "base/EventAcceleration.h"
 #include "base/EventKeyboard.h"
@@ -94,6 +102,52 @@ int injectAcceleration(lua_State* L)
     sample.timestamp = luaL_checknumber(L, 4);
     EventAcceleration event(sample);
     Director::peekInstance()->getEventDispatcher()->dispatchEvent(&event);
+    return 0;
+}
+
+// What the game's scripts talk to, made on a script's demand and gone with its test.
+std::unique_ptr<test::BackendProcess> backendProcess;
+bool facadeMade = false;
+
+// backend(): starts the demo backend (once per script) and gives its game port and HTTP URL.
+int startBackend(lua_State* L)
+{
+    if (!backendProcess)
+        backendProcess = std::make_unique<test::BackendProcess>();
+    if (!backendProcess->running())
+        return luaL_error(L, "no backend: %s", backendProcess->error().c_str());
+    lua_pushinteger(L, backendProcess->gamePort());
+    lua_pushstring(L, backendProcess->httpUrl().c_str());
+    return 2;
+}
+
+// connectGame(port): the game session connects to 127.0.0.1; true when connected.
+int connectGame(lua_State* L)
+{
+    const int port = static_cast<int>(luaL_checkinteger(L, 1));
+    lua_pushboolean(L, GameSession::getInstance()->connectServer("127.0.0.1", port));
+    return 1;
+}
+
+// appFacade(): the application facade "AppMvc" with its commands, as start-up makes it.
+int makeAppFacade(lua_State*)
+{
+    AppFacade::getInstance(AppFacade::APP_FACADE_KEY);
+    facadeMade = true;
+    return 0;
+}
+
+// restartStore(): the key-value store is dropped and read again from its file on next use.
+int restartStore(lua_State*)
+{
+    UserDefault::destroyInstance();
+    return 0;
+}
+
+// pause(ms): the main thread sleeps, so that a reply can arrive between frames.
+int pauseMs(lua_State* L)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(luaL_checkinteger(L, 1)));
     return 0;
 }
 
@@ -190,6 +244,10 @@ protected:
 
     void SetUp() override
     {
+        // The key-value store of the scripts is a file of their own.
+        UserDefault::destroyInstance();
+        UserDefault::setStoragePath(storeFolder.path() + "store");
+        UserDefault::setXMLFilePath(storeFolder.path() + "old.xml");
         HeadlessDirectorFixture::SetUp();
         engine = LuaEngine::getInstance();
         ASSERT_NE(engine, nullptr);
@@ -200,6 +258,11 @@ protected:
         lua_register(L, "touch", injectTouches);
         lua_register(L, "key", injectKey);
         lua_register(L, "accelerate", injectAcceleration);
+        lua_register(L, "backend", startBackend);
+        lua_register(L, "connectGame", connectGame);
+        lua_register(L, "appFacade", makeAppFacade);
+        lua_register(L, "restartStore", restartStore);
+        lua_register(L, "pause", pauseMs);
         // The client opens the UTF-8 module and then the game's API before any script runs.
         luaopen_utf8(L);
         lua_pop(L, 1);
@@ -208,6 +271,18 @@ protected:
         ASSERT_EQ(stack->getErrorCount(), 0u);
         engine->executeString(kPrelude);
         stack->addSearchPath(kScriptFolder.c_str());
+    }
+
+    void TearDown() override
+    {
+        GameSession::destroyInstance();
+        NetManager::destroyInstance();
+        HeadlessDirectorFixture::TearDown();
+        if (facadeMade)
+            delete AppFacade::getInstance(AppFacade::APP_FACADE_KEY);
+        facadeMade = false;
+        backendProcess.reset();
+        UserDefault::destroyInstance();
     }
 
     // Empty when the script passed, else what went wrong.
@@ -223,6 +298,7 @@ protected:
         return std::to_string(errors) + " error(s); the last:\n" + stack->getLastError();
     }
 
+    test::TempFolder storeFolder;
     LuaEngine* engine = nullptr;
     LuaStack* stack = nullptr;
 };

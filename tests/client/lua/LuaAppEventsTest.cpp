@@ -6,7 +6,7 @@
 
 #include "app/BexaApp.h"
 #include "base/ScriptEngineManager.h"
-#include "lua/LuaBexaApp.h"
+#include "lua/LuaTcpNetManual.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaStack.h"
 #include "lua/LuaTestSupport.h"
@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         LuaTest::SetUp();
-        lua_register_BexaApp(L);
+        tolua_TcpNetManual_open(L);
         run("events = {}");
     }
     void TearDown() override
@@ -31,8 +31,9 @@ protected:
     }
     void listen()
     {
-        run("ScriptHandlerMgr:getInstance():registerScriptHandler(BexaApp:getInstance(), function(data)"
-            "  events[#events + 1] = {tolua.type(data), data:getTag(), data:getValue() == nil}"
+        run("ScriptHandlerMgr:getInstance():registerScriptHandler(tolua.cast(BexaApp:getInstance(), 'kt.Ref'), "
+            "function(data)"
+            "  events[#events + 1] = {tolua.type(data), data:getTag(), tolua.type(data:getValue())}"
             "  kept = data "
             "end, 2)");
     }
@@ -53,10 +54,10 @@ TEST_F(LuaAppEvents, HandlerGetsEachEventsNameAsBexaAppData)
     BexaApp::getInstance()->notifyAppEvent("LauncherSceneOnEnter");
     BexaApp::getInstance()->notifyAppEvent("");
     run("BexaApp:getInstance():notifyAppEvent('FromScript')");
-    EXPECT_EQ(dump("events"), R"({[1]={[1]="BexaAppData",[2]="AppWillEnterForeground",[3]=true},)"
-                              R"([2]={[1]="BexaAppData",[2]="LauncherSceneOnEnter",[3]=true},)"
-                              R"([3]={[1]="BexaAppData",[2]="",[3]=true},)"
-                              R"([4]={[1]="BexaAppData",[2]="FromScript",[3]=true}})");
+    EXPECT_EQ(dump("events"), R"({[1]={[1]="BexaAppData",[2]="AppWillEnterForeground",[3]="kite::Value"},)"
+                              R"([2]={[1]="BexaAppData",[2]="LauncherSceneOnEnter",[3]="kite::Value"},)"
+                              R"([3]={[1]="BexaAppData",[2]="",[3]="kite::Value"},)"
+                              R"([4]={[1]="BexaAppData",[2]="FromScript",[3]="kite::Value"}})");
     EXPECT_EQ(stackTop(), 0);
 }
 
@@ -66,13 +67,13 @@ TEST_F(LuaAppEvents, DataDoesNotOutliveItsCall)
     BexaApp::getInstance()->notifyAppEvent("Once");
     run("ok, message = pcall(function() return kept:getTag() end)");
     EXPECT_EQ(dump("ok"), "false");
-    EXPECT_NE(dump("message").find("invalid 'self' in function 'lua_BexaAppData_getTag'"), std::string::npos)
-        << dump("message");
+    EXPECT_NE(dump("message").find("invalid 'self' in function 'getTag'"), std::string::npos) << dump("message");
 }
 
 TEST_F(LuaAppEvents, FailingHandlerLeavesLaterEventsAlone)
 {
-    run("ScriptHandlerMgr:getInstance():registerScriptHandler(BexaApp:getInstance(), function(data)"
+    run("ScriptHandlerMgr:getInstance():registerScriptHandler(tolua.cast(BexaApp:getInstance(), 'kt.Ref'), "
+        "function(data)"
         "  events[#events + 1] = data:getTag()"
         "  if data:getTag() == 'bad' then error('handler failed') end "
         "end, 2)");
@@ -90,13 +91,9 @@ TEST_F(LuaAppEvents, WrongCallsRaiseTheBindingErrors)
         "ok2, m2 = pcall(function() BexaApp:getInstance():notifyAppEvent({}) end)"
         "ok3, m3 = pcall(function() BexaApp.notifyAppEvent(nil, 'x') end)");
     EXPECT_EQ(dump("{ok1, ok2, ok3}"), "{[1]=false,[2]=false,[3]=false}");
-    EXPECT_NE(dump("m1").find("BexaApp:notifyAppEvent has wrong number of arguments: 0, was expecting 1"),
-              std::string::npos)
-        << dump("m1");
-    EXPECT_NE(dump("m2").find("invalid arguments in function 'lua_BexaApp_notifyAppEvent'"), std::string::npos)
-        << dump("m2");
-    EXPECT_NE(dump("m3").find("invalid 'self' in function 'lua_BexaApp_notifyAppEvent'"), std::string::npos)
-        << dump("m3");
+    EXPECT_NE(dump("m1").find("argument #2 is '[no object]'; 'string' expected."), std::string::npos) << dump("m1");
+    EXPECT_NE(dump("m2").find("argument #2 is 'table'; 'string' expected."), std::string::npos) << dump("m2");
+    EXPECT_NE(dump("m3").find("invalid 'self' in function 'notifyAppEvent'"), std::string::npos) << dump("m3");
 }
 
 TEST(LuaAppEventsWithoutEngine, EventsAreDroppedWithoutAScriptEngine)

@@ -22,7 +22,7 @@
 #include "game/MainMediator.h"
 #include "game/loadDataCompleteParam.h"
 #include "game/uiOperatorParam.h"
-#include "lua/LuaBexaApp.h"
+#include "lua/LuaTcpNetManual.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaStack.h"
 #include "lua/LuaTestSupport.h"
@@ -78,10 +78,11 @@ protected:
         engine = test::startLuaEngine();
         ASSERT_NE(engine, nullptr);
         L = engine->getLuaStack()->luaState();
-        lua_register_BexaApp(L);
-        test::runLua(L, "events = {} "
-                        "ScriptHandlerMgr:getInstance():registerScriptHandler(BexaApp:getInstance(),"
-                        "  function(data) events[#events + 1] = data:getTag() end, 2)");
+        tolua_TcpNetManual_open(L);
+        test::runLua(L,
+                     "events = {} "
+                     "ScriptHandlerMgr:getInstance():registerScriptHandler(tolua.cast(BexaApp:getInstance(), 'kt.Ref'),"
+                     "  function(data) events[#events + 1] = data:getTag() end, 2)");
         facade = AppFacade::getInstance(AppFacade::APP_FACADE_KEY);
     }
     void TearDown() override

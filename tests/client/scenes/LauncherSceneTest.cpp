@@ -24,7 +24,6 @@
 #include "game/LauncherSceneMediator.h"
 #include "game/MainMediator.h"
 #include "game/RuntimeScene.h"
-#include "lua/LuaBexaApp.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaTcpNetManual.h"
 #include "lua/LuaStack.h"
@@ -93,11 +92,11 @@ protected:
         ASSERT_NE(engine, nullptr);
         L = engine->getLuaStack()->luaState();
         tolua_TcpNetManual_open(L);
-        lua_register_BexaApp(L);
         lua_register(L, "peek", peek);
-        test::runLua(L, "events = {} appEvents = {} "
-                        "ScriptHandlerMgr:getInstance():registerScriptHandler(BexaApp:getInstance(),"
-                        "  function(data) appEvents[#appEvents + 1] = data:getTag() end, 2)");
+        test::runLua(L,
+                     "events = {} appEvents = {} "
+                     "ScriptHandlerMgr:getInstance():registerScriptHandler(tolua.cast(BexaApp:getInstance(), 'kt.Ref'),"
+                     "  function(data) appEvents[#appEvents + 1] = data:getTag() end, 2)");
         facade = AppFacade::getInstance(AppFacade::APP_FACADE_KEY);
         LauncherScene::_loginInfo = LauncherScene::LoginInfo();
         useServerXml("<server/>");

@@ -4,6 +4,11 @@
 
 #include "UpdaterTestSupport.h"
 
+#include "lua.hpp"
+#include "tolua++.h"
+
+#include "lua/LuaTcpNetManual.h"
+
 namespace fs = std::filesystem;
 using kite::test::BackendOptions;
 using kite::test::BackendProcess;
@@ -112,6 +117,38 @@ TEST_F(NetVersionCheck, FirstLaunchWipesTheStorageAndFindsPatches)
     EXPECT_EQ(updater->findGameServerByName("C", index), nullptr);
     EXPECT_EQ(index, 0);
     EXPECT_EQ(updater->findGameServerByID(6)->name, "B");
+}
+
+// Scripts reach the list only inside its bounds: any other index gives nil, never an entry.
+TEST_F(NetVersionCheck, ServerListFromScriptsIsBoundsChecked)
+{
+    content(kTwoServers);
+    shipVersion("1.0.0");
+    auto backend = start();
+    GameFileUtils* updater = makeUpdater(*backend, recorder);
+    ASSERT_TRUE(updater->checkUpdate());
+    settle();
+
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    tolua_TcpNetManual_open(L);
+    tolua_pushusertype(L, updater, "GameFileUtils");
+    lua_setglobal(L, "updater");
+    const char* script = R"(
+        local out = {updater:getServerNum()}
+        for _, index in ipairs({0, 1, 2, -1, 1e10, -1e10, 0 / 0}) do
+            local server = updater:getGameSever(index)
+            out[#out + 1] = server and (server:getServerName() .. server:getServerId() ..
+                tostring(server:isHotServer()) .. tostring(server:isOnRunning())) or "nil"
+        end
+        local ok, message = pcall(function() return updater:getGameSever() end)
+        out[#out + 1] = tostring(ok) .. ":" .. tostring(message):match("error in function 'getGameSever'")
+        return table.concat(out, " ")
+    )";
+    ASSERT_EQ(luaL_dostring(L, script), 0) << lua_tostring(L, -1);
+    EXPECT_STREQ(lua_tostring(L, -1), "2 A5truetrue B6falsefalse nil nil nil nil A5truetrue "
+                                      "false:error in function 'getGameSever'");
+    lua_close(L);
 }
 
 TEST_F(NetVersionCheck, SameVersionIsNothingToUpdate)
