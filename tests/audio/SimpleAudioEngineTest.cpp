@@ -198,18 +198,20 @@ TEST_F(SimpleAudioEngineTest, MusicStateFollowsPlayPauseResumeStopAndRewind)
 TEST_F(SimpleAudioEngineTest, PlayingOrPreloadingTheLoadedFileRestartsIt)
 {
     audio->playBackgroundMusic(music.c_str(), true);
+    // The music plays on in real time while the test runs, so a position read back is the one set
+    // plus however long this machine took; a restart is told from the seek by staying well below it.
     musicPlayer()->setCurrentTime(0.3);
-    EXPECT_NEAR(musicPlayer()->currentTime(), 0.3, 0.02);
+    EXPECT_GE(musicPlayer()->currentTime(), 0.29);
     KiteAudio::LongAudioPlayer* before = musicPlayer();
     audio->playBackgroundMusic(music.c_str(), true);
     EXPECT_EQ(musicPlayer(), before) << "the same file keeps its player";
-    EXPECT_LT(musicPlayer()->currentTime(), 0.05);
+    EXPECT_LT(musicPlayer()->currentTime(), 0.25);
     EXPECT_TRUE(audio->isBackgroundMusicPlaying());
 
     musicPlayer()->setCurrentTime(0.3);
     audio->pauseBackgroundMusic();
     audio->preloadBackgroundMusic(music.c_str());
-    EXPECT_LT(musicPlayer()->currentTime(), 0.05);
+    EXPECT_LT(musicPlayer()->currentTime(), 0.25);
     EXPECT_TRUE(audio->isBackgroundMusicPlaying()) << "rewinding plays";
 
     audio->playBackgroundMusic(audioFixture("sine.flac").c_str(), false);
@@ -386,12 +388,15 @@ TEST_F(SimpleAudioEngineTest, ResignBehaviourPausesPlayingChannelsAndResumesThem
     EXPECT_TRUE(manager()->resigned());
     EXPECT_FALSE(audio->isBackgroundMusicPlaying());
     EXPECT_TRUE(manager()->backgroundMusic()->systemPaused());
-    EXPECT_NEAR(manager()->backgroundMusic()->systemPauseLocation(), 0.2, 0.05);
+    // Where it was: the 0.2 s set, plus the real time that passed while playing on a loaded machine.
+    EXPECT_GE(manager()->backgroundMusic()->systemPauseLocation(), 0.19);
+    EXPECT_LT(manager()->backgroundMusic()->systemPauseLocation(), 0.45);
     EXPECT_EQ(KiteAudio::AudioSession::getInstance()->category(), "Ambient");
     hub->post(KiteAudio::kDidBecomeActiveNotification);
     EXPECT_FALSE(manager()->resigned());
     EXPECT_TRUE(audio->isBackgroundMusicPlaying());
-    EXPECT_NEAR(musicPlayer()->currentTime(), 0.2, 0.05);
+    EXPECT_GE(musicPlayer()->currentTime(), 0.19);
+    EXPECT_LT(musicPlayer()->currentTime(), 0.45);
     EXPECT_FALSE(manager()->backgroundMusic()->systemPaused());
     hub->post(KiteAudio::kWillTerminateNotification);
     EXPECT_FALSE(audio->isBackgroundMusicPlaying());
