@@ -243,7 +243,7 @@ TEST_F(LuaFacadeNotifications, GetInstanceWithAKeyGivesTheFacadeOfThatKey)
     // The key of a facade of another class is an error, not a miscast facade.
     const std::string otherKey = kOtherKey;
     setGlobal("otherKey", &otherKey, "const");
-    EXPECT_NE(errorOf("return AppFacade:getInstance(otherKey)"), "(no error)");
+    EXPECT_NE(errorOf("return AppFacade:getInstance(otherKey)").find("bad_cast"), std::string::npos);
 }
 
 TEST_F(LuaFacadeNotifications, CreatePanelMakesThePanelOfTheRecordsClass)
