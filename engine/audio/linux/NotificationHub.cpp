@@ -15,8 +15,10 @@ const char kWillTerminateNotification[] = "ApplicationWillTerminate";
 
 NotificationHub* NotificationHub::getInstance()
 {
-    static NotificationHub hub;
-    return &hub;
+    // Never destroyed: what is torn down at exit (the application facade ends the sound engine,
+    // whose manager unregisters here) may run after this function's statics are gone.
+    static NotificationHub* hub = new NotificationHub();
+    return hub;
 }
 
 void NotificationHub::addObserver(const std::string& name, const void* owner, Observer observer)

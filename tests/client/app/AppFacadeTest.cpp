@@ -1,5 +1,6 @@
 #include "client/mvc/MvcTestSupport.h"
 
+#include <cstdlib>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -270,6 +271,21 @@ TEST(AppFacadeLifetime, DeletingTheFacadeEndsTheSound)
     EXPECT_EQ(KiteAudio::OpenALContext::users(), 0) << "the sound device was released";
     KiteAudio::AudioSession::getInstance()->reset();
     kite::shutdownEngine();
+}
+
+// A facade still registered at exit is deleted by the instance maps after the audio statics have
+// gone; ending the sound from there must not reach freed memory (shows under the address sanitizer).
+TEST(AppFacadeLifetimeDeathTest, AFacadeLeftAtExitEndsTheSoundSafely)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            kite::Director::getInstance();
+            AppFacade::getInstance(AppFacade::APP_FACADE_KEY);
+            KiteAudio::SimpleAudioEngine::getInstance()->setEffectsVolume(0.25f);
+            std::exit(KiteAudio::SimpleAudioEngineLinux::peekSharedEngine() ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(BroadcastProxyTest, QueueComesOutInArrivalOrderOnce)
