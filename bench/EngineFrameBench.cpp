@@ -47,25 +47,22 @@ kite::Texture2D* benchTexture()
     return texture;
 }
 
-void BM_EngineFrame(benchmark::State& state)
+// The engine with the scene running, or null after telling the benchmark why it is skipped.
+kite::Director* startScene(benchmark::State& state, bool windowed, std::vector<kite::Sprite*>& sprites)
 {
-    const bool moved = state.range(0) != 0;
-    const bool windowed = state.range(1) != 0;
-    state.SetLabel(std::string(windowed ? "window" : "headless") + (moved ? ", moved" : ", static"));
     if (windowed && !std::getenv("DISPLAY")) {
         state.SkipWithError("no display (run under xvfb-run with SDL_VIDEODRIVER=x11)");
-        return;
+        return nullptr;
     }
     kite::GLViewImpl* view = windowed ? kite::GLViewImpl::createWithRect("bench", kite::Rect(0, 0, 960, 640))
                                       : kite::GLViewImpl::createHeadless("bench", 960, 640);
     if (!view) {
         state.SkipWithError(kite::GLViewImpl::getLastCreateError().c_str());
-        return;
+        return nullptr;
     }
     kite::Director* director = kite::startEngine(view);
     kite::Texture2D* texture = benchTexture();
     kite::Scene* scene = kite::Scene::create();
-    std::vector<kite::Sprite*> sprites;
     sprites.reserve(kSprites);
     for (int i = 0; i < kSprites; ++i) {
         kite::Sprite* sprite = kite::Sprite::createWithTexture(texture);
@@ -76,6 +73,18 @@ void BM_EngineFrame(benchmark::State& state)
     }
     director->runWithScene(scene);
     kite::PoolManager::getInstance()->getCurrentPool()->clear();
+    return director;
+}
+
+void BM_EngineFrame(benchmark::State& state)
+{
+    const bool moved = state.range(0) != 0;
+    const bool windowed = state.range(1) != 0;
+    state.SetLabel(std::string(windowed ? "window" : "headless") + (moved ? ", moved" : ", static"));
+    std::vector<kite::Sprite*> sprites;
+    kite::Director* director = startScene(state, windowed, sprites);
+    if (!director)
+        return;
 
     int step = 0;
     auto frame = [&] {
@@ -119,29 +128,9 @@ void BM_EngineFramePaced(benchmark::State& state)
     const int moveEvery = static_cast<int>(state.range(0));
     const bool windowed = state.range(1) != 0;
     state.SetLabel(std::string(windowed ? "window" : "headless") + ", moved every " + std::to_string(moveEvery));
-    if (windowed && !std::getenv("DISPLAY")) {
-        state.SkipWithError("no display (run under xvfb-run with SDL_VIDEODRIVER=x11)");
-        return;
-    }
-    kite::GLViewImpl* view = windowed ? kite::GLViewImpl::createWithRect("bench", kite::Rect(0, 0, 960, 640))
-                                      : kite::GLViewImpl::createHeadless("bench", 960, 640);
-    if (!view) {
-        state.SkipWithError(kite::GLViewImpl::getLastCreateError().c_str());
-        return;
-    }
-    kite::Director* director = kite::startEngine(view);
-    kite::Texture2D* texture = benchTexture();
-    kite::Scene* scene = kite::Scene::create();
     std::vector<kite::Sprite*> sprites;
-    sprites.reserve(kSprites);
-    for (int i = 0; i < kSprites; ++i) {
-        kite::Sprite* sprite = kite::Sprite::createWithTexture(texture);
-        sprite->setPosition(static_cast<float>(16 + i * 7919 % 928), static_cast<float>(16 + i * 104729 % 608));
-        scene->addChild(sprite);
-        sprites.push_back(sprite);
-    }
-    director->runWithScene(scene);
-    kite::PoolManager::getInstance()->getCurrentPool()->clear();
+    if (!startScene(state, windowed, sprites))
+        return;
 
     kite::DirectorCaller* caller = kite::DirectorCaller::getInstance();
     caller->setAnimationInterval(1.0 / 60);
