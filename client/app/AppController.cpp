@@ -67,11 +67,7 @@ AppController::AppController(std::unique_ptr<LoginSdk> sdk) : _sdk(std::move(sdk
 
 AppController::~AppController()
 {
-    if (_progressView) {
-        _progressView->dismiss();
-        _progressView->release();
-        _progressView = nullptr;
-    }
+    dismissProgress();
     if (Director* director = Director::peekInstance())
         director->getScheduler()->unscheduleAllForTarget(this);
     DirectorCaller::getInstance()->setTickHook(nullptr);

@@ -21,10 +21,8 @@ bool isEmailAddress(const char* text, size_t length)
     const std::string subject(text, zero ? static_cast<size_t>(static_cast<const char*>(zero) - text) : length);
     if (subject.empty())
         return false;
-    regex_t expression;
-    if (regcomp(&expression, kPattern, REG_EXTENDED) != 0)
-        return false;
-    const bool found = regexec(&expression, subject.c_str(), 0, nullptr, 0) == 0;
-    regfree(&expression);
-    return found;
+    // Compiled once; regexec on a compiled pattern is safe from several threads.
+    static regex_t expression;
+    static const bool compiled = regcomp(&expression, kPattern, REG_EXTENDED) == 0;
+    return compiled && regexec(&expression, subject.c_str(), 0, nullptr, 0) == 0;
 }

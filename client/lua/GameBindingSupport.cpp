@@ -24,14 +24,7 @@ double numberAt(lua_State* L, int index, double def)
 
 int32_t toInt32(lua_State* L, int index, double def)
 {
-    const double d = numberAt(L, index, def);
-    if (std::isnan(d))
-        return 0;
-    if (d <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    if (d >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(d);
+    return kite::detail::toIntSaturating(numberAt(L, index, def));
 }
 
 uint32_t toUInt32(lua_State* L, int index, double def)

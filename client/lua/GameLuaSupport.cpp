@@ -38,7 +38,7 @@ void writeData(TransMsg& message, const void* data, int count)
 
 int withinText(lua_State* L, int index, int size)
 {
-    const size_t length = lua_isstring(L, index) ? lua_objlen(L, index) : 0;
+    const size_t length = textLength(L, index);
     return size > 0 && static_cast<size_t>(size) > length ? static_cast<int>(length) : size;
 }
 

@@ -43,7 +43,7 @@ void NetCallbackDelegate::excute(const TransMsg& message, unsigned short opcode)
         _callback(copy, opcode);
     }
     if (!_luaFunction.empty() || _luaHandler) {
-        kite::LuaEngine* engine = kite::LuaEngine::getInstance();
+        kite::LuaEngine* engine = kite::LuaEngine::peekInstance();
         if (!engine)
             return;
         if (!_luaFunction.empty()) {
@@ -98,7 +98,7 @@ void NetCallbackDelegate::unregisterScriptHandler()
 {
     if (!_luaHandler)
         return;
-    if (kite::LuaEngine* engine = kite::LuaEngine::getInstance())
+    if (kite::LuaEngine* engine = kite::LuaEngine::peekInstance())
         engine->removeScriptHandler(_luaHandler);
     _luaHandler = 0;
 }

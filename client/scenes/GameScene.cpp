@@ -43,7 +43,7 @@ RuntimeScene* GameScene::getRuntimeScene() const
 
 bool GameScene::tryConnectServer()
 {
-    const LauncherScene::LoginInfo login = LauncherScene::_loginInfo;
+    const LauncherScene::LoginInfo& login = LauncherScene::_loginInfo;
     return GameSession::getInstance()->connectServer(login.url, login.getServerPort());
 }
 

@@ -36,7 +36,7 @@ static GAME_SCENE_CLASSINIT s_initGameSceneBase(&GameSceneBase::classGameSceneBa
 void GameSceneBase::registeScriptFunctionHandler(int handler)
 {
     if (_scriptHandler && _scriptHandler != handler)
-        if (LuaEngine* engine = LuaEngine::getInstance())
+        if (LuaEngine* engine = LuaEngine::peekInstance())
             engine->removeScriptHandler(_scriptHandler);
     _scriptHandler = handler;
 }
@@ -45,7 +45,7 @@ void GameSceneBase::sendScriptEvent(const char* name, Ref* object)
 {
     if (!name || !*name || !_scriptHandler)
         return;
-    if (LuaEngine* engine = LuaEngine::getInstance())
+    if (LuaEngine* engine = LuaEngine::peekInstance())
         engine->executeEvent(_scriptHandler, name, object, "TransMsg");
 }
 

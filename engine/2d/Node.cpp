@@ -16,6 +16,7 @@
 #include "2d/ComponentContainer.h"
 #include "2d/Scene.h"
 #include "base/Log.h"
+#include "base/Prefetch.h"
 #include "runtime/Director.h"
 #include "runtime/EventDispatcher.h"
 #include "base/Scheduler.h"
@@ -39,18 +40,11 @@ constexpr uint32_t kDirtyMask = Node::TRANSFORM_CHANGED_FLAG | Node::CONTENT_SIZ
 constexpr ssize_t kPrefetchAhead = 4;
 constexpr size_t kSubclassHotBytes = 320;
 
-inline void prefetchRange(const char* bytes, size_t size)
-{
-    for (size_t offset = 0; offset < size; offset += 64)
-        __builtin_prefetch(bytes + offset);
-    __builtin_prefetch(bytes + size - 1);
-}
-
 inline void prefetchNodeLines(const Node* node, size_t hotBytes)
 {
     const char* bytes = reinterpret_cast<const char*>(node);
-    prefetchRange(bytes, hotBytes);
-    prefetchRange(bytes + sizeof(Node), kSubclassHotBytes);
+    prefetchLines(bytes, hotBytes);
+    prefetchLines(bytes + sizeof(Node), kSubclassHotBytes);
 }
 
 // An empty name hashes to 0, the hash of a node whose name was never set.

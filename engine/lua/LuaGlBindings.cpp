@@ -18,6 +18,7 @@
 #include "lua/GLNode.h"
 #include "lua/LuaBasicConversions.h"
 #include "lua/LuaBindingHelpers.h"
+#include "lua/LuaManualSupport.h"
 #include "lua/ScriptHandlerMgr.h"
 #include "lua/ToluaFix.h"
 #include "renderer/GLProgram.h"
@@ -1299,16 +1300,9 @@ int register_glnode_manual(lua_State* L)
 {
     if (!L)
         return 0;
-    lua_pushstring(L, kGLNodeType);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, "registerScriptDrawHandler");
-        lua_pushcfunction(L, glNodeRegisterScriptDrawHandler);
-        lua_rawset(L, -3);
-        lua_pushstring(L, "unregisterScriptDrawHandler");
-        lua_pushcfunction(L, glNodeUnregisterScriptDrawHandler);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
+    static const luaL_Reg functions[] = {{"registerScriptDrawHandler", glNodeRegisterScriptDrawHandler},
+                                         {"unregisterScriptDrawHandler", glNodeUnregisterScriptDrawHandler},
+                                         {nullptr, nullptr}};
+    kite::lua_manual::addFunctions(L, kGLNodeType, functions);
     return 1;
 }

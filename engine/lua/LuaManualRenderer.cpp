@@ -20,7 +20,6 @@
 #include "renderer/GLProgramState.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
-#include "runtime/Director.h"
 
 using namespace kite;
 using namespace kite::lua_manual;

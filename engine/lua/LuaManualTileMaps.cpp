@@ -6,7 +6,6 @@
 #include "2d/TMXLayer.h"
 #include "2d/TMXTiledMap.h"
 #include "base/Value.h"
-#include "lua/ToluaFix.h"
 
 using namespace kite;
 using namespace kite::lua_manual;

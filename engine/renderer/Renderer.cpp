@@ -10,6 +10,7 @@
 #include "base/Configuration.h"
 #include "renderer/RenderHost.h"
 #include "base/Log.h"
+#include "base/Prefetch.h"
 #include "math/Mat4.h"
 #include "math/Size.h"
 #include "math/Vec2.h"
@@ -71,14 +72,6 @@ struct VertexTransform
 // Two stages: a command's own lines far ahead, then, once they are in, the quads it points at.
 constexpr size_t kCommandPrefetchAhead = 8;
 constexpr size_t kQuadPrefetchAhead = 4;
-
-inline void prefetchLines(const void* start, size_t bytes)
-{
-    const char* p = static_cast<const char*>(start);
-    for (size_t offset = 0; offset < bytes; offset += 64)
-        __builtin_prefetch(p + offset);
-    __builtin_prefetch(p + bytes - 1);
-}
 
 inline void prefetchQuads(const RenderCommand* command)
 {
@@ -643,7 +636,7 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
     const float hy = size.height / 2;
     // The centre is transform × (hx, hy, 0, 1), written out: this runs for every moved sprite.
     const float* m = transform.m;
-    Vec2 centre(m[0] * hx + m[4] * hy + m[8] * 0.f + m[12] * 1.f, m[1] * hx + m[5] * hy + m[9] * 0.f + m[13] * 1.f);
+    Vec2 centre(m[0] * hx + m[4] * hy + m[12], m[1] * hx + m[5] * hy + m[13]);
     centre.x -= halfScreenWidth;
     centre.y -= halfScreenHeight;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "LuaTestSupport.h"
 #include "support/HeadlessDirectorFixture.h"
 #include "support/TempFolder.h"
 
@@ -58,22 +59,8 @@ protected:
         lua_settop(L, 0);
     }
     // The error text of a failing chunk, "" when it passed.
-    std::string error(const std::string& code)
-    {
-        std::string text;
-        if (luaL_dostring(L, code.c_str()) != 0)
-            text = lua_tostring(L, -1);
-        lua_settop(L, 0);
-        return text;
-    }
-    double number(const std::string& expression)
-    {
-        run("value = " + expression);
-        lua_getglobal(L, "value");
-        const double value = lua_tonumber(L, -1);
-        lua_settop(L, 0);
-        return value;
-    }
+    std::string error(const std::string& code) { return test::luaErrorOf(L, code); }
+    double number(const std::string& expression) { return test::luaNumber(L, expression); }
     GLuint program() { return static_cast<GLuint>(number("program:getProgram()")); }
 
     test::TempFolder folder;

@@ -81,14 +81,7 @@ protected:
         }
         (view->*handler)(static_cast<int>(ids.size()), ids.data(), xs.data(), ys.data());
     }
-    double number(const std::string& expression)
-    {
-        kite::test::runLua(L, "value = " + expression);
-        lua_getglobal(L, "value");
-        const double value = lua_tonumber(L, -1);
-        lua_pop(L, 1);
-        return value;
-    }
+    double number(const std::string& expression) { return kite::test::luaNumber(L, expression); }
     std::string dump(const std::string& expression) { return kite::test::dumpLua(L, expression); }
     // Where the director puts a view point.
     Vec2 gl(float x, float y) { return director->convertToGL(Vec2(x, y)); }

@@ -131,6 +131,25 @@ std::string dumpLua(lua_State* L, const std::string& expression)
     return result;
 }
 
+std::string luaErrorOf(lua_State* L, const std::string& code)
+{
+    const int top = lua_gettop(L);
+    std::string text = "(no error)";
+    if (luaL_dostring(L, code.c_str()) != 0)
+        text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(not a text)";
+    lua_settop(L, top);
+    return text;
+}
+
+double luaNumber(lua_State* L, const std::string& expression)
+{
+    runLua(L, "value = " + expression);
+    lua_getglobal(L, "value");
+    const double value = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return value;
+}
+
 void LuaTest::SetUp()
 {
     engine = startLuaEngine();

@@ -59,6 +59,10 @@ void stopLuaEngine();
 // Runs a chunk on the state, failing the test on an error; dumpLua gives dump() of an expression.
 void runLua(lua_State* L, const std::string& code);
 std::string dumpLua(lua_State* L, const std::string& expression);
+// The error a chunk raises, "(no error)" when it runs through.
+std::string luaErrorOf(lua_State* L, const std::string& code);
+// A Lua expression's value as a number (0 when it is not one).
+double luaNumber(lua_State* L, const std::string& expression);
 
 // A Lua engine installed in the script engine manager, with the test classes and a Lua
 // function dump(value) that prints values deterministically (tables with sorted keys,

@@ -92,6 +92,7 @@ long DirectorCaller::runLoop(long maxTicks)
 {
     _quit = false;
     const auto now = [this] { return _now ? _now() : nowNanos(); };
+    const auto wait = [this](int64_t until) { _sleepUntil ? _sleepUntil(until) : sleepUntil(until); };
     const uint64_t life = s_destroyed;
     const int64_t slot = 1000000000LL / kSlotsPerSecond;
     int64_t next = now();
@@ -118,10 +119,8 @@ long DirectorCaller::runLoop(long maxTicks)
             // The tick overran its interval: the next one starts now, and the interval counts from here
             // rather than from a schedule it has already missed.
             next = end;
-        } else if (_sleepUntil) {
-            _sleepUntil(next);
         } else {
-            sleepUntil(next);
+            wait(next);
         }
     }
     return ticks;

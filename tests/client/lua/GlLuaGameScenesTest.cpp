@@ -69,15 +69,7 @@ protected:
     void run(const std::string& code) { test::runLua(L, code); }
     std::string dump(const std::string& expression) { return test::dumpLua(L, expression); }
     // The error text of a chunk that must fail.
-    std::string errorOf(const std::string& code)
-    {
-        const int top = lua_gettop(L);
-        std::string text = "(no error)";
-        if (luaL_dostring(L, code.c_str()) != 0)
-            text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(not a text)";
-        lua_settop(L, top);
-        return text;
-    }
+    std::string errorOf(const std::string& code) { return test::luaErrorOf(L, code); }
 
     test::TempFolder folder;
     std::string savedWritable;

@@ -104,15 +104,7 @@ protected:
         setGlobal(global, static_cast<const INotification*>(&note), type);
     }
     // The error a chunk raises, or "(no error)".
-    std::string errorOf(const std::string& code)
-    {
-        const int top = lua_gettop(L);
-        std::string text = "(no error)";
-        if (luaL_dostring(L, code.c_str()) != 0)
-            text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(not a text)";
-        lua_settop(L, top);
-        return text;
-    }
+    std::string errorOf(const std::string& code) { return kite::test::luaErrorOf(L, code); }
     // The native object a Lua global holds.
     void* boxedGlobal(const char* global)
     {

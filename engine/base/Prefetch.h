@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+
+namespace kite {
+
+// Asks for every 64-byte line of [start, start + bytes) ahead of use; the last byte's line too.
+inline void prefetchLines(const void* start, std::size_t bytes)
+{
+    const char* p = static_cast<const char*>(start);
+    for (std::size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(p + offset);
+    __builtin_prefetch(p + bytes - 1);
+}
+
+} // namespace kite
