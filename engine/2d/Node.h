@@ -323,8 +323,8 @@ protected:
     // The next value of the order-of-arrival counter.
     static int nextOrderOfArrival();
 
-    // The object is aligned to a cache line (see _modelView). First line, after Ref's fields: what a move
-    // writes and what the visit reads first.
+    // Ordered by use, about one cache line per group. First, after Ref's fields: what a move writes and
+    // what the visit reads first.
     Vec2 _position;
     bool _transformChanged = true;
     bool _contentSizeChanged = true;
@@ -340,9 +340,9 @@ protected:
     unsigned short _cameraMask = 1;
     // How the visit treats this node's class; worked out on its first visit.
     uint8_t _visitKind = 0;
-    // State of a subclass that its moves update, kept here so that a move touches one line.
+    // State of a subclass that its moves update, next to the position that every move writes.
     uint8_t _subclassMoveBits = 0;
-    // Second line: the rest of the local transform and the child list.
+    // The rest of the local transform and the child list.
     Size _contentSize;
     float _rotationSkewX = 0.f;
     float _rotationSkewY = 0.f;
@@ -350,7 +350,7 @@ protected:
     float _skewY = 0.f;
     Quaternion _rotationQuat;
     Vector<Node*> _children;
-    // Third line: the rest of what a visit and a draw read.
+    // The rest of what a visit and a draw read.
     float _positionZ = 0.f;
     float _scaleZ = 1.f;
     float _globalZOrder = 0.f;
@@ -362,7 +362,7 @@ protected:
     float _rotation3DX = 0.f;
     float _rotation3DY = 0.f;
     Vec2 _normalizedPosition;
-    // Fourth line; everything after _nodeToParent is rarely touched in a frame.
+    // Written by the visit; everything after _nodeToParent is rarely touched in a frame.
     Mat4 _modelView;
     mutable Mat4 _nodeToParent;
     mutable Mat4 _parentToNode;

@@ -119,8 +119,8 @@ protected:
     void updateColor() override;
 
 private:
-    // The quad needs rebuilding (_dirty), for this sprite and its subtree (_recursiveDirty); kept in the node's
-    // first line, which every move writes anyway.
+    // The quad needs rebuilding: for this sprite, and for it and its subtree. Kept in the node's bits next to
+    // the position, which every move writes anyway.
     static constexpr uint8_t kDirtyBit = 1;
     static constexpr uint8_t kRecursiveDirtyBit = 2;
     void setMoveBit(uint8_t bit, bool value)
