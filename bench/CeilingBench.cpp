@@ -40,25 +40,43 @@ void BM_CeilingQuads(benchmark::State& state)
             return;
         }
         // The engine's sprite frame moves its sprites right by one place a frame and back every tenth.
+        // A frame's parts: submit_ms hands the quads to GL, raster_ms waits for the rasteriser to finish
+        // them, present_ms (window) puts the finished frame on the screen, which a window's swap waits for
+        // as well: a window presents what is finished, headless the frame is done when GL is.
+        using Clock = std::chrono::steady_clock;
+        const auto since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
+        double submit = 0;
+        double raster = 0;
+        double present = 0;
         int step = 0;
         auto frame = [&] {
+            const auto t0 = Clock::now();
             quads.draw(moved, static_cast<float>(++step % 10));
-            // A window presents (and waits as its swap does); headless, the frame is done when GL is.
-            if (windowed)
+            submit += since(t0);
+            const auto t1 = Clock::now();
+            glFinish();
+            raster += since(t1);
+            if (windowed) {
+                const auto t2 = Clock::now();
                 surface.swapBuffers();
-            else
-                glFinish();
+                present += since(t2);
+            }
         };
         // Untimed: the driver builds its shader variants on first use.
         frame();
         frame();
+        submit = raster = present = 0;
         FrameTimes times;
-        using Clock = std::chrono::steady_clock;
         for (auto _ : state) {
             const auto t0 = Clock::now();
             frame();
-            times.add(std::chrono::duration<double>(Clock::now() - t0).count());
+            times.add(since(t0));
         }
+        const double frames = static_cast<double>(state.iterations());
+        state.counters["submit_ms"] = submit / frames * 1e3;
+        state.counters["raster_ms"] = raster / frames * 1e3;
+        if (windowed)
+            state.counters["present_ms"] = present / frames * 1e3;
         times.report(state);
         state.SetItemsProcessed(state.iterations() * kSceneSprites);
     }
