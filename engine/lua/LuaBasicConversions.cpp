@@ -220,9 +220,14 @@ template <class Read> bool readTableField(lua_State* L, int table, const char* k
 bool readScalarNumber(lua_State* L, int lo, double* out)
 {
     // Most arguments are plain numbers at a positive index: no index arithmetic or tolua checks for them.
-    if (L && out && lo > 0 && lua_type(L, lo) == LUA_TNUMBER) {
-        *out = lua_tonumber(L, lo);
-        return true;
+    // A value lua_tonumber reads as other than 0 is a number or a numeric string, both of which tolua
+    // accepts, so one call settles it; 0 may also mean "no number" and takes the full check.
+    if (L && out && lo > 0) {
+        const double value = lua_tonumber(L, lo);
+        if (value != 0) {
+            *out = value;
+            return true;
+        }
     }
     if (!L || !out || !indexInStack(L, lo))
         return false;
