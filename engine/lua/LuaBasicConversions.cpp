@@ -220,14 +220,9 @@ template <class Read> bool readTableField(lua_State* L, int table, const char* k
 bool readScalarNumber(lua_State* L, int lo, double* out)
 {
     // Most arguments are plain numbers at a positive index: no index arithmetic or tolua checks for them.
-    // A value lua_tonumber reads as other than 0 is a number or a numeric string, both of which tolua
-    // accepts, so one call settles it; 0 may also mean "no number" and takes the full check.
-    if (L && out && lo > 0) {
-        const double value = lua_tonumber(L, lo);
-        if (value != 0) {
-            *out = value;
-            return true;
-        }
+    if (L && out && lo > 0 && lua_type(L, lo) == LUA_TNUMBER) {
+        *out = lua_tonumber(L, lo);
+        return true;
     }
     if (!L || !out || !indexInStack(L, lo))
         return false;
@@ -464,7 +459,7 @@ bool luaval_to_std_string(lua_State* L, int lo, std::string* outValue, const cha
     return true;
 }
 
-bool luaval_to_number(lua_State* L, int lo, double* outValue, const char*)
+bool luaval_to_number_checked(lua_State* L, int lo, double* outValue)
 {
     return readScalarNumber(L, lo, outValue);
 }

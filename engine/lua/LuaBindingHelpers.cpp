@@ -70,22 +70,27 @@ size_t selfTypeSlot(const void* metatable, const char* type)
 void* selfObject(lua_State* L, const char* luaType)
 {
     tolua_Error error;
-    if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1)) {
-        if (!tolua_isusertype(L, 1, luaType, 0, &error))
-            return nullptr;
-        return tolua_tousertype(L, 1, nullptr);
+    // A userdata with a metatable: its remembered answer. (No lua_type call: lua_touserdata is null for
+    // everything else but light userdata, whose shared metatable is never remembered as a class.)
+    void* block = lua_touserdata(L, 1);
+    if (block && lua_getmetatable(L, 1)) {
+        const void* metatable = lua_topointer(L, -1);
+        lua_pop(L, 1);
+        const uint64_t generation = s_generation.load(std::memory_order_relaxed);
+        SelfTypeAnswer& answer = s_selfTypeAnswers[selfTypeSlot(metatable, luaType)];
+        if (answer.metatable == metatable && answer.type == luaType && answer.generation == generation)
+            return *static_cast<void**>(block);
+        if (lua_type(L, 1) == LUA_TUSERDATA) {
+            if (!tolua_isusertype(L, 1, luaType, 0, &error))
+                return nullptr;
+            watchClose(L);
+            answer = SelfTypeAnswer{metatable, luaType, generation};
+            return *static_cast<void**>(block);
+        }
     }
-    const void* metatable = lua_topointer(L, -1);
-    lua_pop(L, 1);
-    const uint64_t generation = s_generation.load(std::memory_order_relaxed);
-    SelfTypeAnswer& answer = s_selfTypeAnswers[selfTypeSlot(metatable, luaType)];
-    if (answer.metatable != metatable || answer.type != luaType || answer.generation != generation) {
-        if (!tolua_isusertype(L, 1, luaType, 0, &error))
-            return nullptr;
-        watchClose(L);
-        answer = SelfTypeAnswer{metatable, luaType, generation};
-    }
-    return *static_cast<void**>(lua_touserdata(L, 1));
+    if (!tolua_isusertype(L, 1, luaType, 0, &error))
+        return nullptr;
+    return tolua_tousertype(L, 1, nullptr);
 }
 
 int invalidSelf(lua_State* L, const char* wrapper)

@@ -41,15 +41,27 @@ local function look(level, key)
     end
     return nil, parent
 end
+-- The runtime reads a string as a number when it starts with a space, a sign, a digit or a dot, or spells
+-- "inf", "nan" or "infinity"; method names start with another letter or '_'. (tonumber would end a compiled
+-- trace.) Names found so are remembered, a bounded number of them: scripts may index with made-up strings.
+local names, nameCount = {}, 0
+local function isName(key)
+    local c = type(key) == "string" and byte(key, 1)
+    if not c or not (c >= 97 and c <= 122 or c >= 65 and c <= 90 or c == 95)
+        or ((c == 105 or c == 110 or c == 73 or c == 78) and (#key == 3 or #key == 8)) then
+        return false
+    end
+    if nameCount >= 4096 then
+        names, nameCount = {}, 0
+    end
+    names[key] = true
+    nameCount = nameCount + 1
+    return true
+end
 return function(class)
     return function(object, key)
-        -- The runtime reads a string as a number when it starts with a space, a sign, a digit or a dot, or
-        -- spells "inf", "nan" or "infinity"; method names start with another letter or '_'. (tonumber would
-        -- end a compiled trace.)
-        local c = type(key) == "string" and byte(key, 1)
-        if c and (c >= 97 and c <= 122 or c >= 65 and c <= 90 or c == 95)
-            and not ((c == 105 or c == 110 or c == 73 or c == 78) and (#key == 3 or #key == 8))
-            and marked[object] == nil and getmetatable(object) == class and type(object) == "userdata" then
+        if (names[key] or isName(key)) and marked[object] == nil and getmetatable(object) == class
+            and type(object) == "userdata" then
             local value = rawget(class, key)
             if value ~= nil then
                 return value
