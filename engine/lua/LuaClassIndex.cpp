@@ -1,5 +1,7 @@
 #include "lua/LuaClassIndex.h"
 
+#include <string>
+
 #include "lua.hpp"
 
 namespace kite {
@@ -18,28 +20,21 @@ char s_runtimeNewindexKey;
 // compiled trace. This one is plain Lua and compiles. It answers by itself only where the runtime's handler
 // would find the key by a raw lookup in a class metatable: the object has the handler's class as its own
 // metatable, holds no peer, and the key is a string the runtime does not treat as a number.
-const char kHandlerMaker[] = R"(
+const char kHandlerMakerHead[] = R"(
 local runtimeIndex, marked, classes = ...
 local type, rawget, getmetatable, byte = type, rawget, getmetatable, string.byte
--- One class of the chain: the value found, or nil and what comes next: the parent class, nil at the chain's
--- end, false where the runtime must answer (a variable, a parent that is no class).
-local function look(level, key)
-    local value = rawget(level, key)
-    if value ~= nil then
-        return value, nil
-    end
+-- After a miss in a class: the class to look in next; nil at the chain's end, false where the runtime must
+-- answer (a variable of that name, a parent that is no class).
+local function parentOf(level, key)
     local getters = rawget(level, ".get")
     if getters ~= nil and (type(getters) ~= "table" or rawget(getters, key) ~= nil) then
-        return nil, false
+        return false
     end
     local parent = getmetatable(level)
-    if parent == nil then
-        return nil, nil
+    if parent ~= nil and classes[parent] == nil then
+        return false
     end
-    if classes[parent] == nil then
-        return nil, false
-    end
-    return nil, parent
+    return parent
 end
 -- The runtime reads a string as a number when it starts with a space, a sign, a digit or a dot, or spells
 -- "inf", "nan" or "infinity"; method names start with another letter or '_'. (tonumber would end a compiled
@@ -62,25 +57,23 @@ return function(class)
     return function(object, key)
         if (names[key] or isName(key)) and marked[object] == nil and getmetatable(object) == class
             and type(object) == "userdata" then
-            local value = rawget(class, key)
-            if value ~= nil then
-                return value
+            local level = class
+)";
+// One step down the chain, repeated instead of looped: a loop here would keep the caller's loop from
+// compiling. Deeper chains go to the runtime.
+const char kHandlerMakerStep[] = R"(
+            if level then
+                local value = rawget(level, key)
+                if value ~= nil then
+                    return value
+                end
+                level = parentOf(level, key)
             end
-            local level
-            value, level = look(class, key)
-            -- Unrolled: a loop here would keep the caller's loop from compiling. Deeper chains go to the
-            -- runtime.
-            if level then value, level = look(level, key) end
-            if level then value, level = look(level, key) end
-            if level then value, level = look(level, key) end
-            if level then value, level = look(level, key) end
-            if level then value, level = look(level, key) end
-            if level then value, level = look(level, key) end
-            if level then value, level = look(level, key) end
-            if level then value, level = look(level, key) end
-            if level then value, level = look(level, key) end
+)";
+constexpr int kHandlerMakerSteps = 12;
+const char kHandlerMakerTail[] = R"(
             if level == nil then
-                return value
+                return nil
             end
         end
         return runtimeIndex(object, key)
@@ -211,7 +204,11 @@ bool openOnce(lua_State* L)
     lua_newtable(L);
     setRegistryValue(L, &s_classesKey);
 
-    if (luaL_loadbuffer(L, kHandlerMaker, sizeof kHandlerMaker - 1, "=class index") != 0) {
+    std::string maker = kHandlerMakerHead;
+    for (int step = 0; step < kHandlerMakerSteps; ++step)
+        maker += kHandlerMakerStep;
+    maker += kHandlerMakerTail;
+    if (luaL_loadbuffer(L, maker.data(), maker.size(), "=class index") != 0) {
         lua_pop(L, 1);
         return false;
     }

@@ -157,6 +157,9 @@ TEST_F(LuaClassIndexTest, FindsWhatTheRuntimeFindsForEveryKindOfObjectAndKey)
     EXPECT_EQ(eval("differences(node, keys) .. differences(sprite, {'1', '0x1', 'inf', 'nan', 'NaN', 'infinity', "
                    "' 1', '.5', '-1', 'inx'})"),
               "");
+    // Many made-up keys (more than the handler remembers as names) change no answer.
+    run("for i = 1, 5000 do local _ = node['made' .. i] end");
+    EXPECT_EQ(eval("differences(node, keys) .. differences(sprite, keys)"), "");
     // A class's handler called directly on an object of another class answers for that object's class.
     EXPECT_EQ(eval("(function() local f, out = rawget(kt.Sprite, '__index'), {} "
                    "for i = 1, 150 do for _, key in ipairs(keys) do "
