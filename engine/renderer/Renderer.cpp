@@ -251,11 +251,6 @@ void Renderer::mapBuffers()
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void Renderer::addCommand(RenderCommand* command)
-{
-    _renderGroups[static_cast<size_t>(_commandGroupStack.back())].push_back(command);
-}
-
 void Renderer::pushGroup(int renderQueueID)
 {
     _commandGroupStack.push_back(renderQueueID);
@@ -345,7 +340,12 @@ void Renderer::visitRenderQueue(RenderQueue& queue)
                 prefetchLines(commands[i + kCommandPrefetchAhead], sizeof(QuadCommand));
             if (i + kQuadPrefetchAhead < count)
                 prefetchQuads(commands[i + kQuadPrefetchAhead]);
-            processRenderCommand(commands[i]);
+            // Quads are nearly every command of a large scene: they skip the dispatch.
+            RenderCommand* command = commands[i];
+            if (command->getType() == RenderCommand::Type::QUAD_COMMAND)
+                processQuadCommand(static_cast<QuadCommand*>(command));
+            else
+                processRenderCommand(command);
         }
         flush();
     };
@@ -398,6 +398,39 @@ void Renderer::processRenderCommand(RenderCommand* command)
     }
 }
 
+inline void Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad, int64_t count)
+{
+    const VertexTransform transform(command->getModelView());
+    const V3F_C4B_T2F* source = &command->getQuads()[firstQuad].tl;
+    const int64_t first = _numberQuads * 4;
+    V3F_C4B_T2F* target = &_quadVerts[first];
+    const int64_t vertices = count * 4;
+    int64_t i = 0;
+    if (!_quadVertsChanged) {
+        // Compared bit for bit with what GL holds until the first difference.
+        const int64_t comparable = std::min(vertices, std::max<int64_t>(_quadVertsInGL - first, 0));
+        while (i < comparable && transform.matches(source[i], target[i]))
+            ++i;
+        if (i < vertices)
+            _quadVertsChanged = true;
+    }
+    for (; i < vertices; ++i)
+        transform.apply(source[i], target[i]);
+    _numberQuads += count;
+}
+
+inline void Renderer::batchQuads(QuadCommand* command, int64_t first, int64_t count)
+{
+    // Nothing runs between filling and drawing a batch, so the id read now is the one drawing would read.
+    const uint32_t materialID = command->getMaterialID();
+    if (materialID != MATERIAL_ID_DO_NOT_BATCH && !_batchQuadCommands.empty() &&
+        _batchQuadCommands.back().materialID == materialID)
+        _batchQuadCommands.back().quads += count;
+    else
+        _batchQuadCommands.push_back({command, count, materialID});
+    fillQuads(command, first, count);
+}
+
 void Renderer::processQuadCommand(QuadCommand* command)
 {
     endMeshBatch();
@@ -426,18 +459,6 @@ void Renderer::processQuadCommand(QuadCommand* command)
 
     if (command->isSkipBatching())
         drawBatchedQuads();
-}
-
-void Renderer::batchQuads(QuadCommand* command, int64_t first, int64_t count)
-{
-    // Nothing runs between filling and drawing a batch, so the id read now is the one drawing would read.
-    const uint32_t materialID = command->getMaterialID();
-    if (materialID != MATERIAL_ID_DO_NOT_BATCH && !_batchQuadCommands.empty() &&
-        _batchQuadCommands.back().materialID == materialID)
-        _batchQuadCommands.back().quads += count;
-    else
-        _batchQuadCommands.push_back({command, count, materialID});
-    fillQuads(command, first, count);
 }
 
 void Renderer::processTrianglesCommand(TrianglesCommand* command)
@@ -495,27 +516,6 @@ void Renderer::endMeshBatch()
         _lastBatchedMeshCommand->postBatchDraw();
         _lastBatchedMeshCommand = nullptr;
     }
-}
-
-void Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad, int64_t count)
-{
-    const VertexTransform transform(command->getModelView());
-    const V3F_C4B_T2F* source = &command->getQuads()[firstQuad].tl;
-    const int64_t first = _numberQuads * 4;
-    V3F_C4B_T2F* target = &_quadVerts[first];
-    const int64_t vertices = count * 4;
-    int64_t i = 0;
-    if (!_quadVertsChanged) {
-        // Compared bit for bit with what GL holds until the first difference.
-        const int64_t comparable = std::min(vertices, std::max<int64_t>(_quadVertsInGL - first, 0));
-        while (i < comparable && transform.matches(source[i], target[i]))
-            ++i;
-        if (i < vertices)
-            _quadVertsChanged = true;
-    }
-    for (; i < vertices; ++i)
-        transform.apply(source[i], target[i]);
-    _numberQuads += count;
 }
 
 void Renderer::fillVerticesAndIndices(const TrianglesCommand* command)

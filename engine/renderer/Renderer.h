@@ -41,7 +41,10 @@ public:
     void initGLView();
 
     // Into the render queue on top of the group stack, until the end of render.
-    void addCommand(RenderCommand* command);
+    void addCommand(RenderCommand* command)
+    {
+        _renderGroups[static_cast<size_t>(_commandGroupStack.back())].push_back(command);
+    }
     void pushGroup(int renderQueueID);
     // The default queue at the bottom of the stack is never popped.
     void popGroup();
