@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CeilingQuads.h"
 #include "FrameTimes.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
@@ -20,28 +21,26 @@
 #include "runtime/Director.h"
 #include "runtime/Engine.h"
 
-// Whole director frames of the ceiling benchmark's scene (CeilingBench.cpp): 10,000 sprites of one 32 x 32
+// Whole director frames of the ceiling benchmark's scene (CeilingQuads.h): 10,000 sprites of one 32 x 32
 // texture on 960 x 640, the same places, the same pixels. A frame is the director's main loop (update, visit,
 // render, present) and, headless, the wait for GL to finish it, as the ceiling does. range(0): 1 moves every
 // sprite before each frame; range(1): 1 in a window (run under xvfb-run with SDL_VIDEODRIVER=x11).
 
 namespace {
 
-constexpr int kSprites = 10000;
-constexpr int kSide = 32;
+using kite::bench::kSceneHeight;
+using kite::bench::kSceneSide;
+using kite::bench::kSceneSprites;
+using kite::bench::kSceneWidth;
+
+constexpr int kSprites = kSceneSprites;
 constexpr long kPacedFrames = 180;
 
 kite::Texture2D* benchTexture()
 {
-    std::vector<unsigned char> pixels(kSide * kSide * 4);
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = static_cast<unsigned char>(i / 4 % kSide * 8);
-        pixels[i + 1] = 200;
-        pixels[i + 2] = 100;
-        pixels[i + 3] = 255;
-    }
+    const std::vector<unsigned char> pixels = kite::bench::sceneTexturePixels();
     auto* image = new kite::Image();
-    image->initWithRawData(pixels.data(), static_cast<long>(pixels.size()), kSide, kSide, 8, false);
+    image->initWithRawData(pixels.data(), static_cast<long>(pixels.size()), kSceneSide, kSceneSide, 8, false);
     kite::Texture2D* texture = kite::Director::getInstance()->getTextureCache()->addImage(image, "engine-frame");
     image->release();
     return texture;
@@ -54,8 +53,9 @@ kite::Director* startScene(benchmark::State& state, bool windowed, std::vector<k
         state.SkipWithError("no display (run under xvfb-run with SDL_VIDEODRIVER=x11)");
         return nullptr;
     }
-    kite::GLViewImpl* view = windowed ? kite::GLViewImpl::createWithRect("bench", kite::Rect(0, 0, 960, 640))
-                                      : kite::GLViewImpl::createHeadless("bench", 960, 640);
+    kite::GLViewImpl* view =
+        windowed ? kite::GLViewImpl::createWithRect("bench", kite::Rect(0, 0, kSceneWidth, kSceneHeight))
+                 : kite::GLViewImpl::createHeadless("bench", kSceneWidth, kSceneHeight);
     if (!view) {
         state.SkipWithError(kite::GLViewImpl::getLastCreateError().c_str());
         return nullptr;
@@ -66,8 +66,7 @@ kite::Director* startScene(benchmark::State& state, bool windowed, std::vector<k
     sprites.reserve(kSprites);
     for (int i = 0; i < kSprites; ++i) {
         kite::Sprite* sprite = kite::Sprite::createWithTexture(texture);
-        // Spread over the whole frame, as in CeilingBench.cpp.
-        sprite->setPosition(static_cast<float>(16 + i * 7919 % 928), static_cast<float>(16 + i * 104729 % 608));
+        sprite->setPosition(kite::bench::sceneSpritePosition(i));
         scene->addChild(sprite);
         sprites.push_back(sprite);
     }

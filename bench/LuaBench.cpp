@@ -106,7 +106,7 @@ BENCHMARK(BM_LuaValueMapRoundTrip);
 
 // Calls of one bound node method from a Lua loop; argument 0 runs the interpreter only, 1 the
 // JIT compiler too. The reported time per item is the time per call.
-void runNodeLoop(benchmark::State& state, const char* loop)
+void runNodeLoop(benchmark::State& state, const char* loop, const char* setup = "")
 {
     EngineScope scope;
     const bool jit = state.range(0) != 0;
@@ -114,6 +114,11 @@ void runNodeLoop(benchmark::State& state, const char* loop)
     node->retain();
     object_to_luaval<kite::Node>(scope.L, "kt.Node", node);
     lua_setglobal(scope.L, "node");
+    if (luaL_dostring(scope.L, setup) != 0) {
+        state.SkipWithError(lua_tostring(scope.L, -1));
+        node->release();
+        return;
+    }
     const std::string code = std::string(jit ? "jit.on() " : "jit.off() ") + "jit.flush() " +
                              "return function(n) local node = node " + loop + " end";
     if (luaL_dostring(scope.L, code.c_str()) != 0) {
@@ -159,6 +164,30 @@ void BM_LuaNodeSetPositionFound(benchmark::State& state)
     runNodeLoop(state, "local f = node.setPosition for i = 1, n do f(node, i, 2) end");
 }
 BENCHMARK(BM_LuaNodeSetPositionFound)->Arg(0)->Arg(1);
+
+// The same over 64 nodes and sprites in turn, as a script moving many objects calls it: the JIT compiler
+// cannot lift the lookup out of the loop.
+const char kManyNodes[] = "nodes = {} for i = 1, 64 do "
+                          "nodes[i] = i % 2 == 0 and kt.Node:create() or kt.Sprite:create() end";
+
+void BM_LuaNodesSetPosition(benchmark::State& state)
+{
+    runNodeLoop(state, "local nodes = nodes for i = 1, n do nodes[i % 64 + 1]:setPosition(i, 2) end", kManyNodes);
+}
+BENCHMARK(BM_LuaNodesSetPosition)->Arg(0)->Arg(1);
+
+void BM_LuaNodesMethodLookup(benchmark::State& state)
+{
+    runNodeLoop(state, "local nodes, f = nodes for i = 1, n do f = nodes[i % 64 + 1].setPosition end", kManyNodes);
+}
+BENCHMARK(BM_LuaNodesMethodLookup)->Arg(0)->Arg(1);
+
+void BM_LuaNodesSetPositionFound(benchmark::State& state)
+{
+    runNodeLoop(state, "local nodes, f = nodes, kt.Node.setPosition for i = 1, n do f(nodes[i % 64 + 1], i, 2) end",
+                kManyNodes);
+}
+BENCHMARK(BM_LuaNodesSetPositionFound)->Arg(0)->Arg(1);
 
 void BM_LuaNodeGetPosition(benchmark::State& state)
 {

@@ -21,10 +21,15 @@ for mode in static moving; do
   for where in headless window; do
     run=("$build_dir/kite-client" --bundle "$here/bench/bundle" --writable "$writable" --frames $((frames + 20)))
     if [[ "$where" == headless ]]; then
-      line="$(KITE_BENCH_MODE=$mode KITE_BENCH_FRAMES=$frames SDL_VIDEODRIVER=offscreen "${run[@]}" --headless)"
+      line="$(KITE_BENCH_MODE=$mode KITE_BENCH_FRAMES=$frames SDL_VIDEODRIVER=offscreen "${run[@]}" --headless |
+        grep '^bench' || true)"
     else
-      line="$(KITE_BENCH_MODE=$mode KITE_BENCH_FRAMES=$frames SDL_VIDEODRIVER=x11 \
-        xvfb-run -a -s "-screen 0 1280x800x24" "${run[@]}")"
+      # A display number taken by another xvfb-run at the same moment fails the start: try again.
+      for attempt in 1 2 3; do
+        line="$(KITE_BENCH_MODE=$mode KITE_BENCH_FRAMES=$frames SDL_VIDEODRIVER=x11 \
+          xvfb-run -a -s "-screen 0 1280x800x24" "${run[@]}" | grep '^bench' || true)"
+        [[ "$line" == bench* ]] && break
+      done
     fi
     echo "$where ${line:-bench $mode: no result}"
   done

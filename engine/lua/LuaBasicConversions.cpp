@@ -459,7 +459,7 @@ bool luaval_to_std_string(lua_State* L, int lo, std::string* outValue, const cha
     return true;
 }
 
-bool luaval_to_number(lua_State* L, int lo, double* outValue, const char*)
+bool luaval_to_number_checked(lua_State* L, int lo, double* outValue)
 {
     return readScalarNumber(L, lo, outValue);
 }

@@ -54,7 +54,21 @@ extern std::unordered_map<std::string, std::string> g_typeCast;
 
 bool luaval_to_boolean(lua_State* L, int lo, bool* outValue, const char* funcName = "");
 bool luaval_to_std_string(lua_State* L, int lo, std::string* outValue, const char* funcName = "");
-bool luaval_to_number(lua_State* L, int lo, double* outValue, const char* funcName = "");
+// luaval_to_number's full check, for what its inline part does not settle.
+bool luaval_to_number_checked(lua_State* L, int lo, double* outValue);
+// A value lua_tonumber reads as other than 0 is a number or a numeric string, both of which the full check
+// accepts, so the common argument is settled by one call here; 0 may also mean "no number".
+inline bool luaval_to_number(lua_State* L, int lo, double* outValue, const char* = "")
+{
+    if (L && outValue && lo > 0) {
+        const double value = lua_tonumber(L, lo);
+        if (value != 0) {
+            *outValue = value;
+            return true;
+        }
+    }
+    return luaval_to_number_checked(L, lo, outValue);
+}
 bool luaval_to_int32(lua_State* L, int lo, int* outValue, const char* funcName = "");
 bool luaval_to_uint32(lua_State* L, int lo, unsigned int* outValue, const char* funcName = "");
 bool luaval_to_ushort(lua_State* L, int lo, unsigned short* outValue, const char* funcName = "");

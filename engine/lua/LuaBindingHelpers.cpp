@@ -1,5 +1,6 @@
 #include "lua/LuaBindingHelpers.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 
@@ -16,63 +17,80 @@ int raiseNamed(lua_State* L, const char* text, const char* wrapper)
     return 0;
 }
 
-// Remembered answers, one slot per hash of (state, metatable, type name). Only positive answers are kept:
-// a class metatable is registered for the life of its state and its ancestry only grows, so a yes stays
-// a yes; anything else goes through tolua each time.
+// Remembered answers, one slot per hash of (metatable, type name). Only positive answers are kept: a class
+// metatable is registered for the life of its state and its ancestry only grows, so a yes stays a yes while
+// the state lives. A closing state ends every answer: its metatables' addresses may be taken again.
 struct SelfTypeAnswer
 {
-    uint64_t state = 0;
     const void* metatable = nullptr;
     const char* type = nullptr;
+    uint64_t generation = 0;
 };
 constexpr size_t kSelfTypeSlots = 512;
 thread_local SelfTypeAnswer s_selfTypeAnswers[kSelfTypeSlots];
+// Starts at 1 so that empty slots never match.
+std::atomic<uint64_t> s_generation{1};
 
-// A number that names the state for as long as it lives and is never given to another one (a new state
-// may take the address of a closed one), kept in its registry under a light userdata key.
-char s_stateSerialKey;
-uint64_t s_lastStateSerial = 0;
+// Each state that gave an answer holds this value; its collection (at the latest when the state closes)
+// ends all answers.
+char s_closeWatchKey;
 
-uint64_t stateSerial(lua_State* L)
+int endAnswers(lua_State*)
 {
-    lua_pushlightuserdata(L, &s_stateSerialKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    auto serial = static_cast<uint64_t>(lua_tonumber(L, -1));
-    lua_pop(L, 1);
-    if (serial == 0) {
-        serial = ++s_lastStateSerial;
-        lua_pushlightuserdata(L, &s_stateSerialKey);
-        lua_pushnumber(L, static_cast<lua_Number>(serial));
-        lua_rawset(L, LUA_REGISTRYINDEX);
-    }
-    return serial;
+    s_generation.fetch_add(1, std::memory_order_relaxed);
+    return 0;
 }
 
-size_t selfTypeSlot(uint64_t state, const void* metatable, const char* type)
+void watchClose(lua_State* L)
+{
+    lua_pushlightuserdata(L, &s_closeWatchKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool watched = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (watched)
+        return;
+    lua_pushlightuserdata(L, &s_closeWatchKey);
+    lua_newuserdata(L, 1);
+    lua_newtable(L);
+    lua_pushcfunction(L, endAnswers);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+size_t selfTypeSlot(const void* metatable, const char* type)
 {
     auto h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(metatable)) * 0x9E3779B97F4A7C15ull;
     h ^= static_cast<uint64_t>(reinterpret_cast<uintptr_t>(type)) * 0xC2B2AE3D27D4EB4Full;
-    h ^= state * 0x165667B19E3779F9ull;
     return static_cast<size_t>(h >> 40) % kSelfTypeSlots;
 }
 
 } // namespace
 
-bool isSelfOfType(lua_State* L, const char* luaType)
+void* selfObject(lua_State* L, const char* luaType)
 {
     tolua_Error error;
-    if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1))
-        return tolua_isusertype(L, 1, luaType, 0, &error) != 0;
-    const void* metatable = lua_topointer(L, -1);
-    lua_pop(L, 1);
-    const uint64_t state = stateSerial(L);
-    SelfTypeAnswer& answer = s_selfTypeAnswers[selfTypeSlot(state, metatable, luaType)];
-    if (answer.state == state && answer.metatable == metatable && answer.type == luaType)
-        return true;
+    // A userdata with a metatable: its remembered answer. (No lua_type call: lua_touserdata is null for
+    // everything else but light userdata, whose shared metatable is never remembered as a class.)
+    void* block = lua_touserdata(L, 1);
+    if (block && lua_getmetatable(L, 1)) {
+        const void* metatable = lua_topointer(L, -1);
+        lua_pop(L, 1);
+        const uint64_t generation = s_generation.load(std::memory_order_relaxed);
+        SelfTypeAnswer& answer = s_selfTypeAnswers[selfTypeSlot(metatable, luaType)];
+        if (answer.metatable == metatable && answer.type == luaType && answer.generation == generation)
+            return *static_cast<void**>(block);
+        if (lua_type(L, 1) == LUA_TUSERDATA) {
+            if (!tolua_isusertype(L, 1, luaType, 0, &error))
+                return nullptr;
+            watchClose(L);
+            answer = SelfTypeAnswer{metatable, luaType, generation};
+            return *static_cast<void**>(block);
+        }
+    }
     if (!tolua_isusertype(L, 1, luaType, 0, &error))
-        return false;
-    answer = SelfTypeAnswer{state, metatable, luaType};
-    return true;
+        return nullptr;
+    return tolua_tousertype(L, 1, nullptr);
 }
 
 int invalidSelf(lua_State* L, const char* wrapper)

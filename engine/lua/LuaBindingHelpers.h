@@ -14,18 +14,17 @@
 // scripts see, and the narrowing of integers that have no reader of their own.
 namespace kite::lua_binding {
 
-// tolua_isusertype(L, 1, luaType, 0, ...) with its answers remembered: a userdata whose metatable was
-// once found to be of the type (or derived from it) is not looked up by name again. luaType must be a
-// string that lives as long as the program (the wrappers pass literals).
-bool isSelfOfType(lua_State* L, const char* luaType);
+// The object argument 1 holds when it is of the class (or one derived from it): tolua_isusertype(L, 1,
+// luaType, 0, ...) then tolua_tousertype(L, 1, nullptr), with the type answers remembered: a userdata whose
+// metatable was once found to be of the type is not looked up by name again. Null otherwise. luaType must
+// be a string that lives as long as the program (the wrappers pass literals).
+void* selfObject(lua_State* L, const char* luaType);
 
 // The object of an instance call: argument 1 must be a userdata of the class (or one derived
 // from it) that still holds an object. Null otherwise.
 template <class T> T* self(lua_State* L, const char* luaType)
 {
-    if (!isSelfOfType(L, luaType))
-        return nullptr;
-    void* object = tolua_tousertype(L, 1, nullptr);
+    void* object = selfObject(L, luaType);
     if (!object)
         return nullptr;
     // Engine objects are pushed by their Ref address.

@@ -20,6 +20,7 @@
 #include "base/ZipUtils.h"
 #include "platform/FileUtils.h"
 #include "lua/LuaBasicConversions.h"
+#include "lua/LuaClassIndex.h"
 #include "lua/LuaGlBindings.h"
 #include "lua/LuaLoader.h"
 #include "lua/LuaManualBindings.h"
@@ -251,6 +252,7 @@ bool LuaStack::init()
 
     tolua_script_handler_mgr_open(_state);
     lua_settop(_state, 0);
+    installClassIndex(_state);
     addLuaLoader(kite_lua_loader);
     return true;
 }

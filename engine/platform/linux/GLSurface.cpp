@@ -5,6 +5,7 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 #include <SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -199,6 +200,23 @@ const EGLint kSurfacelessConfigAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_E
 const EGLint kContextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
 
 const char* kWindowTitle = "Kite";
+
+// The software rasteriser allocates and frees megabytes of binning and vertex memory every frame. With
+// glibc's starting thresholds that memory goes back to the system at the end of a frame and every page of
+// it faults in again during the next one: about 15 ms of a 10,000-quad frame on a virtual machine. These are
+// the largest values glibc's own adaptive thresholds reach, set from the start.
+constexpr int kMmapThreshold = 32 * 1024 * 1024;
+constexpr int kTrimThreshold = 2 * kMmapThreshold;
+
+void keepFrameMemoryMapped()
+{
+    static const bool once = [] {
+        mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+        mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+        return true;
+    }();
+    (void)once;
+}
 
 } // namespace
 
@@ -585,6 +603,7 @@ bool GLSurface::create(int width, int height, bool headless)
         _impl->lastError = "invalid surface size " + sizeText(width, height);
         return false;
     }
+    keepFrameMemoryMapped();
     const bool ok = headless ? _impl->createHeadless(width, height) : _impl->createWindowed(width, height);
     _impl->created = ok;
     return ok;

@@ -18,6 +18,8 @@ public:
     GLSurface& operator=(const GLSurface&) = delete;
 
     // Makes the context and the surface (width × height pixels) and leaves the context current.
+    // The first call also keeps memory the process frees in the process (glibc's malloc thresholds), so the
+    // software rasteriser's per-frame buffers are not faulted in again every frame.
     // A surface already made is destroyed first. On failure nothing is left behind and
     // getLastError() tells why.
     bool create(int width, int height, bool headless);

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
+#include "bench/CeilingQuads.h"
 #include "platform/linux/GLSurface.h"
 #include "platform/linux/PngWriter.h"
 #include "support/GlTestFixture.h"
@@ -439,6 +441,62 @@ TEST(GlSurfaceCreateTest, DestroyingOneSurfaceLeavesAnotherWorking)
         clearTo(0, 0, 1, 1);
         EXPECT_TRUE(pixelIs(kept, 3, 3, kBlue)) << wideFirst;
     }
+}
+
+namespace {
+
+// The software rasteriser allocates and frees megabytes every frame; drawing and presenting the same frame
+// again must not fault that memory in from the system again (it cost 15 ms of a 10,000-quad frame, more in
+// a window).
+void expectRepeatedFramesFaultNothingIn(GLSurface& surface)
+{
+    bench::CeilingQuads quads;
+    ASSERT_TRUE(quads.init());
+    const auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            quads.draw(false, 0);
+            surface.swapBuffers();
+            glFinish();
+        }
+    };
+    frames(3);
+    rusage before = {};
+    rusage after = {};
+    getrusage(RUSAGE_SELF, &before);
+    constexpr int kFrames = 5;
+    frames(kFrames);
+    getrusage(RUSAGE_SELF, &after);
+    const long faults = after.ru_minflt - before.ru_minflt;
+    EXPECT_LT(faults, kFrames * 100L) << faults << " page faults in " << kFrames << " frames";
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizedAllocator = true;
+#else
+constexpr bool kSanitizedAllocator = false;
+#endif
+
+} // namespace
+
+TEST(GlSurfaceCreateTest, RepeatedFramesDoNotFaultTheirMemoryInAgain)
+{
+    if (kSanitizedAllocator)
+        GTEST_SKIP() << "a sanitizer's allocator keeps freed memory in quarantine and takes fresh pages";
+    GLSurface surface;
+    ASSERT_TRUE(surface.create(bench::kSceneWidth, bench::kSceneHeight, true)) << surface.getLastError();
+    expectRepeatedFramesFaultNothingIn(surface);
+    surface.destroy();
+}
+
+TEST(GlWindowSurfaceTest, RepeatedPresentedFramesDoNotFaultTheirMemoryInAgain)
+{
+    if (kSanitizedAllocator)
+        GTEST_SKIP() << "a sanitizer's allocator keeps freed memory in quarantine and takes fresh pages";
+    GLSurface surface;
+    if (!surface.create(bench::kSceneWidth, bench::kSceneHeight, false))
+        GTEST_SKIP() << "no window with a GL context here: " << surface.getLastError();
+    expectRepeatedFramesFaultNothingIn(surface);
+    surface.destroy();
 }
 
 TEST(GlWindowSurfaceTest, WindowDrawsReadsBackAndSwaps)
