@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <typeinfo>
 #include <vector>
 
 // GCC 12 reports false maybe-uninitialized warnings inside <regex> when building with sanitizers.
@@ -15,6 +17,7 @@
 #include "2d/Camera.h"
 #include "2d/ComponentContainer.h"
 #include "2d/Scene.h"
+#include "2d/Sprite.h"
 #include "base/Log.h"
 #include "base/Prefetch.h"
 #include "runtime/Director.h"
@@ -38,7 +41,26 @@ constexpr uint32_t kDirtyMask = Node::TRANSFORM_CHANGED_FLAG | Node::CONTENT_SIZ
 // node keeps what a visit touches in its first lines (hotBytes of them) and a subclass in the first lines
 // it adds; the lines between are left alone, so that they take no memory bandwidth.
 constexpr ssize_t kPrefetchAhead = 4;
-constexpr size_t kSubclassHotBytes = 320;
+constexpr size_t kSubclassHotBytes = 256;
+
+// A finite matrix that keeps z apart from x and y: only entries 0, 1, 4, 5 (the 2×2 part), 12, 13 (the
+// x, y translation), 10 and 14 (z's scale and offset) may differ from the identity. The product of two
+// such matrices is one again, and its entries come out of a few multiply-adds: the terms the full product
+// adds besides are products with exact zeros, so they change no value (a zero may change sign, which no
+// vertex position shows). Infinities and NaNs would turn those zeros into NaN, hence "finite".
+inline bool isFinitePlanarPart(const float* m)
+{
+    // x - x is 0 for a finite x and NaN otherwise.
+    const float sum = (m[0] - m[0]) + (m[1] - m[1]) + (m[4] - m[4]) + (m[5] - m[5]) + (m[10] - m[10]) +
+                      (m[12] - m[12]) + (m[13] - m[13]) + (m[14] - m[14]);
+    return sum == 0.f;
+}
+
+inline bool isPlanarFinite(const float* m)
+{
+    return m[2] == 0.f && m[3] == 0.f && m[6] == 0.f && m[7] == 0.f && m[8] == 0.f && m[9] == 0.f && m[11] == 0.f &&
+           m[15] == 1.f && isFinitePlanarPart(m);
+}
 
 inline void prefetchNodeLines(const Node* node, size_t hotBytes)
 {
@@ -935,6 +957,10 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
 
 void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
 {
+    if (isPlainVisit()) {
+        visitPlain(renderer, parentTransform, isPlanarFinite(parentTransform.m), parentFlags);
+        return;
+    }
     if (!_visible)
         return;
 
@@ -947,15 +973,118 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 
+uint8_t Node::classifyVisit() const
+{
+    // Plain nodes and sprites draw without the director's matrix stack and take their transform from
+    // Node's fields; a subclass of either may change both, so it is visited the general way.
+    const std::type_info& type = typeid(*this);
+    return type == typeid(Node) || type == typeid(Sprite) ? 1 : 2;
+}
+
+void Node::visitPlain(Renderer* renderer, const Mat4& parentTransform, bool parentPlanar, uint32_t parentFlags)
+{
+    if (!_visible)
+        return;
+
+    const uint32_t flags = parentPlanar ? processParentFlagsPlanar(parentTransform, parentFlags)
+                                        : processParentFlags(parentTransform, parentFlags);
+    if (_children.empty()) {
+        // Nothing below reads the stack either: the model-view matrix is only handed to draw.
+        if (isVisitableByVisitingCamera())
+            draw(renderer, _modelView, flags);
+        return;
+    }
+    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelView);
+    visitChildrenAndDraw(renderer, flags);
+    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+uint32_t Node::processParentFlagsPlanar(const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (_normalizedPositionActive && _parent &&
+        ((parentFlags & CONTENT_SIZE_CHANGED_FLAG) || _normalizedPositionChanged)) {
+        const Size& parentSize = _parent->getContentSize();
+        _position.x = _normalizedPosition.x * parentSize.width;
+        _position.y = _normalizedPosition.y * parentSize.height;
+        markTransformDirty();
+        _normalizedPositionChanged = false;
+    }
+
+    if (!isVisitableByVisitingCamera())
+        return parentFlags;
+
+    uint32_t flags = parentFlags;
+    if (_transformChanged)
+        flags |= TRANSFORM_CHANGED_FLAG;
+    if (_contentSizeChanged)
+        flags |= CONTENT_SIZE_CHANGED_FLAG;
+    _transformChanged = false;
+    _contentSizeChanged = false;
+    if (!(flags & kDirtyMask))
+        return flags;
+
+    // A transform set from outside (setNodeToParentTransform) or anything beyond move and scale goes the
+    // general way; the test is the one getNodeToParentTransform makes for its own short path.
+    const bool needsSkew = _skewX != 0.f || _skewY != 0.f;
+    const bool unrotated = _rotationSkewX == _rotationSkewY && _rotationQuat.x == 0.f && _rotationQuat.y == 0.f &&
+                           _rotationQuat.z == 0.f && _rotationQuat.w == 1.f;
+    if (_nodeToParentDirty && unrotated && !needsSkew && !_additionalTransformActive) {
+        // The local matrix exactly as getNodeToParentTransform writes it, without storing it.
+        float x = _position.x;
+        float y = _position.y;
+        if (_ignoreAnchorPointForPosition) {
+            x += _anchorPointInPoints.x;
+            y += _anchorPointInPoints.y;
+        }
+        const bool anchorIsZero = _anchorPointInPoints.x == 0.f && _anchorPointInPoints.y == 0.f;
+        const Vec2 anchor(_anchorPointInPoints.x * _scaleX, _anchorPointInPoints.y * _scaleY);
+        if (!anchorIsZero) {
+            x -= anchor.x;
+            y -= anchor.y;
+        }
+        const float tx = (x + anchor.x) - anchor.x;
+        const float ty = (y + anchor.y) - anchor.y;
+
+        // Read first: the parent's matrix is not assumed to live apart from this one.
+        const float* p = parentTransform.m;
+        const float p0 = p[0], p1 = p[1], p4 = p[4], p5 = p[5], p10 = p[10], p12 = p[12], p13 = p[13], p14 = p[14];
+        float* r = _modelView.m;
+        r[0] = p0 * _scaleX;
+        r[1] = p1 * _scaleX;
+        r[4] = p4 * _scaleY;
+        r[5] = p5 * _scaleY;
+        r[10] = p10 * _scaleZ;
+        r[12] = p0 * tx + p4 * ty + p12;
+        r[13] = p1 * tx + p5 * ty + p13;
+        r[14] = p10 * _positionZ + p14;
+        r[2] = r[3] = r[6] = r[7] = r[8] = r[9] = r[11] = 0.f;
+        r[15] = 1.f;
+        // The parent is finite, so only an overflow here or a non-finite field can have left the short path's
+        // domain; the full product below then writes the whole matrix again.
+        if (isFinitePlanarPart(r))
+            return flags;
+    }
+    Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelView);
+    return flags;
+}
+
 void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags)
 {
     const bool visibleByCamera = isVisitableByVisitingCamera();
     if (!_children.empty()) {
         sortAllChildren();
-        // Up to the end of _nodeToParent, the last field a visit writes.
-        const auto hotBytes = static_cast<size_t>(reinterpret_cast<const char*>(&_nodeToParent + 1) -
-                                                  reinterpret_cast<const char*>(this));
+        // Up to the end of _modelView, the last field the visit of a plain node writes.
+        const auto hotBytes =
+            static_cast<size_t>(reinterpret_cast<const char*>(&_modelView + 1) - reinterpret_cast<const char*>(this));
         const auto prefetchNode = [hotBytes](const Node* node) { prefetchNodeLines(node, hotBytes); };
+        const bool planar = isPlanarFinite(_modelView.m);
+        const auto visitChild = [&](Node* child) {
+            if (child->isPlainVisit())
+                child->visitPlain(renderer, _modelView, planar, flags);
+            else
+                child->visit(renderer, _modelView, flags);
+        };
         for (ssize_t k = 0; k < kPrefetchAhead && k < _children.size(); ++k)
             prefetchNode(_children.at(k));
         ssize_t i = 0;
@@ -965,14 +1094,14 @@ void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags)
                 break;
             if (i + kPrefetchAhead < _children.size())
                 prefetchNode(_children.at(i + kPrefetchAhead));
-            child->visit(renderer, _modelView, flags);
+            visitChild(child);
         }
         if (visibleByCamera)
             draw(renderer, _modelView, flags);
         for (; i < _children.size(); ++i) {
             if (i + kPrefetchAhead < _children.size())
                 prefetchNode(_children.at(i + kPrefetchAhead));
-            _children.at(i)->visit(renderer, _modelView, flags);
+            visitChild(_children.at(i));
         }
     } else if (visibleByCamera) {
         draw(renderer, _modelView, flags);

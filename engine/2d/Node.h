@@ -323,46 +323,51 @@ protected:
     // The next value of the order-of-arrival counter.
     static int nextOrderOfArrival();
 
-    float _rotation3DX = 0.f;
-    float _rotation3DY = 0.f;
-    float _rotationSkewX = 0.f;
-    float _rotationSkewY = 0.f;
-    Quaternion _rotationQuat;
-    float _scaleX = 1.f;
-    float _scaleY = 1.f;
-    float _scaleZ = 1.f;
+    // Ordered by use, about one cache line per group. First, after Ref's fields: what a move writes and
+    // what the visit reads first.
     Vec2 _position;
-    float _positionZ = 0.f;
-    Vec2 _normalizedPosition;
-    bool _normalizedPositionActive = false;
-    bool _normalizedPositionChanged = false;
-    // Written by every move and read by every visit: kept on the cache line of the position, apart from
-    // the large matrices.
     bool _transformChanged = true;
     bool _contentSizeChanged = true;
     mutable bool _nodeToParentDirty = true;
     mutable bool _parentToNodeDirty = true;
-    bool _additionalTransformActive = false;
-    bool _ignoreAnchorPointForPosition = false;
+    bool _normalizedPositionActive = false;
     bool _visible = true;
+    bool _ignoreAnchorPointForPosition = false;
+    bool _additionalTransformActive = false;
+    float _scaleX = 1.f;
+    float _scaleY = 1.f;
+    Vec2 _anchorPointInPoints;
     unsigned short _cameraMask = 1;
-    int _localZOrder = 0;
+    // How the visit treats this node's class; worked out on its first visit.
+    uint8_t _visitKind = 0;
+    // State of a subclass that its moves update, next to the position that every move writes.
+    uint8_t _subclassMoveBits = 0;
+    // The rest of the local transform and the child list.
+    Size _contentSize;
+    float _rotationSkewX = 0.f;
+    float _rotationSkewY = 0.f;
     float _skewX = 0.f;
     float _skewY = 0.f;
-    Vec2 _anchorPointInPoints;
-    Vec2 _anchorPoint;
-    Size _contentSize;
-    // The rest of what a visit reads or writes, so that with the fields above it fills the first lines of
-    // the object; everything after _nodeToParent is rarely touched in a frame.
-    float _globalZOrder = 0.f;
+    Quaternion _rotationQuat;
     Vector<Node*> _children;
+    // The rest of what a visit and a draw read.
+    float _positionZ = 0.f;
+    float _scaleZ = 1.f;
+    float _globalZOrder = 0.f;
+    int _localZOrder = 0;
+    GLProgramState* _glProgramState = nullptr;
     Node* _parent = nullptr;
     Director* _director = nullptr;
-    GLProgramState* _glProgramState = nullptr;
+    bool _normalizedPositionChanged = false;
+    float _rotation3DX = 0.f;
+    float _rotation3DY = 0.f;
+    Vec2 _normalizedPosition;
+    // Written by the visit; everything after _nodeToParent is rarely touched in a frame.
     Mat4 _modelView;
     mutable Mat4 _nodeToParent;
     mutable Mat4 _parentToNode;
     Mat4 _additionalTransform;
+    Vec2 _anchorPoint;
     int _tag = -1;
     std::string _name;
     size_t _nameHash = 0;
@@ -391,6 +396,18 @@ protected:
 
 private:
     struct NamePattern;
+
+    // The visit of a node whose class draws without reading the director's matrix stack and computes its
+    // transform as Node does; parentPlanar says parentTransform is a finite 2D matrix (see Node.cpp).
+    void visitPlain(Renderer* renderer, const Mat4& parentTransform, bool parentPlanar, uint32_t parentFlags);
+    uint32_t processParentFlagsPlanar(const Mat4& parentTransform, uint32_t parentFlags);
+    bool isPlainVisit()
+    {
+        if (_visitKind == 0)
+            _visitKind = classifyVisit();
+        return _visitKind == 1;
+    }
+    uint8_t classifyVisit() const;
 
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     bool doEnumerate(const NamePattern& pattern, size_t level, const std::function<bool(Node*)>& callback) const;

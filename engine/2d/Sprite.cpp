@@ -109,7 +109,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
     bool result = false;
     if (Node::init()) {
         _batchNode = nullptr;
-        _recursiveDirty = false;
+        setMoveBit(kRecursiveDirtyBit, false);
         setDirty(false);
         _opacityModifyRGB = true;
         _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
@@ -124,7 +124,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
         setBatchNode(nullptr);
         result = true;
     }
-    _recursiveDirty = true;
+    setMoveBit(kRecursiveDirtyBit, true);
     setDirty(true);
     return result;
 }
@@ -382,9 +382,9 @@ void Sprite::setOpacityModifyRGB(bool modify)
 
 void Sprite::markTransformDirty()
 {
-    if (_recursiveDirty)
+    if (recursiveDirty())
         return;
-    _recursiveDirty = true;
+    setMoveBit(kRecursiveDirtyBit, true);
     setDirty(true);
     if (!_children.empty())
         setDirtyRecursively(true);
@@ -392,7 +392,7 @@ void Sprite::markTransformDirty()
 
 void Sprite::setDirtyRecursively(bool value)
 {
-    _recursiveDirty = value;
+    setMoveBit(kRecursiveDirtyBit, value);
     setDirty(value);
     for (Node* child : _children) {
         if (Sprite* sprite = dynamic_cast<Sprite*>(child))
@@ -408,7 +408,13 @@ void Sprite::setPosition(const Vec2& position)
 
 void Sprite::setPosition(float x, float y)
 {
-    Node::setPosition(x, y);
+    // Node::setPosition written out: this runs for every moved sprite.
+    if (_position.x != x || _position.y != y) {
+        _position.x = x;
+        _position.y = y;
+        Node::markTransformDirty();
+        _normalizedPositionActive = false;
+    }
     markTransformDirty();
 }
 
@@ -499,7 +505,7 @@ void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode)
     }
     _atlasIndex = -1;
     _textureAtlas = nullptr;
-    _recursiveDirty = false;
+    setMoveBit(kRecursiveDirtyBit, false);
     setDirty(false);
     setNodeSpaceVertices();
 }
@@ -619,7 +625,7 @@ void Sprite::updateTransform()
         }
         if (_textureAtlas)
             _textureAtlas->updateQuad(&_quad, _atlasIndex);
-        _recursiveDirty = false;
+        setMoveBit(kRecursiveDirtyBit, false);
         setDirty(false);
     }
     Node::updateTransform();

@@ -51,8 +51,8 @@ public:
     virtual SpriteFrame* displayFrame() const { return getSpriteFrame(); }
     virtual void setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex);
 
-    virtual bool isDirty() const { return _dirty; }
-    virtual void setDirty(bool dirty) { _dirty = dirty; }
+    virtual bool isDirty() const { return (_subclassMoveBits & kDirtyBit) != 0; }
+    virtual void setDirty(bool dirty) { setMoveBit(kDirtyBit, dirty); }
 
     void setBlendFunc(const BlendFunc& blendFunc) override { _blendFunc = blendFunc; }
     const BlendFunc& getBlendFunc() const override { return _blendFunc; }
@@ -119,6 +119,16 @@ protected:
     void updateColor() override;
 
 private:
+    // The quad needs rebuilding: for this sprite, and for it and its subtree. Kept in the node's bits next to
+    // the position, which every move writes anyway.
+    static constexpr uint8_t kDirtyBit = 1;
+    static constexpr uint8_t kRecursiveDirtyBit = 2;
+    void setMoveBit(uint8_t bit, bool value)
+    {
+        _subclassMoveBits = static_cast<uint8_t>(value ? (_subclassMoveBits | bit) : (_subclassMoveBits & ~bit));
+    }
+    bool recursiveDirty() const { return (_subclassMoveBits & kRecursiveDirtyBit) != 0; }
+
     // Marks the sprite (and its subtree) for a quad rebuild after a transform change.
     void markTransformDirty();
     // Writes the node-space vertices from the offset position and the rect.
@@ -128,8 +138,6 @@ private:
     // What a move, the visit and the renderer touch every frame comes first, next to the node's own
     // first lines; the quad last among them, right after the command that points at it.
     SpriteBatchNode* _batchNode = nullptr;
-    bool _dirty = false;
-    bool _recursiveDirty = false;
     bool _shouldBeHidden = false;
     bool _insideBounds = true;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
