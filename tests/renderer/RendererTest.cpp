@@ -383,6 +383,15 @@ struct BufferPath
     bool mapped;
 };
 
+// Writes into the vertex buffer: sub-data, a mapping, or new storage for GL_ARRAY_BUFFER.
+size_t vertexUploads(const GlCallRecorder& calls)
+{
+    size_t uploads = calls.count("glBufferSubData") + calls.count("glMapBufferOES");
+    for (const auto& call : calls.callsTo("glBufferData"))
+        uploads += call.args[0] == GL_ARRAY_BUFFER;
+    return uploads;
+}
+
 class GlRendererPathTest : public GlRendererTest, public ::testing::WithParamInterface<BufferPath>
 {
 };
@@ -469,10 +478,7 @@ TEST_P(GlRendererPathTest, UnchangedQuadsDrawWithoutAnUpload)
             addQuads(shared, white, 1, blue, BlendFunc::DISABLE, *at);
         GlCallRecorder calls;
         renderer->render();
-        size_t uploads = calls.count("glBufferSubData") + calls.count("glMapBufferOES");
-        for (const auto& call : calls.callsTo("glBufferData"))
-            uploads += call.args[0] == GL_ARRAY_BUFFER;
-        EXPECT_EQ(uploads > 0, frame.uploads) << frame.what;
+        EXPECT_EQ(vertexUploads(calls) > 0, frame.uploads) << frame.what;
         EXPECT_EQ(calls.count("glDrawElements"), frame.customBetween ? 2u : 1u) << frame.what;
         for (const auto& p : frame.pixels)
             expectPixelNear(p[0], p[1], p[2], p[3], p[4], p[5]);
@@ -546,10 +552,7 @@ TEST_P(GlRendererPathTest, ChangesAfterASkippedUploadShow)
         }
         GlCallRecorder calls;
         renderer->render();
-        size_t uploads = calls.count("glBufferSubData") + calls.count("glMapBufferOES");
-        for (const auto& call : calls.callsTo("glBufferData"))
-            uploads += call.args[0] == GL_ARRAY_BUFFER;
-        EXPECT_EQ(uploads > 0, frame.uploads) << frame.what;
+        EXPECT_EQ(vertexUploads(calls) > 0, frame.uploads) << frame.what;
         EXPECT_EQ(calls.count("glDrawElements"), frame.draws) << frame.what;
         const int xs[3] = {10, 20, 28};
         for (int k = 0; k < 3; ++k) {
