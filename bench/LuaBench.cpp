@@ -189,6 +189,13 @@ void BM_LuaNodesSetPositionFound(benchmark::State& state)
 }
 BENCHMARK(BM_LuaNodesSetPositionFound)->Arg(0)->Arg(1);
 
+// Stores of a script field on an object (kept in its peer table): a script keeping its state on a node.
+void BM_LuaNodeFieldStore(benchmark::State& state)
+{
+    runNodeLoop(state, "for i = 1, n do node.speed = i end");
+}
+BENCHMARK(BM_LuaNodeFieldStore)->Arg(0)->Arg(1);
+
 void BM_LuaNodeGetPosition(benchmark::State& state)
 {
     runNodeLoop(state, "local p for i = 1, n do p = node:getPosition() end");

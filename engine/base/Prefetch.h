@@ -11,6 +11,9 @@ inline void prefetchLines(const void* start, std::size_t bytes)
     for (std::size_t offset = 0; offset < bytes; offset += 64)
         __builtin_prefetch(p + offset);
     __builtin_prefetch(p + bytes - 1);
+    // A prefetch counts as no effect at all: without this, a small helper that only loads and prefetches
+    // is taken for a pure function and its calls are dropped.
+    asm volatile("" : : "r"(p));
 }
 
 } // namespace kite

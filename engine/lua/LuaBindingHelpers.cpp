@@ -32,23 +32,30 @@ thread_local SelfTypeAnswer s_selfTypeAnswers[kSelfTypeSlots];
 std::atomic<uint64_t> s_generation{1};
 
 // Each state that gave an answer holds this value; its collection (at the latest when the state closes)
-// ends all answers.
+// ends all answers. Finalizers of scripts may still run after it while the state closes: the key then holds
+// false, and nothing more is remembered for that state.
 char s_closeWatchKey;
 
-int endAnswers(lua_State*)
+int endAnswers(lua_State* L)
 {
     s_generation.fetch_add(1, std::memory_order_relaxed);
+    lua_pushlightuserdata(L, &s_closeWatchKey);
+    lua_pushboolean(L, 0);
+    lua_rawset(L, LUA_REGISTRYINDEX);
     return 0;
 }
 
-void watchClose(lua_State* L)
+// False once the state has begun to close: then no answer may be kept.
+bool watchClose(lua_State* L)
 {
     lua_pushlightuserdata(L, &s_closeWatchKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
-    const bool watched = !lua_isnil(L, -1);
+    const int kind = lua_type(L, -1);
     lua_pop(L, 1);
-    if (watched)
-        return;
+    if (kind == LUA_TBOOLEAN)
+        return false;
+    if (kind != LUA_TNIL)
+        return true;
     lua_pushlightuserdata(L, &s_closeWatchKey);
     lua_newuserdata(L, 1);
     lua_newtable(L);
@@ -56,6 +63,7 @@ void watchClose(lua_State* L)
     lua_setfield(L, -2, "__gc");
     lua_setmetatable(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
+    return true;
 }
 
 size_t selfTypeSlot(const void* metatable, const char* type)
@@ -83,14 +91,28 @@ void* selfObject(lua_State* L, const char* luaType)
         if (lua_type(L, 1) == LUA_TUSERDATA) {
             if (!tolua_isusertype(L, 1, luaType, 0, &error))
                 return nullptr;
-            watchClose(L);
-            answer = SelfTypeAnswer{metatable, luaType, generation};
+            if (watchClose(L))
+                answer = SelfTypeAnswer{metatable, luaType, generation};
             return *static_cast<void**>(block);
         }
     }
     if (!tolua_isusertype(L, 1, luaType, 0, &error))
         return nullptr;
     return tolua_tousertype(L, 1, nullptr);
+}
+
+void endSelfAnswers()
+{
+    s_generation.fetch_add(1, std::memory_order_relaxed);
+}
+
+size_t selfAnswerCount()
+{
+    const uint64_t generation = s_generation.load(std::memory_order_relaxed);
+    size_t count = 0;
+    for (const SelfTypeAnswer& answer : s_selfTypeAnswers)
+        count += answer.generation == generation ? 1 : 0;
+    return count;
 }
 
 int invalidSelf(lua_State* L, const char* wrapper)

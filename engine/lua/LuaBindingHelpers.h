@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <limits>
 #include <type_traits>
 
@@ -19,6 +20,12 @@ namespace kite::lua_binding {
 // metatable was once found to be of the type is not looked up by name again. Null otherwise. luaType must
 // be a string that lives as long as the program (the wrappers pass literals).
 void* selfObject(lua_State* L, const char* luaType);
+
+// Ends every remembered answer; for after a state has closed, whose metatables' addresses may be taken again.
+void endSelfAnswers();
+
+// The answers this thread remembers that are still in force.
+size_t selfAnswerCount();
 
 // The object of an instance call: argument 1 must be a userdata of the class (or one derived
 // from it) that still holds an object. Null otherwise.

@@ -37,13 +37,14 @@ local function parentOf(level, key)
     return parent
 end
 -- The runtime reads a string as a number when it starts with a space, a sign, a digit or a dot, or spells
--- "inf", "nan" or "infinity"; method names start with another letter or '_'. (tonumber would end a compiled
--- trace.) Names found so are remembered, a bounded number of them: scripts may index with made-up strings.
+-- "inf", "nan" or "infinity" in any case, with white space after it; method names start with another letter
+-- or '_' and end in no control byte or space. (tonumber would end a compiled trace.) Names found so are
+-- remembered, a bounded number of them: scripts may index with made-up strings.
 local names, nameCount = {}, 0
 local function isName(key)
     local c = type(key) == "string" and byte(key, 1)
     if not c or not (c >= 97 and c <= 122 or c >= 65 and c <= 90 or c == 95)
-        or ((c == 105 or c == 110 or c == 73 or c == 78) and (#key == 3 or #key == 8)) then
+        or ((c == 105 or c == 110 or c == 73 or c == 78) and (#key == 3 or #key == 8)) or byte(key, -1) <= 32 then
         return false
     end
     if nameCount >= 4096 then
@@ -106,16 +107,23 @@ void markObject(lua_State* L, int index)
 }
 
 // Field stores on objects: the runtime's handler (upvalue 1) keeps fields that are no variable in a peer
-// table it makes, so the object is marked once it has one.
+// table it makes, so the object is marked when a store gives it one. An object that had a peer before got
+// it here, from tolua.setpeer or from debug.setfenv, and is marked already: its stores pay nothing more.
 int newindexMarkingPeers(lua_State* L)
 {
     lua_settop(L, 3);
+    bool hadPeer = true;
+    if (lua_type(L, 1) == LUA_TUSERDATA) {
+        lua_getfenv(L, 1);
+        hadPeer = !lua_rawequal(L, -1, LUA_REGISTRYINDEX);
+        lua_pop(L, 1);
+    }
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_pushvalue(L, 1);
     lua_pushvalue(L, 2);
     lua_pushvalue(L, 3);
     lua_call(L, 3, 0);
-    if (lua_type(L, 1) == LUA_TUSERDATA) {
+    if (!hadPeer) {
         lua_getfenv(L, 1);
         const bool peer = !lua_rawequal(L, -1, LUA_REGISTRYINDEX);
         lua_pop(L, 1);

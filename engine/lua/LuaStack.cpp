@@ -20,6 +20,7 @@
 #include "base/ZipUtils.h"
 #include "platform/FileUtils.h"
 #include "lua/LuaBasicConversions.h"
+#include "lua/LuaBindingHelpers.h"
 #include "lua/LuaClassIndex.h"
 #include "lua/LuaGlBindings.h"
 #include "lua/LuaLoader.h"
@@ -221,8 +222,11 @@ LuaStack* LuaStack::fromState(lua_State* state)
 
 LuaStack::~LuaStack()
 {
-    if (_state)
+    if (_state) {
         lua_close(_state);
+        // Finalizers run while closing may have called methods; nothing from this state may be kept.
+        lua_binding::endSelfAnswers();
+    }
     cleanupXXTEAKeyAndSign();
 }
 

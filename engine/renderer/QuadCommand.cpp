@@ -23,31 +23,6 @@ QuadCommand::QuadCommand() : _blendType(BlendFunc::DISABLE)
     _type = Type::QUAD_COMMAND;
 }
 
-void QuadCommand::init(float globalOrder, uint32_t textureID, GLProgramState* glProgramState,
-                       const BlendFunc& blendType, V3F_C4B_T2F_Quad* quads, int64_t quadCount,
-                       const Mat4& modelViewTransform, uint32_t flags)
-{
-    RenderCommand::init(globalOrder, modelViewTransform, flags);
-    _quads = quads;
-    _quadsCount = quadCount;
-    _mv = modelViewTransform;
-
-    if (ktAdoptMaterial(textureID, glProgramState, blendType, _textureID, _glProgramState, _blendType))
-        generateMaterialID();
-}
-
-bool ktAdoptMaterial(uint32_t textureID, GLProgramState* glProgramState, const BlendFunc& blendType,
-                     uint32_t& storedTextureID, GLProgramState*& storedState, BlendFunc& storedBlend)
-{
-    if (storedTextureID == textureID && storedBlend.src == blendType.src && storedBlend.dst == blendType.dst &&
-        storedState == glProgramState)
-        return false;
-    storedTextureID = textureID;
-    storedBlend = blendType;
-    storedState = glProgramState;
-    return true;
-}
-
 void ktUseMaterial(uint32_t textureID, GLProgramState* glProgramState, const BlendFunc& blendType, const Mat4& mv)
 {
     GL::bindTexture2D(textureID);

@@ -45,13 +45,36 @@ protected:
     Mat4 _mv;
 };
 
+// Stores a command's material and answers whether it changed (its id then needs recomputing).
+inline bool ktAdoptMaterial(uint32_t textureID, GLProgramState* glProgramState, const BlendFunc& blendType,
+                            uint32_t& storedTextureID, GLProgramState*& storedState, BlendFunc& storedBlend)
+{
+    if (storedTextureID == textureID && storedBlend.src == blendType.src && storedBlend.dst == blendType.dst &&
+        storedState == glProgramState)
+        return false;
+    storedTextureID = textureID;
+    storedBlend = blendType;
+    storedState = glProgramState;
+    return true;
+}
+
+// Inline: sprites set their command up every frame.
+inline void QuadCommand::init(float globalOrder, uint32_t textureID, GLProgramState* glProgramState,
+                              const BlendFunc& blendType, V3F_C4B_T2F_Quad* quads, int64_t quadCount,
+                              const Mat4& modelViewTransform, uint32_t flags)
+{
+    RenderCommand::init(globalOrder, modelViewTransform, flags);
+    _quads = quads;
+    _quadsCount = quadCount;
+    _mv = modelViewTransform;
+
+    if (ktAdoptMaterial(textureID, glProgramState, blendType, _textureID, _glProgramState, _blendType))
+        generateMaterialID();
+}
+
 // The material id of a program, texture and blend: equal inputs give equal ids, whatever the kind of
 // command; 0 when the program state holds uniform values of its own (such commands never merge).
 uint32_t ktMaterialID(const GLProgramState* glProgramState, uint32_t textureID, const BlendFunc& blendType);
-
-// Stores a command's material and answers whether it changed (its id then needs recomputing).
-bool ktAdoptMaterial(uint32_t textureID, GLProgramState* glProgramState, const BlendFunc& blendType,
-                     uint32_t& storedTextureID, GLProgramState*& storedState, BlendFunc& storedBlend);
 
 // Binds a command's texture and blend and applies its program state with the model-view matrix.
 void ktUseMaterial(uint32_t textureID, GLProgramState* glProgramState, const BlendFunc& blendType, const Mat4& mv);

@@ -30,7 +30,17 @@ public:
     RenderCommand() = default;
     virtual ~RenderCommand() = default;
 
-    void init(float globalZOrder, const Mat4& modelViewTransform, uint32_t flags);
+    // Inline: every sprite calls it each frame, and the 2D case is two stores.
+    void init(float globalZOrder, const Mat4& modelViewTransform, uint32_t flags)
+    {
+        _globalOrder = globalZOrder;
+        if (flags & FLAGS_RENDER_AS_3D) {
+            init3D(modelViewTransform);
+        } else {
+            _is3D = false;
+            _depth = 0.f;
+        }
+    }
 
     Type getType() const { return _type; }
     float getGlobalOrder() const { return _globalOrder; }
@@ -43,6 +53,8 @@ public:
     float getDepth() const { return _depth; }
 
 protected:
+    void init3D(const Mat4& modelViewTransform);
+
     Type _type = Type::UNKNOWN_COMMAND;
     float _globalOrder = 0.f;
     bool _isTransparent = true;

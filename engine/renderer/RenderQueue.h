@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <vector>
 
-namespace kite {
+#include "renderer/RenderCommand.h"
 
-class RenderCommand;
+namespace kite {
 
 // The commands of one render queue in five sub-lists, drawn in this order.
 class RenderQueue
@@ -23,8 +23,20 @@ public:
 
     RenderQueue() = default;
 
-    // Files the command under its global order (NaN counts as 0) and, at order 0, its 3D flags.
-    void push_back(RenderCommand* command);
+    // Files the command under its global order (NaN counts as 0) and, at order 0, its 3D flags. Inline: it
+    // runs once per queued command.
+    void push_back(RenderCommand* command)
+    {
+        const float z = command->getGlobalOrder();
+        if (z < 0)
+            _commands[GLOBALZ_NEG].push_back(command);
+        else if (z > 0)
+            _commands[GLOBALZ_POS].push_back(command);
+        else if (command->is3D())
+            _commands[command->isTransparent() ? TRANSPARENT_3D : OPAQUE_3D].push_back(command);
+        else
+            _commands[GLOBALZ_ZERO].push_back(command);
+    }
     size_t size() const;
     // Transparent 3D back to front; negative and positive by global order. The others keep the order
     // in which the commands came.

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/Configuration.h"
 #include "renderer/RenderHost.h"
 #include "base/Log.h"
@@ -42,6 +46,58 @@ void setVertexPointers()
                           reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
 }
 
+#if defined(__SSE2__)
+
+// A model-view matrix applied to vertices four lanes at a time. Each lane computes
+// m[i]·x + m[4 + i]·y + m[8 + i]·z + m[12 + i] in that order, as the scalar form does, so the
+// positions are the same to the bit.
+struct VertexTransform
+{
+    explicit VertexTransform(const Mat4& modelView)
+        : c0(_mm_loadu_ps(&modelView.m[0])), c1(_mm_loadu_ps(&modelView.m[4])), c2(_mm_loadu_ps(&modelView.m[8])),
+          c3(_mm_loadu_ps(&modelView.m[12]))
+    {
+    }
+
+    // The first 16 bytes of the transformed vertex: its position, then in's colour.
+    __m128 positionAndColour(const V3F_C4B_T2F& in) const
+    {
+        const __m128 v = _mm_loadu_ps(&in.vertices.x);
+        const __m128 p = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(v, v, 0x00)),
+                                                          _mm_mul_ps(c1, _mm_shuffle_ps(v, v, 0x55))),
+                                               _mm_mul_ps(c2, _mm_shuffle_ps(v, v, 0xAA))),
+                                    c3);
+        // (p.z, v.z, p.w, colour), then (p.x, p.y, p.z, colour): shuffles move the colour's bits unchanged.
+        const __m128 zAndColour = _mm_unpackhi_ps(p, v);
+        return _mm_shuffle_ps(p, zAndColour, _MM_SHUFFLE(3, 0, 1, 0));
+    }
+
+    static __m128i texCoords(const V3F_C4B_T2F& vertex)
+    {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&vertex.texCoords));
+    }
+
+    // out becomes in with its position replaced by modelView × (x, y, z, 1).
+    void apply(const V3F_C4B_T2F& in, V3F_C4B_T2F& out) const
+    {
+        _mm_storeu_ps(&out.vertices.x, positionAndColour(in));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&out.texCoords), texCoords(in));
+    }
+
+    // Whether apply(in, out) would leave out's bytes as they are.
+    bool matches(const V3F_C4B_T2F& in, const V3F_C4B_T2F& out) const
+    {
+        const __m128i head = _mm_cmpeq_epi32(_mm_castps_si128(positionAndColour(in)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(&out.vertices.x)));
+        const __m128i tail = _mm_cmpeq_epi32(texCoords(in), texCoords(out));
+        return _mm_movemask_epi8(_mm_and_si128(head, tail)) == 0xFFFF;
+    }
+
+    __m128 c0, c1, c2, c3;
+};
+
+#else
+
 // The rows of a model-view matrix that place a vertex, held in locals so that writing vertices does not
 // make the compiler read the matrix again.
 struct VertexTransform
@@ -66,12 +122,21 @@ struct VertexTransform
         out.texCoords = in.texCoords;
     }
 
+    bool matches(const V3F_C4B_T2F& in, const V3F_C4B_T2F& out) const
+    {
+        V3F_C4B_T2F vertex;
+        apply(in, vertex);
+        return std::memcmp(&vertex, &out, sizeof vertex) == 0;
+    }
+
     float m0, m1, m2, m4, m5, m6, m8, m9, m10, m12, m13, m14;
 };
 
+#endif
+
 // Two stages: a command's own lines far ahead, then, once they are in, the quads it points at.
-constexpr size_t kCommandPrefetchAhead = 8;
-constexpr size_t kQuadPrefetchAhead = 4;
+constexpr size_t kCommandPrefetchAhead = 16;
+constexpr size_t kQuadPrefetchAhead = 8;
 
 inline void prefetchQuads(const RenderCommand* command)
 {
@@ -186,11 +251,6 @@ void Renderer::mapBuffers()
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void Renderer::addCommand(RenderCommand* command)
-{
-    _renderGroups[static_cast<size_t>(_commandGroupStack.back())].push_back(command);
-}
-
 void Renderer::pushGroup(int renderQueueID)
 {
     _commandGroupStack.push_back(renderQueueID);
@@ -280,7 +340,12 @@ void Renderer::visitRenderQueue(RenderQueue& queue)
                 prefetchLines(commands[i + kCommandPrefetchAhead], sizeof(QuadCommand));
             if (i + kQuadPrefetchAhead < count)
                 prefetchQuads(commands[i + kQuadPrefetchAhead]);
-            processRenderCommand(commands[i]);
+            // Quads are nearly every command of a large scene: they skip the dispatch.
+            RenderCommand* command = commands[i];
+            if (command->getType() == RenderCommand::Type::QUAD_COMMAND)
+                processQuadCommand(static_cast<QuadCommand*>(command));
+            else
+                processRenderCommand(command);
         }
         flush();
     };
@@ -333,6 +398,39 @@ void Renderer::processRenderCommand(RenderCommand* command)
     }
 }
 
+inline void Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad, int64_t count)
+{
+    const VertexTransform transform(command->getModelView());
+    const V3F_C4B_T2F* source = &command->getQuads()[firstQuad].tl;
+    const int64_t first = _numberQuads * 4;
+    V3F_C4B_T2F* target = &_quadVerts[first];
+    const int64_t vertices = count * 4;
+    int64_t i = 0;
+    if (!_quadVertsChanged) {
+        // Compared bit for bit with what GL holds until the first difference.
+        const int64_t comparable = std::min(vertices, std::max<int64_t>(_quadVertsInGL - first, 0));
+        while (i < comparable && transform.matches(source[i], target[i]))
+            ++i;
+        if (i < vertices)
+            _quadVertsChanged = true;
+    }
+    for (; i < vertices; ++i)
+        transform.apply(source[i], target[i]);
+    _numberQuads += count;
+}
+
+inline void Renderer::batchQuads(QuadCommand* command, int64_t first, int64_t count)
+{
+    // Nothing runs between filling and drawing a batch, so the id read now is the one drawing would read.
+    const uint32_t materialID = command->getMaterialID();
+    if (materialID != MATERIAL_ID_DO_NOT_BATCH && !_batchQuadCommands.empty() &&
+        _batchQuadCommands.back().materialID == materialID)
+        _batchQuadCommands.back().quads += count;
+    else
+        _batchQuadCommands.push_back({command, count, materialID});
+    fillQuads(command, first, count);
+}
+
 void Renderer::processQuadCommand(QuadCommand* command)
 {
     endMeshBatch();
@@ -348,18 +446,14 @@ void Renderer::processQuadCommand(QuadCommand* command)
     if (count <= MAX_QUADS_PER_BATCH) {
         if (command->isSkipBatching() || (_numberQuads + count) * 4 > VBO_SIZE)
             drawBatchedQuads();
-        const QuadRun run{command, 0, count};
-        _batchQuadCommands.push_back(run);
-        fillQuads(run);
+        batchQuads(command, 0, count);
     } else {
         // More quads than a whole batch holds: drawn in runs of a full batch each.
         drawBatchedQuads();
         for (int64_t first = 0; first < count; first += MAX_QUADS_PER_BATCH) {
             if (_numberQuads > 0)
                 drawBatchedQuads();
-            const QuadRun run{command, first, std::min<int64_t>(count - first, MAX_QUADS_PER_BATCH)};
-            _batchQuadCommands.push_back(run);
-            fillQuads(run);
+            batchQuads(command, first, std::min<int64_t>(count - first, MAX_QUADS_PER_BATCH));
         }
     }
 
@@ -422,33 +516,6 @@ void Renderer::endMeshBatch()
         _lastBatchedMeshCommand->postBatchDraw();
         _lastBatchedMeshCommand = nullptr;
     }
-}
-
-void Renderer::fillQuads(const QuadRun& run)
-{
-    const VertexTransform transform(run.command->getModelView());
-    const V3F_C4B_T2F* source = &run.command->getQuads()[run.first].tl;
-    const int64_t first = _numberQuads * 4;
-    V3F_C4B_T2F* target = &_quadVerts[first];
-    const int64_t vertices = run.count * 4;
-    int64_t i = 0;
-    if (!_quadVertsChanged) {
-        // Compared bit for bit with what GL holds until the first difference.
-        const int64_t comparable = std::min(vertices, std::max<int64_t>(_quadVertsInGL - first, 0));
-        for (; i < comparable; ++i) {
-            V3F_C4B_T2F vertex;
-            transform.apply(source[i], vertex);
-            if (std::memcmp(&vertex, &target[i], sizeof vertex) != 0) {
-                _quadVertsChanged = true;
-                break;
-            }
-        }
-        if (i == comparable && comparable < vertices)
-            _quadVertsChanged = true;
-    }
-    for (; i < vertices; ++i)
-        transform.apply(source[i], target[i]);
-    _numberQuads += run.count;
 }
 
 void Renderer::fillVerticesAndIndices(const TrianglesCommand* command)
@@ -532,18 +599,17 @@ void Renderer::drawBatchedQuads()
 
     int64_t start = 0;
     int64_t pending = 0;
-    for (const QuadRun& run : _batchQuadCommands) {
-        const uint32_t materialID = run.command->getMaterialID();
-        if (materialID == MATERIAL_ID_DO_NOT_BATCH || materialID != _lastMaterialID) {
+    for (const QuadDraw& draw : _batchQuadCommands) {
+        if (draw.materialID == MATERIAL_ID_DO_NOT_BATCH || draw.materialID != _lastMaterialID) {
             if (pending > 0) {
                 drawElements(start, pending);
                 start += pending;
                 pending = 0;
             }
-            run.command->useMaterial();
-            _lastMaterialID = materialID;
+            draw.command->useMaterial();
+            _lastMaterialID = draw.materialID;
         }
-        pending += run.count * 6;
+        pending += draw.quads * 6;
     }
     if (pending > 0)
         drawElements(start, pending);

@@ -41,7 +41,10 @@ public:
     void initGLView();
 
     // Into the render queue on top of the group stack, until the end of render.
-    void addCommand(RenderCommand* command);
+    void addCommand(RenderCommand* command)
+    {
+        _renderGroups[static_cast<size_t>(_commandGroupStack.back())].push_back(command);
+    }
     void pushGroup(int renderQueueID);
     // The default queue at the bottom of the stack is never popped.
     void popGroup();
@@ -75,12 +78,13 @@ public:
     size_t getRenderQueueCount() const { return _renderGroups.size(); }
 
 protected:
-    // One run of a quad command's quads in the quad batch; a command larger than a batch is split.
-    struct QuadRun
+    // Neighbouring quads in the quad batch that share one material: the first command's material is
+    // used for all of them. Kept as the commands are copied, so drawing does not read them again.
+    struct QuadDraw
     {
         QuadCommand* command;
-        int64_t first;
-        int64_t count;
+        int64_t quads;
+        uint32_t materialID;
     };
 
     void setupBuffer();
@@ -98,7 +102,9 @@ protected:
     void processMeshCommand(MeshCommand* command);
     void endMeshBatch();
     void setDepthStateFor2D();
-    void fillQuads(const QuadRun& run);
+    // Copies quads [first, first + count) of the command into the batch after what it holds.
+    void batchQuads(QuadCommand* command, int64_t first, int64_t count);
+    void fillQuads(const QuadCommand* command, int64_t first, int64_t count);
     void fillVerticesAndIndices(const TrianglesCommand* command);
     void drawBatchedQuads();
     void drawBatchedTriangles();
@@ -111,7 +117,7 @@ protected:
     std::vector<RenderQueue> _renderGroups;
     uint32_t _lastMaterialID = 0;
     std::vector<TrianglesCommand*> _batchedCommands;
-    std::vector<QuadRun> _batchQuadCommands;
+    std::vector<QuadDraw> _batchQuadCommands;
     // The first command of the open mesh batch; it ends the batch.
     MeshCommand* _lastBatchedMeshCommand = nullptr;
 

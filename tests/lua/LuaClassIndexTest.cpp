@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lua.hpp"
 #include "tolua++.h"
@@ -9,6 +11,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/ScriptEngineManager.h"
 #include "lua/LuaBasicConversions.h"
+#include "lua/LuaBindingHelpers.h"
 #include "lua/LuaClassIndex.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaStack.h"
@@ -105,7 +108,8 @@ protected:
             end
             keys = {"setPosition", "getTag", "setTag", "describe", "value", "probeName", "missing", "1", "0x1",
                     "inf", "nan", "NaN", "infinity", "new", "init", "", " getTag", "_x", "__index", ".get",
-                    "tolua_ubox", 1, 2.5, true}
+                    "tolua_ubox", "inf ", "nan\t", "infinity\n", "INF\r", "nAn\v", "inf\f", "setTag ", "getTag\n",
+                    "inf x", "infinit", 1, 2.5, true}
         )");
     }
 
@@ -152,10 +156,10 @@ TEST_F(LuaClassIndexTest, FindsWhatTheRuntimeFindsForEveryKindOfObjectAndKey)
     for (const char* object : {"node", "sprite", "layer", "probe", "peered", "fielded", "classed"})
         EXPECT_EQ(eval(std::string("differences(") + object + ", keys)"), "") << object;
     // Keys the runtime reads as numbers skip the class tables even where a table holds them.
-    run("for _, key in ipairs({'1', '0x1', 'inf', 'nan', 'NaN', 'infinity', ' 1', '.5', '-1'}) do "
-        "rawset(kt.Node, key, 'raw') end");
+    run("for _, key in ipairs({'1', '0x1', 'inf', 'nan', 'NaN', 'infinity', ' 1', '.5', '-1', 'inf ', 'nan\\t', "
+        "'infinity\\n', 'INF\\r', 'nAn\\v', 'inf\\f', '1 '}) do rawset(kt.Node, key, 'raw') end");
     EXPECT_EQ(eval("differences(node, keys) .. differences(sprite, {'1', '0x1', 'inf', 'nan', 'NaN', 'infinity', "
-                   "' 1', '.5', '-1', 'inx'})"),
+                   "' 1', '.5', '-1', 'inx', 'inf ', 'nan\\t', 'infinity\\n', 'INF\\r', 'nAn\\v', 'inf\\f', '1 '})"),
               "");
     // Many made-up keys (more than the handler remembers as names) change no answer.
     run("for i = 1, 5000 do local _ = node['made' .. i] end");
@@ -173,6 +177,55 @@ TEST_F(LuaClassIndexTest, FindsWhatTheRuntimeFindsForEveryKindOfObjectAndKey)
               "peer 1 own node");
     EXPECT_EQ(eval("classed.missing .. ' ' .. classed:getTag() .. ' ' .. probe.value .. ' ' .. probe:probeName()"),
               "inherited -1 40 probe");
+}
+
+// The classes get the handler written in Lua, and a loop of method calls on an object compiles whole.
+TEST_F(LuaClassIndexTest, ClassesGetACompiledHandlerAndMethodLoopsCompile)
+{
+    EXPECT_EQ(eval("debug.getinfo(rawget(kt.Node, '__index')).what .. ' ' .. "
+                   "debug.getinfo(rawget(kt.Sprite, '__index')).what .. ' ' .. "
+                   "debug.getinfo(rawget(test.Probe, '__index')).what"),
+              "Lua Lua Lua");
+    // A class registered after the handlers were given keeps the runtime's until it is given its own.
+    lua_getglobal(L, "test");
+    tolua_usertype(L, "test.Later");
+    lua_settop(L, 0);
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    tolua_module(L, "test", 0);
+    tolua_beginmodule(L, "test");
+    tolua_cclass(L, "Later", "test.Later", "kt.Node", nullptr);
+    tolua_endmodule(L);
+    tolua_endmodule(L);
+    lua_settop(L, 0);
+    EXPECT_EQ(eval("debug.getinfo(rawget(test.Later, '__index')).what"), "C");
+    installClassIndex(L);
+    EXPECT_EQ(eval("debug.getinfo(rawget(test.Later, '__index')).what"), "Lua");
+
+    // The traces a loop makes, each as the way it ends ("loop": it closes on itself; "stitch": it stops
+    // before a call it cannot compile, and another trace goes on after it), and any aborts.
+    run(R"(
+        function traces(loop)
+            local run, events = loadstring("local node = ... " .. loop), {}
+            jit.flush()
+            jit.attach(function(what, trace)
+                if what == "stop" then
+                    events[#events + 1] = require("jit.util").traceinfo(trace).linktype
+                elseif what == "abort" then
+                    events[#events + 1] = "abort"
+                end
+            end, "trace")
+            run(kt.Node:create())
+            jit.attach(function() end)
+            return table.concat(events, ",")
+        end
+    )");
+    EXPECT_EQ(eval("traces('local f for i = 1, 500 do f = node.setPosition end')"), "loop");
+    // The bound function itself is a C function: one stitch for it, none for the lookup, no abort.
+    const std::string calls = "traces('for i = 1, 500 do node:setPosition(i, 2) end')";
+    EXPECT_EQ(eval("select(2, " + calls + ":gsub('stitch', '')) .. ' ' .. tostring(" + calls + ":find('abort'))"),
+              "1 nil")
+        << eval(calls);
 }
 
 TEST_F(LuaClassIndexTest, PeerTablesShadowMethodsAfterCompiledCalls)
@@ -314,6 +367,56 @@ TEST_F(LuaClassIndexTest, DebugSetfenvKeepsTheLibrarysTexts)
         EXPECT_EQ(errorOf(code), expected) << code;
     }
     lua_close(plain);
+}
+
+// Script finalizers that call methods while a state closes keep no answer behind: another state may take
+// the addresses of this one's class tables.
+std::vector<std::pair<size_t, size_t>> s_countsInFinalizers;
+
+int recordAnswerCount(lua_State* L)
+{
+    const size_t before = lua_binding::selfAnswerCount();
+    lua_pushvalue(L, 1);
+    lua_call(L, 0, 0);
+    s_countsInFinalizers.emplace_back(before, lua_binding::selfAnswerCount());
+    return 0;
+}
+
+TEST_F(LuaClassIndexTest, ClosingStatesKeepNoAnswers)
+{
+    s_countsInFinalizers.clear();
+    auto* node = Node::create();
+    node->retain();
+    LuaStack* stack = LuaStack::create();
+    ASSERT_NE(stack, nullptr);
+    stack->retain();
+    lua_State* other = stack->luaState();
+    lua_register(other, "counted", recordAnswerCount);
+    object_to_luaval<Node>(other, "kt.Node", node);
+    lua_setglobal(other, "node");
+    // Finalizers made before and after the first call, so that some run after the state's own end of answers.
+    const char* code = R"(
+        local function finalizer()
+            return function() counted(function() node:getTag() node:getTag() end) end
+        end
+        proxies = {}
+        for i = 1, 3 do proxies[#proxies + 1] = newproxy(true) getmetatable(proxies[#proxies]).__gc = finalizer() end
+        node:setTag(9)
+        for i = 1, 3 do proxies[#proxies + 1] = newproxy(true) getmetatable(proxies[#proxies]).__gc = finalizer() end
+    )";
+    ASSERT_EQ(luaL_dostring(other, code), 0) << lua_tostring(other, -1);
+    stack->release();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    node->release();
+
+    ASSERT_EQ(s_countsInFinalizers.size(), 6u);
+    size_t afterEnd = 0;
+    for (const auto& counts : s_countsInFinalizers) {
+        afterEnd += counts.first == 0 ? 1 : 0;
+        EXPECT_EQ(counts.second, counts.first);
+    }
+    EXPECT_GT(afterEnd, 0u);
+    EXPECT_EQ(lua_binding::selfAnswerCount(), 0u);
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
 #include <deque>
 #include <string>
 #include <vector>
@@ -380,6 +383,15 @@ struct BufferPath
     bool mapped;
 };
 
+// Writes into the vertex buffer: sub-data, a mapping, or new storage for GL_ARRAY_BUFFER.
+size_t vertexUploads(const GlCallRecorder& calls)
+{
+    size_t uploads = calls.count("glBufferSubData") + calls.count("glMapBufferOES");
+    for (const auto& call : calls.callsTo("glBufferData"))
+        uploads += call.args[0] == GL_ARRAY_BUFFER;
+    return uploads;
+}
+
 class GlRendererPathTest : public GlRendererTest, public ::testing::WithParamInterface<BufferPath>
 {
 };
@@ -466,14 +478,90 @@ TEST_P(GlRendererPathTest, UnchangedQuadsDrawWithoutAnUpload)
             addQuads(shared, white, 1, blue, BlendFunc::DISABLE, *at);
         GlCallRecorder calls;
         renderer->render();
-        size_t uploads = calls.count("glBufferSubData") + calls.count("glMapBufferOES");
-        for (const auto& call : calls.callsTo("glBufferData"))
-            uploads += call.args[0] == GL_ARRAY_BUFFER;
-        EXPECT_EQ(uploads > 0, frame.uploads) << frame.what;
+        EXPECT_EQ(vertexUploads(calls) > 0, frame.uploads) << frame.what;
         EXPECT_EQ(calls.count("glDrawElements"), frame.customBetween ? 2u : 1u) << frame.what;
         for (const auto& p : frame.pixels)
             expectPixelNear(p[0], p[1], p[2], p[3], p[4], p[5]);
     }
+}
+
+// After frames drawn without an upload, a change of any one thing a vertex holds (texture coordinate,
+// colour, order) uploads again and shows; a change of texture alone needs no upload and shows too.
+TEST_P(GlRendererPathTest, ChangesAfterASkippedUploadShow)
+{
+    const BufferPath& path = GetParam();
+    initRenderer(path.extensions);
+    // Two texels, red on the left half, blue on the right.
+    GLuint redBlue = 0;
+    glGenTextures(1, &redBlue);
+    GL::bindTexture2D(redBlue);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const unsigned char texels[8] = {255, 0, 0, 255, 0, 0, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+
+    // Quad a (x 8..24) and quad b (x 16..32) overlap on x 16..24; the later one covers the overlap.
+    struct Quad
+    {
+        Color4B color;
+        float u; // every corner's texture coordinate
+        bool redBlueTexture;
+    };
+    struct Frame
+    {
+        const char* what;
+        Quad a;
+        Quad b;
+        bool bFirst;
+        bool uploads;
+        size_t draws;
+        std::array<std::array<int, 4>, 3> pixels; // r, g, b, a at x 10, 20 and 28 (y 12)
+    };
+    const Color4B plain = Color4B::WHITE;
+    const Color4B green = Color4B::GREEN;
+    const Color4B yellow = Color4B::YELLOW;
+    const std::array<int, 4> red = {255, 0, 0, 255}, blue = {0, 0, 255, 255}, greenPx = {0, 255, 0, 255},
+                             yellowPx = {255, 255, 0, 255}, whitePx = {255, 255, 255, 255};
+    const Frame frames[] = {
+        {"first frame", {plain, 0.25f, true}, {green, 0, false}, false, true, 2, {red, greenPx, greenPx}},
+        {"same quads", {plain, 0.25f, true}, {green, 0, false}, false, false, 2, {red, greenPx, greenPx}},
+        {"texture coordinate only", {plain, 0.75f, true}, {green, 0, false}, false, true, 2, {blue, greenPx, greenPx}},
+        {"same again", {plain, 0.75f, true}, {green, 0, false}, false, false, 2, {blue, greenPx, greenPx}},
+        {"colour only", {plain, 0.75f, true}, {yellow, 0, false}, false, true, 2, {blue, yellowPx, yellowPx}},
+        {"texture only", {plain, 0.75f, false}, {yellow, 0, false}, false, false, 1, {whitePx, yellowPx, yellowPx}},
+        {"order only", {plain, 0.75f, false}, {yellow, 0, false}, true, true, 1, {whitePx, whitePx, yellowPx}},
+        {"new order kept", {plain, 0.75f, false}, {yellow, 0, false}, true, false, 1, {whitePx, whitePx, yellowPx}},
+    };
+    for (const Frame& frame : frames) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const auto add = [&](const Quad& q, float x) {
+            V3F_C4B_T2F_Quad quad = makeQuad(x, 8, 16, 16, q.color);
+            for (V3F_C4B_T2F* corner : {&quad.tl, &quad.bl, &quad.tr, &quad.br})
+                corner->texCoords = Tex2F(q.u, 0.5f);
+            addQuads(shared, q.redBlueTexture ? redBlue : white, 1, quad, BlendFunc::DISABLE);
+        };
+        if (frame.bFirst) {
+            add(frame.b, 16);
+            add(frame.a, 8);
+        } else {
+            add(frame.a, 8);
+            add(frame.b, 16);
+        }
+        GlCallRecorder calls;
+        renderer->render();
+        EXPECT_EQ(vertexUploads(calls) > 0, frame.uploads) << frame.what;
+        EXPECT_EQ(calls.count("glDrawElements"), frame.draws) << frame.what;
+        const int xs[3] = {10, 20, 28};
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(std::string(frame.what) + " at x " + std::to_string(xs[k]));
+            const auto& p = frame.pixels[static_cast<size_t>(k)];
+            expectPixelNear(xs[k], 12, p[0], p[1], p[2], p[3]);
+        }
+    }
+    GL::deleteTexture(redBlue);
 }
 
 INSTANTIATE_TEST_SUITE_P(GlBufferPaths, GlRendererPathTest,
@@ -482,6 +570,115 @@ INSTANTIATE_TEST_SUITE_P(GlBufferPaths, GlRendererPathTest,
                                                       false},
                                            BufferPath{"PlainBuffers", "", false, false}),
                          [](const ::testing::TestParamInfo<BufferPath>& info) { return info.param.name; });
+
+// Reads what the renderer wrote into its vertex arrays; nothing here touches GL.
+class FillProbe : public Renderer
+{
+public:
+    using Renderer::processQuadCommand;
+    using Renderer::processTrianglesCommand;
+    const V3F_C4B_T2F* quadVertices() const { return _quadVerts; }
+    const V3F_C4B_T2F* triangleVertices() const { return _verts; }
+};
+
+// Row `row` of modelView × (x, y, z, 1), each step rounded to float in the order products, then left to right:
+// the volatiles keep the compiler from fusing or reordering any of it.
+float placed(const Mat4& modelView, int row, const Vec3& v)
+{
+    const float* m = modelView.m;
+    volatile float x = m[row] * v.x;
+    volatile float y = m[4 + row] * v.y;
+    volatile float z = m[8 + row] * v.z;
+    volatile float xy = x + y;
+    volatile float xyz = xy + z;
+    return xyz + m[12 + row];
+}
+
+void expectPlacedToTheBit(const V3F_C4B_T2F& in, const V3F_C4B_T2F& out, const Mat4& modelView, const char* what)
+{
+    const float expected[3] = {placed(modelView, 0, in.vertices), placed(modelView, 1, in.vertices),
+                               placed(modelView, 2, in.vertices)};
+    const float got[3] = {out.vertices.x, out.vertices.y, out.vertices.z};
+    EXPECT_EQ(std::memcmp(expected, got, sizeof got), 0)
+        << what << ": (" << got[0] << ", " << got[1] << ", " << got[2] << ") where (" << expected[0] << ", "
+        << expected[1] << ", " << expected[2] << ") is due";
+    EXPECT_EQ(std::memcmp(&in.colors, &out.colors, sizeof in.colors), 0) << what;
+    EXPECT_EQ(std::memcmp(&in.texCoords, &out.texCoords, sizeof in.texCoords), 0) << what;
+}
+
+// Quads and triangles come out as the scalar product of their model-view, bit for bit, with colour and
+// texture coordinate bytes untouched (colours whose bytes read as a signalling NaN included), for matrices
+// of every kind: identity, 2D, rotated in 3D, negative zeros, large and tiny values, random ones.
+TEST(RendererFillTest, VerticesTakeTheirModelViewToTheBit)
+{
+    std::vector<Mat4> matrices(4);
+    matrices[1].translate(17.25f, -3.5f, 2);
+    // Rotated in the plane and scaled unevenly; then a rotation out of the plane, moved.
+    const float c = std::cos(0.5f), s = std::sin(0.5f);
+    matrices[2].m[0] = 2.5f * c;
+    matrices[2].m[1] = 2.5f * s;
+    matrices[2].m[4] = 0.75f * s;
+    matrices[2].m[5] = -0.75f * c;
+    matrices[3].m[0] = c;
+    matrices[3].m[2] = -s;
+    matrices[3].m[8] = s;
+    matrices[3].m[10] = c;
+    matrices[3].translate(-100, 50, -7);
+    Mat4 zeros;
+    for (float& element : zeros.m)
+        element = -0.0f;
+    zeros.m[12] = 1e-38f;
+    matrices.push_back(zeros);
+    Mat4 extremes;
+    for (int i = 0; i < 16; ++i)
+        extremes.m[i] = (i % 3 == 0) ? 3.0e37f : (i % 3 == 1 ? -1.5e-39f : 0.1f);
+    matrices.push_back(extremes);
+    std::mt19937 random(19);
+    std::uniform_real_distribution<float> element(-8, 8);
+    for (int k = 0; k < 20; ++k) {
+        Mat4 m;
+        for (float& e : m.m)
+            e = element(random);
+        matrices.push_back(m);
+    }
+
+    const Color4B colors[] = {Color4B(1, 0, 0x80, 0xFF), Color4B(0, 0, 0xC0, 0x7F), Color4B(12, 34, 56, 78),
+                              Color4B::WHITE};
+    std::vector<V3F_C4B_T2F_Quad> quads(3);
+    std::vector<V3F_C4B_T2F> corners;
+    int n = 0;
+    for (V3F_C4B_T2F_Quad& quad : quads) {
+        for (V3F_C4B_T2F* corner : {&quad.tl, &quad.bl, &quad.tr, &quad.br}) {
+            corner->vertices = Vec3(element(random) * 100, element(random) * 100, n % 3 == 0 ? 0.f : element(random));
+            corner->colors = colors[n % 4];
+            corner->texCoords = Tex2F(element(random), n % 2 ? -0.0f : element(random));
+            corners.push_back(*corner);
+            ++n;
+        }
+    }
+    corners[1].vertices = Vec3(-0.0f, 0.0f, -0.0f);
+    quads[0].bl.vertices = corners[1].vertices;
+
+    auto probe = std::make_unique<FillProbe>();
+    for (const Mat4& modelView : matrices) {
+        QuadCommand command;
+        command.init(0, 0, nullptr, BlendFunc::DISABLE, quads.data(), static_cast<int64_t>(quads.size()), modelView, 0);
+        probe->processQuadCommand(&command);
+        for (size_t i = 0; i < corners.size(); ++i)
+            expectPlacedToTheBit(corners[i], probe->quadVertices()[i], modelView, "quad vertex");
+        probe->clean();
+
+        std::vector<unsigned short> indices = {0, 1, 2, 3, 2, 1};
+        TrianglesCommand::Triangles triangles{corners.data(), indices.data(), static_cast<int64_t>(corners.size()),
+                                              static_cast<int64_t>(indices.size())};
+        TrianglesCommand triangleCommand;
+        triangleCommand.init(0, 0, nullptr, BlendFunc::DISABLE, triangles, modelView, 0);
+        probe->processTrianglesCommand(&triangleCommand);
+        for (size_t i = 0; i < corners.size(); ++i)
+            expectPlacedToTheBit(corners[i], probe->triangleVertices()[i], modelView, "triangle vertex");
+        probe->clean();
+    }
+}
 
 TEST_F(GlRendererTest, MissingExtensionFunctionsCountAsNoExtension)
 {
