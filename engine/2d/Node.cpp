@@ -41,7 +41,6 @@ constexpr uint32_t kDirtyMask = Node::TRANSFORM_CHANGED_FLAG | Node::CONTENT_SIZ
 // node keeps what a visit touches in its first lines (hotBytes of them) and a subclass in the first lines
 // it adds; the lines between are left alone, so that they take no memory bandwidth.
 constexpr ssize_t kPrefetchAhead = 4;
-constexpr size_t kSubclassHotBytes = 256;
 
 // A finite matrix that keeps z apart from x and y: only entries 0, 1, 4, 5 (the 2×2 part), 12, 13 (the
 // x, y translation), 10 and 14 (z's scale and offset) may differ from the identity. The product of two
@@ -62,11 +61,11 @@ inline bool isPlanarFinite(const float* m)
            m[15] == 1.f && isFinitePlanarPart(m);
 }
 
-inline void prefetchNodeLines(const Node* node, size_t hotBytes)
+inline void prefetchNodeLines(const Node* node, size_t hotBytes, size_t subclassHotBytes)
 {
     const char* bytes = reinterpret_cast<const char*>(node);
     prefetchLines(bytes, hotBytes);
-    prefetchLines(bytes + sizeof(Node), kSubclassHotBytes);
+    prefetchLines(bytes + sizeof(Node), subclassHotBytes);
 }
 
 // An empty name hashes to 0, the hash of a node whose name was never set.
@@ -241,12 +240,7 @@ void Node::setPosition(const Vec2& position)
 
 void Node::setPosition(float x, float y)
 {
-    if (_position.x == x && _position.y == y)
-        return;
-    _position.x = x;
-    _position.y = y;
-    markTransformDirty();
-    _normalizedPositionActive = false;
+    assignPosition(x, y);
 }
 
 void Node::getPosition(float* x, float* y) const
@@ -439,10 +433,57 @@ void Node::setNodeToParentTransform(const Mat4& transform)
 
 // ---- Matrices ------------------------------------------------------------------
 
+struct Node::ScaleTranslation
+{
+    float scaleX, scaleY, scaleZ;
+    float x, y, z;
+};
+
+__attribute__((always_inline)) inline bool Node::localScaleTranslation(ScaleTranslation* out) const
+{
+    const bool needsSkew = _skewX != 0.f || _skewY != 0.f;
+    const bool unrotated = _rotationSkewX == _rotationSkewY && _rotationQuat.x == 0.f && _rotationQuat.y == 0.f &&
+                           _rotationQuat.z == 0.f && _rotationQuat.w == 1.f;
+    if (!unrotated || needsSkew || _additionalTransformActive)
+        return false;
+    // The same numbers as the general path of getNodeToParentTransform, without its products.
+    float x = _position.x;
+    float y = _position.y;
+    if (_ignoreAnchorPointForPosition) {
+        x += _anchorPointInPoints.x;
+        y += _anchorPointInPoints.y;
+    }
+    const Vec2 anchor(_anchorPointInPoints.x * _scaleX, _anchorPointInPoints.y * _scaleY);
+    if (_anchorPointInPoints.x != 0.f || _anchorPointInPoints.y != 0.f) {
+        x -= anchor.x;
+        y -= anchor.y;
+    }
+    *out = {_scaleX, _scaleY, _scaleZ, (x + anchor.x) - anchor.x, (y + anchor.y) - anchor.y, _positionZ};
+    return true;
+}
+
 const Mat4& Node::getNodeToParentTransform() const
 {
     if (!_nodeToParentDirty)
         return _nodeToParent;
+
+    ScaleTranslation local;
+    if (localScaleTranslation(&local)) {
+        // Most nodes only move and scale.
+        float* m = _nodeToParent.m;
+        m[0] = local.scaleX;
+        m[1] = m[2] = m[3] = 0.f;
+        m[5] = local.scaleY;
+        m[4] = m[6] = m[7] = 0.f;
+        m[10] = local.scaleZ;
+        m[8] = m[9] = m[11] = 0.f;
+        m[12] = local.x;
+        m[13] = local.y;
+        m[14] = local.z;
+        m[15] = 1.f;
+        _nodeToParentDirty = false;
+        return _nodeToParent;
+    }
 
     float x = _position.x;
     float y = _position.y;
@@ -457,25 +498,6 @@ const Mat4& Node::getNodeToParentTransform() const
     if (!needsSkew && !anchorIsZero) {
         x -= anchor.x;
         y -= anchor.y;
-    }
-
-    const bool unrotated = _rotationSkewX == _rotationSkewY && _rotationQuat.x == 0.f && _rotationQuat.y == 0.f &&
-                           _rotationQuat.z == 0.f && _rotationQuat.w == 1.f;
-    if (unrotated && !needsSkew && !_additionalTransformActive) {
-        // Most nodes only move and scale: the same numbers as the general path below, without its products.
-        float* m = _nodeToParent.m;
-        m[0] = _scaleX;
-        m[1] = m[2] = m[3] = 0.f;
-        m[5] = _scaleY;
-        m[4] = m[6] = m[7] = 0.f;
-        m[10] = _scaleZ;
-        m[8] = m[9] = m[11] = 0.f;
-        m[12] = (x + anchor.x) - anchor.x;
-        m[13] = (y + anchor.y) - anchor.y;
-        m[14] = z;
-        m[15] = 1.f;
-        _nodeToParentDirty = false;
-        return _nodeToParent;
     }
 
     Mat4 translation;
@@ -927,7 +949,9 @@ bool Node::isVisitableByVisitingCamera() const
     return !camera || (camera->getCameraFlag() & _cameraMask) != 0;
 }
 
-uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags)
+// Both visits' flag handling; inline so that each caller keeps only its own branch.
+__attribute__((always_inline)) inline uint32_t Node::processParentFlagsOn(const Mat4& parentTransform,
+                                                                          uint32_t parentFlags, bool parentPlanar)
 {
     // A detached node has no parent size to follow; its normalized position waits for one.
     if (_normalizedPositionActive && _parent &&
@@ -948,11 +972,41 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
         flags |= TRANSFORM_CHANGED_FLAG;
     if (_contentSizeChanged)
         flags |= CONTENT_SIZE_CHANGED_FLAG;
-    if (flags & kDirtyMask)
-        Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelView);
     _transformChanged = false;
     _contentSizeChanged = false;
+    if (!(flags & kDirtyMask))
+        return flags;
+
+    // A transform set from outside (setNodeToParentTransform) is not dirty and goes the general way.
+    ScaleTranslation local;
+    if (parentPlanar && _nodeToParentDirty && localScaleTranslation(&local)) {
+        // The parent times the local matrix without storing the latter. Read first: the parent's matrix is
+        // not assumed to live apart from this one.
+        const float* p = parentTransform.m;
+        const float p0 = p[0], p1 = p[1], p4 = p[4], p5 = p[5], p10 = p[10], p12 = p[12], p13 = p[13], p14 = p[14];
+        float* r = _modelView.m;
+        r[0] = p0 * local.scaleX;
+        r[1] = p1 * local.scaleX;
+        r[4] = p4 * local.scaleY;
+        r[5] = p5 * local.scaleY;
+        r[10] = p10 * local.scaleZ;
+        r[12] = p0 * local.x + p4 * local.y + p12;
+        r[13] = p1 * local.x + p5 * local.y + p13;
+        r[14] = p10 * local.z + p14;
+        r[2] = r[3] = r[6] = r[7] = r[8] = r[9] = r[11] = 0.f;
+        r[15] = 1.f;
+        // The parent is finite, so only an overflow here or a non-finite field can have left the short path's
+        // domain; the full product below then writes the whole matrix again.
+        if (isFinitePlanarPart(r))
+            return flags;
+    }
+    Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelView);
     return flags;
+}
+
+uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags)
+{
+    return processParentFlagsOn(parentTransform, parentFlags, false);
 }
 
 void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
@@ -986,8 +1040,7 @@ void Node::visitPlain(Renderer* renderer, const Mat4& parentTransform, bool pare
     if (!_visible)
         return;
 
-    const uint32_t flags = parentPlanar ? processParentFlagsPlanar(parentTransform, parentFlags)
-                                        : processParentFlags(parentTransform, parentFlags);
+    const uint32_t flags = processParentFlagsOn(parentTransform, parentFlags, parentPlanar);
     if (_children.empty()) {
         // Nothing below reads the stack either: the model-view matrix is only handed to draw.
         if (isVisitableByVisitingCamera())
@@ -1000,84 +1053,17 @@ void Node::visitPlain(Renderer* renderer, const Mat4& parentTransform, bool pare
     _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 
-uint32_t Node::processParentFlagsPlanar(const Mat4& parentTransform, uint32_t parentFlags)
-{
-    if (_normalizedPositionActive && _parent &&
-        ((parentFlags & CONTENT_SIZE_CHANGED_FLAG) || _normalizedPositionChanged)) {
-        const Size& parentSize = _parent->getContentSize();
-        _position.x = _normalizedPosition.x * parentSize.width;
-        _position.y = _normalizedPosition.y * parentSize.height;
-        markTransformDirty();
-        _normalizedPositionChanged = false;
-    }
-
-    if (!isVisitableByVisitingCamera())
-        return parentFlags;
-
-    uint32_t flags = parentFlags;
-    if (_transformChanged)
-        flags |= TRANSFORM_CHANGED_FLAG;
-    if (_contentSizeChanged)
-        flags |= CONTENT_SIZE_CHANGED_FLAG;
-    _transformChanged = false;
-    _contentSizeChanged = false;
-    if (!(flags & kDirtyMask))
-        return flags;
-
-    // A transform set from outside (setNodeToParentTransform) or anything beyond move and scale goes the
-    // general way; the test is the one getNodeToParentTransform makes for its own short path.
-    const bool needsSkew = _skewX != 0.f || _skewY != 0.f;
-    const bool unrotated = _rotationSkewX == _rotationSkewY && _rotationQuat.x == 0.f && _rotationQuat.y == 0.f &&
-                           _rotationQuat.z == 0.f && _rotationQuat.w == 1.f;
-    if (_nodeToParentDirty && unrotated && !needsSkew && !_additionalTransformActive) {
-        // The local matrix exactly as getNodeToParentTransform writes it, without storing it.
-        float x = _position.x;
-        float y = _position.y;
-        if (_ignoreAnchorPointForPosition) {
-            x += _anchorPointInPoints.x;
-            y += _anchorPointInPoints.y;
-        }
-        const bool anchorIsZero = _anchorPointInPoints.x == 0.f && _anchorPointInPoints.y == 0.f;
-        const Vec2 anchor(_anchorPointInPoints.x * _scaleX, _anchorPointInPoints.y * _scaleY);
-        if (!anchorIsZero) {
-            x -= anchor.x;
-            y -= anchor.y;
-        }
-        const float tx = (x + anchor.x) - anchor.x;
-        const float ty = (y + anchor.y) - anchor.y;
-
-        // Read first: the parent's matrix is not assumed to live apart from this one.
-        const float* p = parentTransform.m;
-        const float p0 = p[0], p1 = p[1], p4 = p[4], p5 = p[5], p10 = p[10], p12 = p[12], p13 = p[13], p14 = p[14];
-        float* r = _modelView.m;
-        r[0] = p0 * _scaleX;
-        r[1] = p1 * _scaleX;
-        r[4] = p4 * _scaleY;
-        r[5] = p5 * _scaleY;
-        r[10] = p10 * _scaleZ;
-        r[12] = p0 * tx + p4 * ty + p12;
-        r[13] = p1 * tx + p5 * ty + p13;
-        r[14] = p10 * _positionZ + p14;
-        r[2] = r[3] = r[6] = r[7] = r[8] = r[9] = r[11] = 0.f;
-        r[15] = 1.f;
-        // The parent is finite, so only an overflow here or a non-finite field can have left the short path's
-        // domain; the full product below then writes the whole matrix again.
-        if (isFinitePlanarPart(r))
-            return flags;
-    }
-    Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelView);
-    return flags;
-}
-
 void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags)
 {
     const bool visibleByCamera = isVisitableByVisitingCamera();
     if (!_children.empty()) {
         sortAllChildren();
-        // Up to the end of _modelView, the last field the visit of a plain node writes.
-        const auto hotBytes =
-            static_cast<size_t>(reinterpret_cast<const char*>(&_modelView + 1) - reinterpret_cast<const char*>(this));
-        const auto prefetchNode = [hotBytes](const Node* node) { prefetchNodeLines(node, hotBytes); };
+        // Up to the end of _nodeToParent, the last field a visit writes (off the short path).
+        const auto hotBytes = static_cast<size_t>(reinterpret_cast<const char*>(&_nodeToParent + 1) -
+                                                  reinterpret_cast<const char*>(this));
+        const auto prefetchNode = [hotBytes](const Node* node) {
+            prefetchNodeLines(node, hotBytes, kSubclassHotBytes);
+        };
         const bool planar = isPlanarFinite(_modelView.m);
         const auto visitChild = [&](Node* child) {
             if (child->isPlainVisit())

@@ -318,6 +318,19 @@ protected:
         _nodeToParentDirty = true;
         _parentToNodeDirty = true;
     }
+    // The position write of setPosition, inline for subclasses whose setters run for every moved node.
+    void assignPosition(float x, float y)
+    {
+        if (_position.x == x && _position.y == y)
+            return;
+        _position.x = x;
+        _position.y = y;
+        markTransformDirty();
+        _normalizedPositionActive = false;
+    }
+    // Bytes after Node's own fields that a visit asks memory for ahead of a subclass's visit; Sprite checks
+    // that its hot fields fit.
+    static constexpr size_t kSubclassHotBytes = 264;
     void updateRotationQuat();
     void updateRotation3D();
     // The next value of the order-of-arrival counter.
@@ -396,11 +409,15 @@ protected:
 
 private:
     struct NamePattern;
+    struct ScaleTranslation;
 
     // The visit of a node whose class draws without reading the director's matrix stack and computes its
     // transform as Node does; parentPlanar says parentTransform is a finite 2D matrix (see Node.cpp).
     void visitPlain(Renderer* renderer, const Mat4& parentTransform, bool parentPlanar, uint32_t parentFlags);
-    uint32_t processParentFlagsPlanar(const Mat4& parentTransform, uint32_t parentFlags);
+    // processParentFlags, with the 2D product when parentPlanar holds and the node only moves and scales.
+    inline uint32_t processParentFlagsOn(const Mat4& parentTransform, uint32_t parentFlags, bool parentPlanar);
+    // The local matrix's scale and translation, or false when it also turns, skews or takes an extra transform.
+    inline bool localScaleTranslation(ScaleTranslation* out) const;
     bool isPlainVisit()
     {
         if (_visitKind == 0)

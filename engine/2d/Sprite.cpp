@@ -1,6 +1,7 @@
 #include "2d/Sprite.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <new>
 
@@ -77,7 +78,16 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName)
     return createWithSpriteFrame(SpriteFrameCache::getInstance()->getSpriteFrameByName(spriteFrameName));
 }
 
-Sprite::Sprite() = default;
+Sprite::Sprite()
+{
+    // The visit asks memory for Node's first lines and for kSubclassHotBytes after them: the quad, which every
+    // frame reads, must be inside. Sprite is not standard-layout, which GCC's offsetof accepts with a warning.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(Sprite, _quad) + sizeof(_quad) <= sizeof(Node) + kSubclassHotBytes,
+                  "the visit's prefetch stops before the quad");
+#pragma GCC diagnostic pop
+}
 
 Sprite::~Sprite()
 {
@@ -408,13 +418,7 @@ void Sprite::setPosition(const Vec2& position)
 
 void Sprite::setPosition(float x, float y)
 {
-    // Node::setPosition written out: this runs for every moved sprite.
-    if (_position.x != x || _position.y != y) {
-        _position.x = x;
-        _position.y = y;
-        Node::markTransformDirty();
-        _normalizedPositionActive = false;
-    }
+    assignPosition(x, y);
     markTransformDirty();
 }
 

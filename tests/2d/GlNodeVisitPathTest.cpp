@@ -2,6 +2,8 @@
 
 #include "support/HeadlessDirectorFixture.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -15,6 +17,9 @@
 #include "math/Mat4.h"
 #include "math/Vec3.h"
 #include "platform/Image.h"
+#include "renderer/QuadCommand.h"
+#include "renderer/RenderCommand.h"
+#include "renderer/RenderQueue.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -96,7 +101,48 @@ protected:
         EXPECT_TRUE(view->readPixelsTopDown(pixels.data()));
         return pixels;
     }
+
+    // The model-view matrix every quad command of the scene was given, in queue order. Visited right after a
+    // frame, the flags are clean, so each draw receives what that frame computed; the commands are dropped.
+    std::vector<Mat4> drawnModelViews(Scene* scene)
+    {
+        Renderer* renderer = director->getRenderer();
+        scene->visit(renderer, scene->getNodeToParentTransform(), 0);
+        std::vector<Mat4> seen;
+        const RenderQueue& queue = renderer->getRenderQueue(0);
+        for (int group = 0; group < RenderQueue::QUEUE_COUNT; ++group) {
+            for (RenderCommand* command : queue.getSubQueue(static_cast<RenderQueue::QUEUE_GROUP>(group))) {
+                if (command->getType() == RenderCommand::Type::QUAD_COMMAND)
+                    seen.push_back(static_cast<QuadCommand*>(command)->getModelView());
+            }
+        }
+        renderer->clean();
+        return seen;
+    }
 };
+
+// Bitwise equal, except that a zero may differ in sign (no vertex position shows it).
+bool sameMatrix(const Mat4& a, const Mat4& b)
+{
+    for (int i = 0; i < 16; ++i) {
+        const float x = a.m[i] + 0.f;
+        const float y = b.m[i] + 0.f;
+        if (std::memcmp(&x, &y, sizeof(x)) != 0)
+            return false;
+    }
+    return true;
+}
+
+std::string describe(const Mat4& m)
+{
+    std::string text;
+    for (float value : m.m) {
+        char buffer[24];
+        std::snprintf(buffer, sizeof(buffer), "%a ", static_cast<double>(value));
+        text += buffer;
+    }
+    return text;
+}
 
 struct Makers
 {
@@ -200,7 +246,8 @@ std::vector<VisitCase> visitCases()
 }
 
 // Each frame of every case, drawn with plain nodes and sprites, must equal the same frame drawn the general
-// way, and must show something.
+// way, and must show something; every sprite's draw must be handed the same model-view matrix, bit for bit,
+// which a 96×96 picture alone could round away.
 TEST_F(GlNodeVisitPathTest, PlainNodesDrawWhatTheGeneralVisitDraws)
 {
     Texture2D* texture = quadrantTexture();
@@ -212,16 +259,19 @@ TEST_F(GlNodeVisitPathTest, PlainNodesDrawWhatTheGeneralVisitDraws)
     for (const VisitCase& visitCase : visitCases()) {
         SCOPED_TRACE(visitCase.what);
         std::vector<std::vector<unsigned char>> frames[2];
+        std::vector<std::vector<Mat4>> views[2];
         for (int pass = 0; pass < 2; ++pass) {
             Scene* scene = Scene::create();
             const auto steps = visitCase.build(scene, pass == 0 ? plain : reference);
             director->replaceScene(scene);
             director->mainLoop();
             frames[pass].push_back(frame());
+            views[pass].push_back(drawnModelViews(scene));
             for (const auto& step : steps) {
                 step();
                 director->mainLoop();
                 frames[pass].push_back(frame());
+                views[pass].push_back(drawnModelViews(scene));
             }
         }
         ASSERT_EQ(frames[0].size(), frames[1].size());
@@ -232,8 +282,46 @@ TEST_F(GlNodeVisitPathTest, PlainNodesDrawWhatTheGeneralVisitDraws)
                 drawn += frames[1][i][p] != 0 ? 1 : 0;
             EXPECT_GT(drawn, 50u) << "the frame shows the sprites";
             EXPECT_TRUE(frames[0][i] == frames[1][i]) << "plain nodes and sprites draw the same pixels";
+            ASSERT_EQ(views[0][i].size(), views[1][i].size());
+            EXPECT_FALSE(views[0][i].empty());
+            for (size_t k = 0; k < views[0][i].size(); ++k) {
+                EXPECT_TRUE(sameMatrix(views[0][i][k], views[1][i][k]))
+                    << "sprite " << k << ": " << describe(views[0][i][k]) << "\n vs " << describe(views[1][i][k]);
+            }
         }
     }
+}
+
+// The short path's product leaves out the terms that are products with exact zeros; the full product adds
+// them, and -0 + +0 is +0. So a sprite mirrored in x under an upright parent is handed -0 at m[1] when its
+// visit took the short path and +0 when it took the general one: the sign shows which path ran.
+TEST_F(GlNodeVisitPathTest, ChildlessPlainSpritesUnderAPlainParentTakeTheShortPath)
+{
+    Texture2D* texture = quadrantTexture();
+    ASSERT_NE(texture, nullptr);
+    Scene* scene = Scene::create();
+    Node* parent = Node::create();
+    parent->setPosition(10, 10);
+    scene->addChild(parent);
+    Sprite* plain = Sprite::createWithTexture(texture);
+    ReferenceSprite* reference = ReferenceSprite::create(texture);
+    for (Sprite* sprite : {plain, static_cast<Sprite*>(reference)}) {
+        sprite->setPosition(30, 40);
+        sprite->setScaleX(-1.f);
+        parent->addChild(sprite);
+    }
+    director->replaceScene(scene);
+    director->mainLoop();
+    plain->setPosition(31, 40);
+    reference->setPosition(31, 40);
+    director->mainLoop();
+
+    const std::vector<Mat4> views = drawnModelViews(scene);
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_TRUE(sameMatrix(views[0], views[1]));
+    EXPECT_EQ(views[0].m[1], 0.f);
+    EXPECT_TRUE(std::signbit(views[0].m[1])) << "the plain sprite was visited on the short path";
+    EXPECT_FALSE(std::signbit(views[1].m[1])) << "the subclass sprite was visited the general way";
 }
 
 // Nodes that read the director's matrix stack in their draw find their own matrix there, whether they sit next
