@@ -9,6 +9,7 @@
 #include "math/Mat4.h"
 #include "math/Vec2.h"
 #include "math/Vec3.h"
+#include "runtime/DefaultProjection.h"
 
 // The sprite scene of the frame benchmarks and its ceiling: 10,000 sprites of one 32 x 32 texture spread
 // over 960 x 640, and the same quads drawn the plainest way GL ES 2.0 allows (one vertex buffer, one index
@@ -46,17 +47,7 @@ inline std::vector<unsigned char> sceneTexturePixels()
 // The director's default projection (3D: a 60 degree perspective looking at the frame from zeye).
 inline Mat4 sceneProjection()
 {
-    const float width = static_cast<float>(kSceneWidth);
-    const float height = static_cast<float>(kSceneHeight);
-    const float zeye = height / 1.1566f;
-    Mat4 perspective;
-    Mat4 lookAt;
-    Mat4::createPerspective(60, width / height, 10, zeye + height / 2, &perspective);
-    Mat4::createLookAt(Vec3(width / 2, height / 2, zeye), Vec3(width / 2, height / 2, 0.0f), Vec3(0.0f, 1.0f, 0.0f),
-                       &lookAt);
-    Mat4 projection;
-    Mat4::multiply(perspective, lookAt, &projection);
-    return projection;
+    return defaultPerspectiveProjection(static_cast<float>(kSceneWidth), static_cast<float>(kSceneHeight));
 }
 
 class CeilingQuads

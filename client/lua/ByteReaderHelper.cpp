@@ -1,20 +1,10 @@
 #include "lua/ByteReaderHelper.h"
 
 #include <cstring>
-#include <type_traits>
 
-namespace {
+#include "base/ByteOrder.h"
 
-template <typename T> T fromLittleEndian(const unsigned char* bytes)
-{
-    using U = std::make_unsigned_t<T>;
-    U bits = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        bits = static_cast<U>(bits | (static_cast<U>(bytes[i]) << (8 * i)));
-    return static_cast<T>(bits);
-}
-
-} // namespace
+using kite::readLittleEndian;
 
 ByteReaderHelper::~ByteReaderHelper()
 {
@@ -71,11 +61,7 @@ bool ByteReaderHelper::take(void* out, int width)
     return true;
 }
 
-#define KITE_READ_LE(Type)                                                                                             \
-    unsigned char bytes[sizeof(Type)];                                                                                 \
-    if (!take(bytes, sizeof(Type)))                                                                                    \
-        return 0;                                                                                                      \
-    return fromLittleEndian<Type>(bytes)
+#define KITE_READ_LE(Type) return readLittleEndian<Type>([this](void* out, int width) { return take(out, width); })
 
 unsigned char ByteReaderHelper::readOneByte()
 {

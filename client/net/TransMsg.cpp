@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/ByteOrder.h"
+
 namespace {
 
 template <typename T> void appendLittleEndian(std::string& out, T value)
@@ -12,16 +14,10 @@ template <typename T> void appendLittleEndian(std::string& out, T value)
         out.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
 }
 
-template <typename T> T fromLittleEndian(const unsigned char* bytes)
-{
-    using U = std::make_unsigned_t<T>;
-    U bits = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        bits = static_cast<U>(bits | (static_cast<U>(bytes[i]) << (8 * i)));
-    return static_cast<T>(bits);
-}
-
 } // namespace
+
+using kite::fromLittleEndian;
+using kite::readLittleEndian;
 
 TransMsg::TransMsg(const void* data, int length)
 {
@@ -99,11 +95,7 @@ bool TransMsg::readRaw(void* out, int count)
     return true;
 }
 
-#define KITE_READ_LE(Type)                                                                                             \
-    unsigned char bytes[sizeof(Type)];                                                                                 \
-    if (!readRaw(bytes, sizeof(Type)))                                                                                 \
-        return 0;                                                                                                      \
-    return fromLittleEndian<Type>(bytes)
+#define KITE_READ_LE(Type) return readLittleEndian<Type>([this](void* out, int count) { return readRaw(out, count); })
 
 unsigned char TransMsg::readByte()
 {

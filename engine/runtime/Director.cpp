@@ -22,6 +22,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
 #include "runtime/Console.h"
+#include "runtime/DefaultProjection.h"
 #include "base/EventCustom.h"
 #include "runtime/EventDispatcher.h"
 #include "runtime/StatsGlyphs.h"
@@ -621,9 +622,29 @@ void Director::setContentScaleFactor(float scaleFactor)
     }
 }
 
+namespace {
+
+float zEyeFor(float height)
+{
+    return height / 1.1566f;
+}
+
+} // namespace
+
+Mat4 defaultPerspectiveProjection(float width, float height)
+{
+    const float zeye = zEyeFor(height);
+    Mat4 perspective, lookAt, projection;
+    Mat4::createPerspective(60, width / height, 10, zeye + height / 2, &perspective);
+    Mat4::createLookAt(Vec3(width / 2, height / 2, zeye), Vec3(width / 2, height / 2, 0.0f), Vec3(0.0f, 1.0f, 0.0f),
+                       &lookAt);
+    Mat4::multiply(perspective, lookAt, &projection);
+    return projection;
+}
+
 float Director::getZEye() const
 {
-    return _winSize.height / 1.1566f;
+    return zEyeFor(_winSize.height);
 }
 
 void Director::setViewport()
@@ -639,15 +660,7 @@ void Director::setProjection(Projection newProjection)
 
     switch (newProjection) {
     case Projection::_3D: {
-        float zeye = getZEye();
-        Mat4 perspective, lookAt;
-        Mat4::createPerspective(60, size.width / size.height, 10, zeye + size.height / 2, &perspective);
-        Vec3 eye(size.width / 2, size.height / 2, zeye), center(size.width / 2, size.height / 2, 0.0f),
-            up(0.0f, 1.0f, 0.0f);
-        Mat4::createLookAt(eye, center, up, &lookAt);
-        loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-        multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, perspective);
-        multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, lookAt);
+        loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, defaultPerspectiveProjection(size.width, size.height));
         loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
         break;
     }
