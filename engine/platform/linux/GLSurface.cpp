@@ -5,7 +5,10 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <malloc.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -15,6 +18,10 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 
 namespace kite {
 
@@ -289,7 +296,7 @@ struct GLSurface::Impl
     void handOverCompleted(bool waitForOldest);
     int takeFreeFrame();
     bool finishPresent();
-    void takePresentError();
+    bool takePresentError();
 
     bool isCurrent() const;
     bool bindTarget(const Target& t);
@@ -631,11 +638,179 @@ struct GLSurface::Impl::Presenter
     bool build();
     std::string present(const Job& job);
     std::string read(const Job& job);
+
+    // On X11 the finished frame is read into shared memory and put on the window by the X server: no
+    // drawing, so nothing waits behind the frames the main thread has handed to the rasteriser since.
+    Display* display = nullptr;
+    ::Window xWindow = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
+    GC gc = nullptr;
+    XImage* image = nullptr;
+    XShmSegmentInfo segment = {};
+    GLuint readFramebuffer = 0;
+    bool setUpSharedMemory();
+    bool makeImage(int width, int height);
+    void dropImage();
+    std::string putImage(const Job& job);
+    std::string readWindow(const Job& job);
 };
+
+bool GLSurface::Impl::Presenter::setUpSharedMemory()
+{
+    if (getenv("KITE_P2GLCOPY"))
+        return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (!hasExtension(extensions, "GL_EXT_read_format_bgra") ||
+        !hasExtension(extensions, "GL_ANGLE_pack_reverse_row_order"))
+        return false;
+    Display* x = info.info.x11.display;
+    XWindowAttributes attributes;
+    if (!XShmQueryExtension(x) || !XGetWindowAttributes(x, info.info.x11.window, &attributes))
+        return false;
+    // 32 bits a pixel, blue first in memory: what GL reads as BGRA.
+    Visual* v = attributes.visual;
+    if (attributes.depth < 24 || v->red_mask != 0xff0000 || v->green_mask != 0xff00 || v->blue_mask != 0xff)
+        return false;
+    display = x;
+    xWindow = info.info.x11.window;
+    visual = v;
+    depth = attributes.depth;
+    gc = XCreateGC(display, xWindow, 0, nullptr);
+    glGenFramebuffers(1, &readFramebuffer);
+    return gc != nullptr && readFramebuffer != 0;
+}
+
+namespace {
+bool s_attachFailed = false;
+
+int noteAttachFailure(Display*, XErrorEvent*)
+{
+    s_attachFailed = true;
+    return 0;
+}
+} // namespace
+
+bool GLSurface::Impl::Presenter::makeImage(int width, int height)
+{
+    if (image && image->width == width && image->height == height)
+        return true;
+    dropImage();
+    image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &segment,
+                            static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (!image)
+        return false;
+    if (image->bits_per_pixel != 32 || image->bytes_per_line != width * 4) {
+        XDestroyImage(image);
+        image = nullptr;
+        return false;
+    }
+    segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
+    if (segment.shmid < 0) {
+        XDestroyImage(image);
+        image = nullptr;
+        return false;
+    }
+    segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+    segment.readOnly = False;
+    // A server on another machine refuses the segment with an X error, which would otherwise end the process.
+    bool attached = false;
+    if (segment.shmaddr != reinterpret_cast<char*>(-1)) {
+        XSync(display, False);
+        s_attachFailed = false;
+        XErrorHandler previous = XSetErrorHandler(noteAttachFailure);
+        attached = XShmAttach(display, &segment);
+        XSync(display, False);
+        XSetErrorHandler(previous);
+        attached = attached && !s_attachFailed;
+    }
+    // Gone with the last detach, even if the process dies.
+    shmctl(segment.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+        if (segment.shmaddr != reinterpret_cast<char*>(-1))
+            shmdt(segment.shmaddr);
+        image->data = nullptr;
+        XDestroyImage(image);
+        image = nullptr;
+        segment = {};
+        return false;
+    }
+    return true;
+}
+
+void GLSurface::Impl::Presenter::dropImage()
+{
+    if (!image)
+        return;
+    XShmDetach(display, &segment);
+    XSync(display, False);
+    shmdt(segment.shmaddr);
+    image->data = nullptr;
+    XDestroyImage(image);
+    image = nullptr;
+    segment = {};
+}
+
+std::string GLSurface::Impl::Presenter::putImage(const Job& job)
+{
+    drainGlErrors();
+    glBindFramebuffer(GL_FRAMEBUFFER, readFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, job.texture, 0);
+    // X wants the top row first.
+    glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, GL_TRUE);
+    glReadPixels(0, 0, job.width, job.height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, image->data);
+    glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, GL_FALSE);
+    const GLenum error = glGetError();
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (error != GL_NO_ERROR) {
+        char text[64];
+        std::snprintf(text, sizeof text, "reading a frame failed (GL error 0x%04X)", error);
+        return text;
+    }
+    XShmPutImage(display, xWindow, gc, image, 0, 0, 0, 0, static_cast<unsigned>(job.width),
+                 static_cast<unsigned>(job.height), False);
+    // The image is written again by the next present.
+    XSync(display, False);
+    return {};
+}
+
+std::string GLSurface::Impl::Presenter::readWindow(const Job& job)
+{
+    XImage* shown = XGetImage(display, xWindow, 0, 0, static_cast<unsigned>(job.width),
+                              static_cast<unsigned>(job.height), AllPlanes, ZPixmap);
+    if (!shown)
+        return "the window cannot be read back";
+    // Bottom row first, RGBA, as GL reads; the window has no alpha.
+    std::vector<unsigned char>& out = *job.readInto;
+    out.resize(static_cast<size_t>(job.width) * job.height * 4);
+    for (int y = 0; y < job.height; ++y) {
+        unsigned char* row = &out[static_cast<size_t>(job.height - 1 - y) * job.width * 4];
+        for (int x = 0; x < job.width; ++x) {
+            const unsigned long pixel = XGetPixel(shown, x, y);
+            row[x * 4] = static_cast<unsigned char>(pixel >> 16);
+            row[x * 4 + 1] = static_cast<unsigned char>(pixel >> 8);
+            row[x * 4 + 2] = static_cast<unsigned char>(pixel);
+            row[x * 4 + 3] = 255;
+        }
+    }
+    XDestroyImage(shown);
+    return {};
+}
 
 void GLSurface::Impl::Presenter::run()
 {
     const bool ok = SDL_GL_MakeCurrent(window, context) == 0 && build();
+    if (ok && !setUpSharedMemory()) {
+        if (gc)
+            XFreeGC(display, gc);
+        gc = nullptr;
+        display = nullptr;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex);
         started = true;
@@ -654,7 +829,17 @@ void GLSurface::Impl::Presenter::run()
                 break;
             job = jobs.front();
         }
-        const std::string failure = job.readInto ? read(job) : present(job);
+        // Without a shared memory image of the size (a server on another machine), the window is drawn.
+        if (display && !job.readInto && !makeImage(job.width, job.height)) {
+            XFreeGC(display, gc);
+            gc = nullptr;
+            display = nullptr;
+        }
+        std::string failure;
+        if (display)
+            failure = job.readInto ? readWindow(job) : putImage(job);
+        else
+            failure = job.readInto ? read(job) : present(job);
         {
             std::lock_guard<std::mutex> lock(mutex);
             jobs.pop_front();
@@ -665,6 +850,12 @@ void GLSurface::Impl::Presenter::run()
         }
         progress.notify_all();
     }
+    if (display) {
+        dropImage();
+        XFreeGC(display, gc);
+    }
+    if (readFramebuffer)
+        glDeleteFramebuffers(1, &readFramebuffer);
     if (copied)
         deleteQueries(1, &copied);
     if (quad)
@@ -929,19 +1120,18 @@ bool GLSurface::Impl::finishPresent()
         std::unique_lock<std::mutex> lock(presenter->mutex);
         presenter->progress.wait(lock, [this] { return presenter->jobs.empty(); });
     }
-    const bool failed = !presenter->error.empty();
-    takePresentError();
-    return !failed;
+    return !takePresentError();
 }
 
-// The present thread's failures are told by getLastError.
-void GLSurface::Impl::takePresentError()
+// The present thread's failures are told by getLastError. True when there was one.
+bool GLSurface::Impl::takePresentError()
 {
     std::lock_guard<std::mutex> lock(presenter->mutex);
-    if (!presenter->error.empty()) {
-        lastError = presenter->error;
-        presenter->error.clear();
-    }
+    if (presenter->error.empty())
+        return false;
+    lastError = presenter->error;
+    presenter->error.clear();
+    return true;
 }
 
 void GLSurface::Impl::destroyWindowed()
