@@ -1011,14 +1011,9 @@ bool GLSurface::Impl::startPresenter()
     {
         std::unique_lock<std::mutex> lock(presenter->mutex);
         presenter->progress.wait(lock, [this] { return presenter->started; });
-        if (!presenter->ready) {
-            if (getenv("KITE_P2DBG"))
-                fprintf(stderr, "presenter failed: %s\n", presenter->error.c_str());
+        if (!presenter->ready)
             return false;
-        }
     }
-    if (getenv("KITE_P2DBG"))
-        fprintf(stderr, "presenter on\n");
     drawing = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, frames[drawing].framebuffer);
     return true;
