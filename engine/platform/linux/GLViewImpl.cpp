@@ -171,7 +171,7 @@ void GLViewImpl::pollEvents()
         case SDL_WINDOWEVENT:
             // The surface may keep a hidden window of its own, and SDL only says quit when the last
             // window closes.
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE &&
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE && _surface &&
                 event.window.windowID == SDL_GetWindowID(static_cast<SDL_Window*>(_surface->nativeWindow()))) {
                 requestClose();
                 break;
