@@ -658,8 +658,6 @@ struct GLSurface::Impl::Presenter
 
 bool GLSurface::Impl::Presenter::setUpSharedMemory()
 {
-    if (getenv("KITE_P2GLCOPY"))
-        return false;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
