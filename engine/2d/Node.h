@@ -333,6 +333,8 @@ protected:
     static constexpr size_t kSubclassHotBytes = 264;
     void updateRotationQuat();
     void updateRotation3D();
+    // Works _scalesAndMovesOnly out again; every setter of a turn, a skew or the additional transform calls it.
+    void updateScalesAndMovesOnly();
     // The next value of the order-of-arrival counter.
     static int nextOrderOfArrival();
 
@@ -353,6 +355,9 @@ protected:
     unsigned short _cameraMask = 1;
     // How the visit treats this node's class; worked out on its first visit.
     uint8_t _visitKind = 0;
+    // No turn, skew or additional transform: the local matrix only scales and moves. Kept by their setters,
+    // so that a visit after a move tests one byte instead of eight fields.
+    bool _scalesAndMovesOnly = true;
     // State of a subclass that its moves update, next to the position that every move writes.
     uint8_t _subclassMoveBits = 0;
     // The rest of the local transform and the child list.
@@ -414,15 +419,25 @@ private:
     // The visit of a node whose class draws without reading the director's matrix stack and computes its
     // transform as Node does; parentPlanar says parentTransform is a finite 2D matrix (see Node.cpp).
     void visitPlain(Renderer* renderer, const Mat4& parentTransform, bool parentPlanar, uint32_t parentFlags);
+    // visitPlain of a node without children, inline in its parent's loop.
+    inline void visitPlainLeaf(Renderer* renderer, const Mat4& parentTransform, bool parentPlanar,
+                               uint32_t parentFlags);
     // processParentFlags, with the 2D product when parentPlanar holds and the node only moves and scales.
-    inline uint32_t processParentFlagsOn(const Mat4& parentTransform, uint32_t parentFlags, bool parentPlanar);
+    // visibleByCamera is isVisitableByVisitingCamera(), which the caller may need as well.
+    inline uint32_t processParentFlagsOn(const Mat4& parentTransform, uint32_t parentFlags, bool parentPlanar,
+                                         bool visibleByCamera);
     // The local matrix's scale and translation, or false when it also turns, skews or takes an extra transform.
     inline bool localScaleTranslation(ScaleTranslation* out) const;
+    // Values of _visitKind; the plain kinds are odd.
+    static constexpr uint8_t kVisitUnknown = 0;
+    static constexpr uint8_t kVisitPlainNode = 1;
+    static constexpr uint8_t kVisitGeneral = 2;
+    static constexpr uint8_t kVisitPlainSprite = 3;
     bool isPlainVisit()
     {
-        if (_visitKind == 0)
+        if (_visitKind == kVisitUnknown)
             _visitKind = classifyVisit();
-        return _visitKind == 1;
+        return (_visitKind & 1) != 0;
     }
     uint8_t classifyVisit() const;
 

@@ -7,6 +7,7 @@
 
 #include "2d/AnimationCache.h"
 #include "2d/SpriteBatchNode.h"
+#include "2d/SpriteDraw.h"
 #include "2d/SpriteFrame.h"
 #include "2d/SpriteFrameCache.h"
 #include "runtime/Director.h"
@@ -637,14 +638,7 @@ void Sprite::updateTransform()
 
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
-    if (flags & TRANSFORM_CHANGED_FLAG)
-        _insideBounds = renderer->checkVisibility(transform, _contentSize);
-    if (!_insideBounds)
-        return;
-    const Texture2D* texture = shownTexture();
-    _quadCommand.init(_globalZOrder, texture ? texture->getName() : 0, getGLProgramState(), _blendFunc, &_quad, 1,
-                      transform, flags);
-    renderer->addCommand(&_quadCommand);
+    queueQuadCommand(renderer, transform, flags);
 }
 
 std::string Sprite::getDescription() const
