@@ -355,11 +355,11 @@ protected:
     unsigned short _cameraMask = 1;
     // How the visit treats this node's class; worked out on its first visit.
     uint8_t _visitKind = 0;
+    // State of a subclass that its moves update, next to the position that every move writes.
+    uint8_t _subclassMoveBits = 0;
     // No turn, skew or additional transform: the local matrix only scales and moves. Kept by their setters,
     // so that a visit after a move tests one byte instead of eight fields.
     bool _scalesAndMovesOnly = true;
-    // State of a subclass that its moves update, next to the position that every move writes.
-    uint8_t _subclassMoveBits = 0;
     // The rest of the local transform and the child list.
     Size _contentSize;
     float _rotationSkewX = 0.f;

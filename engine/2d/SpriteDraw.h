@@ -5,6 +5,7 @@
 #include "2d/Sprite.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
+#include "renderer/Visibility.h"
 
 namespace kite {
 
@@ -12,7 +13,7 @@ __attribute__((always_inline)) inline void Sprite::queueQuadCommand(Renderer* re
                                                                     uint32_t flags)
 {
     if (flags & TRANSFORM_CHANGED_FLAG)
-        _insideBounds = renderer->checkVisibility(transform, _contentSize);
+        _insideBounds = ktCheckVisibility(transform, _contentSize);
     if (!_insideBounds)
         return;
     const Texture2D* texture = _batchNode ? shownTexture() : _texture;
