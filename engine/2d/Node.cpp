@@ -49,12 +49,17 @@ constexpr ssize_t kPrefetchAhead = 4;
 // such matrices is one again, and its entries come out of a few multiply-adds: the terms the full product
 // adds besides are products with exact zeros, so they change no value (a zero may change sign, which no
 // vertex position shows). Infinities and NaNs would turn those zeros into NaN, hence "finite".
-inline bool isFinitePlanarPart(const float* m)
+inline bool allFinite(float a, float b, float c, float d, float e, float f, float g, float h)
 {
     // A NaN makes the sum NaN, an infinity makes it infinite or NaN, and s - s is 0 only for a finite s. A sum
     // of finite entries that overflows answers false too, which only sends the matrix the general way.
-    const float sum = ((m[0] + m[1]) + (m[4] + m[5])) + ((m[10] + m[12]) + (m[13] + m[14]));
+    const float sum = ((a + b) + (c + d)) + ((e + f) + (g + h));
     return sum - sum == 0.f;
+}
+
+inline bool isFinitePlanarPart(const float* m)
+{
+    return allFinite(m[0], m[1], m[4], m[5], m[10], m[12], m[13], m[14]);
 }
 
 inline bool isPlanarFinite(const float* m)
@@ -1011,20 +1016,26 @@ Node::processParentFlagsOn(const Mat4& parentTransform, uint32_t parentFlags, bo
         // not assumed to live apart from this one.
         const float* p = parentTransform.m;
         const float p0 = p[0], p1 = p[1], p4 = p[4], p5 = p[5], p10 = p[10], p12 = p[12], p13 = p[13], p14 = p[14];
+        const float r0 = p0 * local.scaleX, r1 = p1 * local.scaleX;
+        const float r4 = p4 * local.scaleY, r5 = p5 * local.scaleY;
+        const float r10 = p10 * local.scaleZ;
+        const float r12 = p0 * local.x + p4 * local.y + p12;
+        const float r13 = p1 * local.x + p5 * local.y + p13;
+        const float r14 = p10 * local.z + p14;
         float* r = _modelView.m;
-        r[0] = p0 * local.scaleX;
-        r[1] = p1 * local.scaleX;
-        r[4] = p4 * local.scaleY;
-        r[5] = p5 * local.scaleY;
-        r[10] = p10 * local.scaleZ;
-        r[12] = p0 * local.x + p4 * local.y + p12;
-        r[13] = p1 * local.x + p5 * local.y + p13;
-        r[14] = p10 * local.z + p14;
+        r[0] = r0;
+        r[1] = r1;
+        r[4] = r4;
+        r[5] = r5;
+        r[10] = r10;
+        r[12] = r12;
+        r[13] = r13;
+        r[14] = r14;
         r[2] = r[3] = r[6] = r[7] = r[8] = r[9] = r[11] = 0.f;
         r[15] = 1.f;
         // The parent is finite, so only an overflow here or a non-finite field can have left the short path's
         // domain; the full product below then writes the whole matrix again.
-        if (isFinitePlanarPart(r))
+        if (allFinite(r0, r1, r4, r5, r10, r12, r13, r14))
             return flags;
     }
     Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelView);
@@ -1099,10 +1110,11 @@ void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags)
     const bool visibleByCamera = isVisitableByVisitingCamera();
     if (!_children.empty()) {
         sortAllChildren();
-        // Up to the end of _nodeToParent, the last field a visit writes (off the short path).
+        // Up to the end of _modelView, what the visit of a plain node that only scales and moves touches; the
+        // other visits read further, at the cost of a miss.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-        constexpr size_t hotBytes = offsetof(Node, _nodeToParent) + sizeof(_nodeToParent);
+        constexpr size_t hotBytes = offsetof(Node, _modelView) + sizeof(_modelView);
 #pragma GCC diagnostic pop
         const auto prefetchNode = [](const Node* node) { prefetchNodeLines<hotBytes, kSubclassHotBytes>(node); };
         const bool planar = isPlanarFinite(_modelView.m);

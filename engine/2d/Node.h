@@ -329,8 +329,8 @@ protected:
         _normalizedPositionActive = false;
     }
     // Bytes after Node's own fields that a visit asks memory for ahead of a subclass's visit; Sprite checks
-    // that its hot fields fit.
-    static constexpr size_t kSubclassHotBytes = 264;
+    // that the fields its visit touches fit.
+    static constexpr size_t kSubclassHotBytes = 168;
     void updateRotationQuat();
     void updateRotation3D();
     // Works _scalesAndMovesOnly out again; every setter of a turn, a skew or the additional transform calls it.
@@ -360,28 +360,28 @@ protected:
     // No turn, skew or additional transform: the local matrix only scales and moves. Kept by their setters,
     // so that a visit after a move tests one byte instead of eight fields.
     bool _scalesAndMovesOnly = true;
-    // The rest of the local transform and the child list.
+    // The rest of what the visit of a node that only scales and moves reads, then the matrix it writes.
     Size _contentSize;
-    float _rotationSkewX = 0.f;
-    float _rotationSkewY = 0.f;
-    float _skewX = 0.f;
-    float _skewY = 0.f;
-    Quaternion _rotationQuat;
     Vector<Node*> _children;
-    // The rest of what a visit and a draw read.
     float _positionZ = 0.f;
     float _scaleZ = 1.f;
     float _globalZOrder = 0.f;
     int _localZOrder = 0;
     GLProgramState* _glProgramState = nullptr;
+    Mat4 _modelView;
+    // What the visit reads besides when the node turns or skews or follows a normalized position.
+    float _rotationSkewX = 0.f;
+    float _rotationSkewY = 0.f;
+    float _skewX = 0.f;
+    float _skewY = 0.f;
+    Quaternion _rotationQuat;
     Node* _parent = nullptr;
     Director* _director = nullptr;
     bool _normalizedPositionChanged = false;
     float _rotation3DX = 0.f;
     float _rotation3DY = 0.f;
     Vec2 _normalizedPosition;
-    // Written by the visit; everything after _nodeToParent is rarely touched in a frame.
-    Mat4 _modelView;
+    // Written by the general visit; everything after it is rarely touched in a frame.
     mutable Mat4 _nodeToParent;
     mutable Mat4 _parentToNode;
     Mat4 _additionalTransform;
