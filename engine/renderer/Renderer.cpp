@@ -475,7 +475,7 @@ inline void Renderer::batchQuads(QuadCommand* command, int64_t first, int64_t co
     fillQuads(command, first, count);
 }
 
-inline bool Renderer::batchSingleQuad(QuadCommand* command)
+__attribute__((always_inline)) inline bool Renderer::batchSingleQuad(QuadCommand* command)
 {
     const V3F_C4B_T2F_Quad* quad = command->getQuads();
     if (command->getQuadCount() != 1 || !quad || command->isSkipBatching() || _lastBatchedMeshCommand ||
