@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <typeinfo>
@@ -18,6 +19,7 @@
 #include "2d/ComponentContainer.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
+#include "2d/SpriteDraw.h"
 #include "base/Log.h"
 #include "base/Prefetch.h"
 #include "runtime/Director.h"
@@ -47,12 +49,17 @@ constexpr ssize_t kPrefetchAhead = 4;
 // such matrices is one again, and its entries come out of a few multiply-adds: the terms the full product
 // adds besides are products with exact zeros, so they change no value (a zero may change sign, which no
 // vertex position shows). Infinities and NaNs would turn those zeros into NaN, hence "finite".
+inline bool allFinite(float a, float b, float c, float d, float e, float f, float g, float h)
+{
+    // A NaN makes the sum NaN, an infinity makes it infinite or NaN, and s - s is 0 only for a finite s. A sum
+    // of finite entries that overflows answers false too, which only sends the matrix the general way.
+    const float sum = ((a + b) + (c + d)) + ((e + f) + (g + h));
+    return sum - sum == 0.f;
+}
+
 inline bool isFinitePlanarPart(const float* m)
 {
-    // x - x is 0 for a finite x and NaN otherwise.
-    const float sum = (m[0] - m[0]) + (m[1] - m[1]) + (m[4] - m[4]) + (m[5] - m[5]) + (m[10] - m[10]) +
-                      (m[12] - m[12]) + (m[13] - m[13]) + (m[14] - m[14]);
-    return sum == 0.f;
+    return allFinite(m[0], m[1], m[4], m[5], m[10], m[12], m[13], m[14]);
 }
 
 inline bool isPlanarFinite(const float* m)
@@ -61,11 +68,22 @@ inline bool isPlanarFinite(const float* m)
            m[15] == 1.f && isFinitePlanarPart(m);
 }
 
-inline void prefetchNodeLines(const Node* node, size_t hotBytes, size_t subclassHotBytes)
+// prefetchLines for a size known here, unrolled: a loop would cost more instructions than its prefetches.
+template <size_t Bytes> __attribute__((always_inline)) inline void prefetchSpan(const char* p)
+{
+#pragma GCC unroll 16
+    for (size_t offset = 0; offset < Bytes; offset += 64)
+        __builtin_prefetch(p + offset);
+    __builtin_prefetch(p + Bytes - 1);
+    asm volatile("" : : "r"(p));
+}
+
+template <size_t HotBytes, size_t SubclassHotBytes>
+__attribute__((always_inline)) inline void prefetchNodeLines(const Node* node)
 {
     const char* bytes = reinterpret_cast<const char*>(node);
-    prefetchLines(bytes, hotBytes);
-    prefetchLines(bytes + sizeof(Node), subclassHotBytes);
+    prefetchSpan<HotBytes>(bytes);
+    prefetchSpan<SubclassHotBytes>(bytes + sizeof(Node));
 }
 
 // An empty name hashes to 0, the hash of a node whose name was never set.
@@ -288,6 +306,7 @@ void Node::setSkewX(float skewX)
     if (skewX == _skewX)
         return;
     _skewX = skewX;
+    updateScalesAndMovesOnly();
     markTransformDirty();
 }
 
@@ -296,6 +315,7 @@ void Node::setSkewY(float skewY)
     if (skewY == _skewY)
         return;
     _skewY = skewY;
+    updateScalesAndMovesOnly();
     markTransformDirty();
 }
 
@@ -334,6 +354,7 @@ void Node::setRotation(float rotation)
     _rotationSkewX = _rotationSkewY = rotation;
     markTransformDirty();
     updateRotationQuat();
+    updateScalesAndMovesOnly();
 }
 
 void Node::setRotation3D(const Vec3& rotation)
@@ -345,12 +366,14 @@ void Node::setRotation3D(const Vec3& rotation)
     _rotation3DY = rotation.y;
     _rotationSkewX = _rotationSkewY = rotation.z;
     updateRotationQuat();
+    updateScalesAndMovesOnly();
 }
 
 void Node::setRotationQuat(const Quaternion& quat)
 {
     _rotationQuat = quat;
     updateRotation3D();
+    updateScalesAndMovesOnly();
     markTransformDirty();
 }
 
@@ -361,6 +384,7 @@ void Node::setRotationSkewX(float rotationX)
     _rotationSkewX = rotationX;
     markTransformDirty();
     updateRotationQuat();
+    updateScalesAndMovesOnly();
 }
 
 void Node::setRotationSkewY(float rotationY)
@@ -370,6 +394,7 @@ void Node::setRotationSkewY(float rotationY)
     _rotationSkewY = rotationY;
     markTransformDirty();
     updateRotationQuat();
+    updateScalesAndMovesOnly();
 }
 
 void Node::updateRotationQuat()
@@ -409,6 +434,7 @@ void Node::setAdditionalTransform(const AffineTransform& additionalTransform)
 {
     CGAffineToGL(additionalTransform, _additionalTransform.m);
     _additionalTransformActive = true;
+    updateScalesAndMovesOnly();
     markTransformDirty();
 }
 
@@ -420,6 +446,7 @@ void Node::setAdditionalTransform(Mat4* additionalTransform)
     } else {
         _additionalTransformActive = false;
     }
+    updateScalesAndMovesOnly();
     markTransformDirty();
 }
 
@@ -439,12 +466,17 @@ struct Node::ScaleTranslation
     float x, y, z;
 };
 
-__attribute__((always_inline)) inline bool Node::localScaleTranslation(ScaleTranslation* out) const
+void Node::updateScalesAndMovesOnly()
 {
     const bool needsSkew = _skewX != 0.f || _skewY != 0.f;
     const bool unrotated = _rotationSkewX == _rotationSkewY && _rotationQuat.x == 0.f && _rotationQuat.y == 0.f &&
                            _rotationQuat.z == 0.f && _rotationQuat.w == 1.f;
-    if (!unrotated || needsSkew || _additionalTransformActive)
+    _scalesAndMovesOnly = unrotated && !needsSkew && !_additionalTransformActive;
+}
+
+__attribute__((always_inline)) inline bool Node::localScaleTranslation(ScaleTranslation* out) const
+{
+    if (!_scalesAndMovesOnly)
         return false;
     // The same numbers as the general path of getNodeToParentTransform, without its products.
     float x = _position.x;
@@ -950,8 +982,8 @@ bool Node::isVisitableByVisitingCamera() const
 }
 
 // Both visits' flag handling; inline so that each caller keeps only its own branch.
-__attribute__((always_inline)) inline uint32_t Node::processParentFlagsOn(const Mat4& parentTransform,
-                                                                          uint32_t parentFlags, bool parentPlanar)
+__attribute__((always_inline)) inline uint32_t
+Node::processParentFlagsOn(const Mat4& parentTransform, uint32_t parentFlags, bool parentPlanar, bool visibleByCamera)
 {
     // A detached node has no parent size to follow; its normalized position waits for one.
     if (_normalizedPositionActive && _parent &&
@@ -964,7 +996,7 @@ __attribute__((always_inline)) inline uint32_t Node::processParentFlagsOn(const 
     }
 
     // A camera that does not see the node leaves its dirty state for one that does.
-    if (!isVisitableByVisitingCamera())
+    if (!visibleByCamera)
         return parentFlags;
 
     uint32_t flags = parentFlags;
@@ -984,20 +1016,26 @@ __attribute__((always_inline)) inline uint32_t Node::processParentFlagsOn(const 
         // not assumed to live apart from this one.
         const float* p = parentTransform.m;
         const float p0 = p[0], p1 = p[1], p4 = p[4], p5 = p[5], p10 = p[10], p12 = p[12], p13 = p[13], p14 = p[14];
+        const float r0 = p0 * local.scaleX, r1 = p1 * local.scaleX;
+        const float r4 = p4 * local.scaleY, r5 = p5 * local.scaleY;
+        const float r10 = p10 * local.scaleZ;
+        const float r12 = p0 * local.x + p4 * local.y + p12;
+        const float r13 = p1 * local.x + p5 * local.y + p13;
+        const float r14 = p10 * local.z + p14;
         float* r = _modelView.m;
-        r[0] = p0 * local.scaleX;
-        r[1] = p1 * local.scaleX;
-        r[4] = p4 * local.scaleY;
-        r[5] = p5 * local.scaleY;
-        r[10] = p10 * local.scaleZ;
-        r[12] = p0 * local.x + p4 * local.y + p12;
-        r[13] = p1 * local.x + p5 * local.y + p13;
-        r[14] = p10 * local.z + p14;
+        r[0] = r0;
+        r[1] = r1;
+        r[4] = r4;
+        r[5] = r5;
+        r[10] = r10;
+        r[12] = r12;
+        r[13] = r13;
+        r[14] = r14;
         r[2] = r[3] = r[6] = r[7] = r[8] = r[9] = r[11] = 0.f;
         r[15] = 1.f;
         // The parent is finite, so only an overflow here or a non-finite field can have left the short path's
         // domain; the full product below then writes the whole matrix again.
-        if (isFinitePlanarPart(r))
+        if (allFinite(r0, r1, r4, r5, r10, r12, r13, r14))
             return flags;
     }
     Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelView);
@@ -1006,7 +1044,7 @@ __attribute__((always_inline)) inline uint32_t Node::processParentFlagsOn(const 
 
 uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags)
 {
-    return processParentFlagsOn(parentTransform, parentFlags, false);
+    return processParentFlagsOn(parentTransform, parentFlags, false, isVisitableByVisitingCamera());
 }
 
 void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
@@ -1032,21 +1070,35 @@ uint8_t Node::classifyVisit() const
     // Plain nodes and sprites draw without the director's matrix stack and take their transform from
     // Node's fields; a subclass of either may change both, so it is visited the general way.
     const std::type_info& type = typeid(*this);
-    return type == typeid(Node) || type == typeid(Sprite) ? 1 : 2;
+    if (type == typeid(Sprite))
+        return kVisitPlainSprite;
+    return type == typeid(Node) ? kVisitPlainNode : kVisitGeneral;
+}
+
+__attribute__((always_inline)) inline void Node::visitPlainLeaf(Renderer* renderer, const Mat4& parentTransform,
+                                                                bool parentPlanar, uint32_t parentFlags)
+{
+    if (!_visible)
+        return;
+    const bool visibleByCamera = isVisitableByVisitingCamera();
+    const uint32_t flags = processParentFlagsOn(parentTransform, parentFlags, parentPlanar, visibleByCamera);
+    // Nothing below reads the stack either: the model-view matrix is only handed to draw. The class is exactly
+    // Sprite or Node, so draw is Sprite's, or Node's, which queues nothing.
+    if (visibleByCamera && _visitKind == kVisitPlainSprite)
+        static_cast<Sprite*>(this)->queueQuadCommand(renderer, _modelView, flags);
 }
 
 void Node::visitPlain(Renderer* renderer, const Mat4& parentTransform, bool parentPlanar, uint32_t parentFlags)
 {
+    if (_children.empty()) {
+        visitPlainLeaf(renderer, parentTransform, parentPlanar, parentFlags);
+        return;
+    }
     if (!_visible)
         return;
 
-    const uint32_t flags = processParentFlagsOn(parentTransform, parentFlags, parentPlanar);
-    if (_children.empty()) {
-        // Nothing below reads the stack either: the model-view matrix is only handed to draw.
-        if (isVisitableByVisitingCamera())
-            draw(renderer, _modelView, flags);
-        return;
-    }
+    const uint32_t flags =
+        processParentFlagsOn(parentTransform, parentFlags, parentPlanar, isVisitableByVisitingCamera());
     _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelView);
     visitChildrenAndDraw(renderer, flags);
@@ -1058,18 +1110,22 @@ void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags)
     const bool visibleByCamera = isVisitableByVisitingCamera();
     if (!_children.empty()) {
         sortAllChildren();
-        // Up to the end of _nodeToParent, the last field a visit writes (off the short path).
-        const auto hotBytes = static_cast<size_t>(reinterpret_cast<const char*>(&_nodeToParent + 1) -
-                                                  reinterpret_cast<const char*>(this));
-        const auto prefetchNode = [hotBytes](const Node* node) {
-            prefetchNodeLines(node, hotBytes, kSubclassHotBytes);
-        };
+        // Up to the end of _modelView, what the visit of a plain node that only scales and moves touches; the
+        // other visits read further, at the cost of a miss.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+        constexpr size_t hotBytes = offsetof(Node, _modelView) + sizeof(_modelView);
+#pragma GCC diagnostic pop
+        const auto prefetchNode = [](const Node* node) { prefetchNodeLines<hotBytes, kSubclassHotBytes>(node); };
         const bool planar = isPlanarFinite(_modelView.m);
-        const auto visitChild = [&](Node* child) {
-            if (child->isPlainVisit())
-                child->visitPlain(renderer, _modelView, planar, flags);
-            else
+        const auto visitChild = [&](Node * child) __attribute__((always_inline))
+        {
+            if (!child->isPlainVisit())
                 child->visit(renderer, _modelView, flags);
+            else if (child->_children.empty())
+                child->visitPlainLeaf(renderer, _modelView, planar, flags);
+            else
+                child->visitPlain(renderer, _modelView, planar, flags);
         };
         for (ssize_t k = 0; k < kPrefetchAhead && k < _children.size(); ++k)
             prefetchNode(_children.at(k));

@@ -329,10 +329,12 @@ protected:
         _normalizedPositionActive = false;
     }
     // Bytes after Node's own fields that a visit asks memory for ahead of a subclass's visit; Sprite checks
-    // that its hot fields fit.
-    static constexpr size_t kSubclassHotBytes = 264;
+    // that the fields its visit touches fit.
+    static constexpr size_t kSubclassHotBytes = 168;
     void updateRotationQuat();
     void updateRotation3D();
+    // Works _scalesAndMovesOnly out again; every setter of a turn, a skew or the additional transform calls it.
+    void updateScalesAndMovesOnly();
     // The next value of the order-of-arrival counter.
     static int nextOrderOfArrival();
 
@@ -355,28 +357,31 @@ protected:
     uint8_t _visitKind = 0;
     // State of a subclass that its moves update, next to the position that every move writes.
     uint8_t _subclassMoveBits = 0;
-    // The rest of the local transform and the child list.
+    // No turn, skew or additional transform: the local matrix only scales and moves. Kept by their setters,
+    // so that a visit after a move tests one byte instead of eight fields.
+    bool _scalesAndMovesOnly = true;
+    // The rest of what the visit of a node that only scales and moves reads, then the matrix it writes.
     Size _contentSize;
-    float _rotationSkewX = 0.f;
-    float _rotationSkewY = 0.f;
-    float _skewX = 0.f;
-    float _skewY = 0.f;
-    Quaternion _rotationQuat;
     Vector<Node*> _children;
-    // The rest of what a visit and a draw read.
     float _positionZ = 0.f;
     float _scaleZ = 1.f;
     float _globalZOrder = 0.f;
     int _localZOrder = 0;
     GLProgramState* _glProgramState = nullptr;
+    Mat4 _modelView;
+    // What the visit reads besides when the node turns or skews or follows a normalized position.
+    float _rotationSkewX = 0.f;
+    float _rotationSkewY = 0.f;
+    float _skewX = 0.f;
+    float _skewY = 0.f;
+    Quaternion _rotationQuat;
     Node* _parent = nullptr;
     Director* _director = nullptr;
     bool _normalizedPositionChanged = false;
     float _rotation3DX = 0.f;
     float _rotation3DY = 0.f;
     Vec2 _normalizedPosition;
-    // Written by the visit; everything after _nodeToParent is rarely touched in a frame.
-    Mat4 _modelView;
+    // Written by the general visit; everything after it is rarely touched in a frame.
     mutable Mat4 _nodeToParent;
     mutable Mat4 _parentToNode;
     Mat4 _additionalTransform;
@@ -414,15 +419,25 @@ private:
     // The visit of a node whose class draws without reading the director's matrix stack and computes its
     // transform as Node does; parentPlanar says parentTransform is a finite 2D matrix (see Node.cpp).
     void visitPlain(Renderer* renderer, const Mat4& parentTransform, bool parentPlanar, uint32_t parentFlags);
+    // visitPlain of a node without children, inline in its parent's loop.
+    inline void visitPlainLeaf(Renderer* renderer, const Mat4& parentTransform, bool parentPlanar,
+                               uint32_t parentFlags);
     // processParentFlags, with the 2D product when parentPlanar holds and the node only moves and scales.
-    inline uint32_t processParentFlagsOn(const Mat4& parentTransform, uint32_t parentFlags, bool parentPlanar);
+    // visibleByCamera is isVisitableByVisitingCamera(), which the caller may need as well.
+    inline uint32_t processParentFlagsOn(const Mat4& parentTransform, uint32_t parentFlags, bool parentPlanar,
+                                         bool visibleByCamera);
     // The local matrix's scale and translation, or false when it also turns, skews or takes an extra transform.
     inline bool localScaleTranslation(ScaleTranslation* out) const;
+    // Values of _visitKind; the plain kinds are odd.
+    static constexpr uint8_t kVisitUnknown = 0;
+    static constexpr uint8_t kVisitPlainNode = 1;
+    static constexpr uint8_t kVisitGeneral = 2;
+    static constexpr uint8_t kVisitPlainSprite = 3;
     bool isPlainVisit()
     {
-        if (_visitKind == 0)
+        if (_visitKind == kVisitUnknown)
             _visitKind = classifyVisit();
-        return _visitKind == 1;
+        return (_visitKind & 1) != 0;
     }
     uint8_t classifyVisit() const;
 

@@ -7,6 +7,7 @@
 
 #include "2d/AnimationCache.h"
 #include "2d/SpriteBatchNode.h"
+#include "2d/SpriteDraw.h"
 #include "2d/SpriteFrame.h"
 #include "2d/SpriteFrameCache.h"
 #include "runtime/Director.h"
@@ -80,12 +81,13 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName)
 
 Sprite::Sprite()
 {
-    // The visit asks memory for Node's first lines and for kSubclassHotBytes after them: the quad, which every
-    // frame reads, must be inside. Sprite is not standard-layout, which GCC's offsetof accepts with a warning.
+    // The visit asks memory for Node's first lines and for kSubclassHotBytes after them: the draw command, which
+    // the visit writes, must be inside. The quad is read only by the renderer, which asks for it itself. Sprite is
+    // not standard-layout, which GCC's offsetof accepts with a warning.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-    static_assert(offsetof(Sprite, _quad) + sizeof(_quad) <= sizeof(Node) + kSubclassHotBytes,
-                  "the visit's prefetch stops before the quad");
+    static_assert(offsetof(Sprite, _quadCommand) + sizeof(_quadCommand) <= sizeof(Node) + kSubclassHotBytes,
+                  "the visit's prefetch stops before the end of the draw command");
 #pragma GCC diagnostic pop
 }
 
@@ -637,14 +639,7 @@ void Sprite::updateTransform()
 
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
-    if (flags & TRANSFORM_CHANGED_FLAG)
-        _insideBounds = renderer->checkVisibility(transform, _contentSize);
-    if (!_insideBounds)
-        return;
-    const Texture2D* texture = shownTexture();
-    _quadCommand.init(_globalZOrder, texture ? texture->getName() : 0, getGLProgramState(), _blendFunc, &_quad, 1,
-                      transform, flags);
-    renderer->addCommand(&_quadCommand);
+    queueQuadCommand(renderer, transform, flags);
 }
 
 std::string Sprite::getDescription() const

@@ -131,6 +131,10 @@ private:
 
     // Marks the sprite (and its subtree) for a quad rebuild after a transform change.
     void markTransformDirty();
+    // The body of draw; inline (SpriteDraw.h) in the visit of plain sprites, which calls it without the
+    // virtual call.
+    inline void queueQuadCommand(Renderer* renderer, const Mat4& transform, uint32_t flags);
+    friend class Node;
     // Writes the node-space vertices from the offset position and the rect.
     void setNodeSpaceVertices();
     Texture2D* shownTexture() const;

@@ -2,6 +2,7 @@
 
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramStateCache.h"
+#include "math/Size.h"
 
 namespace kite {
 
@@ -15,6 +16,14 @@ RenderHost* RenderHost::get()
     if (!s_renderHost)
         PlatformHost::get();
     return s_renderHost;
+}
+
+bool RenderHost::getCullingWinSize(Size& winSize) const
+{
+    if (!isVisitingCameraCulling())
+        return false;
+    winSize = getWinSize();
+    return true;
 }
 
 RenderHost* RenderHost::peek()

@@ -59,6 +59,9 @@ public:
     virtual bool getDepthInVisitingView(const Mat4& transform, float& depth) const = 0;
     // Only the running scene's default camera culls; true also with no scene running.
     virtual bool isVisitingCameraCulling() const = 0;
+    // isVisitingCameraCulling, and when it holds the window size: one call for the culling test of every
+    // moved sprite.
+    virtual bool getCullingWinSize(Size& winSize) const;
     // The running scene's lights, in its order; empty with no scene.
     virtual void gatherLights(std::vector<LightSource>& lights) const = 0;
 

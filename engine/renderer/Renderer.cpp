@@ -29,6 +29,7 @@
 #include "renderer/PrimitiveCommand.h"
 #include "renderer/QuadCommand.h"
 #include "renderer/TrianglesCommand.h"
+#include "renderer/Visibility.h"
 
 namespace kite {
 
@@ -760,26 +761,7 @@ void Renderer::flush()
 
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
 {
-    // Only the scene's default camera culls.
-    RenderHost* host = RenderHost::get();
-    if (!host->isVisitingCameraCulling())
-        return true;
-    const Size winSize = host->getWinSize();
-    const float halfScreenWidth = winSize.width / 2;
-    const float halfScreenHeight = winSize.height / 2;
-
-    const float hx = size.width / 2;
-    const float hy = size.height / 2;
-    // The centre is transform × (hx, hy, 0, 1), written out: this runs for every moved sprite.
-    const float* m = transform.m;
-    Vec2 centre(m[0] * hx + m[4] * hy + m[12], m[1] * hx + m[5] * hy + m[13]);
-    centre.x -= halfScreenWidth;
-    centre.y -= halfScreenHeight;
-
-    const float halfWidthOnScreen = std::max(std::fabs(hx * m[0] + hy * m[4]), std::fabs(hx * m[0] - hy * m[4]));
-    const float halfHeightOnScreen = std::max(std::fabs(hx * m[1] + hy * m[5]), std::fabs(hx * m[1] - hy * m[5]));
-    return std::fabs(centre.x) - halfWidthOnScreen < halfScreenWidth &&
-           std::fabs(centre.y) - halfHeightOnScreen < halfScreenHeight;
+    return ktCheckVisibility(transform, size);
 }
 
 } // namespace kite

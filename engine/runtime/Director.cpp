@@ -905,6 +905,14 @@ bool Director::isVisitingCameraCulling() const
     return !_runningScene || _runningScene->getDefaultCamera() == Camera::getVisitingCamera();
 }
 
+bool Director::getCullingWinSize(Size& winSize) const
+{
+    if (!Director::isVisitingCameraCulling())
+        return false;
+    winSize = _winSize;
+    return true;
+}
+
 void Director::gatherLights(std::vector<LightSource>& lights) const
 {
     lights.clear();

@@ -168,6 +168,7 @@ public:
     void dispatchEvent(Event* event) override;
     bool getDepthInVisitingView(const Mat4& transform, float& depth) const override;
     bool isVisitingCameraCulling() const override;
+    bool getCullingWinSize(Size& winSize) const override;
     void gatherLights(std::vector<LightSource>& lights) const override;
 
 protected:

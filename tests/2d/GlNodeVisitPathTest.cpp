@@ -15,6 +15,7 @@
 #include "base/Ref.h"
 #include "math/AffineTransform.h"
 #include "math/Mat4.h"
+#include "math/Quaternion.h"
 #include "math/Vec3.h"
 #include "platform/Image.h"
 #include "renderer/QuadCommand.h"
@@ -220,6 +221,56 @@ std::vector<VisitCase> visitCases()
                  [sprites] { sprites[9]->setPosition(30, 30); },
              };
          }},
+        {"sprites turned, skewed, given a quaternion or an extra transform after frames drawn plain, moved, then set "
+         "back",
+         [](Scene* scene, const Makers& make) {
+             std::vector<Sprite*> sprites;
+             for (int i = 0; i < 10; ++i) {
+                 Sprite* sprite = make.sprite();
+                 sprite->setPosition(12.f + 18.f * static_cast<float>(i % 5), 20.f + 45.f * static_cast<float>(i / 5));
+                 scene->addChild(sprite);
+                 sprites.push_back(sprite);
+             }
+             auto moveAll = [sprites] {
+                 for (Sprite* sprite : sprites)
+                     sprite->setPosition(sprite->getPosition() + Vec2(1.5f, -2.f));
+             };
+             return std::vector<std::function<void()>>{
+                 [sprites] {
+                     Mat4 sheared;
+                     sheared.m[4] = 0.5f;
+                     Quaternion turned;
+                     turned.z = 0.38268343f;
+                     turned.w = 0.92387953f;
+                     sprites[0]->setRotation(30);
+                     sprites[1]->setSkewX(15);
+                     sprites[2]->setSkewY(-10);
+                     sprites[3]->setRotationSkewX(20);
+                     sprites[4]->setRotationSkewY(-35);
+                     sprites[5]->setRotation3D(Vec3(50, 0, 0));
+                     sprites[6]->setRotationQuat(turned);
+                     sprites[7]->setAdditionalTransform(AffineTransform{1, 0.25f, 0, 1, 3, 0});
+                     sprites[8]->setAdditionalTransform(&sheared);
+                     sprites[9]->setRotation(90);
+                 },
+                 moveAll,
+                 [sprites] {
+                     sprites[0]->setRotation(0);
+                     sprites[1]->setSkewX(0);
+                     sprites[2]->setSkewY(0);
+                     sprites[3]->setRotationSkewX(0);
+                     sprites[4]->setRotationSkewY(0);
+                     sprites[5]->setRotation3D(Vec3(0, 0, 0));
+                     sprites[6]->setRotationQuat(Quaternion());
+                     sprites[7]->setAdditionalTransform(nullptr);
+                     sprites[8]->setAdditionalTransform(nullptr);
+                     // Turned on both axes alike: still a turn.
+                     sprites[9]->setRotationSkewX(45);
+                     sprites[9]->setRotationSkewY(45);
+                 },
+                 moveAll,
+             };
+         }},
         {"sprites with children: a moved sprite carries its child, a normalized position follows a resize",
          [](Scene* scene, const Makers& make) {
              Sprite* outer = make.sprite();
@@ -322,6 +373,89 @@ TEST_F(GlNodeVisitPathTest, ChildlessPlainSpritesUnderAPlainParentTakeTheShortPa
     EXPECT_EQ(views[0].m[1], 0.f);
     EXPECT_TRUE(std::signbit(views[0].m[1])) << "the plain sprite was visited on the short path";
     EXPECT_FALSE(std::signbit(views[1].m[1])) << "the subclass sprite was visited the general way";
+}
+
+// Whether a matrix does more than scale and move: an entry off the diagonal of its 3×3 part.
+bool turnsOrSkews(const Mat4& m)
+{
+    for (int i : {1, 2, 4, 6, 8, 9}) {
+        if (m.m[i] != 0.f)
+            return true;
+    }
+    return false;
+}
+
+// The visit knows a node that only scales and moves by a bit its setters keep. Each setter that turns, skews or
+// adds a transform must clear it on a sprite already drawn (else the sprite would be drawn unturned, on either
+// path, both reading the bit) and set it again when the turn is undone.
+TEST_F(GlNodeVisitPathTest, TurnsAndSkewsSetOnDrawnSpritesShowAndGoAgain)
+{
+    Texture2D* texture = quadrantTexture();
+    ASSERT_NE(texture, nullptr);
+    struct ShapeCase
+    {
+        const char* what;
+        std::function<void(Sprite*)> turn;
+        std::function<void(Sprite*)> undo;
+    };
+    Quaternion quarterTurn;
+    quarterTurn.z = 0.38268343f;
+    quarterTurn.w = 0.92387953f;
+    const std::vector<ShapeCase> cases = {
+        {"rotation", [](Sprite* s) { s->setRotation(30); }, [](Sprite* s) { s->setRotation(0); }},
+        {"skew x", [](Sprite* s) { s->setSkewX(15); }, [](Sprite* s) { s->setSkewX(0); }},
+        {"skew y", [](Sprite* s) { s->setSkewY(-10); }, [](Sprite* s) { s->setSkewY(0); }},
+        {"rotation skew x", [](Sprite* s) { s->setRotationSkewX(20); }, [](Sprite* s) { s->setRotationSkewX(0); }},
+        {"rotation skew y", [](Sprite* s) { s->setRotationSkewY(-35); }, [](Sprite* s) { s->setRotationSkewY(0); }},
+        {"3D rotation", [](Sprite* s) { s->setRotation3D(Vec3(50, 0, 0)); },
+         [](Sprite* s) { s->setRotation3D(Vec3(0, 0, 0)); }},
+        {"quaternion", [quarterTurn](Sprite* s) { s->setRotationQuat(quarterTurn); },
+         [](Sprite* s) { s->setRotationQuat(Quaternion()); }},
+        {"affine additional transform",
+         [](Sprite* s) {
+             s->setAdditionalTransform(AffineTransform{1, 0.25f, 0, 1, 3, 0});
+         },
+         [](Sprite* s) { s->setAdditionalTransform(nullptr); }},
+        {"matrix additional transform",
+         [](Sprite* s) {
+             Mat4 sheared;
+             sheared.m[4] = 0.5f;
+             s->setAdditionalTransform(&sheared);
+         },
+         [](Sprite* s) { s->setAdditionalTransform(nullptr); }},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene* scene = Scene::create();
+        Sprite* plain = Sprite::createWithTexture(texture);
+        ReferenceSprite* reference = ReferenceSprite::create(texture);
+        plain->setPosition(30, 48);
+        reference->setPosition(66, 48);
+        scene->addChild(plain);
+        scene->addChild(reference);
+        director->replaceScene(scene);
+        director->mainLoop();
+        const std::vector<unsigned char> before = frame();
+
+        for (Sprite* sprite : {plain, static_cast<Sprite*>(reference)})
+            c.turn(sprite);
+        director->mainLoop();
+        const std::vector<unsigned char> turned = frame();
+        std::vector<Mat4> views = drawnModelViews(scene);
+        ASSERT_EQ(views.size(), 2u);
+        EXPECT_TRUE(turnsOrSkews(views[0])) << "plain sprite: " << describe(views[0]);
+        EXPECT_TRUE(turnsOrSkews(views[1])) << "subclass sprite: " << describe(views[1]);
+        EXPECT_TRUE(turned != before) << "the turn shows";
+
+        for (Sprite* sprite : {plain, static_cast<Sprite*>(reference)})
+            c.undo(sprite);
+        director->mainLoop();
+        views = drawnModelViews(scene);
+        ASSERT_EQ(views.size(), 2u);
+        EXPECT_FALSE(turnsOrSkews(views[0])) << "plain sprite: " << describe(views[0]);
+        EXPECT_FALSE(turnsOrSkews(views[1])) << "subclass sprite: " << describe(views[1]);
+        EXPECT_TRUE(frame() == before) << "undone, the frame is the first one again";
+    }
 }
 
 // Nodes that read the director's matrix stack in their draw find their own matrix there, whether they sit next
