@@ -3,7 +3,6 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -12,12 +11,10 @@
 #endif
 
 #include "base/Configuration.h"
-#include "renderer/RenderHost.h"
 #include "base/Log.h"
 #include "base/Prefetch.h"
 #include "math/Mat4.h"
 #include "math/Size.h"
-#include "math/Vec2.h"
 #include "platform/linux/GLExtensions.h"
 #include "renderer/BatchCommand.h"
 #include "renderer/CustomCommand.h"
@@ -443,12 +440,22 @@ void Renderer::processRenderCommand(RenderCommand* command)
     }
 }
 
-inline void Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad, int64_t count)
+__attribute__((always_inline)) inline void Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad,
+                                                               int64_t count)
 {
     const VertexTransform transform(command->getModelView());
     const V3F_C4B_T2F* source = &command->getQuads()[firstQuad].tl;
     const int64_t first = _numberQuads * 4;
     V3F_C4B_T2F* target = &_quadVerts[first];
+    if (count == 1) {
+        // Most commands are one sprite's quad: its four corners compared and written unrolled.
+        if (_quadVertsChanged || first + 4 > _quadVertsInGL || !transform.matchesQuad(source, target)) {
+            _quadVertsChanged = true;
+            transform.applyQuad(source, target);
+        }
+        _numberQuads += 1;
+        return;
+    }
     const int64_t vertices = count * 4;
     int64_t i = 0;
     if (!_quadVertsChanged) {
@@ -464,7 +471,7 @@ inline void Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad, i
     _numberQuads += count;
 }
 
-inline void Renderer::batchQuads(QuadCommand* command, int64_t first, int64_t count)
+__attribute__((always_inline)) inline void Renderer::batchQuads(QuadCommand* command, int64_t first, int64_t count)
 {
     // Nothing runs between filling and drawing a batch, so the id read now is the one drawing would read.
     const uint32_t materialID = command->getMaterialID();
@@ -478,27 +485,10 @@ inline void Renderer::batchQuads(QuadCommand* command, int64_t first, int64_t co
 
 __attribute__((always_inline)) inline bool Renderer::batchSingleQuad(QuadCommand* command)
 {
-    const V3F_C4B_T2F_Quad* quad = command->getQuads();
-    if (command->getQuadCount() != 1 || !quad || command->isSkipBatching() || _lastBatchedMeshCommand ||
+    if (command->getQuadCount() != 1 || !command->getQuads() || command->isSkipBatching() || _lastBatchedMeshCommand ||
         _filledIndex > 0 || _numberQuads >= MAX_QUADS_PER_BATCH)
         return false;
-
-    const uint32_t materialID = command->getMaterialID();
-    if (materialID != MATERIAL_ID_DO_NOT_BATCH && !_batchQuadCommands.empty() &&
-        _batchQuadCommands.back().materialID == materialID)
-        _batchQuadCommands.back().quads += 1;
-    else
-        _batchQuadCommands.push_back({command, 1, materialID});
-
-    const VertexTransform transform(command->getModelView());
-    const int64_t first = _numberQuads * 4;
-    V3F_C4B_T2F* target = &_quadVerts[first];
-    // As in fillQuads: a quad that GL holds as it would now be written leaves the buffer unchanged.
-    if (_quadVertsChanged || first + 4 > _quadVertsInGL || !transform.matchesQuad(&quad->tl, target)) {
-        _quadVertsChanged = true;
-        transform.applyQuad(&quad->tl, target);
-    }
-    _numberQuads += 1;
+    batchQuads(command, 0, 1);
     return true;
 }
 
