@@ -57,33 +57,18 @@ inline bool allFinite(float a, float b, float c, float d, float e, float f, floa
     return sum - sum == 0.f;
 }
 
-inline bool isFinitePlanarPart(const float* m)
-{
-    return allFinite(m[0], m[1], m[4], m[5], m[10], m[12], m[13], m[14]);
-}
-
 inline bool isPlanarFinite(const float* m)
 {
     return m[2] == 0.f && m[3] == 0.f && m[6] == 0.f && m[7] == 0.f && m[8] == 0.f && m[9] == 0.f && m[11] == 0.f &&
-           m[15] == 1.f && isFinitePlanarPart(m);
-}
-
-// prefetchLines for a size known here, unrolled: a loop would cost more instructions than its prefetches.
-template <size_t Bytes> __attribute__((always_inline)) inline void prefetchSpan(const char* p)
-{
-#pragma GCC unroll 16
-    for (size_t offset = 0; offset < Bytes; offset += 64)
-        __builtin_prefetch(p + offset);
-    __builtin_prefetch(p + Bytes - 1);
-    asm volatile("" : : "r"(p));
+           m[15] == 1.f && allFinite(m[0], m[1], m[4], m[5], m[10], m[12], m[13], m[14]);
 }
 
 template <size_t HotBytes, size_t SubclassHotBytes>
 __attribute__((always_inline)) inline void prefetchNodeLines(const Node* node)
 {
     const char* bytes = reinterpret_cast<const char*>(node);
-    prefetchSpan<HotBytes>(bytes);
-    prefetchSpan<SubclassHotBytes>(bytes + sizeof(Node));
+    prefetchLines(bytes, HotBytes);
+    prefetchLines(bytes + sizeof(Node), SubclassHotBytes);
 }
 
 // An empty name hashes to 0, the hash of a node whose name was never set.

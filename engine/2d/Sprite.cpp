@@ -254,11 +254,6 @@ void Sprite::setNodeSpaceVertices()
     _quad.tr.vertices = Vec3(x2, y2, 0);
 }
 
-Texture2D* Sprite::shownTexture() const
-{
-    return _batchNode ? _textureAtlas->getTexture() : _texture;
-}
-
 void Sprite::setTextureCoords(Rect rect)
 {
     const float f = scaleFactor();

@@ -137,7 +137,7 @@ private:
     friend class Node;
     // Writes the node-space vertices from the offset position and the rect.
     void setNodeSpaceVertices();
-    Texture2D* shownTexture() const;
+    inline Texture2D* shownTexture() const;
 
     // What a move, the visit and the renderer touch every frame comes first, next to the node's own
     // first lines; the quad last among them, right after the command that points at it.

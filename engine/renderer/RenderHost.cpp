@@ -2,7 +2,6 @@
 
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramStateCache.h"
-#include "math/Size.h"
 
 namespace kite {
 
@@ -16,14 +15,6 @@ RenderHost* RenderHost::get()
     if (!s_renderHost)
         PlatformHost::get();
     return s_renderHost;
-}
-
-bool RenderHost::getCullingWinSize(Size& winSize) const
-{
-    if (!isVisitingCameraCulling())
-        return false;
-    winSize = getWinSize();
-    return true;
 }
 
 RenderHost* RenderHost::peek()

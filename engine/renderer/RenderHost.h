@@ -57,11 +57,9 @@ public:
     virtual const Size& getWinSize() const = 0;
     // The depth of a model-view transform in the visiting camera's view; false with no camera.
     virtual bool getDepthInVisitingView(const Mat4& transform, float& depth) const = 0;
-    // Only the running scene's default camera culls; true also with no scene running.
-    virtual bool isVisitingCameraCulling() const = 0;
-    // isVisitingCameraCulling, and when it holds the window size: one call for the culling test of every
-    // moved sprite.
-    virtual bool getCullingWinSize(Size& winSize) const;
+    // Whether the visiting camera culls (only the running scene's default camera does; so does no scene
+    // running), and when it does the window size: one call for the culling test of every moved sprite.
+    virtual bool getCullingWinSize(Size& winSize) const = 0;
     // The running scene's lights, in its order; empty with no scene.
     virtual void gatherLights(std::vector<LightSource>& lights) const = 0;
 

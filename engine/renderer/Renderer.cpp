@@ -3,7 +3,6 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -12,12 +11,10 @@
 #endif
 
 #include "base/Configuration.h"
-#include "renderer/RenderHost.h"
 #include "base/Log.h"
 #include "base/Prefetch.h"
 #include "math/Mat4.h"
 #include "math/Size.h"
-#include "math/Vec2.h"
 #include "platform/linux/GLExtensions.h"
 #include "renderer/BatchCommand.h"
 #include "renderer/CustomCommand.h"
@@ -64,13 +61,19 @@ struct VertexTransform
     __m128 positionAndColour(const V3F_C4B_T2F& in) const
     {
         const __m128 v = _mm_loadu_ps(&in.vertices.x);
-        const __m128 p = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(v, v, 0x00)),
-                                                          _mm_mul_ps(c1, _mm_shuffle_ps(v, v, 0x55))),
-                                               _mm_mul_ps(c2, _mm_shuffle_ps(v, v, 0xAA))),
-                                    c3);
+        const __m128 p =
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, splat<0x00>(v)), _mm_mul_ps(c1, splat<0x55>(v))),
+                                  _mm_mul_ps(c2, splat<0xAA>(v))),
+                       c3);
         // (p.z, v.z, p.w, colour), then (p.x, p.y, p.z, colour): shuffles move the colour's bits unchanged.
         const __m128 zAndColour = _mm_unpackhi_ps(p, v);
         return _mm_shuffle_ps(p, zAndColour, _MM_SHUFFLE(3, 0, 1, 0));
+    }
+
+    // One lane of v in all four. The integer shuffle leaves v in its register, which saves a copy per lane.
+    template <int lanes> static __m128 splat(__m128 v)
+    {
+        return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), lanes));
     }
 
     static __m128i texCoords(const V3F_C4B_T2F& vertex)
@@ -92,6 +95,28 @@ struct VertexTransform
                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(&out.vertices.x)));
         const __m128i tail = _mm_cmpeq_epi32(texCoords(in), texCoords(out));
         return _mm_movemask_epi8(_mm_and_si128(head, tail)) == 0xFFFF;
+    }
+
+    // The four corners of a quad, as apply does them one at a time.
+    void applyQuad(const V3F_C4B_T2F* in, V3F_C4B_T2F* out) const
+    {
+        apply(in[0], out[0]);
+        apply(in[1], out[1]);
+        apply(in[2], out[2]);
+        apply(in[3], out[3]);
+    }
+
+    // Whether applyQuad(in, out) would leave out's bytes as they are.
+    bool matchesQuad(const V3F_C4B_T2F* in, const V3F_C4B_T2F* out) const
+    {
+        __m128i equal = _mm_set1_epi32(-1);
+        for (int k = 0; k < 4; ++k) {
+            const __m128i head = _mm_cmpeq_epi32(_mm_castps_si128(positionAndColour(in[k])),
+                                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(&out[k].vertices.x)));
+            const __m128i tail = _mm_cmpeq_epi32(texCoords(in[k]), texCoords(out[k]));
+            equal = _mm_and_si128(equal, _mm_and_si128(head, tail));
+        }
+        return _mm_movemask_epi8(equal) == 0xFFFF;
     }
 
     __m128 c0, c1, c2, c3;
@@ -128,6 +153,20 @@ struct VertexTransform
         V3F_C4B_T2F vertex;
         apply(in, vertex);
         return std::memcmp(&vertex, &out, sizeof vertex) == 0;
+    }
+
+    void applyQuad(const V3F_C4B_T2F* in, V3F_C4B_T2F* out) const
+    {
+        for (int k = 0; k < 4; ++k)
+            apply(in[k], out[k]);
+    }
+
+    bool matchesQuad(const V3F_C4B_T2F* in, const V3F_C4B_T2F* out) const
+    {
+        for (int k = 0; k < 4; ++k)
+            if (!matches(in[k], out[k]))
+                return false;
+        return true;
     }
 
     float m0, m1, m2, m4, m5, m6, m8, m9, m10, m12, m13, m14;
@@ -343,9 +382,11 @@ void Renderer::visitRenderQueue(RenderQueue& queue)
                 prefetchQuads(commands[i + kQuadPrefetchAhead]);
             // Quads are nearly every command of a large scene: they skip the dispatch.
             RenderCommand* command = commands[i];
-            if (command->getType() == RenderCommand::Type::QUAD_COMMAND)
-                processQuadCommand(static_cast<QuadCommand*>(command));
-            else
+            if (command->getType() == RenderCommand::Type::QUAD_COMMAND) {
+                auto* quadCommand = static_cast<QuadCommand*>(command);
+                if (!batchSingleQuad(quadCommand))
+                    processQuadCommand(quadCommand);
+            } else
                 processRenderCommand(command);
         }
         flush();
@@ -399,12 +440,22 @@ void Renderer::processRenderCommand(RenderCommand* command)
     }
 }
 
-inline void Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad, int64_t count)
+__attribute__((always_inline)) inline void Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad,
+                                                               int64_t count)
 {
     const VertexTransform transform(command->getModelView());
     const V3F_C4B_T2F* source = &command->getQuads()[firstQuad].tl;
     const int64_t first = _numberQuads * 4;
     V3F_C4B_T2F* target = &_quadVerts[first];
+    if (count == 1) {
+        // Most commands are one sprite's quad: its four corners compared and written unrolled.
+        if (_quadVertsChanged || first + 4 > _quadVertsInGL || !transform.matchesQuad(source, target)) {
+            _quadVertsChanged = true;
+            transform.applyQuad(source, target);
+        }
+        _numberQuads += 1;
+        return;
+    }
     const int64_t vertices = count * 4;
     int64_t i = 0;
     if (!_quadVertsChanged) {
@@ -420,7 +471,7 @@ inline void Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad, i
     _numberQuads += count;
 }
 
-inline void Renderer::batchQuads(QuadCommand* command, int64_t first, int64_t count)
+__attribute__((always_inline)) inline void Renderer::batchQuads(QuadCommand* command, int64_t first, int64_t count)
 {
     // Nothing runs between filling and drawing a batch, so the id read now is the one drawing would read.
     const uint32_t materialID = command->getMaterialID();
@@ -430,6 +481,15 @@ inline void Renderer::batchQuads(QuadCommand* command, int64_t first, int64_t co
     else
         _batchQuadCommands.push_back({command, count, materialID});
     fillQuads(command, first, count);
+}
+
+__attribute__((always_inline)) inline bool Renderer::batchSingleQuad(QuadCommand* command)
+{
+    if (command->getQuadCount() != 1 || !command->getQuads() || command->isSkipBatching() || _lastBatchedMeshCommand ||
+        _filledIndex > 0 || _numberQuads >= MAX_QUADS_PER_BATCH)
+        return false;
+    batchQuads(command, 0, 1);
+    return true;
 }
 
 void Renderer::processQuadCommand(QuadCommand* command)

@@ -98,6 +98,9 @@ protected:
     void visitRenderQueue(RenderQueue& queue);
     void processRenderCommand(RenderCommand* command);
     void processQuadCommand(QuadCommand* command);
+    // What processQuadCommand does for a lone quad that joins the open batch, the case of nearly every
+    // sprite; answers false, having done nothing, for any other case.
+    bool batchSingleQuad(QuadCommand* command);
     void processTrianglesCommand(TrianglesCommand* command);
     void processMeshCommand(MeshCommand* command);
     void endMeshBatch();

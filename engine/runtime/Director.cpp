@@ -900,14 +900,9 @@ bool Director::getDepthInVisitingView(const Mat4& transform, float& depth) const
     return true;
 }
 
-bool Director::isVisitingCameraCulling() const
-{
-    return !_runningScene || _runningScene->getDefaultCamera() == Camera::getVisitingCamera();
-}
-
 bool Director::getCullingWinSize(Size& winSize) const
 {
-    if (!Director::isVisitingCameraCulling())
+    if (_runningScene && _runningScene->getDefaultCamera() != Camera::getVisitingCamera())
         return false;
     winSize = _winSize;
     return true;

@@ -167,7 +167,6 @@ public:
     // What the layers below read of the frame (see PlatformHost and RenderHost).
     void dispatchEvent(Event* event) override;
     bool getDepthInVisitingView(const Mat4& transform, float& depth) const override;
-    bool isVisitingCameraCulling() const override;
     bool getCullingWinSize(Size& winSize) const override;
     void gatherLights(std::vector<LightSource>& lights) const override;
 

@@ -455,6 +455,17 @@ TEST_F(GlNodeVisitPathTest, TurnsAndSkewsSetOnDrawnSpritesShowAndGoAgain)
         EXPECT_FALSE(turnsOrSkews(views[0])) << "plain sprite: " << describe(views[0]);
         EXPECT_FALSE(turnsOrSkews(views[1])) << "subclass sprite: " << describe(views[1]);
         EXPECT_TRUE(frame() == before) << "undone, the frame is the first one again";
+
+        // Undone, the plain sprite takes the short path again: mirrored, it gets -0 where the full product
+        // gives +0.
+        for (Sprite* sprite : {plain, static_cast<Sprite*>(reference)})
+            sprite->setScaleX(-1.f);
+        director->mainLoop();
+        views = drawnModelViews(scene);
+        ASSERT_EQ(views.size(), 2u);
+        EXPECT_EQ(views[0].m[1], 0.f);
+        EXPECT_TRUE(std::signbit(views[0].m[1])) << "the plain sprite is back on the short path";
+        EXPECT_FALSE(std::signbit(views[1].m[1])) << "the subclass sprite was visited the general way";
     }
 }
 

@@ -564,6 +564,115 @@ TEST_P(GlRendererPathTest, ChangesAfterASkippedUploadShow)
     GL::deleteTexture(redBlue);
 }
 
+// A command of one quad among triangles, larger quad commands, skipped and empty ones keeps its place: each
+// later command covers the earlier ones at (20, 20), and the draw calls show how they were batched.
+TEST_P(GlRendererPathTest, LoneQuadsKeepTheirPlaceAmongOtherCommands)
+{
+    const BufferPath& path = GetParam();
+    initRenderer(path.extensions);
+    const Color4B colours[] = {Color4B::RED, Color4B::GREEN, Color4B::BLUE, Color4B::YELLOW};
+    // 'q': one quad; 'w': a command of two quads, the second on top; 't': a triangle; 's': one quad that skips
+    // batching; 'n': one quad with no quad data (not drawn). Each takes the next colour.
+    struct Case
+    {
+        const char* commands;
+        std::vector<long long> draws;
+        std::array<int, 4> top; // r, g, b, a at (20, 20)
+    };
+    const Case cases[] = {
+        {"tq", {3, 6}, {0, 255, 0, 255}},  {"qtq", {6, 3, 6}, {0, 0, 255, 255}}, {"qwq", {24}, {0, 0, 255, 255}},
+        {"wq", {18}, {0, 255, 0, 255}},    {"qsq", {6, 6, 6}, {0, 0, 255, 255}}, {"qnq", {12}, {0, 255, 0, 255}},
+        {"qtn", {6, 3}, {0, 255, 0, 255}},
+    };
+    std::deque<TriangleData> triangleData;
+    std::deque<TrianglesCommand> triangles;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commands);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        size_t colour = 0;
+        for (const char* command = c.commands; *command; ++command) {
+            const Color4B& own = colours[colour++ % 4];
+            const V3F_C4B_T2F_Quad quad = makeQuad(8, 8, 24, 24, own);
+            switch (*command) {
+            case 'q':
+                addQuads(shared, white, 1, quad, BlendFunc::DISABLE);
+                break;
+            case 's':
+                addQuads(shared, white, 1, quad, BlendFunc::DISABLE)->setSkipBatching(true);
+                break;
+            case 'n':
+                addQuads(shared, white, 1, quad, BlendFunc::DISABLE)
+                    ->init(0, white, shared, BlendFunc::DISABLE, nullptr, 1, Mat4::IDENTITY, 0);
+                --colour;
+                break;
+            case 'w': {
+                // The first quad of the two lies off the tested pixel, in the previous colour.
+                addQuads(shared, white, 2, quad, BlendFunc::DISABLE);
+                quadStore.back()[0] = makeQuad(40, 40, 8, 8, colours[(colour + 2) % 4]);
+                break;
+            }
+            case 't': {
+                triangleData.emplace_back(3, 3, own);
+                TriangleData& data = triangleData.back();
+                data.verts[0].vertices = Vec3(4, 4, 0);
+                data.verts[1].vertices = Vec3(40, 4, 0);
+                data.verts[2].vertices = Vec3(4, 40, 0);
+                data.index = {0, 1, 2};
+                triangles.emplace_back();
+                triangles.back().init(0, white, shared, BlendFunc::DISABLE, data.triangles(), Mat4::IDENTITY, 0);
+                renderer->addCommand(&triangles.back());
+                break;
+            }
+            }
+        }
+        EXPECT_EQ(renderAndListDraws(), c.draws);
+        expectPixelNear(20, 20, c.top[0], c.top[1], c.top[2], c.top[3]);
+    }
+}
+
+// After a frame drawn without an upload, a change to any one corner of a quad alone uploads again: its colour
+// shows at that corner, its texture coordinate goes up with the buffer.
+TEST_P(GlRendererPathTest, OneChangedCornerUploadsItsQuad)
+{
+    const BufferPath& path = GetParam();
+    initRenderer(path.extensions);
+    const V3F_C4B_T2F_Quad plain = makeQuad(8, 8, 16, 16, Color4B::WHITE);
+    // Pixels just inside each corner: tl, bl, tr, br.
+    const std::array<std::array<int, 2>, 4> inside = {{{8, 23}, {8, 8}, {23, 23}, {23, 8}}};
+    const auto render = [&](const V3F_C4B_T2F_Quad& quad) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        addQuads(shared, white, 1, makeQuad(40, 40, 8, 8, Color4B::WHITE), BlendFunc::DISABLE);
+        addQuads(shared, white, 1, quad, BlendFunc::DISABLE);
+        GlCallRecorder calls;
+        renderer->render();
+        return vertexUploads(calls);
+    };
+    for (int corner = 0; corner < 4; ++corner) {
+        SCOPED_TRACE("corner " + std::to_string(corner));
+        render(plain);
+        ASSERT_EQ(render(plain), 0u);
+
+        V3F_C4B_T2F_Quad darkened = plain;
+        (&darkened.tl)[corner].colors = Color4B(0, 0, 0, 255);
+        EXPECT_GT(render(darkened), 0u);
+        for (int k = 0; k < 4; ++k) {
+            const int shade = k == corner ? 0 : 255;
+            unsigned char pixel[4] = {};
+            glReadPixels(inside[static_cast<size_t>(k)][0], inside[static_cast<size_t>(k)][1], 1, 1, GL_RGBA,
+                         GL_UNSIGNED_BYTE, pixel);
+            EXPECT_NEAR(pixel[0], shade, 40) << "at corner " << k;
+        }
+
+        render(plain);
+        ASSERT_EQ(render(plain), 0u);
+        V3F_C4B_T2F_Quad moved = plain;
+        (&moved.tl)[corner].texCoords.v += 0.25f;
+        EXPECT_GT(render(moved), 0u);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(GlBufferPaths, GlRendererPathTest,
                          ::testing::Values(BufferPath{"MappedVertexArrays", nullptr, true, true},
                                            BufferPath{"VertexArraysWithoutMapping", "GL_OES_vertex_array_object", true,

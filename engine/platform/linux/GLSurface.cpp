@@ -970,6 +970,12 @@ bool GLSurface::Impl::bindMainContext()
 
 bool GLSurface::Impl::startPresenter()
 {
+    // A software rasteriser's swap waits on the calling thread for the frame and copies it to the X server;
+    // a GPU's swap does neither, so there the window keeps drawing directly.
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer ||
+        (!strstr(renderer, "llvmpipe") && !strstr(renderer, "softpipe") && !strstr(renderer, "Software Rasterizer")))
+        return false;
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     if (!hasExtension(extensions, "GL_EXT_disjoint_timer_query"))
         return false;
