@@ -15,7 +15,7 @@ PACKAGES=(
   libtinyxml2-dev rapidjson-dev libflatbuffers-dev flatbuffers-compiler
   libxxhash-dev uthash-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
-  libsdl2-dev
+  libsdl2-dev libx11-dev libxext-dev
   libopenal-dev libsndfile1-dev libmpg123-dev libvorbis-dev
   libcgal-dev
   libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth imagemagick zip

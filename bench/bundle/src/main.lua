@@ -1,7 +1,7 @@
 -- The frame-rate bundle: 10,000 sprites of one 32 x 32 texture spread over the window, the same places
 -- as the engine's frame benchmarks. KITE_BENCH_MODE=moving moves every sprite from this script each
 -- frame, static leaves them; after KITE_BENCH_FRAMES frames (default 300) it prints one line:
---   bench <mode>: <n> frames, <fps> fps, frame p50 <ms> p95 <ms> max <ms>, script <ms> per frame
+--   bench <mode>: <n> frames, <fps> fps, frame p05 <ms> p50 <ms> p95 <ms> max <ms>, script <ms> per frame
 -- Run it as scripts/bench.sh --bundle does.
 
 function __G__TRACKBACK__(message)
@@ -56,8 +56,8 @@ director:getScheduler():scheduleScriptFunc(function()
         for _, t in ipairs(times) do total = total + t end
         table.sort(times)
         local function at(q) return times[math.min(#times, math.floor(q * #times) + 1)] * 1000 end
-        io.stdout:write(string.format("bench %s: %d frames, %.1f fps, frame p50 %.1f p95 %.1f max %.1f ms, script %.2f ms per frame",
-            mode, #times, #times / total, at(0.5), at(0.95), times[#times] * 1000,
+        io.stdout:write(string.format("bench %s: %d frames, %.1f fps, frame p05 %.1f p50 %.1f p95 %.1f max %.1f ms, script %.2f ms per frame",
+            mode, #times, #times / total, at(0.05), at(0.5), at(0.95), times[#times] * 1000,
             scriptTime / (seen - 1) * 1000) .. "\n")
         io.stdout:flush()
         director:endToLua()

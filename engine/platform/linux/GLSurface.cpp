@@ -5,12 +5,23 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <malloc.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <utility>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 
 namespace kite {
 
@@ -250,6 +261,25 @@ struct GLSurface::Impl
     SDL_Window* window = nullptr;
     SDL_GLContext windowContext = nullptr;
 
+    // A window's swap waits until the software rasteriser has finished the frame and leaves it with nothing
+    // queued; the next frame's work then starts from an idle rasteriser. So the engine draws into frame
+    // buffer objects, and a present thread with a context of its own copies each frame to the window and
+    // swaps once a timestamp query tells GL has completed it, while the main thread goes on. Without the
+    // queries or a second context, the window is drawn directly.
+    static constexpr int kFrames = 3;
+    struct Presenter;
+    std::unique_ptr<Presenter> presenter;
+    Target frames[kFrames];
+    GLuint frameDone[kFrames] = {};
+    int drawing = 0;
+    SDL_Window* mainDrawable = nullptr;
+    // Ended frames not yet known to be complete, oldest first (main thread only).
+    std::deque<int> flushed;
+    PFNGLGENQUERIESEXTPROC genQueries = nullptr;
+    PFNGLDELETEQUERIESEXTPROC deleteQueries = nullptr;
+    PFNGLQUERYCOUNTEREXTPROC queryCounter = nullptr;
+    PFNGLGETQUERYOBJECTUIVEXTPROC getQueryObject = nullptr;
+
     bool createHeadless(int w, int h);
     bool tryHeadlessDisplay(EGLDisplay candidate, int w, int h, std::string& error);
     bool buildTarget(int w, int h, Target& out, std::string& error);
@@ -259,6 +289,14 @@ struct GLSurface::Impl
 
     bool createWindowed(int w, int h);
     void destroyWindowed();
+    bool bindMainContext();
+    bool startPresenter();
+    void stopPresenter();
+    bool isFrameComplete(int index, bool wait);
+    void handOverCompleted(bool waitForOldest);
+    int takeFreeFrame();
+    bool finishPresent();
+    bool takePresentError();
 
     bool isCurrent() const;
     bool bindTarget(const Target& t);
@@ -554,11 +592,553 @@ bool GLSurface::Impl::createWindowed(int w, int h)
         destroyWindowed();
         return false;
     }
+    if (!startPresenter()) {
+        stopPresenter();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    return true;
+}
+
+struct GLSurface::Impl::Presenter
+{
+    struct Job
+    {
+        int frame = -1;
+        GLuint texture = 0;
+        int width = 0;
+        int height = 0;
+        // Set: read the window back into it instead.
+        std::vector<unsigned char>* readInto = nullptr;
+    };
+
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    GLuint program = 0;
+    GLuint quad = 0;
+    GLuint copied = 0;
+    PFNGLGENQUERIESEXTPROC genQueries = nullptr;
+    PFNGLDELETEQUERIESEXTPROC deleteQueries = nullptr;
+    PFNGLQUERYCOUNTEREXTPROC queryCounter = nullptr;
+    PFNGLGETQUERYOBJECTUIVEXTPROC getQueryObject = nullptr;
+
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable progress;
+    // The job at the front is the one being done.
+    std::deque<Job> jobs;
+    // Handed over and not yet copied to the window: the main thread must not draw into it.
+    bool inUse[kFrames] = {};
+    bool started = false;
+    bool ready = false;
+    bool stop = false;
+    std::string error;
+
+    void run();
+    bool build();
+    std::string present(const Job& job);
+    std::string read(const Job& job);
+
+    // On X11 the finished frame is read into shared memory and put on the window by the X server: no
+    // drawing, so nothing waits behind the frames the main thread has handed to the rasteriser since.
+    Display* display = nullptr;
+    ::Window xWindow = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
+    GC gc = nullptr;
+    XImage* image = nullptr;
+    XShmSegmentInfo segment = {};
+    GLuint readFramebuffer = 0;
+    bool setUpSharedMemory();
+    bool makeImage(int width, int height);
+    void dropImage();
+    std::string putImage(const Job& job);
+    std::string readWindow(const Job& job);
+};
+
+bool GLSurface::Impl::Presenter::setUpSharedMemory()
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (!hasExtension(extensions, "GL_EXT_read_format_bgra") ||
+        !hasExtension(extensions, "GL_ANGLE_pack_reverse_row_order"))
+        return false;
+    Display* x = info.info.x11.display;
+    XWindowAttributes attributes;
+    if (!XShmQueryExtension(x) || !XGetWindowAttributes(x, info.info.x11.window, &attributes))
+        return false;
+    // 32 bits a pixel, blue first in memory: what GL reads as BGRA.
+    Visual* v = attributes.visual;
+    if (attributes.depth < 24 || v->red_mask != 0xff0000 || v->green_mask != 0xff00 || v->blue_mask != 0xff)
+        return false;
+    display = x;
+    xWindow = info.info.x11.window;
+    visual = v;
+    depth = attributes.depth;
+    gc = XCreateGC(display, xWindow, 0, nullptr);
+    glGenFramebuffers(1, &readFramebuffer);
+    return gc != nullptr && readFramebuffer != 0;
+}
+
+namespace {
+bool s_attachFailed = false;
+
+int noteAttachFailure(Display*, XErrorEvent*)
+{
+    s_attachFailed = true;
+    return 0;
+}
+} // namespace
+
+bool GLSurface::Impl::Presenter::makeImage(int width, int height)
+{
+    if (image && image->width == width && image->height == height)
+        return true;
+    dropImage();
+    image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &segment,
+                            static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (!image)
+        return false;
+    if (image->bits_per_pixel != 32 || image->bytes_per_line != width * 4) {
+        XDestroyImage(image);
+        image = nullptr;
+        return false;
+    }
+    segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
+    if (segment.shmid < 0) {
+        XDestroyImage(image);
+        image = nullptr;
+        return false;
+    }
+    segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+    segment.readOnly = False;
+    // A server on another machine refuses the segment with an X error, which would otherwise end the process.
+    bool attached = false;
+    if (segment.shmaddr != reinterpret_cast<char*>(-1)) {
+        XSync(display, False);
+        s_attachFailed = false;
+        XErrorHandler previous = XSetErrorHandler(noteAttachFailure);
+        attached = XShmAttach(display, &segment);
+        XSync(display, False);
+        XSetErrorHandler(previous);
+        attached = attached && !s_attachFailed;
+    }
+    // Gone with the last detach, even if the process dies.
+    shmctl(segment.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+        if (segment.shmaddr != reinterpret_cast<char*>(-1))
+            shmdt(segment.shmaddr);
+        image->data = nullptr;
+        XDestroyImage(image);
+        image = nullptr;
+        segment = {};
+        return false;
+    }
+    return true;
+}
+
+void GLSurface::Impl::Presenter::dropImage()
+{
+    if (!image)
+        return;
+    XShmDetach(display, &segment);
+    XSync(display, False);
+    shmdt(segment.shmaddr);
+    image->data = nullptr;
+    XDestroyImage(image);
+    image = nullptr;
+    segment = {};
+}
+
+std::string GLSurface::Impl::Presenter::putImage(const Job& job)
+{
+    drainGlErrors();
+    glBindFramebuffer(GL_FRAMEBUFFER, readFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, job.texture, 0);
+    // X wants the top row first.
+    glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, GL_TRUE);
+    glReadPixels(0, 0, job.width, job.height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, image->data);
+    glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, GL_FALSE);
+    const GLenum error = glGetError();
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (error != GL_NO_ERROR) {
+        char text[64];
+        std::snprintf(text, sizeof text, "reading a frame failed (GL error 0x%04X)", error);
+        return text;
+    }
+    XShmPutImage(display, xWindow, gc, image, 0, 0, 0, 0, static_cast<unsigned>(job.width),
+                 static_cast<unsigned>(job.height), False);
+    // The image is written again by the next present.
+    XSync(display, False);
+    return {};
+}
+
+std::string GLSurface::Impl::Presenter::readWindow(const Job& job)
+{
+    XImage* shown = XGetImage(display, xWindow, 0, 0, static_cast<unsigned>(job.width),
+                              static_cast<unsigned>(job.height), AllPlanes, ZPixmap);
+    if (!shown)
+        return "the window cannot be read back";
+    // Bottom row first, RGBA, as GL reads; the window has no alpha.
+    std::vector<unsigned char>& out = *job.readInto;
+    out.resize(static_cast<size_t>(job.width) * job.height * 4);
+    for (int y = 0; y < job.height; ++y) {
+        unsigned char* row = &out[static_cast<size_t>(job.height - 1 - y) * job.width * 4];
+        for (int x = 0; x < job.width; ++x) {
+            const unsigned long pixel = XGetPixel(shown, x, y);
+            row[x * 4] = static_cast<unsigned char>(pixel >> 16);
+            row[x * 4 + 1] = static_cast<unsigned char>(pixel >> 8);
+            row[x * 4 + 2] = static_cast<unsigned char>(pixel);
+            row[x * 4 + 3] = 255;
+        }
+    }
+    XDestroyImage(shown);
+    return {};
+}
+
+void GLSurface::Impl::Presenter::run()
+{
+    const bool ok = SDL_GL_MakeCurrent(window, context) == 0 && build();
+    if (ok && !setUpSharedMemory()) {
+        if (gc)
+            XFreeGC(display, gc);
+        gc = nullptr;
+        display = nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        started = true;
+        ready = ok;
+        if (!ok)
+            error = std::string("the present thread cannot draw: ") + SDL_GetError();
+    }
+    progress.notify_all();
+    while (ok) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            wake.wait(lock, [this] { return stop || !jobs.empty(); });
+            // Everything handed over reaches the window before the thread ends.
+            if (jobs.empty())
+                break;
+            job = jobs.front();
+        }
+        // Without a shared memory image of the size (a server on another machine), the window is drawn.
+        if (display && !job.readInto && !makeImage(job.width, job.height)) {
+            XFreeGC(display, gc);
+            gc = nullptr;
+            display = nullptr;
+        }
+        std::string failure;
+        if (display)
+            failure = job.readInto ? readWindow(job) : putImage(job);
+        else
+            failure = job.readInto ? read(job) : present(job);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            jobs.pop_front();
+            if (job.frame >= 0)
+                inUse[job.frame] = false;
+            if (!failure.empty())
+                error = failure;
+        }
+        progress.notify_all();
+    }
+    if (display) {
+        dropImage();
+        XFreeGC(display, gc);
+    }
+    if (readFramebuffer)
+        glDeleteFramebuffers(1, &readFramebuffer);
+    if (copied)
+        deleteQueries(1, &copied);
+    if (quad)
+        glDeleteBuffers(1, &quad);
+    if (program)
+        glDeleteProgram(program);
+    SDL_GL_MakeCurrent(window, nullptr);
+}
+
+// The program that copies a frame's texture to the whole window, pixel for pixel.
+bool GLSurface::Impl::Presenter::build()
+{
+    static const char* const kVertex = "attribute vec2 a_position;\n"
+                                       "varying vec2 v_texCoord;\n"
+                                       "void main() {\n"
+                                       "    v_texCoord = a_position * 0.5 + 0.5;\n"
+                                       "    gl_Position = vec4(a_position, 0.0, 1.0);\n"
+                                       "}\n";
+    static const char* const kFragment = "precision highp float;\n"
+                                         "varying vec2 v_texCoord;\n"
+                                         "uniform sampler2D u_frame;\n"
+                                         "void main() {\n"
+                                         "    gl_FragColor = texture2D(u_frame, v_texCoord);\n"
+                                         "}\n";
+    const auto compile = [](GLenum type, const char* source) {
+        const GLuint shader = glCreateShader(type);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        GLint ok = 0;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            glDeleteShader(shader);
+            return 0u;
+        }
+        return shader;
+    };
+    const GLuint vertex = compile(GL_VERTEX_SHADER, kVertex);
+    const GLuint fragment = compile(GL_FRAGMENT_SHADER, kFragment);
+    if (vertex && fragment) {
+        program = glCreateProgram();
+        glAttachShader(program, vertex);
+        glAttachShader(program, fragment);
+        glBindAttribLocation(program, 0, "a_position");
+        glLinkProgram(program);
+    }
+    if (vertex)
+        glDeleteShader(vertex);
+    if (fragment)
+        glDeleteShader(fragment);
+    GLint linked = 0;
+    if (program)
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked)
+        return false;
+
+    static const GLfloat kCorners[] = {-1.f, -1.f, 1.f, -1.f, -1.f, 1.f, 1.f, 1.f};
+    glGenBuffers(1, &quad);
+    glBindBuffer(GL_ARRAY_BUFFER, quad);
+    glBufferData(GL_ARRAY_BUFFER, sizeof kCorners, kCorners, GL_STATIC_DRAW);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnableVertexAttribArray(0);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "u_frame"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    // A copy: nothing of the frame may be blended, dithered or clipped away.
+    glDisable(GL_DITHER);
+    glDisable(GL_BLEND);
+    genQueries(1, &copied);
+    return glGetError() == GL_NO_ERROR && copied != 0;
+}
+
+std::string GLSurface::Impl::Presenter::present(const Job& job)
+{
+    drainGlErrors();
+    glViewport(0, 0, job.width, job.height);
+    // Bound again each time: another context's changes to the texture are seen at the next bind.
+    glBindTexture(GL_TEXTURE_2D, job.texture);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    const GLenum error = glGetError();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    queryCounter(copied, GL_TIMESTAMP_EXT);
+    SDL_GL_SwapWindow(window);
+    // The main thread draws into the texture again once it is released. Not glFinish: that would also
+    // wait for the frames the main thread has handed to GL since.
+    GLuint completed = 0;
+    getQueryObject(copied, GL_QUERY_RESULT_EXT, &completed);
+    if (error == GL_NO_ERROR)
+        return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "presenting a frame failed (GL error 0x%04X)", error);
+    return text;
+}
+
+std::string GLSurface::Impl::Presenter::read(const Job& job)
+{
+    std::vector<unsigned char>& out = *job.readInto;
+    out.resize(static_cast<size_t>(job.width) * job.height * 4);
+    drainGlErrors();
+    glReadPixels(0, 0, job.width, job.height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    if (glGetError() == GL_NO_ERROR)
+        return {};
+    out.clear();
+    return "glReadPixels of the window failed";
+}
+
+bool GLSurface::Impl::bindMainContext()
+{
+    if (SDL_GL_MakeCurrent(mainDrawable ? mainDrawable : window, windowContext) != 0) {
+        lastError = std::string("SDL_GL_MakeCurrent failed: ") + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+bool GLSurface::Impl::startPresenter()
+{
+    // A software rasteriser's swap waits on the calling thread for the frame and copies it to the X server;
+    // a GPU's swap does neither, so there the window keeps drawing directly.
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer ||
+        (!strstr(renderer, "llvmpipe") && !strstr(renderer, "softpipe") && !strstr(renderer, "Software Rasterizer")))
+        return false;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (!hasExtension(extensions, "GL_EXT_disjoint_timer_query"))
+        return false;
+    genQueries = reinterpret_cast<PFNGLGENQUERIESEXTPROC>(SDL_GL_GetProcAddress("glGenQueriesEXT"));
+    deleteQueries = reinterpret_cast<PFNGLDELETEQUERIESEXTPROC>(SDL_GL_GetProcAddress("glDeleteQueriesEXT"));
+    queryCounter = reinterpret_cast<PFNGLQUERYCOUNTEREXTPROC>(SDL_GL_GetProcAddress("glQueryCounterEXT"));
+    getQueryObject = reinterpret_cast<PFNGLGETQUERYOBJECTUIVEXTPROC>(SDL_GL_GetProcAddress("glGetQueryObjectuivEXT"));
+    if (!genQueries || !deleteQueries || !queryCounter || !getQueryObject)
+        return false;
+
+    std::string error;
+    for (Target& frame : frames) {
+        if (!buildFramebuffer(width, height, frame, error))
+            return false;
+    }
+    drainGlErrors();
+    genQueries(kFrames, frameDone);
+    if (glGetError() != GL_NO_ERROR || frameDone[kFrames - 1] == 0)
+        return false;
+
+    presenter = std::make_unique<Presenter>();
+    presenter->window = window;
+    presenter->genQueries = genQueries;
+    presenter->deleteQueries = deleteQueries;
+    presenter->queryCounter = queryCounter;
+    presenter->getQueryObject = getQueryObject;
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    presenter->context = SDL_GL_CreateContext(window);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    // EGL lets a surface be current on one thread only, so the main context, which only ever draws into
+    // the frame buffer objects, is current with a hidden window of its own.
+    mainDrawable = SDL_CreateWindow(kWindowTitle, 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    // The present context was made current by its creation; the present thread takes it.
+    if (!mainDrawable || !presenter->context || !bindMainContext())
+        return false;
+    presenter->thread = std::thread([p = presenter.get()] { p->run(); });
+    {
+        std::unique_lock<std::mutex> lock(presenter->mutex);
+        presenter->progress.wait(lock, [this] { return presenter->started; });
+        if (!presenter->ready)
+            return false;
+    }
+    drawing = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, frames[drawing].framebuffer);
+    return true;
+}
+
+// Also undoes a start that failed half way. Leaves the main context current.
+void GLSurface::Impl::stopPresenter()
+{
+    if (presenter) {
+        if (presenter->thread.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(presenter->mutex);
+                presenter->stop = true;
+            }
+            presenter->wake.notify_all();
+            presenter->thread.join();
+        }
+        if (presenter->context) {
+            bindMainContext();
+            SDL_GL_DeleteContext(presenter->context);
+        }
+        presenter.reset();
+    }
+    if (windowContext && bindMainContext()) {
+        for (Target& frame : frames)
+            deleteTargetObjects(frame);
+        if (deleteQueries && frameDone[0])
+            deleteQueries(kFrames, frameDone);
+    }
+    for (GLuint& query : frameDone)
+        query = 0;
+    flushed.clear();
+    drawing = 0;
+    if (mainDrawable) {
+        SDL_Window* hidden = mainDrawable;
+        mainDrawable = nullptr;
+        if (windowContext)
+            bindMainContext();
+        SDL_DestroyWindow(hidden);
+    }
+}
+
+// The main context is current.
+bool GLSurface::Impl::isFrameComplete(int index, bool wait)
+{
+    GLuint value = 0;
+    getQueryObject(frameDone[index], wait ? GL_QUERY_RESULT_EXT : GL_QUERY_RESULT_AVAILABLE_EXT, &value);
+    return wait || value != 0;
+}
+
+// Hands the frames GL has completed to the present thread, in order.
+void GLSurface::Impl::handOverCompleted(bool waitForOldest)
+{
+    while (!flushed.empty()) {
+        const int index = flushed.front();
+        if (!isFrameComplete(index, waitForOldest))
+            break;
+        waitForOldest = false;
+        flushed.pop_front();
+        {
+            std::lock_guard<std::mutex> lock(presenter->mutex);
+            presenter->inUse[index] = true;
+            presenter->jobs.push_back({index, frames[index].colour, width, height, nullptr});
+        }
+        presenter->wake.notify_one();
+    }
+}
+
+// A frame buffer neither waiting for GL nor for the present thread. When there is none, waits for the
+// present thread to release one or, with none handed over, for GL to complete the oldest frame.
+int GLSurface::Impl::takeFreeFrame()
+{
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(presenter->mutex);
+            bool handedOver = false;
+            for (int i = 0; i < kFrames; ++i) {
+                handedOver = handedOver || presenter->inUse[i];
+                if (!presenter->inUse[i] && std::find(flushed.begin(), flushed.end(), i) == flushed.end())
+                    return i;
+            }
+            if (handedOver) {
+                presenter->progress.wait(lock);
+                continue;
+            }
+        }
+        handOverCompleted(true);
+    }
+}
+
+// Everything ended reaches the window; returns when the present thread is idle.
+bool GLSurface::Impl::finishPresent()
+{
+    if (!presenter)
+        return true;
+    while (!flushed.empty())
+        handOverCompleted(true);
+    {
+        std::unique_lock<std::mutex> lock(presenter->mutex);
+        presenter->progress.wait(lock, [this] { return presenter->jobs.empty(); });
+    }
+    return !takePresentError();
+}
+
+// The present thread's failures are told by getLastError. True when there was one.
+bool GLSurface::Impl::takePresentError()
+{
+    std::lock_guard<std::mutex> lock(presenter->mutex);
+    if (presenter->error.empty())
+        return false;
+    lastError = presenter->error;
+    presenter->error.clear();
     return true;
 }
 
 void GLSurface::Impl::destroyWindowed()
 {
+    // The last frame drawn still reaches the window.
+    if (presenter && presenter->ready && bindMainContext())
+        finishPresent();
+    stopPresenter();
     if (windowContext)
         SDL_GL_DeleteContext(windowContext);
     windowContext = nullptr;
@@ -637,11 +1217,9 @@ bool GLSurface::makeCurrent()
     }
     if (_impl->headless)
         return _impl->bindTarget(_impl->target);
-    if (SDL_GL_MakeCurrent(_impl->window, _impl->windowContext) != 0) {
-        _impl->lastError = std::string("SDL_GL_MakeCurrent failed: ") + SDL_GetError();
+    if (!_impl->bindMainContext())
         return false;
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, getFramebuffer());
     return true;
 }
 
@@ -654,7 +1232,37 @@ void GLSurface::swapBuffers()
             glFlush();
         return;
     }
-    SDL_GL_SwapWindow(_impl->window);
+    Impl& d = *_impl;
+    if (!d.presenter) {
+        SDL_GL_SwapWindow(d.window);
+        return;
+    }
+    if (!d.isCurrent() && !makeCurrent())
+        return;
+    d.queryCounter(d.frameDone[d.drawing], GL_TIMESTAMP_EXT);
+    glFlush();
+    d.flushed.push_back(d.drawing);
+    d.handOverCompleted(false);
+    d.drawing = d.takeFreeFrame();
+    glBindFramebuffer(GL_FRAMEBUFFER, d.frames[d.drawing].framebuffer);
+    d.takePresentError();
+}
+
+void GLSurface::presentCompletedFrames()
+{
+    Impl& d = *_impl;
+    if (d.created && !d.headless && d.presenter && !d.flushed.empty() && (d.isCurrent() || makeCurrent()))
+        d.handOverCompleted(false);
+}
+
+bool GLSurface::finishPresent()
+{
+    Impl& d = *_impl;
+    if (!d.created || d.headless || !d.presenter)
+        return true;
+    if (!d.isCurrent() && !makeCurrent())
+        return false;
+    return d.finishPresent();
 }
 
 bool GLSurface::resize(int width, int height)
@@ -677,14 +1285,36 @@ bool GLSurface::resize(int width, int height)
             _impl->lastError = "the offscreen video driver cannot resize a window's GL surface";
             return false;
         }
-        SDL_SetWindowSize(_impl->window, width, height);
+        Impl& d = *_impl;
+        if (d.presenter && (!(d.isCurrent() || makeCurrent()) || !d.finishPresent()))
+            return false;
+        SDL_SetWindowSize(d.window, width, height);
         int w = 0;
         int h = 0;
-        SDL_GL_GetDrawableSize(_impl->window, &w, &h);
-        _impl->width = w;
-        _impl->height = h;
+        SDL_GL_GetDrawableSize(d.window, &w, &h);
+        if (d.presenter && (w != d.width || h != d.height)) {
+            // All frames are made at the new size before the old ones go.
+            Impl::Target fresh[Impl::kFrames];
+            std::string error;
+            for (Impl::Target& frame : fresh) {
+                if (!d.buildFramebuffer(w, h, frame, error)) {
+                    for (Impl::Target& made : fresh)
+                        d.deleteTargetObjects(made);
+                    glBindFramebuffer(GL_FRAMEBUFFER, d.frames[d.drawing].framebuffer);
+                    d.lastError = "cannot resize the window's frame to " + sizeText(w, h) + ": " + error;
+                    return false;
+                }
+            }
+            for (int i = 0; i < Impl::kFrames; ++i) {
+                d.deleteTargetObjects(d.frames[i]);
+                d.frames[i] = fresh[i];
+            }
+            glBindFramebuffer(GL_FRAMEBUFFER, d.frames[d.drawing].framebuffer);
+        }
+        d.width = w;
+        d.height = h;
         if (w != width || h != height) {
-            _impl->lastError = "the window is " + sizeText(w, h) + " instead of " + sizeText(width, height);
+            d.lastError = "the window is " + sizeText(w, h) + " instead of " + sizeText(width, height);
             return false;
         }
         return true;
@@ -721,7 +1351,9 @@ int GLSurface::getHeight() const
 
 unsigned int GLSurface::getFramebuffer() const
 {
-    return _impl->headless ? _impl->target.framebuffer : 0;
+    if (_impl->headless)
+        return _impl->target.framebuffer;
+    return _impl->presenter ? _impl->frames[_impl->drawing].framebuffer : 0;
 }
 
 bool GLSurface::readPixels(int x, int y, int width, int height, unsigned char* rgbaOut)
@@ -771,6 +1403,52 @@ std::vector<unsigned char> GLSurface::readFrameTopDown()
     const size_t rows = static_cast<size_t>(_impl->height);
     std::vector<unsigned char> bottomUp(rowBytes * rows);
     if (!readPixels(0, 0, _impl->width, _impl->height, bottomUp.data()))
+        return {};
+    std::vector<unsigned char> topDown(bottomUp.size());
+    for (size_t row = 0; row < rows; ++row)
+        std::memcpy(&topDown[row * rowBytes], &bottomUp[(rows - 1 - row) * rowBytes], rowBytes);
+    return topDown;
+}
+
+std::vector<unsigned char> GLSurface::readPresentedTopDown()
+{
+    Impl& d = *_impl;
+    if (!d.created || d.headless) {
+        d.lastError = d.created ? "a headless surface presents nothing" : "no surface";
+        return {};
+    }
+    const size_t rowBytes = static_cast<size_t>(d.width) * 4;
+    const size_t rows = static_cast<size_t>(d.height);
+    std::vector<unsigned char> bottomUp;
+    if (d.presenter) {
+        // Behind the frames already handed over, on the context that draws the window.
+        Impl::Presenter& p = *d.presenter;
+        std::unique_lock<std::mutex> lock(p.mutex);
+        p.jobs.push_back({-1, 0, d.width, d.height, &bottomUp});
+        p.wake.notify_one();
+        p.progress.wait(lock, [&p] { return p.jobs.empty(); });
+        if (!p.error.empty()) {
+            d.lastError = p.error;
+            p.error.clear();
+            return {};
+        }
+    } else {
+        if (!d.isCurrent() && !makeCurrent())
+            return {};
+        bottomUp.resize(rowBytes * rows);
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        drainGlErrors();
+        glReadPixels(0, 0, d.width, d.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+        const GLenum error = glGetError();
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+        if (error != GL_NO_ERROR) {
+            d.lastError = "glReadPixels of the window failed";
+            return {};
+        }
+    }
+    if (bottomUp.size() != rowBytes * rows)
         return {};
     std::vector<unsigned char> topDown(bottomUp.size());
     for (size_t row = 0; row < rows; ++row)

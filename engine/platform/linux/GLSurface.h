@@ -8,7 +8,8 @@ namespace kite {
 
 // An OpenGL ES 2.0 context with its drawing surface: RGBA 8888 colour, 24-bit depth, 8-bit stencil.
 // Windowed, it is an SDL window; headless, an EGL pbuffer or, where a pbuffer of the size cannot be
-// had, a frame buffer object on a surfaceless context. Main thread only.
+// had, a frame buffer object on a surfaceless context. Main thread only (a window presents from a thread
+// of its own).
 class GLSurface
 {
 public:
@@ -30,24 +31,36 @@ public:
 
     // Makes the context current and binds the surface's frame buffer.
     bool makeCurrent();
-    // Presents the frame in a window; headless, flushes the commands.
+    // Ends the frame. Headless, flushes the commands. In a window the frame is drawn into one of three
+    // frame buffer objects; a present thread puts it on the window once GL has completed it, while the
+    // caller goes on with the next frame (waiting only when every frame buffer is still in use). After the
+    // call the frame buffer holds no frame the caller may rely on, as a swapped back buffer.
     void swapBuffers();
-    // New size in pixels. Headless, the contents are lost; a window's back buffer takes the new size at
-    // the next swapBuffers. On failure the old surface stays.
+    // Hands the ended frames GL has completed to the window, without waiting. A loop that draws nothing
+    // calls it, or the last frames would not be seen until the next one.
+    void presentCompletedFrames();
+    // Puts every ended frame on the window and returns once it is there. Resize and destroy do it first.
+    // False when the present failed (getLastError()).
+    bool finishPresent();
+    // New size in pixels. The contents are lost. On failure the old surface stays.
     bool resize(int width, int height);
 
     // Frame size in pixels.
     int getWidth() const;
     int getHeight() const;
 
-    // The frame buffer object that stands for the surface (0 when the surface is the default frame buffer).
+    // The frame buffer object the frame is drawn into (0 when it is the default frame buffer). A window's
+    // changes at every swapBuffers.
     unsigned int getFramebuffer() const;
 
-    // Reads the rectangle as GL gives it: RGBA, 4 bytes per pixel, the bottom row first.
+    // Reads the rectangle of the frame being drawn as GL gives it: RGBA, 4 bytes per pixel, the bottom row first.
     // Fails when the rectangle is not inside the frame.
     bool readPixels(int x, int y, int width, int height, unsigned char* rgbaOut);
     // The whole frame, RGBA, the top row first; empty on failure.
     std::vector<unsigned char> readFrameTopDown();
+
+    // What the last present put on the window, RGBA, the top row first; empty headless or on failure.
+    std::vector<unsigned char> readPresentedTopDown();
 
     // The SDL_Window of a windowed surface; null headless or before create.
     void* nativeWindow() const;

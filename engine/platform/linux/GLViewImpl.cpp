@@ -147,20 +147,35 @@ void GLViewImpl::setIMEKeyboardState(bool open)
     }
 }
 
+void GLViewImpl::requestClose()
+{
+    if (_closeRequested)
+        return;
+    _closeRequested = true;
+    if (PlatformHost* host = PlatformHost::peek())
+        host->end();
+}
+
 void GLViewImpl::pollEvents()
 {
     if (!_surface || _surface->isHeadless())
         return;
+    _surface->presentCompletedFrames();
     Application* app = Application::getInstance();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_QUIT:
-            _closeRequested = true;
-            if (PlatformHost* host = PlatformHost::peek())
-                host->end();
+            requestClose();
             break;
         case SDL_WINDOWEVENT:
+            // The surface may keep a hidden window of its own, and SDL only says quit when the last
+            // window closes.
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE && _surface &&
+                event.window.windowID == SDL_GetWindowID(static_cast<SDL_Window*>(_surface->nativeWindow()))) {
+                requestClose();
+                break;
+            }
             if (!app)
                 break;
             switch (event.window.event) {

@@ -43,6 +43,8 @@ protected:
     GLViewImpl();
 
     bool initSurface(const std::string& viewName, int width, int height, bool headless);
+    // The window was closed: the host ends, once.
+    void requestClose();
 
     std::unique_ptr<GLSurface> _surface;
     bool _closeRequested = false;

@@ -26,6 +26,7 @@
 #include "platform/PlatformHost.h"
 #include "platform/linux/DirectorCaller.h"
 #include "platform/linux/FileUtilsLinux.h"
+#include "platform/linux/GLViewImpl.h"
 #include "runtime/Director.h"
 #include "runtime/Engine.h"
 #include "runtime/EventDispatcher.h"
@@ -253,6 +254,27 @@ TEST_F(AppStartUp, TheWindowsLifeReachesTheApplication)
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
     caller->runLoop(-1);
+    EXPECT_EQ(PlatformHost::peek(), nullptr);
+}
+
+// The window's own close event ends the loop: the surface keeps a hidden window of its own, and SDL says
+// quit only when the last window closes.
+TEST_F(AppStartUp, ClosingTheWindowEndsTheLoop)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    folder.write("bundle/server.xml", kServerXml);
+    ASSERT_TRUE(launch(false)) << app->getLaunchError();
+    auto* view = static_cast<GLViewImpl*>(Director::getInstance()->getOpenGLView());
+    ASSERT_NE(view, nullptr);
+    DirectorCaller* caller = DirectorCaller::getInstance();
+    EXPECT_EQ(caller->runLoop(2), 2);
+
+    SDL_Event close = {};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(view->getNativeWindow()));
+    SDL_PushEvent(&close);
+    caller->runLoop(5);
     EXPECT_EQ(PlatformHost::peek(), nullptr);
 }
 

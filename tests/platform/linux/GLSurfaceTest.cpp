@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 #include <png.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -508,7 +509,9 @@ TEST(GlWindowSurfaceTest, WindowDrawsReadsBackAndSwaps)
     EXPECT_NE(surface.nativeWindow(), nullptr);
     EXPECT_EQ(surface.getWidth(), 64);
     EXPECT_EQ(surface.getHeight(), 48);
-    EXPECT_EQ(surface.getFramebuffer(), 0u);
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), surface.getFramebuffer());
     expectColourDepthAndStencilWork(surface);
     clearTo(0, 1, 0, 1);
     EXPECT_TRUE(pixelIs(surface, 63, 47, kGreen));
@@ -530,4 +533,139 @@ TEST(GlWindowSurfaceTest, WindowDrawsReadsBackAndSwaps)
         clearTo(0, 0, 1, 1);
         EXPECT_TRUE(pixelIs(surface, 63, 47, kBlue));
     }
+}
+
+namespace {
+
+// Frames that differ and take the rasteriser a while: 48 overlapping full-frame quads under a last one
+// whose colour and width tell the frame apart, so a frame shown before GL finished it, or another frame's
+// pixels, do not match.
+struct PresentedFrames
+{
+    GLSurface& surface;
+    SolidQuad quad;
+    std::vector<std::vector<unsigned char>> drawn;
+
+    // Draws frame `drawn.size()`, keeps what the engine reads back of it and ends it.
+    void drawAndSwap()
+    {
+        const int n = static_cast<int>(drawn.size());
+        glViewport(0, 0, surface.getWidth(), surface.getHeight());
+        glDisable(GL_BLEND);
+        clearTo(0.1f * (n % 7), 0.2f, 0.9f - 0.1f * (n % 5), 1);
+        for (int i = 0; i < 48; ++i)
+            quad.draw(-1, -1, 1, 1, 0, (i % 3) / 2.0f, (i % 5) / 4.0f, 1.0f - (i % 2));
+        const float right = -1.0f + 0.25f * static_cast<float>(1 + n % 7);
+        quad.draw(-1, -1, right, 1, 0, n % 2 ? 1.0f : 0.0f, 0.5f, n % 3 ? 0.0f : 1.0f);
+        drawn.push_back(surface.readFrameTopDown());
+        ASSERT_FALSE(drawn.back().empty()) << surface.getLastError();
+        surface.swapBuffers();
+    }
+
+    // The frame the window shows: one of those drawn from `lowest` on; its index, or -1 for `before` (what
+    // the window showed before they were drawn; anything when `before` is empty).
+    int shownFrame(int lowest, const std::vector<unsigned char>* before = nullptr)
+    {
+        const std::vector<unsigned char> shown = surface.readPresentedTopDown();
+        EXPECT_FALSE(shown.empty()) << surface.getLastError();
+        for (int i = static_cast<int>(drawn.size()) - 1; i >= lowest && i >= 0; --i) {
+            if (drawn[i] == shown)
+                return i;
+        }
+        if (before && (before->empty() || *before == shown))
+            return -1;
+        std::string near;
+        if (!drawn.empty() && drawn.back().size() == shown.size()) {
+            for (size_t p = 0; p < shown.size(); p += 4) {
+                if (std::memcmp(&shown[p], &drawn.back()[p], 4) != 0) {
+                    near = " (pixel " + std::to_string(p / 4) +
+                           " differs from the last frame's: " + std::to_string(shown[p]) + "," +
+                           std::to_string(shown[p + 1]) + "," + std::to_string(shown[p + 2]) + "," +
+                           std::to_string(shown[p + 3]) + " vs " + std::to_string(drawn.back()[p]) + "," +
+                           std::to_string(drawn.back()[p + 1]) + "," + std::to_string(drawn.back()[p + 2]) + "," +
+                           std::to_string(drawn.back()[p + 3]) + ")";
+                    break;
+                }
+            }
+        }
+        ADD_FAILURE() << "the window shows none of frames " << lowest << ".." << drawn.size() - 1 << near << " "
+                      << shown.size() << " bytes";
+        return -2;
+    }
+};
+
+} // namespace
+
+TEST(GlWindowPresentTest, EveryFrameReachesTheWindowWholeAndInOrder)
+{
+    GLSurface surface;
+    if (!surface.create(320, 200, false))
+        GTEST_SKIP() << "no window with a GL context here: " << surface.getLastError();
+    PresentedFrames frames{surface, {}, {}};
+
+    const auto run = [&](int count, bool knownStart) {
+        const std::vector<unsigned char> before =
+            knownStart ? surface.readPresentedTopDown() : std::vector<unsigned char>();
+        const int first = static_cast<int>(frames.drawn.size());
+        int shown = -1;
+        for (int i = 0; i < count; ++i) {
+            frames.drawAndSwap();
+            // Never a frame not finished, never one older than the window showed before.
+            shown = frames.shownFrame(std::max(shown, first), shown < 0 ? &before : nullptr);
+        }
+        // The last frame ended is on the window once the present is finished.
+        ASSERT_TRUE(surface.finishPresent()) << surface.getLastError();
+        EXPECT_EQ(frames.shownFrame(0), static_cast<int>(frames.drawn.size()) - 1);
+    };
+    run(6, true);
+
+    // A resize (where the video driver allows it); until a frame of the new size is presented, the window's
+    // contents are the window system's.
+    const int before = surface.getWidth();
+    const bool resized = surface.resize(256, 160);
+    if (resized) {
+        EXPECT_EQ(surface.getWidth(), 256);
+        EXPECT_EQ(surface.getHeight(), 160);
+        frames.drawn.clear();
+    } else {
+        EXPECT_EQ(surface.getWidth(), before);
+    }
+    run(5, !resized);
+
+    // Frames ended back to back, read only at the end: the last one shows.
+    for (int i = 0; i < 7; ++i)
+        frames.drawAndSwap();
+    ASSERT_TRUE(surface.finishPresent()) << surface.getLastError();
+    EXPECT_EQ(frames.shownFrame(0), static_cast<int>(frames.drawn.size()) - 1);
+}
+
+TEST(GlWindowPresentTest, ShutdownWithFramesInFlightIsClean)
+{
+    for (int inFlight : {1, 2, 5}) {
+        GLSurface surface;
+        if (!surface.create(320, 200, false))
+            GTEST_SKIP() << "no window with a GL context here: " << surface.getLastError();
+        {
+            PresentedFrames frames{surface, {}, {}};
+            for (int i = 0; i < inFlight; ++i)
+                frames.drawAndSwap();
+        }
+        // Joins the present thread with the last frames still on their way; a second destroy is harmless.
+        surface.destroy();
+        EXPECT_FALSE(surface.isCreated());
+        surface.destroy();
+        surface.swapBuffers();
+        EXPECT_TRUE(surface.finishPresent());
+        EXPECT_TRUE(surface.readPresentedTopDown().empty());
+    }
+    // A window made again after all that works as the first one did.
+    GLSurface again;
+    ASSERT_TRUE(again.create(64, 48, false)) << again.getLastError();
+    clearTo(0, 1, 0, 1);
+    EXPECT_TRUE(pixelIs(again, 63, 47, kGreen));
+    again.swapBuffers();
+    ASSERT_TRUE(again.finishPresent()) << again.getLastError();
+    const std::vector<unsigned char> shown = again.readPresentedTopDown();
+    ASSERT_EQ(shown.size(), size_t(64) * 48 * 4);
+    EXPECT_TRUE(rgbaNear(&shown[0], kGreen, 0));
 }
