@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -1011,7 +1012,12 @@ bool GLSurface::Impl::startPresenter()
     // The present context was made current by its creation; the present thread takes it.
     if (!mainDrawable || !presenter->context || !bindMainContext())
         return false;
-    presenter->thread = std::thread([p = presenter.get()] { p->run(); });
+    try {
+        presenter->thread = std::thread([p = presenter.get()] { p->run(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the caller undoes the start and the window draws directly.
+        return false;
+    }
     {
         std::unique_lock<std::mutex> lock(presenter->mutex);
         presenter->progress.wait(lock, [this] { return presenter->started; });

@@ -512,6 +512,11 @@ TEST(GlWindowSurfaceTest, WindowDrawsReadsBackAndSwaps)
     GLint bound = -1;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     EXPECT_EQ(static_cast<GLuint>(bound), surface.getFramebuffer());
+    // A software rasteriser's window draws into frame buffer objects that a present thread shows.
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer && strstr(renderer, "llvmpipe")) {
+        EXPECT_NE(surface.getFramebuffer(), 0u) << "the present thread did not start";
+    }
     expectColourDepthAndStencilWork(surface);
     clearTo(0, 1, 0, 1);
     EXPECT_TRUE(pixelIs(surface, 63, 47, kGreen));
