@@ -346,6 +346,16 @@ TEST_F(GlNodeVisitPathTest, PlainNodesDrawWhatTheGeneralVisitDraws)
 // The short path's product leaves out the terms that are products with exact zeros; the full product adds
 // them, and -0 + +0 is +0. So a sprite mirrored in x under an upright parent is handed -0 at m[1] when its
 // visit took the short path and +0 when it took the general one: the sign shows which path ran.
+// For a plain sprite (views[0]) and a subclass one (views[1]), both mirrored in x: only the plain one took the
+// short path.
+void expectOnlyThePlainSpriteTookTheShortPath(const std::vector<Mat4>& views)
+{
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_EQ(views[0].m[1], 0.f);
+    EXPECT_TRUE(std::signbit(views[0].m[1])) << "the plain sprite was visited on the short path";
+    EXPECT_FALSE(std::signbit(views[1].m[1])) << "the subclass sprite was visited the general way";
+}
+
 TEST_F(GlNodeVisitPathTest, ChildlessPlainSpritesUnderAPlainParentTakeTheShortPath)
 {
     Texture2D* texture = quadrantTexture();
@@ -370,9 +380,7 @@ TEST_F(GlNodeVisitPathTest, ChildlessPlainSpritesUnderAPlainParentTakeTheShortPa
     const std::vector<Mat4> views = drawnModelViews(scene);
     ASSERT_EQ(views.size(), 2u);
     EXPECT_TRUE(sameMatrix(views[0], views[1]));
-    EXPECT_EQ(views[0].m[1], 0.f);
-    EXPECT_TRUE(std::signbit(views[0].m[1])) << "the plain sprite was visited on the short path";
-    EXPECT_FALSE(std::signbit(views[1].m[1])) << "the subclass sprite was visited the general way";
+    expectOnlyThePlainSpriteTookTheShortPath(views);
 }
 
 // Whether a matrix does more than scale and move: an entry off the diagonal of its 3×3 part.
@@ -461,11 +469,7 @@ TEST_F(GlNodeVisitPathTest, TurnsAndSkewsSetOnDrawnSpritesShowAndGoAgain)
         for (Sprite* sprite : {plain, static_cast<Sprite*>(reference)})
             sprite->setScaleX(-1.f);
         director->mainLoop();
-        views = drawnModelViews(scene);
-        ASSERT_EQ(views.size(), 2u);
-        EXPECT_EQ(views[0].m[1], 0.f);
-        EXPECT_TRUE(std::signbit(views[0].m[1])) << "the plain sprite is back on the short path";
-        EXPECT_FALSE(std::signbit(views[1].m[1])) << "the subclass sprite was visited the general way";
+        expectOnlyThePlainSpriteTookTheShortPath(drawnModelViews(scene));
     }
 }
 

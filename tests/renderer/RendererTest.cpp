@@ -492,15 +492,8 @@ TEST_P(GlRendererPathTest, ChangesAfterASkippedUploadShow)
     const BufferPath& path = GetParam();
     initRenderer(path.extensions);
     // Two texels, red on the left half, blue on the right.
-    GLuint redBlue = 0;
-    glGenTextures(1, &redBlue);
-    GL::bindTexture2D(redBlue);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     const unsigned char texels[8] = {255, 0, 0, 255, 0, 0, 255, 255};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    const GLuint redBlue = makeTexture(texels, 2, 1);
 
     // Quad a (x 8..24) and quad b (x 16..32) overlap on x 16..24; the later one covers the overlap.
     struct Quad
@@ -561,7 +554,6 @@ TEST_P(GlRendererPathTest, ChangesAfterASkippedUploadShow)
             expectPixelNear(xs[k], 12, p[0], p[1], p[2], p[3]);
         }
     }
-    GL::deleteTexture(redBlue);
 }
 
 // A command of one quad among triangles, larger quad commands, skipped and empty ones keeps its place: each

@@ -50,6 +50,13 @@ void RenderTestFixture::initRenderer(const char* extensions)
 
 unsigned int RenderTestFixture::makeTexture(const Color4B& color)
 {
+    const unsigned char pixels[16] = {color.r, color.g, color.b, color.a, color.r, color.g, color.b, color.a,
+                                      color.r, color.g, color.b, color.a, color.r, color.g, color.b, color.a};
+    return makeTexture(pixels, 2, 2);
+}
+
+unsigned int RenderTestFixture::makeTexture(const unsigned char* rgba, int width, int height)
+{
     GLuint texture = 0;
     glGenTextures(1, &texture);
     GL::bindTexture2D(texture);
@@ -57,9 +64,7 @@ unsigned int RenderTestFixture::makeTexture(const Color4B& color)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    const unsigned char pixels[16] = {color.r, color.g, color.b, color.a, color.r, color.g, color.b, color.a,
-                                      color.r, color.g, color.b, color.a, color.r, color.g, color.b, color.a};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     textures.push_back(texture);
     return texture;
 }

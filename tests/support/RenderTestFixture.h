@@ -29,6 +29,8 @@ protected:
     void initRenderer(const char* extensions = nullptr);
     // A 2x2 texture of one colour, deleted after the test.
     unsigned int makeTexture(const Color4B& color);
+    // A texture of the given RGBA texels (nearest filtering, clamped), deleted after the test.
+    unsigned int makeTexture(const unsigned char* rgba, int width, int height);
     static V3F_C4B_T2F_Quad makeQuad(float x, float y, float w, float h, const Color4B& color);
     static GLProgramState* sharedState(const char* programKey);
 
