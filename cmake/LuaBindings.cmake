@@ -47,18 +47,18 @@ if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "tools/bindgen: bad configuration")
 endif()
 
-add_custom_command(
-  OUTPUT ${KITE_BINDINGS_MANIFEST} ${KITE_BINDINGS_OUTPUTS}
-  COMMAND ${KITE_BINDGEN_PYTHON} ${KITE_BINDGEN_DIR}/bindgen.py
-          --source-root ${CMAKE_SOURCE_DIR} --out-dir ${KITE_BINDGEN_OUT}
-          --depfile ${KITE_BINDGEN_OUT}/bindings.d
-          ${KITE_BINDGEN_CONFIGS}
-  DEPENDS ${KITE_BINDGEN_CONFIGS} ${KITE_BINDGEN_SCRIPTS}
-  DEPFILE ${KITE_BINDGEN_OUT}/bindings.d
-  COMMENT "Generating the Lua bindings"
-  VERBATIM)
-
 function(kite_add_lua_bindings target)
+  # In the directory of the target that compiles the outputs, as CMake asks.
+  add_custom_command(
+    OUTPUT ${KITE_BINDINGS_MANIFEST} ${KITE_BINDINGS_OUTPUTS}
+    COMMAND ${KITE_BINDGEN_PYTHON} ${KITE_BINDGEN_DIR}/bindgen.py
+            --source-root ${CMAKE_SOURCE_DIR} --out-dir ${KITE_BINDGEN_OUT}
+            --depfile ${KITE_BINDGEN_OUT}/bindings.d
+            ${KITE_BINDGEN_CONFIGS}
+    DEPENDS ${KITE_BINDGEN_CONFIGS} ${KITE_BINDGEN_SCRIPTS}
+    DEPFILE ${KITE_BINDGEN_OUT}/bindings.d
+    COMMENT "Generating the Lua bindings"
+    VERBATIM)
   get_target_property(_own ${target} SOURCES)
   set_source_files_properties(${_own} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_sources(${target} PRIVATE ${KITE_BINDINGS_MANIFEST} ${KITE_BINDINGS_OUTPUTS})
@@ -80,15 +80,14 @@ execute_process(
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "tools/bindgen: bad game binding configuration")
 endif()
-add_custom_command(
-  OUTPUT ${KITE_GAME_BINDINGS_OUTPUTS}
-  COMMAND ${KITE_BINDGEN_PYTHON} ${KITE_BINDGEN_DIR}/bindgen.py --out-dir ${KITE_GAME_BINDGEN_OUT}
-          ${KITE_GAME_BINDGEN_CONFIGS}
-  DEPENDS ${KITE_GAME_BINDGEN_CONFIGS} ${KITE_BINDGEN_DIR}/bindgen.py ${KITE_BINDGEN_DIR}/toluagen.py
-  COMMENT "Generating the game's Lua API"
-  VERBATIM)
-
 function(kite_add_game_bindings target)
+  add_custom_command(
+    OUTPUT ${KITE_GAME_BINDINGS_OUTPUTS}
+    COMMAND ${KITE_BINDGEN_PYTHON} ${KITE_BINDGEN_DIR}/bindgen.py --out-dir ${KITE_GAME_BINDGEN_OUT}
+            ${KITE_GAME_BINDGEN_CONFIGS}
+    DEPENDS ${KITE_GAME_BINDGEN_CONFIGS} ${KITE_BINDGEN_DIR}/bindgen.py ${KITE_BINDGEN_DIR}/toluagen.py
+    COMMENT "Generating the game's Lua API"
+    VERBATIM)
   target_sources(${target} PRIVATE ${KITE_GAME_BINDINGS_OUTPUTS})
   target_include_directories(${target} PRIVATE ${KITE_GAME_BINDGEN_OUT})
 endfunction()

@@ -12,7 +12,7 @@ class HttpClient;
 class HttpResponse;
 
 using SEL_HttpResponse = void (Ref::*)(HttpClient* client, HttpResponse* response);
-using ccHttpRequestCallback = std::function<void(HttpClient* client, HttpResponse* response)>;
+using ktHttpRequestCallback = std::function<void(HttpClient* client, HttpResponse* response)>;
 
 // One HTTP request as a caller prepares it for HttpClient. Main thread only.
 class HttpRequest : public Ref
@@ -44,10 +44,10 @@ public:
 
     // The target is retained until the request dies.
     void setResponseCallback(Ref* target, SEL_HttpResponse selector);
-    void setResponseCallback(const ccHttpRequestCallback& callback) { _callback = callback; }
+    void setResponseCallback(const ktHttpRequestCallback& callback) { _callback = callback; }
     Ref* getTarget() const { return _target; }
     SEL_HttpResponse getSelector() const { return _selector; }
-    const ccHttpRequestCallback& getCallback() const { return _callback; }
+    const ktHttpRequestCallback& getCallback() const { return _callback; }
 
     // Each entry "Name:value".
     void setHeaders(const std::vector<std::string>& headers) { _headers = headers; }
@@ -60,7 +60,7 @@ private:
     std::string _tag;
     Ref* _target = nullptr;
     SEL_HttpResponse _selector = nullptr;
-    ccHttpRequestCallback _callback;
+    ktHttpRequestCallback _callback;
     std::vector<std::string> _headers;
 };
 

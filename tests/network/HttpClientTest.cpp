@@ -3,6 +3,8 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/Scheduler.h"
@@ -358,4 +360,19 @@ TEST(HttpHeaderText, CollectsTheFinalResponsesFields)
         EXPECT_EQ(header.statusCode(), c.code);
         EXPECT_EQ(header.text(c.code), c.text);
     }
+}
+
+// The callback type carries the project's prefix; the getter hands back the same function.
+TEST(HttpRequestCallback, IsTheProjectsNamedFunctionType)
+{
+    static_assert(std::is_same_v<std::decay_t<decltype(std::declval<HttpRequest&>().getCallback())>,
+                                 kite::network::ktHttpRequestCallback>);
+    auto* request = new HttpRequest();
+    int calls = 0;
+    kite::network::ktHttpRequestCallback callback = [&calls](HttpClient*, HttpResponse*) { ++calls; };
+    request->setResponseCallback(callback);
+    ASSERT_TRUE(request->getCallback());
+    request->getCallback()(nullptr, nullptr);
+    EXPECT_EQ(calls, 1);
+    request->release();
 }
