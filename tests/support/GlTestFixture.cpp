@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/linux/GLSurface.h"
+#include "platform/linux/egl/GLSurface.h"
 #include "renderer/GLStateCache.h"
 
 namespace kite::test {
