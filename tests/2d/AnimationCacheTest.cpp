@@ -12,7 +12,7 @@
 #include "platform/FileUtils.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "renderer/Texture2D.h"
-#include "support/RenderTestFixture.h"
+#include "support/DirectorRenderTestFixture.h"
 
 using namespace kite;
 
@@ -21,12 +21,12 @@ namespace {
 // Bundle folder of the animation files made by tools/make_sprite_fixtures.py.
 const std::string kSprites = std::string(KITE_TEST_FIXTURES) + "/sprites/";
 
-class GlAnimationCacheTest : public test::RenderTestFixture
+class GlAnimationCacheTest : public test::DirectorRenderTestFixture
 {
 protected:
     void SetUp() override
     {
-        RenderTestFixture::SetUp();
+        DirectorRenderTestFixture::SetUp();
         if (HasFatalFailure())
             return;
         FileUtilsLinux::setBundlePath(kSprites);
@@ -40,7 +40,7 @@ protected:
     {
         AnimationCache::destroyInstance();
         SpriteFrameCache::destroyInstance();
-        RenderTestFixture::TearDown();
+        DirectorRenderTestFixture::TearDown();
         FileUtilsLinux::setBundlePath("");
     }
     // Adds the animations of a fixture file as if they had been read from anims/walk.plist.

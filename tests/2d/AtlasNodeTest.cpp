@@ -8,13 +8,13 @@
 #include "platform/Image.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
-#include "support/RenderTestFixture.h"
+#include "support/DirectorRenderTestFixture.h"
 
 using namespace kite;
 
 namespace {
 
-class GlAtlasNodeTest : public test::RenderTestFixture
+class GlAtlasNodeTest : public test::DirectorRenderTestFixture
 {
 protected:
     Texture2D* texture(const std::string& key, int width, int height, bool premultiplied)

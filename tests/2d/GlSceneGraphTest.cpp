@@ -23,7 +23,7 @@
 #include "renderer/QuadCommand.h"
 #include "renderer/Renderer.h"
 #include "support/PrintCase.h"
-#include "support/RenderTestFixture.h"
+#include "support/DirectorRenderTestFixture.h"
 #include "support/TempFolder.h"
 
 using namespace kite;
@@ -316,7 +316,7 @@ TEST_F(GlSceneGraphTest, CapturedScreenIsUpright)
     }
 }
 
-class GlCaptureWithoutViewTest : public kite::test::RenderTestFixture
+class GlCaptureWithoutViewTest : public kite::test::DirectorRenderTestFixture
 {
 };
 

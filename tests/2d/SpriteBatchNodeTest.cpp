@@ -10,18 +10,18 @@
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
 #include "renderer/TextureCache.h"
-#include "support/RenderTestFixture.h"
+#include "support/DirectorRenderTestFixture.h"
 
 using namespace kite;
 
 namespace {
 
-class GlSpriteBatchNodeTest : public test::RenderTestFixture
+class GlSpriteBatchNodeTest : public test::DirectorRenderTestFixture
 {
 protected:
     void SetUp() override
     {
-        RenderTestFixture::SetUp();
+        DirectorRenderTestFixture::SetUp();
         if (HasFatalFailure())
             return;
         const unsigned char pixels[16] = {255, 255, 255, 255, 255, 255, 255, 255,

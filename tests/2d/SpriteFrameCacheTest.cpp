@@ -12,7 +12,7 @@
 #include "platform/linux/FileUtilsLinux.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
-#include "support/RenderTestFixture.h"
+#include "support/DirectorRenderTestFixture.h"
 #include "support/TempFolder.h"
 
 using namespace kite;
@@ -38,12 +38,12 @@ std::string frames(const std::string& entries)
     return "<key>frames</key><dict>" + entries + "</dict>\n";
 }
 
-class GlSpriteFrameCacheTest : public test::RenderTestFixture
+class GlSpriteFrameCacheTest : public test::DirectorRenderTestFixture
 {
 protected:
     void SetUp() override
     {
-        RenderTestFixture::SetUp();
+        DirectorRenderTestFixture::SetUp();
         if (HasFatalFailure())
             return;
         FileUtilsLinux::setBundlePath(kSprites);
@@ -53,7 +53,7 @@ protected:
     void TearDown() override
     {
         SpriteFrameCache::destroyInstance();
-        RenderTestFixture::TearDown();
+        DirectorRenderTestFixture::TearDown();
         FileUtilsLinux::setBundlePath("");
     }
 

@@ -26,7 +26,7 @@
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
 #include "renderer/TextureCache.h"
-#include "support/RenderTestFixture.h"
+#include "support/DirectorRenderTestFixture.h"
 
 using namespace kite;
 
@@ -67,7 +67,7 @@ void expectAt(const Vec3& v, float x, float y, float z)
     EXPECT_FLOAT_EQ(v.z, z);
 }
 
-using GlSpriteTest = test::RenderTestFixture;
+using GlSpriteTest = test::DirectorRenderTestFixture;
 
 struct CoordCase
 {

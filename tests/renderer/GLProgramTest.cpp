@@ -18,7 +18,7 @@
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "support/GlCallRecorder.h"
-#include "support/RenderTestFixture.h"
+#include "support/DirectorRenderTestFixture.h"
 
 using namespace kite;
 using kite::test::GlCallRecorder;
@@ -111,7 +111,7 @@ void expectMatrixNear(const std::vector<float>& actual, const float* expected, i
         EXPECT_NEAR(actual[static_cast<size_t>(i)], expected[i], 1e-4) << "element " << i;
 }
 
-class GlProgramTest : public test::RenderTestFixture
+class GlProgramTest : public test::DirectorRenderTestFixture
 {
 };
 

@@ -27,7 +27,7 @@
 #include "renderer/Renderer.h"
 #include "renderer/VertexBuffer.h"
 #include "support/GlCallRecorder.h"
-#include "support/RenderTestFixture.h"
+#include "support/DirectorRenderTestFixture.h"
 
 using namespace kite;
 using kite::test::GlCallRecorder;
@@ -49,12 +49,12 @@ std::ostream& operator<<(std::ostream& out, const Protocol& p)
     return out << "pre " << p.pre << ", batch " << p.batch << ", post " << p.post;
 }
 
-class GlMeshCommandTest : public test::RenderTestFixture
+class GlMeshCommandTest : public test::DirectorRenderTestFixture
 {
 protected:
     void SetUp() override
     {
-        RenderTestFixture::SetUp();
+        DirectorRenderTestFixture::SetUp();
         if (HasFatalFailure())
             return;
         // The square (8, 8)-(24, 24) as two indexed triangles.
@@ -70,7 +70,7 @@ protected:
     void TearDown() override
     {
         meshes.clear();
-        RenderTestFixture::TearDown();
+        DirectorRenderTestFixture::TearDown();
     }
 
     // A program state of one of the 3D programs reading positions from the vertex buffer.

@@ -25,7 +25,7 @@
 #include "renderer/Renderer.h"
 #include "renderer/TrianglesCommand.h"
 #include "support/GlCallRecorder.h"
-#include "support/RenderTestFixture.h"
+#include "support/DirectorRenderTestFixture.h"
 
 using namespace kite;
 using kite::test::GlCallRecorder;
@@ -33,12 +33,12 @@ using kite::test::LogCapture;
 
 namespace {
 
-class GlRendererTest : public test::RenderTestFixture
+class GlRendererTest : public test::DirectorRenderTestFixture
 {
 protected:
     void SetUp() override
     {
-        RenderTestFixture::SetUp();
+        DirectorRenderTestFixture::SetUp();
         if (HasFatalFailure())
             return;
         white = makeTexture(Color4B::WHITE);

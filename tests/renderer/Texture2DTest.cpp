@@ -22,7 +22,7 @@
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "support/GlCallRecorder.h"
-#include "support/RenderTestFixture.h"
+#include "support/DirectorRenderTestFixture.h"
 
 using namespace kite;
 using kite::test::GlCallRecorder;
@@ -258,13 +258,13 @@ Image* rgbaImage(int width, int height, const std::vector<unsigned char>& pixels
     return image;
 }
 
-class GlTexture2DTest : public test::RenderTestFixture
+class GlTexture2DTest : public test::DirectorRenderTestFixture
 {
 protected:
     void TearDown() override
     {
         Texture2D::setDefaultAlphaPixelFormat(PF::AUTO);
-        RenderTestFixture::TearDown();
+        DirectorRenderTestFixture::TearDown();
     }
 
     // The texture drawn at 1:1 with its bottom-left corner at (x, y).
@@ -647,13 +647,13 @@ TEST_F(GlTexture2DTest, ATexturedQuadShowsTheTexturesColours)
 
 namespace {
 
-class GlTextureTextTest : public test::RenderTestFixture
+class GlTextureTextTest : public test::DirectorRenderTestFixture
 {
 protected:
     void SetUp() override
     {
         setenv("FONTCONFIG_FILE", KITE_TEST_FIXTURES "/fonts/fonts.conf", 1);
-        test::RenderTestFixture::SetUp();
+        test::DirectorRenderTestFixture::SetUp();
     }
 };
 

@@ -17,7 +17,7 @@
 #include "platform/linux/FileUtilsLinux.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
-#include "support/RenderTestFixture.h"
+#include "support/DirectorRenderTestFixture.h"
 #include "support/TempFolder.h"
 
 using namespace kite;
@@ -114,14 +114,14 @@ TEST(TextureCostTest, CostsAndTotalsDoNotWrapAt32Bits)
     small->release();
 }
 
-class GlTextureCacheTest : public test::RenderTestFixture
+class GlTextureCacheTest : public test::DirectorRenderTestFixture
 {
 protected:
     void SetUp() override
     {
         ASSERT_FALSE(temp.path().empty());
         FileUtilsLinux::setBundlePath(temp.path());
-        RenderTestFixture::SetUp();
+        DirectorRenderTestFixture::SetUp();
         if (HasFatalFailure())
             return;
         files = CountingFileUtils::install();
@@ -134,7 +134,7 @@ protected:
             cache->waitForQuit();
             cache->release();
         }
-        RenderTestFixture::TearDown();
+        DirectorRenderTestFixture::TearDown();
         FileUtilsLinux::setBundlePath("");
     }
 

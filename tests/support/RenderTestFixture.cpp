@@ -2,17 +2,84 @@
 
 #include <GLES2/gl2.h>
 
+#include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
-#include "runtime/Director.h"
-#include "runtime/Engine.h"
-#include "base/Log.h"
+#include "base/Scheduler.h"
+#include "math/Size.h"
 #include "math/Mat4.h"
+#include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
+#include "renderer/GLProgramStateCache.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/RenderHost.h"
 #include "renderer/Renderer.h"
 #include "support/GlCallRecorder.h"
 
 namespace kite::test {
+
+// What a director without a view and without a scene gives the renderer: identity matrix stacks,
+// no frames yet, a 60 Hz interval, scale 1, a zero window that culls, no lights.
+class TestRenderHost : public RenderHost
+{
+public:
+    TestRenderHost() : _renderer(new Renderer()), _scheduler(new Scheduler())
+    {
+        resetMatrixStack();
+        setRenderHost(this);
+    }
+
+    ~TestRenderHost()
+    {
+        // In the order the director's purge keeps: cached objects, the caches, then the renderer.
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        GLProgramCache::destroyInstance();
+        GLProgramStateCache::destroyInstance();
+        delete _renderer;
+        _scheduler->release();
+        GL::invalidateStateCache();
+        setRenderHost(nullptr);
+    }
+
+    void setMatrix(MATRIX_STACK_TYPE type, const Mat4& matrix) { _matrices[static_cast<int>(type)] = matrix; }
+
+    void pause() override {}
+    void resume() override {}
+    void end() override {}
+    void mainLoop() override {}
+    GLView* getOpenGLView() override { return nullptr; }
+    Scheduler* getScheduler() const override { return _scheduler; }
+    void dispatchEvent(Event*) override {}
+    Vec2 convertToGL(const Vec2& point) override { return point; }
+    void onDesignResolutionChanged(const Size&) override {}
+
+    Renderer* getRenderer() const override { return _renderer; }
+    const Mat4& getMatrix(MATRIX_STACK_TYPE type) const override { return _matrices[static_cast<int>(type)]; }
+    void resetMatrixStack() override
+    {
+        for (Mat4& matrix : _matrices)
+            matrix = Mat4::IDENTITY;
+    }
+    unsigned int getTotalFrames() const override { return 0; }
+    double getAnimationInterval() const override { return 1.0 / 60; }
+    float getContentScaleFactor() const override { return 1.f; }
+    const Size& getWinSize() const override { return _winSize; }
+    bool getDepthInVisitingView(const Mat4&, float&) const override { return false; }
+    bool getCullingWinSize(Size& winSize) const override
+    {
+        winSize = _winSize;
+        return true;
+    }
+    void gatherLights(std::vector<LightSource>& lights) const override { lights.clear(); }
+
+private:
+    Renderer* _renderer;
+    Scheduler* _scheduler;
+    Mat4 _matrices[3];
+    Size _winSize;
+};
+
+RenderTestFixture::RenderTestFixture() = default;
+RenderTestFixture::~RenderTestFixture() = default;
 
 void RenderTestFixture::SetUp()
 {
@@ -21,13 +88,13 @@ void RenderTestFixture::SetUp()
         return;
     // The fixture's reset of GL state went around the cache.
     GL::invalidateStateCache();
-    director = Director::getInstance();
+    host = makeHost();
     Configuration::getInstance()->gatherGPUInfo();
     Mat4 projection;
     Mat4::createOrthographicOffCenter(0, static_cast<float>(width()), 0, static_cast<float>(height()), -1024, 1024,
                                       &projection);
-    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
-    renderer = director->getRenderer();
+    loadProjection(projection);
+    renderer = host->getRenderer();
 }
 
 void RenderTestFixture::TearDown()
@@ -37,8 +104,25 @@ void RenderTestFixture::TearDown()
         GL::deleteTexture(texture);
     textures.clear();
     GlCallRecorder::showAllProcAddresses();
-    // Purging resets the GL caches and deletes the renderer's buffers in this context.
-    shutdownEngine();
+    releaseHost();
+    host = nullptr;
+    renderer = nullptr;
+}
+
+RenderHost* RenderTestFixture::makeHost()
+{
+    ownHost = std::make_unique<TestRenderHost>();
+    return ownHost.get();
+}
+
+void RenderTestFixture::loadProjection(const Mat4& projection)
+{
+    ownHost->setMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
+}
+
+void RenderTestFixture::releaseHost()
+{
+    ownHost.reset();
 }
 
 void RenderTestFixture::initRenderer(const char* extensions)

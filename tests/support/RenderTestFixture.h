@@ -2,6 +2,7 @@
 
 #include "support/LogCapture.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,19 +10,26 @@
 #include "support/GlTestFixture.h"
 
 namespace kite {
-class Director;
 class GLProgramState;
+class Mat4;
+class RenderHost;
 class Renderer;
 } // namespace kite
 
 namespace kite::test {
 
-// A director without a view whose renderer draws into the shared headless surface: GPU facts gathered,
-// GL caches fresh, a projection of one unit per pixel with the origin at the bottom left. The director,
-// its renderer and the program caches are torn down after every test.
+class TestRenderHost;
+
+// A renderer drawing into the shared headless surface: GPU facts gathered, GL caches fresh, a
+// projection of one unit per pixel with the origin at the bottom left. Its host is a small one of the
+// fixture's own, so the renderer's suites need nothing above the renderer; DirectorRenderTestFixture
+// puts a director in its place. Host, renderer and program caches are torn down after every test.
 class RenderTestFixture : public GlTestFixture
 {
 protected:
+    RenderTestFixture();
+    ~RenderTestFixture() override;
+
     void SetUp() override;
     void TearDown() override;
 
@@ -34,11 +42,17 @@ protected:
     static V3F_C4B_T2F_Quad makeQuad(float x, float y, float w, float h, const Color4B& color);
     static GLProgramState* sharedState(const char* programKey);
 
-    Director* director = nullptr;
+    // The host the renderer draws for, made in SetUp, and how its projection is set and it goes.
+    virtual RenderHost* makeHost();
+    virtual void loadProjection(const Mat4& projection);
+    virtual void releaseHost();
+
+    RenderHost* host = nullptr;
     Renderer* renderer = nullptr;
 
 private:
     std::vector<unsigned int> textures;
+    std::unique_ptr<TestRenderHost> ownHost;
 };
 
 } // namespace kite::test
