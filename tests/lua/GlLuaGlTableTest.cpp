@@ -14,8 +14,8 @@
 
 #include "2d/Scene.h"
 #include "base/ScriptEngineManager.h"
-#include "lua/LuaEngine.h"
-#include "lua/LuaStack.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaStack.h"
 #include "renderer/GLStateCache.h"
 
 using namespace kite;
