@@ -635,12 +635,33 @@ int vertexAttribPointer(lua_State* L)
     return 0;
 }
 
+// The state cache's entry a capability switch changes, none for what the cache does not keep.
+uint32_t capabilityEntry(GLenum capability)
+{
+    switch (capability) {
+    case GL_BLEND:
+        return GL::STATE_BLEND;
+    case GL_DEPTH_TEST:
+        return GL::STATE_DEPTH;
+    case GL_SCISSOR_TEST:
+        return GL::STATE_SCISSOR;
+    case GL_STENCIL_TEST:
+        return GL::STATE_STENCIL;
+    default:
+        return 0;
+    }
+}
+
+// Every entry calls GL as it is. Those that change what the engine's state cache keeps (program,
+// textures, blending, attribute arrays, depth, scissor, stencil, colour writes) then make the cache
+// forget it, so that the engine's next draw sets its own state instead of trusting a stale entry.
 const luaL_Reg kGlFunctions[] = {
     {"getSupportedExtensions", getSupportedExtensions},
     {"activeTexture",
      [](lua_State* L) {
          checkArguments(L, "n", "glActiveTexture");
          glActiveTexture(u32(L, 1));
+         GL::forgetState(GL::STATE_TEXTURES);
          return 0;
      }},
     {"_attachShader",
@@ -677,6 +698,7 @@ const luaL_Reg kGlFunctions[] = {
      [](lua_State* L) {
          checkArguments(L, "nn", "glBindTexture");
          glBindTexture(u32(L, 1), u32(L, 2));
+         GL::forgetState(GL::STATE_TEXTURES);
          return 0;
      }},
     {"blendColor",
@@ -701,12 +723,14 @@ const luaL_Reg kGlFunctions[] = {
      [](lua_State* L) {
          checkArguments(L, "nn", "glBlendFunc");
          glBlendFunc(u32(L, 1), u32(L, 2));
+         GL::forgetState(GL::STATE_BLEND);
          return 0;
      }},
     {"blendFuncSeparate",
      [](lua_State* L) {
          checkArguments(L, "nnnn", "glBlendFuncSeparate");
          glBlendFuncSeparate(u32(L, 1), u32(L, 2), u32(L, 3), u32(L, 4));
+         GL::forgetState(GL::STATE_BLEND);
          return 0;
      }},
     {"bufferData", bufferData},
@@ -744,6 +768,7 @@ const luaL_Reg kGlFunctions[] = {
      [](lua_State* L) {
          checkArguments(L, "nnnn", "glColorMask");
          glColorMask(flag(L, 1), flag(L, 2), flag(L, 3), flag(L, 4));
+         GL::forgetState(GL::STATE_COLOR_MASK);
          return 0;
      }},
     {"_compileShader",
@@ -788,6 +813,7 @@ const luaL_Reg kGlFunctions[] = {
      [](lua_State* L) {
          checkArguments(L, "n", "glDeleteProgram");
          glDeleteProgram(u32(L, 1));
+         GL::forgetState(GL::STATE_PROGRAM);
          return 0;
      }},
     {"_deleteRenderbuffer", [](lua_State* L) { return deleteName<glDeleteRenderbuffers>(L, "glDeleteRenderbuffers"); }},
@@ -797,7 +823,13 @@ const luaL_Reg kGlFunctions[] = {
          glDeleteShader(u32(L, 1));
          return 0;
      }},
-    {"_deleteTexture", [](lua_State* L) { return deleteName<glDeleteTextures>(L, "glDeleteTextures"); }},
+    {"_deleteTexture",
+     [](lua_State* L) {
+         // GL unbinds a deleted texture from every unit, and may hand its name out again.
+         const int results = deleteName<glDeleteTextures>(L, "glDeleteTextures");
+         GL::forgetState(GL::STATE_TEXTURES);
+         return results;
+     }},
     {"depthFunc",
      [](lua_State* L) {
          checkArguments(L, "n", "glDepthFunc");
@@ -808,6 +840,7 @@ const luaL_Reg kGlFunctions[] = {
      [](lua_State* L) {
          checkArguments(L, "n", "glDepthMask");
          glDepthMask(flag(L, 1));
+         GL::forgetState(GL::STATE_DEPTH);
          return 0;
      }},
     {"depthRangef",
@@ -826,12 +859,14 @@ const luaL_Reg kGlFunctions[] = {
      [](lua_State* L) {
          checkArguments(L, "n", "glDisable");
          glDisable(u32(L, 1));
+         GL::forgetState(capabilityEntry(u32(L, 1)));
          return 0;
      }},
     {"disableVertexAttribArray",
      [](lua_State* L) {
          checkArguments(L, "n", "glDisableVertexAttribArray");
          glDisableVertexAttribArray(u32(L, 1));
+         GL::forgetState(GL::STATE_VERTEX_ATTRIBS);
          return 0;
      }},
     {"drawArrays",
@@ -845,12 +880,14 @@ const luaL_Reg kGlFunctions[] = {
      [](lua_State* L) {
          checkArguments(L, "n", "glEnable");
          glEnable(u32(L, 1));
+         GL::forgetState(capabilityEntry(u32(L, 1)));
          return 0;
      }},
     {"enableVertexAttribArray",
      [](lua_State* L) {
          checkArguments(L, "n", "glEnableVertexAttribArray");
          glEnableVertexAttribArray(u32(L, 1));
+         GL::forgetState(GL::STATE_VERTEX_ATTRIBS);
          return 0;
      }},
     {"finish",
@@ -1024,36 +1061,42 @@ const luaL_Reg kGlFunctions[] = {
      [](lua_State* L) {
          checkArguments(L, "nnn", "glStencilFunc");
          glStencilFunc(u32(L, 1), i32(L, 2), u32(L, 3));
+         GL::forgetState(GL::STATE_STENCIL);
          return 0;
      }},
     {"stencilFuncSeparate",
      [](lua_State* L) {
          checkArguments(L, "nnnn", "glStencilFuncSeparate");
          glStencilFuncSeparate(u32(L, 1), u32(L, 2), i32(L, 3), u32(L, 4));
+         GL::forgetState(GL::STATE_STENCIL);
          return 0;
      }},
     {"stencilMask",
      [](lua_State* L) {
          checkArguments(L, "n", "glStencilMask");
          glStencilMask(u32(L, 1));
+         GL::forgetState(GL::STATE_STENCIL);
          return 0;
      }},
     {"stencilMaskSeparate",
      [](lua_State* L) {
          checkArguments(L, "nn", "glStencilMaskSeparate");
          glStencilMaskSeparate(u32(L, 1), u32(L, 2));
+         GL::forgetState(GL::STATE_STENCIL);
          return 0;
      }},
     {"stencilOp",
      [](lua_State* L) {
          checkArguments(L, "nnn", "glStencilOp");
          glStencilOp(u32(L, 1), u32(L, 2), u32(L, 3));
+         GL::forgetState(GL::STATE_STENCIL);
          return 0;
      }},
     {"stencilOpSeparate",
      [](lua_State* L) {
          checkArguments(L, "nnnn", "glStencilOpSeparate");
          glStencilOpSeparate(u32(L, 1), u32(L, 2), u32(L, 3), u32(L, 4));
+         GL::forgetState(GL::STATE_STENCIL);
          return 0;
      }},
     {"_texImage2D", texImage2D},
@@ -1136,6 +1179,7 @@ const luaL_Reg kGlFunctions[] = {
      [](lua_State* L) {
          checkArguments(L, "n", "glUseProgram");
          glUseProgram(u32(L, 1));
+         GL::forgetState(GL::STATE_PROGRAM);
          return 0;
      }},
     {"_validateProgram",
