@@ -8,7 +8,7 @@
 
 #include "CeilingQuads.h"
 #include "FrameTimes.h"
-#include "platform/linux/GLSurface.h"
+#include "platform/linux/egl/GLSurface.h"
 
 // The ceiling for the sprite scene (CeilingQuads.h): the engine's sprite frame drawn straight through GL ES,
 // nothing of the engine running but its surface. range(0): 0 draws the uploaded quads again, 1 moves every

@@ -15,7 +15,7 @@
 #include "math/Rect.h"
 #include "platform/Image.h"
 #include "platform/linux/DirectorCaller.h"
-#include "platform/linux/GLViewImpl.h"
+#include "platform/linux/sdl/GLViewImpl.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "runtime/Director.h"

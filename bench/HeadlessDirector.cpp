@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "runtime/Engine.h"
-#include "platform/linux/GLViewImpl.h"
+#include "platform/linux/sdl/GLViewImpl.h"
 
 kite::Director* startHeadlessDirector(benchmark::State& state)
 {

@@ -11,7 +11,7 @@
 #include "2d/Label.h"
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
-#include "platform/linux/TextRasterizer.h"
+#include "platform/linux/freetype/TextRasterizer.h"
 #include "renderer/Renderer.h"
 #include "runtime/Director.h"
 #include "runtime/Engine.h"

@@ -10,7 +10,7 @@
 #include "runtime/Director.h"
 #include "runtime/Engine.h"
 #include "math/Mat4.h"
-#include "platform/linux/GLSurface.h"
+#include "platform/linux/egl/GLSurface.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"

@@ -17,7 +17,7 @@
 #include "math/Vec3.h"
 #include "platform/FileUtils.h"
 #include "platform/Image.h"
-#include "platform/linux/GLSurface.h"
+#include "platform/linux/egl/GLSurface.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"

@@ -1,5 +1,6 @@
-# Counts a target's GL calls: the linker routes every call of the target's own code to the wrappers
-# of tests/support/GlCallRecorder.cpp, whose X lines name the functions.
+# Counts a program's GL calls: the linker routes every call of the program, and of the libraries it
+# links, to the wrappers of tests/support/GlCallRecorder.cpp (the kite_gl_recorder objects), whose X
+# lines name the functions.
 set(KITE_GL_RECORDER_SOURCE ${CMAKE_CURRENT_LIST_DIR}/../tests/support/GlCallRecorder.cpp)
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KITE_GL_RECORDER_SOURCE})
 
@@ -12,4 +13,6 @@ function(kite_record_gl_calls target)
     list(APPEND _options "LINKER:--wrap=${_name}")
   endforeach()
   target_link_options(${target} PRIVATE ${_options})
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:kite_gl_recorder>)
+  target_link_libraries(${target} PRIVATE PkgConfig::GLESV2 OpenGL::EGL)
 endfunction()

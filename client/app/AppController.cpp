@@ -15,7 +15,7 @@
 #include "platform/Application.h"
 #include "platform/GLView.h"
 #include "platform/linux/DirectorCaller.h"
-#include "platform/linux/GLViewImpl.h"
+#include "platform/linux/sdl/GLViewImpl.h"
 #include "runtime/Director.h"
 #include "runtime/Engine.h"
 #include "runtime/EventDispatcher.h"

@@ -6,7 +6,7 @@
 
 #include "base/Configuration.h"
 #include "renderer/RenderHost.h"
-#include "platform/linux/GLExtensions.h"
+#include "renderer/GLExtensions.h"
 
 namespace kite {
 namespace GL {

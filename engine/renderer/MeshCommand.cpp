@@ -5,7 +5,7 @@
 
 #include "base/Configuration.h"
 #include "renderer/RenderHost.h"
-#include "platform/linux/GLExtensions.h"
+#include "renderer/GLExtensions.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"

@@ -15,7 +15,7 @@
 #include "base/Prefetch.h"
 #include "math/Mat4.h"
 #include "math/Size.h"
-#include "platform/linux/GLExtensions.h"
+#include "renderer/GLExtensions.h"
 #include "renderer/BatchCommand.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GLProgram.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "platform/linux/GLExtensions.h"
+#include "renderer/GLExtensions.h"
 #include "renderer/GLStateCache.h"
 
 namespace kite {

@@ -12,7 +12,7 @@
 #include "base/Configuration.h"
 #include "renderer/RenderHost.h"
 #include "base/Types.h"
-#include "platform/linux/GLExtensions.h"
+#include "renderer/GLExtensions.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"

@@ -16,7 +16,7 @@
 #include "math/AABB.h"
 #include "platform/FileUtils.h"
 #include "platform/Image.h"
-#include "platform/linux/GLViewImpl.h"
+#include "platform/linux/sdl/GLViewImpl.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"

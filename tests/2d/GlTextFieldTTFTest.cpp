@@ -7,7 +7,7 @@
 #include "2d/TextFieldDelegate.h"
 #include "2d/TextFieldTTF.h"
 #include "platform/IMEDispatcher.h"
-#include "platform/linux/SDLInput.h"
+#include "platform/linux/sdl/SDLInput.h"
 #include "renderer/Renderer.h"
 
 using namespace kite;

@@ -7,7 +7,7 @@
 #include "2d/FontFNT.h"
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
-#include "platform/linux/TextRasterizer.h"
+#include "platform/linux/freetype/TextRasterizer.h"
 #include "support/HeadlessDirectorFixture.h"
 
 namespace kite::test {

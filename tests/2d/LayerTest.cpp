@@ -15,7 +15,7 @@
 #include "runtime/Director.h"
 #include "base/ScriptEngineManager.h"
 #include "platform/linux/DirectorCaller.h"
-#include "platform/linux/GLViewImpl.h"
+#include "platform/linux/sdl/GLViewImpl.h"
 #include "renderer/GLStateCache.h"
 
 using namespace kite;

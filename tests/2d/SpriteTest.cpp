@@ -20,7 +20,7 @@
 #include "math/Mat4.h"
 #include "platform/Image.h"
 #include "platform/linux/DirectorCaller.h"
-#include "platform/linux/GLViewImpl.h"
+#include "platform/linux/sdl/GLViewImpl.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"

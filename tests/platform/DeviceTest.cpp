@@ -4,8 +4,8 @@
 
 #include "base/AutoreleasePool.h"
 #include "platform/Device.h"
-#include "platform/linux/DeviceLinux.h"
-#include "platform/linux/GLViewImpl.h"
+#include "platform/linux/sdl/DeviceLinux.h"
+#include "platform/linux/sdl/GLViewImpl.h"
 
 using namespace kite;
 

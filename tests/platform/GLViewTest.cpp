@@ -7,7 +7,7 @@
 #include "runtime/Engine.h"
 #include "base/Types.h"
 #include "platform/GLView.h"
-#include "platform/linux/GLViewImpl.h"
+#include "platform/linux/sdl/GLViewImpl.h"
 #include "support/GlTestFixture.h"
 
 using namespace kite;

@@ -5,8 +5,8 @@
 
 #include "base/AutoreleasePool.h"
 #include "platform/IMEDelegate.h"
-#include "platform/linux/GLViewImpl.h"
-#include "platform/linux/SDLInput.h"
+#include "platform/linux/sdl/GLViewImpl.h"
+#include "platform/linux/sdl/SDLInput.h"
 
 using namespace kite;
 

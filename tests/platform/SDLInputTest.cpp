@@ -13,7 +13,7 @@
 #include "platform/IMEDelegate.h"
 #include "platform/Touch.h"
 #include "platform/GLView.h"
-#include "platform/linux/SDLInput.h"
+#include "platform/linux/sdl/SDLInput.h"
 #include "support/SceneGraphProbes.h"
 
 using namespace kite;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/Configuration.h"
-#include "platform/linux/GLExtensions.h"
+#include "renderer/GLExtensions.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"

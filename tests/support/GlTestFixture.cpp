@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/linux/GLSurface.h"
+#include "platform/linux/egl/GLSurface.h"
+#if KITE_TEST_GL_STATE_CACHE
 #include "renderer/GLStateCache.h"
+#endif
 
 namespace kite::test {
 
@@ -101,8 +103,10 @@ void GlTestFixture::SetUp()
     glClearDepthf(1);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+#if KITE_TEST_GL_STATE_CACHE
     // All of that went around the GL state cache.
     GL::invalidateStateCache();
+#endif
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

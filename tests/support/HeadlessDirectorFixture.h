@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/GLViewImpl.h"
+#include "platform/linux/sdl/GLViewImpl.h"
 #include "renderer/GLStateCache.h"
 #include "runtime/Director.h"
 #include "runtime/Engine.h"

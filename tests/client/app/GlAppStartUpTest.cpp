@@ -26,7 +26,7 @@
 #include "platform/PlatformHost.h"
 #include "platform/linux/DirectorCaller.h"
 #include "platform/linux/FileUtilsLinux.h"
-#include "platform/linux/GLViewImpl.h"
+#include "platform/linux/sdl/GLViewImpl.h"
 #include "runtime/Director.h"
 #include "runtime/Engine.h"
 #include "runtime/EventDispatcher.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/CeilingQuads.h"
-#include "platform/linux/GLSurface.h"
+#include "platform/linux/egl/GLSurface.h"
 #include "platform/linux/PngWriter.h"
 #include "support/GlTestFixture.h"
 

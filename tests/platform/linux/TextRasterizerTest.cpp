@@ -15,7 +15,7 @@
 #include "platform/FontDefinition.h"
 #include "platform/Device.h"
 #include "platform/FileUtils.h"
-#include "platform/linux/TextRasterizer.h"
+#include "platform/linux/freetype/TextRasterizer.h"
 #include "support/TempFolder.h"
 
 using namespace kite;

@@ -1,4 +1,4 @@
-#include "platform/linux/GLViewImpl.h"
+#include "platform/linux/sdl/GLViewImpl.h"
 
 #include <SDL.h>
 #include <cstring>
@@ -11,8 +11,8 @@
 #include "base/Log.h"
 #include "platform/Application.h"
 #include "platform/linux/DirectorCaller.h"
-#include "platform/linux/GLSurface.h"
-#include "platform/linux/SDLInput.h"
+#include "platform/linux/egl/GLSurface.h"
+#include "platform/linux/sdl/SDLInput.h"
 
 namespace kite {
 

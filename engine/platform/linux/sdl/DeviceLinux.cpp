@@ -1,9 +1,11 @@
-#include "platform/linux/DeviceLinux.h"
+#include "platform/linux/sdl/DeviceLinux.h"
 
 #include <SDL.h>
 
 #include <cerrno>
 #include <cstdlib>
+
+#include "platform/Device.h"
 
 namespace kite {
 
@@ -44,6 +46,31 @@ bool DeviceLinux::isScreenSaverAllowed()
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
         return SDL_GetHintBoolean(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, SDL_FALSE) == SDL_TRUE;
     return SDL_IsScreenSaverEnabled() == SDL_TRUE;
+}
+
+namespace {
+// What a phone screen of scale 1 gives; used until a setting or a display answers.
+constexpr int kDefaultDPI = 163;
+int s_dpi = -1;
+} // namespace
+
+int Device::getDPI()
+{
+    if (s_dpi > 0)
+        return s_dpi;
+    int dpi = DeviceLinux::dpiFromSetting(std::getenv("KITE_DPI"));
+    if (dpi <= 0)
+        dpi = DeviceLinux::queryDisplayDPI();
+    // Only a real answer is kept: a window may open after an early call.
+    if (dpi <= 0)
+        return kDefaultDPI;
+    s_dpi = dpi;
+    return s_dpi;
+}
+
+void Device::setKeepScreenOn(bool value)
+{
+    DeviceLinux::setScreenSaverAllowed(!value);
 }
 
 } // namespace kite

@@ -1,4 +1,4 @@
-#include "platform/linux/SDLInput.h"
+#include "platform/linux/sdl/SDLInput.h"
 
 #include <SDL.h>
 #include <cstring>

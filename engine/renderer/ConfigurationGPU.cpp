@@ -4,7 +4,7 @@
 #include "base/Configuration.h"
 #include "base/Log.h"
 #include "base/Value.h"
-#include "platform/linux/GLExtensions.h"
+#include "renderer/GLExtensions.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/TextRasterizer.h"
+#include "platform/linux/freetype/TextRasterizer.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -17,6 +17,7 @@
 #include <strings.h>
 #include <unordered_map>
 
+#include "platform/Device.h"
 #include "platform/FontDefinition.h"
 #include "platform/FileUtils.h"
 
@@ -791,6 +792,15 @@ Data TextRasterizer::rasterize(const char* text, const FontDefinition& definitio
     height = box.height;
     hasPremultipliedAlpha = true;
     return data;
+}
+
+Data Device::getTextureDataForText(const char* text, const FontDefinition& textDefinition, TextAlign align, int& width,
+                                   int& height, bool& hasPremultipliedAlpha)
+{
+    TextRasterizer* rasterizer = TextRasterizer::getInstance();
+    if (!rasterizer)
+        return Data();
+    return rasterizer->rasterize(text, textDefinition, static_cast<int>(align), width, height, hasPremultipliedAlpha);
 }
 
 } // namespace kite

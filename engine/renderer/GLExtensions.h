@@ -3,7 +3,7 @@
 namespace kite {
 
 // The OpenGL ES 2.0 extension entry points the engine uses (vertex array objects, buffer mapping,
-// frame buffer discard), resolved through EGL. An entry point that could not be resolved makes its
+// frame buffer discard), resolved through the platform's GL loader. An entry point that could not be resolved makes its
 // calls do nothing (mapBuffer gives null). Whether the GPU offers an extension at all is for
 // Configuration to say: a resolved entry point alone does not mean the extension is there.
 // Main thread only.

@@ -1,4 +1,4 @@
-#include "platform/linux/GLSurface.h"
+#include "platform/linux/egl/GLSurface.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

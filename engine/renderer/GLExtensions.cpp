@@ -1,8 +1,9 @@
-#include "platform/linux/GLExtensions.h"
+#include "renderer/GLExtensions.h"
 
-#include <EGL/egl.h>
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
+
+#include "platform/GLProcAddress.h"
 
 namespace kite {
 
@@ -17,7 +18,7 @@ PFNGLDISCARDFRAMEBUFFEREXTPROC s_discardFramebuffer = nullptr;
 
 template <typename T> void resolve(T& out, const char* name)
 {
-    out = reinterpret_cast<T>(eglGetProcAddress(name));
+    out = reinterpret_cast<T>(getGLProcAddress(name));
 }
 
 } // namespace
