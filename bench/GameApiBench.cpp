@@ -7,11 +7,11 @@
 #include "2d/Node.h"
 #include "base/AutoreleasePool.h"
 #include "base/ScriptEngineManager.h"
-#include "lua/LuaBasicConversions.h"
-#include "lua/LuaEngine.h"
-#include "lua/LuaStack.h"
+#include "lua/core/LuaBasicConversions.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaStack.h"
 #include "lua/LuaTcpNetManual.h"
-#include "lua/ToluaFix.h"
+#include "lua/core/ToluaFix.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "base/AutoreleasePool.h"
 #include "base/ScriptEngineManager.h"
 #include "base/Value.h"
-#include "lua/LuaBasicConversions.h"
-#include "lua/LuaEngine.h"
-#include "lua/LuaStack.h"
-#include "lua/ToluaFix.h"
+#include "lua/core/LuaBasicConversions.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaStack.h"
+#include "lua/core/ToluaFix.h"
 
 namespace {
 

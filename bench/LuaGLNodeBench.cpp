@@ -10,8 +10,8 @@
 #include "lua.hpp"
 
 #include "base/ScriptEngineManager.h"
-#include "lua/LuaEngine.h"
-#include "lua/LuaStack.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaStack.h"
 #include "runtime/Director.h"
 #include "runtime/Engine.h"
 

@@ -15,8 +15,8 @@
 #include "runtime/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
 #include "base/ScriptEngineManager.h"
-#include "lua/LuaEngine.h"
-#include "lua/LuaStack.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaStack.h"
 #include "platform/FileUtils.h"
 
 namespace {

@@ -35,11 +35,15 @@ if(NOT KITE_BINDGEN_PYTHON)
   endif()
 endif()
 
-# The file list follows the configuration only, so it is known before anything is parsed.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KITE_BINDGEN_CONFIGS} ${KITE_BINDGEN_DIR}/bindconfig.py)
+# The file list follows the configuration and where the headers lie (each class's file goes to the
+# folder of its header's area), so it is known before anything is parsed. A header added, moved or
+# removed lists the files anew; editing one does not.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KITE_BINDGEN_CONFIGS} ${KITE_BINDGEN_DIR}/bindconfig.py
+                                                               ${KITE_BINDGEN_DIR}/bindgen.py)
+file(GLOB_RECURSE _kite_engine_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/engine/*.h)
 execute_process(
-  COMMAND ${KITE_BINDGEN_PYTHON} ${KITE_BINDGEN_DIR}/bindgen.py --list-outputs --out-dir ${KITE_BINDGEN_OUT}
-          ${KITE_BINDGEN_CONFIGS}
+  COMMAND ${KITE_BINDGEN_PYTHON} ${KITE_BINDGEN_DIR}/bindgen.py --list-outputs --source-root ${CMAKE_SOURCE_DIR}
+          --out-dir ${KITE_BINDGEN_OUT} ${KITE_BINDGEN_CONFIGS}
   OUTPUT_VARIABLE KITE_BINDINGS_OUTPUTS
   OUTPUT_STRIP_TRAILING_WHITESPACE
   RESULT_VARIABLE _rc)

@@ -26,6 +26,14 @@ LAYERS = {
     "engine/editor": ["engine/ui", "engine/2d", "engine/audio", "engine/runtime", "engine/renderer",
                       "engine/platform", "engine/base", "engine/math"],
     "engine/lua": ["engine/*"],
+    # The Lua layer's own parts point down too: core (VM, stack, conversions) < bind < services.
+    "engine/lua/core": ["engine/editor", "engine/ui", "engine/audio", "engine/network", "engine/2d", "engine/runtime",
+                        "engine/renderer", "engine/platform", "engine/base", "engine/math"],
+    "engine/lua/bind": ["engine/lua/core", "engine/editor", "engine/ui", "engine/audio", "engine/network", "engine/2d",
+                        "engine/runtime", "engine/renderer", "engine/platform", "engine/base", "engine/math"],
+    "engine/lua/services": ["engine/lua/bind", "engine/lua/core", "engine/editor", "engine/ui", "engine/audio",
+                            "engine/network", "engine/2d", "engine/runtime", "engine/renderer", "engine/platform",
+                            "engine/base", "engine/math"],
     "client": ["engine/*", "client/*"],
 }
 
@@ -39,7 +47,7 @@ SYSTEM_HEADERS = [
 # Edges that must remain, each with its reason: (including file, included header) -> reason.
 ALLOWED = {
     ("engine/platform/GLView.cpp", "GLES2/gl2.h"): "the GL view sets its own surface's viewport and scissor",
-    ("engine/lua/LuaGlBindings.cpp", "GLES2/gl2.h"): "the script gl table forwards each call to GL as it is",
+    ("engine/lua/services/LuaGlBindings.cpp", "GLES2/gl2.h"): "the script gl table forwards each call to GL as it is",
 }
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")

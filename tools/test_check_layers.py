@@ -28,8 +28,9 @@ class CheckLayersTest(unittest.TestCase):
             "engine/renderer/Renderer.h": '#include "platform/FileUtils.h"\n',
             "engine/2d/Node.h": '#include "renderer/Renderer.h"\n#include "runtime/Director.h"\n',
             "engine/runtime/Director.h": '#include "2d/Node.h"\n',
-            "engine/lua/LuaStack.h": '#include "runtime/Director.h"\n',
-            "client/app/App.cpp": '#include "lua/LuaStack.h"\n#include "engine/2d/Node.h"\n',
+            "engine/lua/core/LuaStack.h": '#include "runtime/Director.h"\n',
+            "engine/lua/bind/2d/Nodes.cpp": '#include "lua/core/LuaStack.h"\n#include "2d/Node.h"\n',
+            "client/app/App.cpp": '#include "lua/core/LuaStack.h"\n#include "engine/2d/Node.h"\n',
         }
         cases = [
             # (extra files, expected problem substrings)
@@ -49,6 +50,12 @@ class CheckLayersTest(unittest.TestCase):
             ({"engine/base/Client.cpp": '#include "client/app/App.h"\n', "client/app/App.h": "\n"},
              ["engine/base/Client.cpp:1: includes client/app/App.h"]),
             ({"engine/newfolder/X.cpp": "\n"}, ["engine/newfolder/X.cpp: folder not in the layer table"]),
+            # The Lua layer's parts: the core names no binding, the bindings no service.
+            ({"engine/lua/core/Stack.cpp": '#include "lua/bind/2d/Nodes.h"\n', "engine/lua/bind/2d/Nodes.h": "\n"},
+             ["engine/lua/core/Stack.cpp:1: includes lua/bind/2d/Nodes.h (engine/lua/core may not include "
+              "engine/lua/bind)"]),
+            ({"engine/lua/bind/Gl.cpp": '#include "lua/services/GLNode.h"\n', "engine/lua/services/GLNode.h": "\n"},
+             ["engine/lua/bind/Gl.cpp:1: includes lua/services/GLNode.h"]),
         ]
         for extra, expected in cases:
             with self.subTest(extra=sorted(extra)):

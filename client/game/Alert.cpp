@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "lua/LuaEngine.h"
-#include "lua/LuaStack.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaStack.h"
 
 using namespace kite;
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "lua/LuaEngine.h"
+#include "lua/core/LuaEngine.h"
 
 using namespace kite;
 

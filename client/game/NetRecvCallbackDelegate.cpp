@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "lua/LuaEngine.h"
-#include "lua/LuaStack.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaStack.h"
 #include "net/ProtocolUtils.h"
 #include "net/TransMsg.h"
 

@@ -7,8 +7,8 @@
 
 #include "app/AppFacade.h"
 #include "app/Utf8Module.h"
-#include "lua/LuaEngine.h"
-#include "lua/LuaStack.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaStack.h"
 #include "lua/LuaTcpNetManual.h"
 #include "mvc/interfaces/INotification.h"
 #include "net/NetManager.h"

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "base/SaturatingConversions.h"
-#include "lua/ToluaFix.h"
+#include "lua/core/ToluaFix.h"
 
 namespace gamebinding {
 

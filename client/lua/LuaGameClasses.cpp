@@ -10,7 +10,7 @@
 #include "base/Value.h"
 #include "lua/ByteReaderHelper.h"
 #include "lua/GameBindingSupport.h"
-#include "lua/LuaBasicConversions.h"
+#include "lua/core/LuaBasicConversions.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "lua/LuaEngine.h"
-#include "lua/LuaStack.h"
-#include "lua/LuaValue.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaStack.h"
+#include "lua/core/LuaValue.h"
 
 namespace {
 

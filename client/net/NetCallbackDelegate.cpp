@@ -2,8 +2,8 @@
 
 #include "app/AppFacade.h"
 #include "base/Scheduler.h"
-#include "lua/LuaEngine.h"
-#include "lua/LuaStack.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaStack.h"
 #include "mvc/patterns/Facade.h"
 #include "net/TransMsg.h"
 #include "runtime/Director.h"

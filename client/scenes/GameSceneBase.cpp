@@ -12,7 +12,7 @@
 #include "base/EventCustom.h"
 #include "runtime/EventDispatcher.h"
 #include "game/uiOperatorParam.h"
-#include "lua/LuaEngine.h"
+#include "lua/core/LuaEngine.h"
 #include "net/ProtocolUtils.h"
 #include "net/TransMsg.h"
 #include "renderer/TextureCache.h"

@@ -23,6 +23,8 @@ GLenum s_blendingSource = kNone;
 GLenum s_blendingDest = kNone;
 GLenum s_activeTexture = kNone;
 uint32_t s_attributeFlags = 0;
+// False after GL calls past the cache: then every attribute array is set on the next request.
+bool s_attributeFlagsKnown = true;
 uint32_t s_VAO = 0;
 
 static_assert(COMPARE_NEVER == GL_NEVER && COMPARE_EQUAL == GL_EQUAL && COMPARE_ALWAYS == GL_ALWAYS);
@@ -94,6 +96,7 @@ void invalidateStateCache()
     if (RenderHost* host = RenderHost::peek())
         host->resetMatrixStack();
     s_attributeFlags = 0;
+    s_attributeFlagsKnown = true;
     s_currentShaderProgram = kNone;
     for (uint32_t& texture : s_currentBoundTexture)
         texture = kNone;
@@ -101,6 +104,37 @@ void invalidateStateCache()
     s_blendingDest = kNone;
     s_VAO = 0;
     s_fixed = FixedFunctionState();
+}
+
+void forgetState(uint32_t entries)
+{
+    if (entries & STATE_PROGRAM)
+        s_currentShaderProgram = kNone;
+    if (entries & STATE_TEXTURES) {
+        for (uint32_t& texture : s_currentBoundTexture)
+            texture = kNone;
+        s_activeTexture = kNone;
+    }
+    if (entries & STATE_BLEND) {
+        s_blendingSource = kNone;
+        s_blendingDest = kNone;
+    }
+    if (entries & STATE_VERTEX_ATTRIBS)
+        s_attributeFlagsKnown = false;
+    if (entries & STATE_DEPTH) {
+        s_fixed.depthTest = Known::UNKNOWN;
+        s_fixed.depthWrite = Known::UNKNOWN;
+    }
+    if (entries & STATE_SCISSOR)
+        s_fixed.scissorTest = Known::UNKNOWN;
+    if (entries & STATE_STENCIL) {
+        s_fixed.stencilTest = Known::UNKNOWN;
+        s_fixed.stencilFuncKnown = false;
+        s_fixed.stencilOpKnown = false;
+        s_fixed.stencilWriteMaskKnown = false;
+    }
+    if (entries & STATE_COLOR_MASK)
+        s_fixed.colorMaskKnown = false;
 }
 
 void useProgram(uint32_t program)
@@ -186,7 +220,7 @@ void enableVertexAttribs(uint32_t flags)
     for (int i = 0; i < kMaxAttributes; ++i) {
         const uint32_t bit = 1u << i;
         const bool enabled = (flags & bit) != 0;
-        if (enabled != ((s_attributeFlags & bit) != 0)) {
+        if (!s_attributeFlagsKnown || enabled != ((s_attributeFlags & bit) != 0)) {
             if (enabled)
                 glEnableVertexAttribArray(i);
             else
@@ -194,6 +228,7 @@ void enableVertexAttribs(uint32_t flags)
         }
     }
     s_attributeFlags = flags;
+    s_attributeFlagsKnown = true;
 }
 
 void setProjectionMatrixDirty() {}

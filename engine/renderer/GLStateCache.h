@@ -26,6 +26,26 @@ constexpr int MAX_CACHED_TEXTURE_UNITS = 16;
 // Forgets everything cached (except the active texture unit) and resets the director's matrix stacks.
 void invalidateStateCache();
 
+// Entries of the cache, for code that changes GL state behind it.
+enum : uint32_t
+{
+    STATE_PROGRAM = 1 << 0,
+    // Every unit's bound texture and the active unit.
+    STATE_TEXTURES = 1 << 1,
+    STATE_BLEND = 1 << 2,
+    STATE_VERTEX_ATTRIBS = 1 << 3,
+    // Depth test and depth writes.
+    STATE_DEPTH = 1 << 4,
+    STATE_SCISSOR = 1 << 5,
+    STATE_STENCIL = 1 << 6,
+    STATE_COLOR_MASK = 1 << 7,
+};
+
+// Forgets the entries named (STATE_* bits), so that the next request of each reaches GL: for GL calls
+// made past the cache, such as the script gl table's. Unlike invalidateStateCache it leaves the
+// matrix stacks alone, so it is safe inside a frame.
+void forgetState(uint32_t entries);
+
 void useProgram(uint32_t program);
 void deleteProgram(uint32_t program);
 

@@ -13,10 +13,12 @@
 #include "lua.hpp"
 
 #include "2d/Scene.h"
+#include "2d/Sprite.h"
 #include "base/ScriptEngineManager.h"
-#include "lua/LuaEngine.h"
-#include "lua/LuaStack.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaStack.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/Texture2D.h"
 
 using namespace kite;
 
@@ -272,6 +274,53 @@ TEST_F(GlLuaGlTableTest, ScriptProgramsAndBuffersDraw)
         "gl.detachShader(p, vs) gl._deleteShader(vs) gl._deleteShader(fs) gl._deleteProgram(p) "
         "assert(not gl.isProgram(p)) assert(gl.getError() == 0)");
     GL::invalidateStateCache();
+}
+
+// A script's raw gl calls change GL behind the engine's state cache; the next engine draw must still
+// get its own program, texture and blending, not what the cache last remembered.
+TEST_F(GlLuaGlTableTest, EngineDrawsRightAfterRawGlCalls)
+{
+    struct Case
+    {
+        const char* name;
+        bool inDrawHandler;
+        const char* script;
+    };
+    // red: a 1 x 1 red texture made by the script; other: a built-in program the sprite does not use.
+    const Case cases[] = {
+        {"program and texture from a draw handler", true, "gl._useProgram(other) gl._bindTexture(0x0DE1, red)"},
+        {"program and texture from script code", false, "gl._useProgram(other) gl._bindTexture(0x0DE1, red)"},
+        {"another unit left active", false, "gl._bindTexture(0x0DE1, red) gl.activeTexture(0x84C1)"},
+        {"blending that keeps the frame", false, "gl.blendFunc(0, 1)"},
+    };
+    const unsigned char green[] = {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run("other = kt.GLProgramCache:getInstance():getGLProgram('ShaderPositionColor'):getProgram() "
+            "red = gl._createTexture() gl._bindTexture(0x0DE1, red) "
+            "gl._texImage2D(0x0DE1, 0, 0x1908, 1, 1, 0, 0x1908, 0x1401, 4, {255, 0, 0, 255}) "
+            "gl.texParameteri(0x0DE1, 0x2801, 0x2600) gl.texParameteri(0x0DE1, 0x2800, 0x2600)");
+        auto* texture = new Texture2D();
+        ASSERT_TRUE(texture->initWithData(green, sizeof(green), PixelFormat::RGBA8888, 2, 2, Size(2, 2)));
+        Sprite* sprite = Sprite::createWithTexture(texture);
+        texture->release();
+        sprite->setPosition(Vec2(32, 32));
+        sprite->setScale(16);
+        director->getRunningScene()->addChild(sprite);
+        // The sprite draws once, so the cache holds its state.
+        director->mainLoop();
+        ASSERT_EQ(rgba(pixelFromBottom(32, 32)), "0,255,0,255");
+        if (c.inDrawHandler)
+            drawFrame(c.script);
+        else
+            run(c.script);
+        director->mainLoop();
+        EXPECT_EQ(rgba(pixelFromBottom(32, 32)), "0,255,0,255");
+        EXPECT_EQ(rgba(pixelFromBottom(4, 4)), "0,0,0,255") << "outside the sprite";
+        sprite->removeFromParent();
+        run("gl.activeTexture(0x84C0) gl.blendFunc(1, 0x0303) gl._deleteTexture(red)");
+        director->mainLoop();
+    }
 }
 
 } // namespace

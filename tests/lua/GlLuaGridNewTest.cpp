@@ -7,8 +7,8 @@
 #include "lua.hpp"
 
 #include "base/ScriptEngineManager.h"
-#include "lua/LuaEngine.h"
-#include "lua/LuaStack.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaStack.h"
 
 using namespace kite;
 

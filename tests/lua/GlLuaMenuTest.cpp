@@ -11,10 +11,10 @@
 #include "2d/Menu.h"
 #include "2d/MenuItemSprite.h"
 #include "2d/Scene.h"
-#include "lua/LuaEngine.h"
-#include "lua/LuaStack.h"
-#include "lua/ScriptHandlerMgr.h"
-#include "lua/ToluaFix.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaStack.h"
+#include "lua/core/ScriptHandlerMgr.h"
+#include "lua/core/ToluaFix.h"
 
 using namespace kite;
 using HandlerType = ScriptHandlerMgr::HandlerType;

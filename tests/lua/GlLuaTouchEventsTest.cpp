@@ -19,11 +19,11 @@
 #include "base/EventListenerTouchOneByOne.h"
 #include "base/ScriptEngineManager.h"
 #include "platform/Touch.h"
-#include "lua/LuaEngine.h"
-#include "lua/LuaEventData.h"
-#include "lua/LuaStack.h"
-#include "lua/ScriptHandlerMgr.h"
-#include "lua/ToluaFix.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaEventData.h"
+#include "lua/core/LuaStack.h"
+#include "lua/core/ScriptHandlerMgr.h"
+#include "lua/core/ToluaFix.h"
 
 using namespace kite;
 using HandlerType = ScriptHandlerMgr::HandlerType;

@@ -8,8 +8,8 @@
 
 #include "audio/AudioEngine.h"
 #include "audio/SimpleAudioEngine.h"
-#include "lua/LuaModules.h"
-#include "lua/ToluaFix.h"
+#include "lua/bind/LuaModules.h"
+#include "lua/core/ToluaFix.h"
 #include "support/AudioTestSupport.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include "LuaTestSupport.h"
 #include "2d/ActionManager.h"
 #include "base/AutoreleasePool.h"
-#include "lua/LuaCallFunc.h"
-#include "lua/LuaStack.h"
-#include "lua/ScriptHandlerMgr.h"
-#include "lua/ToluaFix.h"
+#include "lua/bind/2d/LuaCallFunc.h"
+#include "lua/core/LuaStack.h"
+#include "lua/core/ScriptHandlerMgr.h"
+#include "lua/core/ToluaFix.h"
 
 using namespace kite;
 using kite::test::LuaNode;

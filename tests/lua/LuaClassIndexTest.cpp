@@ -10,12 +10,12 @@
 #include "2d/Node.h"
 #include "base/AutoreleasePool.h"
 #include "base/ScriptEngineManager.h"
-#include "lua/LuaBasicConversions.h"
-#include "lua/LuaBindingHelpers.h"
-#include "lua/LuaClassIndex.h"
-#include "lua/LuaEngine.h"
-#include "lua/LuaStack.h"
-#include "lua/ToluaFix.h"
+#include "lua/core/LuaBasicConversions.h"
+#include "lua/core/LuaBindingHelpers.h"
+#include "lua/core/LuaClassIndex.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaStack.h"
+#include "lua/core/ToluaFix.h"
 #include "support/SceneGraphProbes.h"
 
 using namespace kite;

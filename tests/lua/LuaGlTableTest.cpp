@@ -7,8 +7,8 @@
 
 #include "lua.hpp"
 
-#include "lua/LuaGlBindings.h"
-#include "lua/LuaStack.h"
+#include "lua/services/LuaGlBindings.h"
+#include "lua/core/LuaStack.h"
 
 namespace {
 

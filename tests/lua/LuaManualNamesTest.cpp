@@ -8,9 +8,9 @@
 #include "lua.hpp"
 #include "tolua++.h"
 
-#include "lua/LuaManualBindings.h"
+#include "lua/bind/LuaManualBindings.h"
 #include "platform/Application.h"
-#include "lua/LuaModules.h"
+#include "lua/bind/LuaModules.h"
 
 namespace {
 

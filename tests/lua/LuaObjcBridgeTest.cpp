@@ -5,7 +5,7 @@
 
 #include "lua.hpp"
 
-#include "lua/LuaObjcBridge.h"
+#include "lua/bind/platform/LuaObjcBridge.h"
 #include "support/LogCapture.h"
 
 using namespace kite;

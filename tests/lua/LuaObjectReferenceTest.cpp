@@ -5,11 +5,11 @@
 #include "lua.hpp"
 
 #include "LuaTestSupport.h"
-#include "lua/LuaBasicConversions.h"
-#include "lua/LuaBridge.h"
-#include "lua/LuaStack.h"
-#include "lua/ScriptHandlerMgr.h"
-#include "lua/ToluaFix.h"
+#include "lua/core/LuaBasicConversions.h"
+#include "lua/bind/platform/LuaBridge.h"
+#include "lua/core/LuaStack.h"
+#include "lua/core/ScriptHandlerMgr.h"
+#include "lua/core/ToluaFix.h"
 
 using namespace kite;
 using kite::test::LuaLayer;

@@ -6,9 +6,9 @@
 
 #include "LuaTestSupport.h"
 #include "base/ScriptEngineManager.h"
-#include "lua/LuaStack.h"
-#include "lua/ScriptHandlerMgr.h"
-#include "lua/ToluaFix.h"
+#include "lua/core/LuaStack.h"
+#include "lua/core/ScriptHandlerMgr.h"
+#include "lua/core/ToluaFix.h"
 
 using namespace kite;
 using kite::test::LuaNode;

@@ -12,10 +12,10 @@
 #include "lua.hpp"
 
 #include "LuaTestSupport.h"
-#include "lua/LuaEngine.h"
-#include "lua/LuaStack.h"
-#include "lua/ScriptKey.h"
-#include "lua/Xxtea.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaStack.h"
+#include "lua/core/ScriptKey.h"
+#include "lua/core/Xxtea.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/FileUtilsLinux.h"
 

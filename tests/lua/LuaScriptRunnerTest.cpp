@@ -26,10 +26,10 @@
 #include "runtime/Director.h"
 #include "base/ScriptEngineManager.h"
 #include "game/BaseMediator.h"
-#include "lua/LuaEngine.h"
-#include "lua/LuaStack.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaStack.h"
 #include "lua/LuaTcpNetManual.h"
-#include "lua/ToluaFix.h"
+#include "lua/core/ToluaFix.h"
 #include "net/TransMsg.h"
 #include "scenes/GameSceneBase.h"
 

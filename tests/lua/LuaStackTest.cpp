@@ -11,9 +11,9 @@
 #include "base/KtBool.h"
 #include "base/KtDouble.h"
 #include "base/KtString.h"
-#include "lua/LuaEngine.h"
-#include "lua/LuaStack.h"
-#include "lua/ToluaFix.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaStack.h"
+#include "lua/core/ToluaFix.h"
 
 using namespace kite;
 using kite::test::LogCapture;

@@ -7,10 +7,10 @@
 #include "base/Log.h"
 #include "base/ScriptEngineManager.h"
 #include "platform/Touch.h"
-#include "lua/LuaBasicConversions.h"
-#include "lua/LuaEngine.h"
-#include "lua/LuaModules.h"
-#include "lua/LuaStack.h"
+#include "lua/core/LuaBasicConversions.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/bind/LuaModules.h"
+#include "lua/core/LuaStack.h"
 
 namespace kite::test {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lua/LuaValue.h"
+#include "lua/core/LuaValue.h"
 #include "support/TrackedRef.h"
 
 using namespace kite;

@@ -16,8 +16,8 @@
 #include "lua.hpp"
 
 #include "base/ScriptEngineManager.h"
-#include "lua/LuaEngine.h"
-#include "lua/LuaStack.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaStack.h"
 #include "runtime/Console.h"
 
 using namespace kite;

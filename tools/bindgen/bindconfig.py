@@ -149,6 +149,21 @@ def load(path):
     return module
 
 
+_header_index = {}
+
+
+def _headers_by_name(engine):
+    """File name -> its engine-relative paths, one walk of the engine per run."""
+    if engine not in _header_index:
+        index = {}
+        for root, dirs, files in os.walk(engine):
+            dirs.sort()
+            for name in files:
+                index.setdefault(name, []).append(os.path.relpath(os.path.join(root, name), engine))
+        _header_index[engine] = index
+    return _header_index[engine]
+
+
 def find_header(cls, source_root):
     """The header of a class: the configured one, else the one file engine/**/<Name>.h."""
     engine = os.path.join(source_root, "engine")
@@ -157,12 +172,7 @@ def find_header(cls, source_root):
         if not os.path.isfile(path):
             raise ConfigError("%s:%d: header %s not found" % (cls.module.path, cls.line, cls.header))
         return cls.header
-    wanted = cls.name + ".h"
-    found = []
-    for root, dirs, files in os.walk(engine):
-        dirs.sort()
-        if wanted in files:
-            found.append(os.path.relpath(os.path.join(root, wanted), engine))
+    found = _headers_by_name(engine).get(cls.name + ".h", [])
     if len(found) != 1:
         raise ConfigError("%s:%d: class %s: %s; give header=" %
                           (cls.module.path, cls.line, cls.name,
@@ -170,7 +180,15 @@ def find_header(cls, source_root):
     return found[0]
 
 
-def output_names(module, cls=None):
+def area_of(header):
+    """The engine folder of a header ("2d/Node.h" -> "2d"): the area whose bindings the class joins,
+    as engine/lua/bind/<area> holds that area's hand-written ones."""
+    return header.replace(os.sep, "/").split("/", 1)[0]
+
+
+def output_names(module, cls=None, header=None):
+    """A class's file goes to the folder of its area (header is its engine-relative header); the
+    module function stays at the top."""
     if cls is None:
         return "lua_%s_module.cpp" % module.prefix
-    return "lua_%s_%s.cpp" % (module.prefix, cls.name)
+    return "%s/lua_%s_%s.cpp" % (area_of(header), module.prefix, cls.name)

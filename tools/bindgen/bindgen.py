@@ -2,13 +2,14 @@
 """Generates the engine's Lua bindings from its own headers.
 
     bindgen.py --source-root DIR --out-dir DIR [--include DIR ...] CONFIG...
-    bindgen.py --list-outputs --out-dir DIR CONFIG...
+    bindgen.py --list-outputs --source-root DIR --out-dir DIR CONFIG...
 
 Every configuration file (see bindconfig.py) is one Lua module; modules register in the order
 given. A file that starts with "style tolua" (see toluagen.py) instead describes registration
 functions in the tolua++ calling style; such files are generated on their own, without libclang. The exposed headers are parsed once, as one synthetic translation unit, through
-libclang. Output: one source file per class (registrar and wrappers), one per module (the
-module function), a header declaring them, manifest.json (Lua class -> functions, and every
+libclang. Output: one source file per class (registrar and wrappers) in the folder of its area,
+the engine folder of its header (2d/lua_kite_Node.cpp), one per module (the module function), a
+header declaring them, manifest.json (Lua class -> functions, and every
 native function left out with the reason) and a depfile naming every header read.
 """
 
@@ -27,11 +28,21 @@ import bindconfig  # noqa: E402
 import toluagen  # noqa: E402
 
 
-def list_outputs(modules, out_dir):
+def find_headers(modules, source_root):
+    """(class, Lua module) -> its engine-relative header; raises ConfigError."""
+    headers = {}
+    for module in modules:
+        for cls in module.classes:
+            headers[cls.name, module.lua_module] = bindconfig.find_header(cls, source_root)
+    return headers
+
+
+def list_outputs(modules, headers, out_dir):
     outputs = []
     for module in modules:
         for cls in module.classes:
-            outputs.append(os.path.join(out_dir, bindconfig.output_names(module, cls)))
+            header = headers[cls.name, module.lua_module]
+            outputs.append(os.path.join(out_dir, bindconfig.output_names(module, cls, header)))
         outputs.append(os.path.join(out_dir, bindconfig.output_names(module)))
     for prefix in sorted({module.prefix for module in modules}):
         outputs.append(os.path.join(out_dir, "lua_%s_auto.h" % prefix))
@@ -46,6 +57,7 @@ def write_if_changed(path, text):
                 return False
     except FileNotFoundError:
         pass
+    os.makedirs(os.path.dirname(path), exist_ok=True)
     tmp = path + ".tmp"
     with open(tmp, "w", encoding="utf-8") as f:
         f.write(text)
@@ -87,22 +99,25 @@ def main(argv):
         print("bindgen: %s" % error, file=sys.stderr)
         return 1
 
+    if not args.source_root:
+        print("bindgen: --source-root is needed", file=sys.stderr)
+        return 1
+    source_root = os.path.abspath(args.source_root)
+    try:
+        headers = find_headers(modules, source_root)
+    except bindconfig.ConfigError as error:
+        print("bindgen: %s" % error, file=sys.stderr)
+        return 1
+
+    # A class's file lies in the folder of its header's area, so the list needs the headers' places
+    # (found by name, not parsed).
     if args.list_outputs:
-        print(";".join(list_outputs(modules, args.out_dir)))
+        print(";".join(list_outputs(modules, headers, args.out_dir)))
         return 0
 
     import bindemit  # noqa: E402  (needs libclang; the listing above does not)
 
     started = time.time()
-    source_root = os.path.abspath(args.source_root)
-    try:
-        headers = {}
-        for module in modules:
-            for cls in module.classes:
-                headers[cls.name, module.lua_module] = bindconfig.find_header(cls, source_root)
-    except bindconfig.ConfigError as error:
-        print("bindgen: %s" % error, file=sys.stderr)
-        return 1
 
     flags = ["-x", "c++", "-std=c++17", "-I" + os.path.join(source_root, "engine"), "-I" + source_root]
     flags += ["-I" + d for d in args.include if d]

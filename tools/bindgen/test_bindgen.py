@@ -185,12 +185,12 @@ class GeneratorTest(unittest.TestCase):
 
     def test_non_const_vectors_are_read_into_the_wrappers_copy(self):
         self.assertIn("create", self.functions("tk.Mesh"))
-        self.assertIn("luaval_to_std_vector_ushort", self.source("lua_test_Mesh.cpp"))
+        self.assertIn("luaval_to_std_vector_ushort", self.source("2d/lua_test_Mesh.cpp"))
         reasons = {s["function"]: s["reason"] for s in self.manifest["skipped"] if s["class"] == "tk.Mesh"}
         self.assertIn("non-const reference", reasons["count"])
 
     def test_default_arguments_give_one_branch_per_count(self):
-        text = self.source("lua_test_Shape.cpp")
+        text = self.source("2d/lua_test_Shape.cpp")
         body = text[text.index("lua_test_Shape_resize(lua_State"):]
         body = body[:body.index("\n}\n")]
         for count in (1, 2, 3):
@@ -199,7 +199,7 @@ class GeneratorTest(unittest.TestCase):
         self.assertIn('"tk.Shape:resize", argc, 1)', body)
 
     def test_defaulted_arguments_without_conversion_are_left_to_their_default(self):
-        text = self.source("lua_test_Shape.cpp")
+        text = self.source("2d/lua_test_Shape.cpp")
         body = text[text.index("lua_test_Shape_save(lua_State"):]
         body = body[:body.index("\n}\n")]
         self.assertIn("if (argc == 1)", body)
@@ -209,7 +209,7 @@ class GeneratorTest(unittest.TestCase):
         self.assertFalse(any("std::function" in line for line in code))
 
     def test_overloads_in_declaration_order_report_the_last_count(self):
-        text = self.source("lua_test_Shape.cpp")
+        text = self.source("2d/lua_test_Shape.cpp")
         body = text[text.index("lua_test_Shape_add(lua_State"):]
         body = body[:body.index("\n}\n")]
         self.assertLess(body.index("int arg1"), body.index("std::string arg1"))
@@ -218,7 +218,7 @@ class GeneratorTest(unittest.TestCase):
         self.assertIn(r'was expecting %d", "tk.Shape:create", argc, 2)', create[:create.index("\n}\n")])
 
     def test_renamed_and_joined_functions(self):
-        text = self.source("lua_test_Shape.cpp")
+        text = self.source("2d/lua_test_Shape.cpp")
         self.assertIn('tolua_function(tolua_S, "halt", lua_test_Shape_stop);', text)
         self.assertIn('"tk.Shape:stop", argc, 0)', text)
         self.assertIn('tolua_function(tolua_S, "clear", lua_test_Shape_clear);', text)
@@ -226,12 +226,12 @@ class GeneratorTest(unittest.TestCase):
         self.assertIn("cobj->clearWithCleanup(arg0)", text)
 
     def test_enumerations_are_cast_within_their_range(self):
-        text = self.source("lua_test_Shape.cpp")
+        text = self.source("2d/lua_test_Shape.cpp")
         self.assertIn("static_cast<kite::Corner>(kite::lua_binding::clamp(arg0, 0, 7))", text)
         self.assertIn("static_cast<kite::Fill>(static_cast<unsigned char>(arg0))", text)
 
     def test_constructor_and_registration(self):
-        text = self.source("lua_test_Circle.cpp")
+        text = self.source("2d/lua_test_Circle.cpp")
         self.assertIn("new (std::nothrow) kite::Circle()", text)
         self.assertIn('tolua_cclass(tolua_S, "Circle", "tk.Circle", "tk.Shape", nullptr);', text)
         self.assertIn('g_luaType[typeid(kite::Circle).name()] = "tk.Circle";', text)
@@ -240,7 +240,7 @@ class GeneratorTest(unittest.TestCase):
         self.assertLess(module.index("lua_register_test_Shape("), module.index("lua_register_test_Circle("))
 
     def test_plain_classes_are_collected_by_lua(self):
-        text = self.source("lua_test_Profile.cpp")
+        text = self.source("base/lua_test_Profile.cpp")
         self.assertIn('tolua_pushusertype(tolua_S, cobj, "tk.Profile");', text)
         self.assertIn("tolua_register_gc(tolua_S, lua_gettop(tolua_S));", text)
         self.assertIn("delete static_cast<kite::Profile*>(tolua_tousertype(tolua_S, 1, nullptr));", text)
@@ -253,14 +253,20 @@ class GeneratorTest(unittest.TestCase):
         for path in HEADERS:
             self.assertIn(os.path.join(self.root, "engine", path), deps)
 
-    def test_listing_needs_no_parse(self):
-        listed = subprocess.run([sys.executable, os.path.join(HERE, "bindgen.py"), "--list-outputs",
-                                 "--out-dir", "OUT", self.config], check=True, capture_output=True, text=True)
-        self.assertEqual(listed.stdout.strip().split(";"),
-                         ["OUT/lua_test_Ref.cpp", "OUT/lua_test_Shape.cpp", "OUT/lua_test_Circle.cpp",
-                          "OUT/lua_test_Profile.cpp", "OUT/lua_test_Mesh.cpp", "OUT/lua_test_Square.cpp",
+    def test_listing_needs_no_parse_and_names_what_is_written(self):
+        # Each class's file lies in the folder of its header's area; the list is made without libclang.
+        listed = subprocess.run([sys.executable, "-S", os.path.join(HERE, "bindgen.py"), "--list-outputs",
+                                 "--source-root", self.root, "--out-dir", "OUT", self.config],
+                                check=True, capture_output=True, text=True)
+        names = listed.stdout.strip().split(";")
+        self.assertEqual(names,
+                         ["OUT/base/lua_test_Ref.cpp", "OUT/2d/lua_test_Shape.cpp", "OUT/2d/lua_test_Circle.cpp",
+                          "OUT/base/lua_test_Profile.cpp", "OUT/2d/lua_test_Mesh.cpp", "OUT/2d/lua_test_Square.cpp",
                           "OUT/lua_test_module.cpp",
                           "OUT/lua_test_auto.h"])
+        # What the build compiles is what the generator wrote.
+        for name in names:
+            self.assertTrue(os.path.isfile(os.path.join(self.out, name[len("OUT/"):])), name)
 
 
 TOLUA_CONFIG = """

@@ -7,8 +7,8 @@
 
 #include "lua.hpp"
 
-#include "lua/LuaStack.h"
-#include "lua/ScriptKey.h"
+#include "lua/core/LuaStack.h"
+#include "lua/core/ScriptKey.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

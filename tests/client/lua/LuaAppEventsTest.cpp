@@ -7,10 +7,10 @@
 #include "app/BexaApp.h"
 #include "base/ScriptEngineManager.h"
 #include "lua/LuaTcpNetManual.h"
-#include "lua/LuaEngine.h"
-#include "lua/LuaStack.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaStack.h"
 #include "lua/LuaTestSupport.h"
-#include "lua/ScriptHandlerMgr.h"
+#include "lua/core/ScriptHandlerMgr.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "lua.hpp"
 
-#include "lua/LuaStack.h"
+#include "lua/core/LuaStack.h"
 #include "lua/LuaTestSupport.h"
 #include "lua/RichTextInfo.h"
-#include "lua/ToluaFix.h"
+#include "lua/core/ToluaFix.h"
 
 namespace {
 

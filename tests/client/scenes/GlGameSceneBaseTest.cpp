@@ -23,10 +23,10 @@
 #include "game/loadDataCompleteParam.h"
 #include "game/uiOperatorParam.h"
 #include "lua/LuaTcpNetManual.h"
-#include "lua/LuaEngine.h"
-#include "lua/LuaStack.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaStack.h"
 #include "lua/LuaTestSupport.h"
-#include "lua/ScriptHandlerMgr.h"
+#include "lua/core/ScriptHandlerMgr.h"
 #include "scenes/GameSceneBase.h"
 
 using namespace kite;

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+
+#include "lua.hpp"
+#include "tolua++.h"
+
+#include "lua/core/LuaBasicConversions.h"
+#include "lua/core/LuaBindingHelpers.h"
+
+// What the hand-written bindings of every area share: counting arguments, the two count-error
+// texts, the checked object of a method call and registration into a generated class table. The
+// areas include this and their own area's headers, never another area or the file that calls them.
+namespace kite::lua_manual {
+
+// Count errors, the second with a space before the line feed.
+inline constexpr char kCountError[] = "%s has wrong number of arguments: %d, was expecting %d\n";
+inline constexpr char kCountErrorSpaced[] = "%s has wrong number of arguments: %d, was expecting %d \n";
+
+// The arguments after the object (or the class table of a static call).
+inline int argumentCount(lua_State* L)
+{
+    return lua_gettop(L) - 1;
+}
+
+// The object argument 1 must hold; a nil, foreign or destroyed object raises the usual error
+// instead of reaching native code.
+template <class T> T* selfOrRaise(lua_State* L, const char* luaType, const char* function)
+{
+    T* object = lua_binding::self<T>(L, luaType);
+    if (!object)
+        lua_binding::invalidSelf(L, function);
+    return object;
+}
+
+// An engine object of class T at index lo, null for anything else (nil, foreign or destroyed).
+template <class T> T* objectAt(lua_State* L, int lo)
+{
+    return detail::engineObjectOfType<T*>(L, lo);
+}
+
+// A number argument truncated toward zero into an int, saturating; default for non-numbers.
+int intArgument(lua_State* L, int lo, int fallback = 0);
+// The same into an unsigned int.
+unsigned int uintArgument(lua_State* L, int lo, unsigned int fallback = 0);
+// Lua truth of the argument (nil and false are false), fallback when absent.
+bool boolArgument(lua_State* L, int lo, bool fallback);
+// A string argument; numbers give their text, other values the empty string.
+std::string stringArgument(lua_State* L, int lo);
+
+// Sets the functions raw into the class table the registry holds under the Lua type name; a
+// class the generated module did not register gets nothing.
+void addFunctions(lua_State* L, const char* luaType, const luaL_Reg* functions);
+
+} // namespace kite::lua_manual
