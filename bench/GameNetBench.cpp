@@ -51,7 +51,7 @@ void reassemble(benchmark::State& state, const std::string& stream, int64_t fram
     }
     {
         SocketBasic::SocketHandler reactor;
-        ClientSocket socket(reactor);
+        ClientSocket socket(reactor, *GameSession::getInstance());
         socket.Attach(pair[0]);
         for (auto _ : state) {
             for (size_t at = 0; at < stream.size(); at += 16400) {

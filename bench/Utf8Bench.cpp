@@ -5,7 +5,7 @@
 
 #include "lua.hpp"
 
-#include "app/Utf8Module.h"
+#include "lua/Utf8Module.h"
 
 namespace {
 

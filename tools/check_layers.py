@@ -34,7 +34,14 @@ LAYERS = {
     "engine/lua/services": ["engine/lua/bind", "engine/lua/core", "engine/editor", "engine/ui", "engine/audio",
                             "engine/network", "engine/2d", "engine/runtime", "engine/renderer", "engine/platform",
                             "engine/base", "engine/math"],
-    "client": ["engine/*", "client/*"],
+    # The client is one downward pipeline: net -> mvc -> game -> update -> scenes -> lua -> app.
+    "client/net": ["engine/*"],
+    "client/mvc": ["client/net", "engine/*"],
+    "client/game": ["client/mvc", "client/net", "engine/*"],
+    "client/update": ["client/game", "client/mvc", "client/net", "engine/*"],
+    "client/scenes": ["client/update", "client/game", "client/mvc", "client/net", "engine/*"],
+    "client/lua": ["client/scenes", "client/update", "client/game", "client/mvc", "client/net", "engine/*"],
+    "client/app": ["client/*", "engine/*"],
 }
 
 # Where system headers of the GPU and the window may be included: GL lives behind the renderer.
@@ -77,8 +84,15 @@ def allowed(src_folder, dst_path):
 
 
 def resolve(root, including, target):
-    """The repository path of a quoted include, or None for a header that is not ours."""
-    for base in (os.path.dirname(including), "engine", ""):
+    """The repository path of a quoted include, or None for a header that is not ours.
+
+    Tried as the compiler does: beside the including file, then the include folders of its side
+    (client code names client headers from client/, "net/GameSession.h", before the engine's).
+    """
+    bases = [os.path.dirname(including)]
+    if including.startswith("client/"):
+        bases.append("client")
+    for base in bases + ["engine", ""]:
         candidate = os.path.normpath(os.path.join(base, target))
         if os.path.isfile(os.path.join(root, candidate)):
             return candidate

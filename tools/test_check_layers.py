@@ -56,6 +56,22 @@ class CheckLayersTest(unittest.TestCase):
               "engine/lua/bind)"]),
             ({"engine/lua/bind/Gl.cpp": '#include "lua/services/GLNode.h"\n', "engine/lua/services/GLNode.h": "\n"},
              ["engine/lua/bind/Gl.cpp:1: includes lua/services/GLNode.h"]),
+            # Client code names client headers from client/: down the pipeline is fine, up is not.
+            ({"client/net/Session.cpp": '#include "game/Facade.h"\n', "client/game/Facade.h": "\n"},
+             ["client/net/Session.cpp:1: includes game/Facade.h (client/net may not include client/game)"]),
+            ({"client/game/Command.cpp": '#include "scenes/SceneBase.h"\n#include "net/Session.h"\n',
+              "client/scenes/SceneBase.h": '#include "game/Mediator.h"\n#include "update/Updater.h"\n',
+              "client/update/Updater.h": '#include "game/Mediator.h"\n',
+              "client/game/Mediator.h": '#include "mvc/Facade.h"\n',
+              "client/mvc/Facade.h": "\n", "client/net/Session.h": "\n"},
+             ["client/game/Command.cpp:1: includes scenes/SceneBase.h (client/game may not include client/scenes)"]),
+            ({"client/update/Patch.cpp": '#include "scenes/Launcher.h"\n', "client/scenes/Launcher.h": "\n"},
+             ["client/update/Patch.cpp:1: includes scenes/Launcher.h (client/update may not include client/scenes)"]),
+            # "lua/LuaStack.h" from client/lua is the engine's when the client has no such header.
+            ({"client/lua/Api.cpp": '#include "lua/LuaStack.h"\n#include "lua/Api.h"\n#include "app/Shell.h"\n',
+              "client/lua/Api.h": "\n", "client/app/Shell.h": '#include "lua/Api.h"\n'},
+             ["client/lua/Api.cpp:3: includes app/Shell.h (client/lua may not include client/app)"]),
+            ({"client/Loose.cpp": "\n"}, ["client/Loose.cpp: folder not in the layer table"]),
         ]
         for extra, expected in cases:
             with self.subTest(extra=sorted(extra)):

@@ -73,11 +73,14 @@ AppController::~AppController()
     DirectorCaller::getInstance()->setTickHook(nullptr);
     if (gs_appCtrl == this)
         gs_appCtrl = nullptr;
+    if (ChannelLoginCalls::installed() == this)
+        ChannelLoginCalls::install(nullptr);
 }
 
 bool AppController::didFinishLaunching(const LaunchOptions& options)
 {
     gs_appCtrl = this;
+    ChannelLoginCalls::install(this);
     _launchError.clear();
 
     _platformInfo = std::string(SDK_PLAT_TYPE) + "," + (_sdk ? _sdk->channelLabel() : std::string());
@@ -288,18 +291,18 @@ void AppController::dismissProgress()
     _progressView = nullptr;
 }
 
-void SDKLogin()
+void AppController::login()
 {
     AppController::SDKLogin();
 }
 
-void SDKNeedInfo(const std::string& id, int roleId, const std::string& roleName, int roleLevel, int zoneId,
-                 const std::string& zoneName, int balance, int vip, const std::string& partyName)
+void AppController::needInfo(const std::string& id, int roleId, const std::string& roleName, int roleLevel, int zoneId,
+                             const std::string& zoneName, int balance, int vip, const std::string& partyName)
 {
     AppController::SDKNeedInfo(id, roleId, roleName, roleLevel, zoneId, zoneName, balance, vip, partyName);
 }
 
-void SDKLoginout()
+void AppController::logout()
 {
     AppController::SDKLoginout();
 }

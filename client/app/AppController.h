@@ -5,6 +5,7 @@
 
 #include "app/LoginSdk.h"
 #include "app/LoginVerifier.h"
+#include "lua/ChannelLoginCalls.h"
 
 namespace kite {
 class GLView;
@@ -16,8 +17,9 @@ class RootViewController;
 // The platform shell of the client: makes the GL view as the root view controller orients it,
 // hands it to the director, wires the channel login SDK and launches the application; then turns
 // platform signals (SIGUSR1: memory warning) into the application's life-cycle calls, and glues
-// the scripts' login calls to the SDK and the game's login check.
-class AppController : public LoginSdkCallback
+// the scripts' login calls to the SDK and the game's login check: it serves them from launching
+// until it goes.
+class AppController : public LoginSdkCallback, public ChannelLoginCalls
 {
 public:
     static constexpr const char* SDK_PLAT_TYPE = "10";
@@ -74,6 +76,12 @@ public:
     // The delayed part of SDKLogin.
     void delayLogin();
 
+    // ChannelLoginCalls: the three above.
+    void login() override;
+    void needInfo(const std::string& id, int roleId, const std::string& roleName, int roleLevel, int zoneId,
+                  const std::string& zoneName, int balance, int vip, const std::string& partyName) override;
+    void logout() override;
+
     // LoginSdkCallback
     void onSdkInitialised() override;
     void onSdkInitFailed() override;
@@ -112,9 +120,3 @@ private:
     std::string _launchError;
     unsigned int _loginRequests = 0;
 };
-
-// The plain functions behind the scripts' JniUtil.
-void SDKLogin();
-void SDKNeedInfo(const std::string& id, int roleId, const std::string& roleName, int roleLevel, int zoneId,
-                 const std::string& zoneName, int balance, int vip, const std::string& partyName);
-void SDKLoginout();

@@ -4,19 +4,22 @@
 #include <string>
 #include <utility>
 
-#include "app/AppFacade.h"
 #include "audio/SimpleAudioEngine.h"
 #include "base/ScriptEngineManager.h"
+#include "game/AppFacade.h"
+#include "game/StartUpCommand.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaStack.h"
+#include "lua/LuaTcpNetManual.h"
 #include "lua/services/LuaWebSocket.h"
 #include "lua/core/ScriptKey.h"
+#include "lua/Utf8Module.h"
 #include "net/GameSession.h"
-#include "scenes/LauncherScene.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "runtime/Director.h"
+#include "scenes/LauncherScene.h"
 
 using namespace kite;
 
@@ -34,10 +37,26 @@ void step(const char* name)
         stepObserver()(name);
 }
 
+void openGameLuaLibraries(lua_State* L)
+{
+    luaopen_utf8(L);
+    tolua_TcpNetManual_open(L);
+}
+
 } // namespace
+
+AppDelegate::AppDelegate()
+{
+    // The lower parts of the client deliver upward only through what they are given here.
+    NetEventHandler::install(&_netEvents);
+    StartUpCommand::setLuaLibrariesOpener(&openGameLuaLibraries);
+}
 
 AppDelegate::~AppDelegate()
 {
+    if (NetEventHandler::installed() == &_netEvents)
+        NetEventHandler::install(nullptr);
+    StartUpCommand::setLuaLibrariesOpener(nullptr);
     KiteAudio::SimpleAudioEngine::end();
 }
 

@@ -3,15 +3,17 @@
 #include <functional>
 #include <string>
 
+#include "game/FacadeNetEventHandler.h"
 #include "platform/Application.h"
 
-// The game's application object. Launching configures the frame rate and the Lua engine, starts
-// the application facade "AppMvc" (whose "start_up" command prepares search paths, the game's Lua
-// libraries and the server table) and runs the bundle's src/main.lua last.
+// The game's application object. While it lives, the game networking delivers to the facade and
+// start-up opens the game's Lua libraries. Launching configures the frame rate and the Lua engine,
+// starts the application facade "AppMvc" (whose "start_up" command prepares search paths, the
+// game's Lua libraries and the server table) and runs the bundle's src/main.lua last.
 class AppDelegate : public kite::Application
 {
 public:
-    AppDelegate() = default;
+    AppDelegate();
     ~AppDelegate() override;
 
     // RGBA 8888, depth 24, stencil 8.
@@ -40,4 +42,5 @@ private:
 
     bool _launched = false;
     std::string _launchError;
+    FacadeNetEventHandler _netEvents;
 };

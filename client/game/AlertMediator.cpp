@@ -2,8 +2,8 @@
 
 #include <list>
 
-#include "app/CAppConsts.h"
 #include "game/Alert.h"
+#include "game/CAppConsts.h"
 #include "game/uiOperatorParam.h"
 #include "mvc/interfaces/IFacade.h"
 #include "mvc/interfaces/INotification.h"

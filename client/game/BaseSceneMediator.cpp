@@ -4,12 +4,12 @@
 
 #include "2d/LayerColor.h"
 #include "2d/Scene.h"
-#include "app/AppFacade.h"
-#include "app/CAppConsts.h"
-#include "runtime/Director.h"
+#include "game/AppFacade.h"
+#include "game/CAppConsts.h"
+#include "game/GameSceneView.h"
 #include "mvc/interfaces/INotification.h"
 #include "mvc/patterns/StdContainerAggregate.h"
-#include "scenes/GameSceneBase.h"
+#include "runtime/Director.h"
 
 namespace {
 const char kClassName[] = "BaseSceneMediator";
@@ -57,7 +57,7 @@ Mvc::Interfaces::IAggregate<std::string>* BaseSceneMediator::listNotificationInt
 
 void BaseSceneMediator::handleNotification(const Mvc::Interfaces::INotification& notification)
 {
-    GameSceneBase* scene = getScene();
+    GameSceneView* scene = getScene();
     if (!scene)
         return;
     if (notification.getName() == CAppConsts::SHOW_WAITING)
@@ -69,7 +69,7 @@ void BaseSceneMediator::handleNotification(const Mvc::Interfaces::INotification&
 void BaseSceneMediator::onRegister()
 {
     AppFacade::getInstance(AppFacade::APP_FACADE_KEY)->setCurrentSceneMediator(this);
-    GameSceneBase* scene = getScene();
+    GameSceneView* scene = getScene();
     kite::Scene* stage = scene ? scene->getStage() : nullptr;
     if (!stage)
         return;
@@ -92,9 +92,9 @@ RuntimeMediator* BaseSceneMediator::getRuntimeMediator() const
     return &classBaseSceneMediator;
 }
 
-GameSceneBase* BaseSceneMediator::getScene() const
+GameSceneView* BaseSceneMediator::getScene() const
 {
-    return static_cast<GameSceneBase*>(const_cast<void*>(getViewComponent()));
+    return static_cast<GameSceneView*>(const_cast<void*>(getViewComponent()));
 }
 
 namespace {

@@ -8,10 +8,10 @@ namespace kite {
 class Node;
 } // namespace kite
 
-class GameSceneBase;
+class GameSceneView;
 
-// The mediator of a scene: its view component is the scene's GameSceneBase (passed as a
-// GameSceneBase*). Registering it makes it the current scene mediator of "AppMvc" and puts the
+// The mediator of a scene: its view component is the scene (passed as a GameSceneView*, which a
+// GameSceneBase is). Registering it makes it the current scene mediator of "AppMvc" and puts the
 // scene on screen; removing (or deleting) it clears that again.
 class BaseSceneMediator : public BaseMediator
 {
@@ -37,7 +37,7 @@ public:
     virtual void addGuide(kite::Node* node);
     virtual void removeGuide(kite::Node* node);
 
-    GameSceneBase* getScene() const;
+    GameSceneView* getScene() const;
     void* getUserData() const { return _userData; }
     void setUserData(void* userData) { _userData = userData; }
 

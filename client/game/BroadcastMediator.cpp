@@ -2,10 +2,10 @@
 
 #include <list>
 
-#include "app/AppFacade.h"
-#include "app/CAppConsts.h"
+#include "game/AppFacade.h"
 #include "game/Broadcast.h"
 #include "game/BroadcastProxy.h"
+#include "game/CAppConsts.h"
 #include "game/uiOperatorParam.h"
 #include "mvc/interfaces/IFacade.h"
 #include "mvc/interfaces/INotification.h"

@@ -1,9 +1,9 @@
 #include "game/LoadDataCompleteCommand.h"
 
 #include "2d/LayerColor.h"
+#include "game/GameSceneView.h"
 #include "game/loadDataCompleteParam.h"
 #include "mvc/interfaces/INotification.h"
-#include "scenes/GameSceneBase.h"
 
 void LoadDataCompleteCommand::execute(const Mvc::Interfaces::INotification& notification)
 {

@@ -1,6 +1,6 @@
 #include "game/NetDataProxy.h"
 
-#include "app/CAppConsts.h"
+#include "game/CAppConsts.h"
 
 NetDataProxy::NetDataProxy(const std::string& proxyName, const void* data) : Proxy(proxyName, nullptr)
 {

@@ -1,18 +1,18 @@
 #include "game/NetRecvCommand.h"
 
-#include "app/AppFacade.h"
-#include "app/CAppConsts.h"
+#include "game/AppFacade.h"
+#include "game/CAppConsts.h"
+#include "game/GameSceneView.h"
 #include "game/NetRecvCallbackDelegate.h"
 #include "mvc/interfaces/INotification.h"
 #include "net/ProtocolUtils.h"
-#include "scenes/GameSceneBase.h"
 
 namespace {
 
 const char* const kBroadcastTags[] = {"/bc_match",    "/bc_cup",      "/bc_train",     "/bc_quality",   "/bc_tac_up",
                                       "/bc_skill_up", "/bc_equip_up", "/bc_rand_card", "/bc_vip_change"};
 
-GameSceneBase* currentScene()
+GameSceneView* currentScene()
 {
     return AppFacade::getInstance(AppFacade::APP_FACADE_KEY)->getCurrentGameScene();
 }
@@ -84,18 +84,18 @@ void NetRecvCommand::execute(const Mvc::Interfaces::INotification& notification)
 
 void NetRecvCommand::onError(const char* tag, const char* data, unsigned int length, unsigned char code)
 {
-    if (GameSceneBase* scene = currentScene())
+    if (GameSceneView* scene = currentScene())
         scene->onNetError(tag, data, length, code);
 }
 
 void NetRecvCommand::onNetEvent(const char* tag, const char* data, unsigned int length, unsigned char code)
 {
-    if (GameSceneBase* scene = currentScene())
+    if (GameSceneView* scene = currentScene())
         scene->onNetEvent(tag, data, length, code);
 }
 
 void NetRecvCommand::onBroadcast(const char* tag, const char* data, unsigned int length, unsigned char code)
 {
-    if (GameSceneBase* scene = currentScene())
+    if (GameSceneView* scene = currentScene())
         scene->onNetBroadCast(tag, data, length, code);
 }

@@ -1,6 +1,6 @@
 #include "game/NetSendCommand.h"
 
-#include "app/CAppConsts.h"
+#include "game/CAppConsts.h"
 #include "mvc/interfaces/INotification.h"
 #include "net/NetManager.h"
 #include "net/ProtocolUtils.h"

@@ -15,7 +15,7 @@ RuntimeScene* RuntimeScene::load(const char* className)
     return nullptr;
 }
 
-GameSceneBase* RuntimeScene::createObject() const
+GameSceneView* RuntimeScene::createObject() const
 {
     return createGameScene ? createGameScene() : nullptr;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-class GameSceneBase;
+class GameSceneView;
 
 // The class record by which a scene is created from its class name. Every scene class that can
 // be named owns one static record, linked into the list before main.
@@ -8,7 +8,7 @@ struct RuntimeScene
 {
     const char* m_lpszClassName;
     // A new, autoreleased scene; null for a class that cannot be created by name.
-    GameSceneBase* (*createGameScene)();
+    GameSceneView* (*createGameScene)();
     RuntimeScene* baseClass;
     RuntimeScene* nextClass;
 
@@ -19,7 +19,7 @@ struct RuntimeScene
     static RuntimeScene* load(const char* className);
     // A scene of the record's class, or null when the record has no create function or the
     // creation fails.
-    GameSceneBase* createObject() const;
+    GameSceneView* createObject() const;
 };
 
 // Links a scene record at the head of its list; a record already in the list stays where it is.

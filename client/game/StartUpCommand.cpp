@@ -5,11 +5,9 @@
 
 #include "lua.hpp"
 
-#include "app/AppFacade.h"
-#include "app/Utf8Module.h"
+#include "game/AppFacade.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaStack.h"
-#include "lua/LuaTcpNetManual.h"
 #include "mvc/interfaces/INotification.h"
 #include "net/NetManager.h"
 #include "net/NetUrl.h"
@@ -19,7 +17,13 @@ using namespace kite;
 
 namespace {
 const char kServerFile[] = "server.xml";
+StartUpCommand::LuaLibrariesOpener s_luaLibrariesOpener = nullptr;
 } // namespace
+
+void StartUpCommand::setLuaLibrariesOpener(LuaLibrariesOpener opener)
+{
+    s_luaLibrariesOpener = opener;
+}
 
 void StartUpCommand::addSearchPaths()
 {
@@ -48,11 +52,11 @@ void StartUpCommand::execute(const Mvc::Interfaces::INotification& notification)
     std::srand(static_cast<unsigned int>(std::time(nullptr)));
     addSearchPaths();
 
-    if (LuaEngine* engine = LuaEngine::peekInstance()) {
+    LuaEngine* engine = LuaEngine::peekInstance();
+    if (engine && s_luaLibrariesOpener) {
         lua_State* L = engine->getLuaStack()->luaState();
         const int top = lua_gettop(L);
-        luaopen_utf8(L);
-        tolua_TcpNetManual_open(L);
+        s_luaLibrariesOpener(L);
         lua_settop(L, top);
     }
 

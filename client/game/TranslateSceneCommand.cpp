@@ -1,13 +1,13 @@
 #include "game/TranslateSceneCommand.h"
 
 #include "game/BaseSceneMediator.h"
+#include "game/GameSceneView.h"
 #include "game/RuntimeMediator.h"
 #include "game/RuntimeScene.h"
 #include "game/translateSceneParam.h"
 #include "mvc/interfaces/IFacade.h"
 #include "mvc/interfaces/IMediator.h"
 #include "mvc/interfaces/INotification.h"
-#include "scenes/GameSceneBase.h"
 
 void TranslateSceneCommand::execute(const Mvc::Interfaces::INotification& notification)
 {
@@ -21,7 +21,7 @@ void TranslateSceneCommand::execute(const Mvc::Interfaces::INotification& notifi
         delete facade->removeMediator(param->current->getMediatorName());
 
     RuntimeScene* sceneRecord = RuntimeScene::load(param->sceneClass.c_str());
-    GameSceneBase* scene = sceneRecord ? sceneRecord->createObject() : nullptr;
+    GameSceneView* scene = sceneRecord ? sceneRecord->createObject() : nullptr;
     if (!scene)
         return;
     RuntimeMediator* mediatorRecord = RuntimeMediator::load(param->mediatorClass.c_str());

@@ -4,22 +4,22 @@
 
 #include "2d/LayerColor.h"
 #include "2d/Sprite.h"
-#include "app/AppFacade.h"
+#include "game/AppFacade.h"
 #include "game/BaseMediator.h"
 #include "game/BasePanel.h"
+#include "game/GameSceneView.h"
 #include "game/uiOperatorParam.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaStack.h"
 #include "mvc/interfaces/IFacade.h"
 #include "mvc/interfaces/IMediator.h"
 #include "mvc/interfaces/INotification.h"
-#include "scenes/GameSceneBase.h"
 
 using namespace kite;
 
 namespace {
 
-Node* parentFor(GameSceneBase* scene, eUIType layer)
+Node* parentFor(GameSceneView* scene, eUIType layer)
 {
     switch (layer) {
     case EUI_BKG:
@@ -50,7 +50,7 @@ void UIOperatorCommand::execute(const Mvc::Interfaces::INotification& notificati
         if (!mediator)
             break;
         facade->registerMediator(mediator);
-        if (GameSceneBase* scene = AppFacade::getInstance(AppFacade::APP_FACADE_KEY)->getCurrentGameScene()) {
+        if (GameSceneView* scene = AppFacade::getInstance(AppFacade::APP_FACADE_KEY)->getCurrentGameScene()) {
             Node* parent = parentFor(scene, param->layer);
             if (panel && parent)
                 panel->open(parent);

@@ -4,11 +4,11 @@ namespace kite {
 class Node;
 } // namespace kite
 
-class GameSceneBase;
+class GameSceneView;
 
 // The body of "load_data_complete": the loading view to take out of a scene's UI layer.
 struct loadDataCompleteParam
 {
-    GameSceneBase* scene = nullptr;
+    GameSceneView* scene = nullptr;
     kite::Node* node = nullptr;
 };

@@ -5,9 +5,9 @@
 #include "lua.hpp"
 #include "tolua++.h"
 
-#include "app/BexaApp.h"
-#include "app/BexaAppData.h"
 #include "base/Value.h"
+#include "game/BexaApp.h"
+#include "game/BexaAppData.h"
 #include "lua/ByteReaderHelper.h"
 #include "lua/GameBindingSupport.h"
 #include "lua/core/LuaBasicConversions.h"

@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "net/GameSession.h"
+#include "net/ClientSocketListener.h"
 #include "net/ISocketHandler.h"
 
-ClientSocket::ClientSocket(SocketBasic::ISocketHandler& handler) : TcpSocket(handler, kInputCapacity)
+ClientSocket::ClientSocket(SocketBasic::ISocketHandler& handler, ClientSocketListener& listener)
+    : TcpSocket(handler, kInputCapacity), _listener(&listener)
 {
     _pendingLength = 0;
     _overflow.clear();
@@ -119,14 +120,14 @@ void ClientSocket::OnPackage(char* frame, int size)
     const auto* bytes = reinterpret_cast<const unsigned char*>(frame);
     const uint16_t opcode = static_cast<uint16_t>(bytes[2] | (bytes[3] << 8));
     const int length = (bytes[0] | (bytes[1] << 8)) - 4;
-    GameSession::getInstance()->onPackage(opcode, frame + 4, length);
+    _listener->onPackage(opcode, frame + 4, length);
 }
 
 void ClientSocket::OnConnect()
 {
     SetRetryClientConnect(false);
     SetCallOnConnect(false);
-    GameSession::getInstance()->onConnected();
+    _listener->onConnected();
 }
 
 void ClientSocket::OnConnectFailed()
@@ -138,16 +139,16 @@ void ClientSocket::OnConnectFailed()
 void ClientSocket::OnConnectTimeout()
 {
     TcpSocket::OnConnectTimeout();
-    GameSession::getInstance()->connectTimeOut();
+    _listener->connectTimeOut();
 }
 
 void ClientSocket::OnDisconnect(short info, int code)
 {
-    GameSession::getInstance()->disconnect(info, code);
+    _listener->disconnect(info, code);
 }
 
 void ClientSocket::OnException()
 {
-    GameSession::getInstance()->connectException();
+    _listener->connectException();
     Socket::OnException();
 }

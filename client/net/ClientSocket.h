@@ -6,8 +6,11 @@
 
 #include "net/TcpSocket.h"
 
+class ClientSocketListener;
+
 // The game connection's socket: 10 s timeouts with endless reconnects, the byte stream cut into
-// frames (u16 length with the header, u16 opcode, payload), and its events passed to the session.
+// frames (u16 length with the header, u16 opcode, payload), and its events passed to its listener
+// (the session).
 class ClientSocket : public SocketBasic::TcpSocket
 {
 public:
@@ -24,7 +27,8 @@ public:
     static constexpr unsigned int kMaxFrameLength = 4108;
     static constexpr unsigned int kHeaderLength = 4;
 
-    explicit ClientSocket(SocketBasic::ISocketHandler& handler);
+    // The listener must outlive the socket.
+    ClientSocket(SocketBasic::ISocketHandler& handler, ClientSocketListener& listener);
     ~ClientSocket() override;
 
     // Drops buffered input, queued output, overflow chunks and a frame in progress.
@@ -35,7 +39,7 @@ public:
     // Delivers every complete frame, in arrival order. A header announcing less than a header or
     // more than the largest frame ends the connection as a receive error (EPROTO).
     void ProcessIncoming();
-    // Hands one frame to the session.
+    // Hands one frame to the listener.
     virtual void OnPackage(char* frame, int size);
 
     void OnConnect() override;
@@ -51,6 +55,7 @@ public:
     size_t Buffered() const { return _input.GetLength(); }
 
 private:
+    ClientSocketListener* _listener;
     unsigned char _header[4] = {0, 0, 0, 0};
     uint16_t _pendingLength = 0;
     uint32_t _opcode = 0;

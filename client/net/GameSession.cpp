@@ -4,12 +4,11 @@
 #include <memory>
 #include <zlib.h>
 
-#include "app/AppFacade.h"
-#include "app/CAppConsts.h"
+#include "base/EventListenerCustom.h"
 #include "base/Log.h"
 #include "net/ClientSocket.h"
 #include "net/NetCallbackDelegate.h"
-#include "net/ProtocolUtils.h"
+#include "net/NetEventHandler.h"
 #include "net/SocketHandler.h"
 #include "net/TransMsg.h"
 #include "runtime/Director.h"
@@ -32,6 +31,7 @@ void GameSession::destroyInstance()
 
 GameSession::~GameSession()
 {
+    removePollListener();
     delete _socket;
     _socket = nullptr;
     for (ClientSocket* socket : _released)
@@ -70,6 +70,18 @@ void GameSession::select(long sec, long usec)
     }
 }
 
+void GameSession::removePollListener()
+{
+    if (!_pollListener)
+        return;
+    // A director made since the listener was added does not hold it: removing finds nothing.
+    kite::Director* director = kite::Director::peekInstance();
+    if (kite::EventDispatcher* dispatcher = director ? director->getEventDispatcher() : nullptr)
+        dispatcher->removeEventListener(_pollListener);
+    _pollListener->release();
+    _pollListener = nullptr;
+}
+
 bool GameSession::connectServer(const std::string& host, int port)
 {
     if (!_reactor)
@@ -77,12 +89,16 @@ bool GameSession::connectServer(const std::string& host, int port)
     releaseSocket();
     kite::Director* director = kite::Director::getInstance();
     kite::EventDispatcher* dispatcher = director ? director->getEventDispatcher() : nullptr;
-    if (dispatcher)
-        dispatcher->removeCustomEventListeners(kite::Director::EVENT_AFTER_UPDATE);
-    _socket = new ClientSocket(*_reactor);
-    if (dispatcher)
-        dispatcher->addCustomEventListener(kite::Director::EVENT_AFTER_UPDATE,
-                                           [](kite::EventCustom*) { GameSession::getInstance()->updateSession(); });
+    // Only its own: the after-update event has other listeners (the headless run's stop on a
+    // script error among them).
+    removePollListener();
+    _socket = new ClientSocket(*_reactor, *this);
+    if (dispatcher) {
+        _pollListener = dispatcher->addCustomEventListener(kite::Director::EVENT_AFTER_UPDATE, [](kite::EventCustom*) {
+            GameSession::getInstance()->updateSession();
+        });
+        _pollListener->retain();
+    }
     if (!_socket->Open(host, static_cast<unsigned short>(port)))
         return false;
     if (_polling > 0)
@@ -212,10 +228,8 @@ void GameSession::onPackage(unsigned short opcode, const char* data, int32_t len
 
 void GameSession::raiseEvent(const TransMsg& body)
 {
-    if (!Mvc::Patterns::Facade::hasCore(AppFacade::APP_FACADE_KEY))
-        return;
-    ProtocolUtils notification("net_event", body.allData(), static_cast<uint32_t>(body.dataSize()), 0);
-    AppFacade::getInstance(AppFacade::APP_FACADE_KEY)->sendNotification(CAppConsts::NET_RECV, &notification, "");
+    if (NetEventHandler* handler = NetEventHandler::installed())
+        handler->onConnectionEvent(body);
 }
 
 void GameSession::onConnected()

@@ -1,13 +1,11 @@
 #include "net/NetCallbackDelegate.h"
 
-#include "app/AppFacade.h"
 #include "base/Scheduler.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaStack.h"
-#include "mvc/patterns/Facade.h"
+#include "net/NetEventHandler.h"
 #include "net/TransMsg.h"
 #include "runtime/Director.h"
-#include "scenes/GameSceneBase.h"
 
 NetCallbackDelegate::NetCallbackDelegate(unsigned short opcode)
     : _scheduler(kite::Director::getInstance() ? kite::Director::getInstance()->getScheduler() : nullptr),
@@ -24,15 +22,8 @@ NetCallbackDelegate::~NetCallbackDelegate()
 
 void NetCallbackDelegate::sendSceneEvent(const char* name, unsigned short opcode)
 {
-    // Asking for the facade would make one: only a running application has a scene to tell.
-    if (!Mvc::Patterns::Facade::hasCore(AppFacade::APP_FACADE_KEY))
-        return;
-    GameSceneBase* scene = AppFacade::getInstance(AppFacade::APP_FACADE_KEY)->getCurrentGameScene();
-    if (!scene)
-        return;
-    TransMsg body;
-    body.writeWord(opcode);
-    scene->sendScriptEvent(name, &body);
+    if (NetEventHandler* handler = NetEventHandler::installed())
+        handler->onOpcodeDelaying(name, opcode);
 }
 
 void NetCallbackDelegate::excute(const TransMsg& message, unsigned short opcode) const

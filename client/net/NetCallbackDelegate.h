@@ -11,9 +11,10 @@ class Scheduler;
 class TransMsg;
 
 // The receivers of one game opcode (a native callback, a Lua global function, a Lua handler; each
-// message goes to all three), and the loading timer that tells the current scene's script when
-// replies to the opcode are late: "NET_OPCODE_DELAYING_BEGIN" 0.5 s after the first unanswered
-// send, "NET_OPCODE_DELAYING_END" once every send has its reply.
+// message goes to all three), and the loading timer that tells the installed NetEventHandler (the
+// application passes it on to the current scene's script) when replies to the opcode are late:
+// "NET_OPCODE_DELAYING_BEGIN" 0.5 s after the first unanswered send, "NET_OPCODE_DELAYING_END"
+// once every send has its reply.
 class NetCallbackDelegate
 {
 public:

@@ -3,9 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "app/AppFacade.h"
-#include "app/CAppConsts.h"
 #include "net/NetDataWrap.h"
+#include "net/NetEventHandler.h"
 #include "net/ProtocolUtils.h"
 #include "net/TransMsg.h"
 #include "network/HttpClient.h"
@@ -22,7 +21,8 @@ namespace {
 
 void sendNetRecv(const ProtocolUtils& body)
 {
-    AppFacade::getInstance(AppFacade::APP_FACADE_KEY)->sendNotification(CAppConsts::NET_RECV, &body, "");
+    if (NetEventHandler* handler = NetEventHandler::installed())
+        handler->onHttpMessage(body);
 }
 
 // "HTTP/1.1 404 Not Found\n..." -> "Not Found".

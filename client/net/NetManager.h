@@ -13,8 +13,9 @@ class HttpResponse;
 class NetDataWrap;
 
 // Tagged messages to the platform endpoint over HTTP. A message goes to the base URL followed by
-// its tag; the reply comes back on the main thread as "net_recv" with the tag, and a failure (a
-// transport error or a status outside 2xx) as "net_recv" with "NET_ERROR".
+// its tag; the reply comes back on the main thread to the installed NetEventHandler with the tag
+// (the application makes it "net_recv"), and a failure (a transport error or a status outside
+// 2xx) with "NET_ERROR".
 class NetManager : public kite::Ref
 {
 public:

@@ -10,7 +10,7 @@ namespace {
 
 const char kClassName[] = "GameScene";
 
-GameSceneBase* makeGameScene()
+GameSceneView* makeGameScene()
 {
     return GameScene::createScene();
 }

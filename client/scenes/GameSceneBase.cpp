@@ -5,17 +5,17 @@
 #include "2d/LayerColor.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
-#include "app/AppFacade.h"
-#include "app/BexaApp.h"
-#include "app/CAppConsts.h"
-#include "runtime/Director.h"
 #include "base/EventCustom.h"
-#include "runtime/EventDispatcher.h"
+#include "game/AppFacade.h"
+#include "game/BexaApp.h"
+#include "game/CAppConsts.h"
 #include "game/uiOperatorParam.h"
 #include "lua/core/LuaEngine.h"
 #include "net/ProtocolUtils.h"
 #include "net/TransMsg.h"
 #include "renderer/TextureCache.h"
+#include "runtime/Director.h"
+#include "runtime/EventDispatcher.h"
 
 using namespace kite;
 

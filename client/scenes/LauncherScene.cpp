@@ -6,10 +6,9 @@
 
 #include "2d/Sprite.h"
 #include "2d/SpriteFrameCache.h"
-#include "app/BexaApp.h"
 #include "base/EventCustom.h"
 #include "base/UserDefault.h"
-#include "lua/LocalDB.h"
+#include "game/BexaApp.h"
 #include "net/GameSession.h"
 #include "net/NetCallbackDelegate.h"
 #include "net/NetUrl.h"
@@ -17,6 +16,7 @@
 #include "platform/FileUtils.h"
 #include "runtime/Director.h"
 #include "runtime/EventDispatcher.h"
+#include "update/LocalDB.h"
 
 using namespace kite;
 
@@ -24,7 +24,7 @@ namespace {
 
 const char kClassName[] = "LauncherScene";
 
-GameSceneBase* makeLauncher()
+GameSceneView* makeLauncher()
 {
     return LauncherScene::createScene();
 }

@@ -15,12 +15,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "runtime/Director.h"
 #include "base/Scheduler.h"
 #include "base/UserDefault.h"
-#include "lua/LocalDB.h"
-#include "lua/MD5.h"
 #include "platform/FileUtils.h"
+#include "runtime/Director.h"
+#include "update/LocalDB.h"
+#include "update/MD5.h"
 
 namespace fs = std::filesystem;
 

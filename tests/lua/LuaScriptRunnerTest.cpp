@@ -13,24 +13,26 @@
 
 #include "lua.hpp"
 
-#include "app/AppFacade.h"
-#include "app/Utf8Module.h"
-#include "base/UserDefault.h"
-#include "net/GameSession.h"
-#include "net/NetManager.h"
 #include "base/Acceleration.h"
 #include "base/EventAcceleration.h"
 #include "base/EventKeyboard.h"
-#include "platform/GLView.h"
-#include "runtime/EventDispatcher.h"
-#include "runtime/Director.h"
 #include "base/ScriptEngineManager.h"
+#include "base/UserDefault.h"
+#include "game/AppFacade.h"
 #include "game/BaseMediator.h"
+#include "game/FacadeNetEventHandler.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaStack.h"
 #include "lua/LuaTcpNetManual.h"
 #include "lua/core/ToluaFix.h"
+#include "lua/Utf8Module.h"
+#include "net/GameSession.h"
+#include "net/NetEventHandler.h"
+#include "net/NetManager.h"
 #include "net/TransMsg.h"
+#include "platform/GLView.h"
+#include "runtime/Director.h"
+#include "runtime/EventDispatcher.h"
 #include "scenes/GameSceneBase.h"
 
 using namespace kite;
@@ -263,7 +265,9 @@ protected:
         lua_register(L, "appFacade", makeAppFacade);
         lua_register(L, "restartStore", restartStore);
         lua_register(L, "pause", pauseMs);
-        // The client opens the UTF-8 module and then the game's API before any script runs.
+        // The client wires its networking to the facade, and opens the UTF-8 module and then the
+        // game's API before any script runs.
+        NetEventHandler::install(&netEvents);
         luaopen_utf8(L);
         lua_pop(L, 1);
         tolua_TcpNetManual_open(L);
@@ -277,6 +281,7 @@ protected:
     {
         GameSession::destroyInstance();
         NetManager::destroyInstance();
+        NetEventHandler::install(nullptr);
         HeadlessDirectorFixture::TearDown();
         if (facadeMade)
             delete AppFacade::getInstance(AppFacade::APP_FACADE_KEY);
@@ -299,6 +304,7 @@ protected:
     }
 
     test::TempFolder storeFolder;
+    FacadeNetEventHandler netEvents;
     LuaEngine* engine = nullptr;
     LuaStack* stack = nullptr;
 };

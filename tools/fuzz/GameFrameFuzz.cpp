@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     {
         SocketBasic::SocketHandler reactor;
-        ClientSocket socket(reactor);
+        ClientSocket socket(reactor, *GameSession::getInstance());
         socket.Attach(pair[0]);
         size_t at = 0;
         // Receives of 1 to 256 bytes, or of everything at once for a zero.

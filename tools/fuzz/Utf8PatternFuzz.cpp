@@ -8,7 +8,7 @@
 
 #include "lua.hpp"
 
-#include "app/Utf8Module.h"
+#include "lua/Utf8Module.h"
 
 namespace {
 

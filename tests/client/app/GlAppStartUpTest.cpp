@@ -11,11 +11,11 @@
 
 #include "app/AppController.h"
 #include "app/AppDelegate.h"
-#include "app/AppFacade.h"
-#include "app/CAppConsts.h"
 #include "app/LocalLoginChannel.h"
 #include "base/EventCustom.h"
 #include "base/ScriptEngineManager.h"
+#include "game/AppFacade.h"
+#include "game/CAppConsts.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaStack.h"
 #include "mvc/patterns/Facade.h"

@@ -12,6 +12,7 @@
 #include "app/ProgressOverlay.h"
 #include "base/EventCustom.h"
 #include "base/Scheduler.h"
+#include "lua/ChannelLoginCalls.h"
 #include "runtime/Director.h"
 #include "runtime/Engine.h"
 #include "runtime/EventDispatcher.h"
@@ -83,10 +84,10 @@ protected:
         shutdownEngine();
     }
     void advance(float seconds) { Director::getInstance()->getScheduler()->update(seconds); }
-    // As a script asks in a frame: the delay's clock starts with the next frame's update.
+    // As a script asks (JniUtil) in a frame: the delay's clock starts with the next frame's update.
     void login()
     {
-        AppController::SDKLogin();
+        SDKLogin();
         advance(0.0f);
     }
     std::vector<std::string> loginLines() const
@@ -229,12 +230,17 @@ TEST_F(NetChannelLogin, LogoutOnlyAfterAVerifiedLoginAndItClearsTheUser)
     login();
     advance(1.1f);
     ASSERT_TRUE(controller->isLogin());
-    AppController::SDKLoginout();
+    SDKLoginout();
     EXPECT_EQ(logoutCodes, (std::vector<int>{1}));
     EXPECT_EQ(controller->getLoginUserId(), "");
     EXPECT_TRUE(log.contains("logout......"));
     // Logged out by the channel, still counted as logged in: a second logout asks again.
     AppController::SDKLoginout();
+    EXPECT_EQ(logoutCodes, (std::vector<int>{1, 1}));
+    // With the shell gone the scripts' calls reach nothing.
+    controller.reset();
+    EXPECT_EQ(ChannelLoginCalls::installed(), nullptr);
+    SDKLoginout();
     EXPECT_EQ(logoutCodes, (std::vector<int>{1, 1}));
 }
 

@@ -8,10 +8,10 @@
 #include "lua.hpp"
 #include "tolua++.h"
 
-#include "app/AppFacade.h"
-#include "app/CAppConsts.h"
 #include "client/mvc/MvcTestSupport.h"
+#include "game/AppFacade.h"
 #include "game/BroadcastProxy.h"
+#include "game/CAppConsts.h"
 #include "game/MainMediator.h"
 #include "game/NetRecvCallbackDelegate.h"
 #include "game/NetRecvCommand.h"

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "2d/Scene.h"
-#include "app/AppFacade.h"
-#include "app/CAppConsts.h"
+#include "game/AppFacade.h"
 #include "game/BaseSceneMediator.h"
+#include "game/CAppConsts.h"
 #include "game/RuntimeMediator.h"
 #include "game/translateSceneParam.h"
 #include "mvc/interfaces/IMediator.h"
@@ -24,7 +24,7 @@ public:
     static RuntimeScene classChangeScene;
     static RuntimeScene classFailingScene;
     static RuntimeScene classNoCreateScene;
-    static GameSceneBase* createScene()
+    static GameSceneView* createScene()
     {
         auto* scene = new ChangeScene();
         if (!scene->init()) {
@@ -34,7 +34,7 @@ public:
         scene->autorelease();
         return scene;
     }
-    static GameSceneBase* failToCreate() { return nullptr; }
+    static GameSceneView* failToCreate() { return nullptr; }
     RuntimeScene* getRuntimeScene() const override { return &classChangeScene; }
 };
 RuntimeScene ChangeScene::classChangeScene = {"ChangeScene", &ChangeScene::createScene,
@@ -120,7 +120,7 @@ TEST_F(GlSceneChange, TheFirstChangeRunsTheSceneAndMakesItsMediatorCurrent)
     EXPECT_EQ(mediator->getMediatorName(), "change_mediator");
     EXPECT_EQ(facade->getCurrentSceneMediator(), mediator);
     EXPECT_EQ(mediator->getUserData(), &data);
-    GameSceneBase* scene = facade->getCurrentGameScene();
+    auto* scene = dynamic_cast<GameSceneBase*>(facade->getCurrentGameScene());
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->getRuntimeScene(), &ChangeScene::classChangeScene);
     EXPECT_EQ(director->getRunningScene(), scene->getStage());
@@ -130,7 +130,7 @@ TEST_F(GlSceneChange, ChangingToTheSameClassesReplacesWithNewInstances)
 {
     change("ChangeMediator", "ChangeScene");
     ChangeMediator* first = ChangeMediator::lastMade;
-    GameSceneBase* firstScene = facade->getCurrentGameScene();
+    GameSceneView* firstScene = facade->getCurrentGameScene();
     change("ChangeMediator", "ChangeScene");
     EXPECT_EQ(ChangeMediator::deleted, 1);
     EXPECT_NE(ChangeMediator::lastMade, first);

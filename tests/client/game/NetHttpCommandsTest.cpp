@@ -6,9 +6,10 @@
 #include <string>
 #include <thread>
 
-#include "app/AppFacade.h"
-#include "app/CAppConsts.h"
 #include "client/mvc/MvcTestSupport.h"
+#include "client/net/NetTestSupport.h"
+#include "game/AppFacade.h"
+#include "game/CAppConsts.h"
 #include "game/NetRecvCallbackDelegate.h"
 #include "game/NetRecvCommand.h"
 #include "net/NetManager.h"
@@ -49,6 +50,7 @@ protected:
     }
 
     test::BackendProcess backend;
+    test::FacadeNetEvents wiring;
     AppFacade* facade = nullptr;
 };
 

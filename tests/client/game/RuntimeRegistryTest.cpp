@@ -5,8 +5,8 @@
 #include <typeinfo>
 #include <vector>
 
-#include "app/AppFacade.h"
 #include "game/AlertMediator.h"
+#include "game/AppFacade.h"
 #include "game/BaseMediator.h"
 #include "game/BaseSceneMediator.h"
 #include "game/BroadcastMediator.h"

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "lua/LocalDB.h"
-#include "lua/MD5.h"
 #include "lua/ScriptHooks.h"
 #include "support/TempFolder.h"
+#include "update/LocalDB.h"
+#include "update/MD5.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "lua.hpp"
 #include "tolua++.h"
 
-#include "app/AppFacade.h"
 #include "client/net/NetTestSupport.h"
+#include "game/AppFacade.h"
 #include "lua/core/LuaBasicConversions.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaStack.h"

@@ -4,11 +4,11 @@
 
 #include "lua.hpp"
 
-#include "app/BexaApp.h"
 #include "base/ScriptEngineManager.h"
-#include "lua/LuaTcpNetManual.h"
+#include "game/BexaApp.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaStack.h"
+#include "lua/LuaTcpNetManual.h"
 #include "lua/LuaTestSupport.h"
 #include "lua/core/ScriptHandlerMgr.h"
 

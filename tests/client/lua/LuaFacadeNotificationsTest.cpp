@@ -8,10 +8,10 @@
 #include "lua.hpp"
 #include "tolua++.h"
 
-#include "app/AppFacade.h"
 #include "base/AutoreleasePool.h"
 #include "client/mvc/MvcTestSupport.h"
 #include "game/Alert.h"
+#include "game/AppFacade.h"
 #include "game/BasePanel.h"
 #include "game/Broadcast.h"
 #include "game/RuntimePanel.h"

@@ -5,14 +5,14 @@
 #include "lua.hpp"
 #include "tolua++.h"
 
-#include "app/AppFacade.h"
-#include "app/CAppConsts.h"
 #include "client/mvc/MvcTestSupport.h"
+#include "game/AppFacade.h"
+#include "game/CAppConsts.h"
+#include "game/HttpUtils.h"
 #include "game/NetRecvCommand.h"
 #include "lua/LuaTcpNetManual.h"
 #include "lua/LuaTestSupport.h"
 #include "mvc/patterns/SimpleCommand.h"
-#include "net/HttpUtils.h"
 #include "net/ProtocolUtils.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/AppFacade.h"
+#include "game/AppFacade.h"
 #include "mvc/InstanceMaps.h"
 #include "mvc/core/View.h"
 #include "mvc/interfaces/IObserver.h"

@@ -9,6 +9,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "base/EventListenerCustom.h"
 #include "base/Scheduler.h"
 #include "client/net/NetTestSupport.h"
 #include "net/ClientSocket.h"
@@ -18,6 +19,7 @@
 #include "net/TransMsg.h"
 #include "runtime/Director.h"
 #include "runtime/Engine.h"
+#include "runtime/EventDispatcher.h"
 #include "support/BackendProcess.h"
 #include "support/LogCapture.h"
 
@@ -330,6 +332,48 @@ TEST_F(NetGameSession, ReceiversMayReconnectOrDiscardDuringDelivery)
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(session->getSocket(), nullptr);
     EXPECT_EQ(events().back(), "03 FF FF 00 00 00 00");
+}
+
+// The poll hangs off the director's after-update event, which other parts of the client listen to
+// as well (a headless run stops there on a script error): a connect replaces the session's own
+// listener and leaves the others.
+TEST_F(NetGameSession, ConnectReplacesOnlyItsOwnPollListener)
+{
+    kite::EventDispatcher* dispatcher = kite::Director::getInstance()->getEventDispatcher();
+    dispatcher->setEnabled(true); // as a director with a view has it
+    int othersRan = 0;
+    kite::EventListenerCustom* other = dispatcher->addCustomEventListener(
+        kite::Director::EVENT_AFTER_UPDATE, [&othersRan](kite::EventCustom*) { ++othersRan; });
+    auto afterUpdate = [dispatcher] { dispatcher->dispatchCustomEvent(kite::Director::EVENT_AFTER_UPDATE); };
+
+    RawPeer peer;
+    connectTo(peer);
+    ASSERT_TRUE(session->connectServer("127.0.0.1", peer.port()));
+    ASSERT_TRUE(peer.accept());
+    afterUpdate();
+    EXPECT_EQ(othersRan, 1);
+
+    // With the current poll listener taken away, nothing of the session polls any more: the first
+    // connect's listener went with the second connect.
+    receive(5);
+    ASSERT_TRUE(peer.write(frameOf(5, "ab")));
+    dispatcher->removeEventListener(session->getPollListener());
+    for (int i = 0; i < 50; ++i) {
+        afterUpdate();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_EQ(othersRan, 51);
+    ASSERT_TRUE(pollUntil([this] { return !delivered.empty(); })); // the frame was there to read
+    EXPECT_EQ(delivered[0].payload, "ab");
+
+    // Nor does a destroyed session leave a listener that would make a new one.
+    ASSERT_TRUE(session->connectServer("127.0.0.1", peer.port()));
+    GameSession::destroyInstance();
+    afterUpdate();
+    EXPECT_EQ(GameSession::_sgSession, nullptr);
+    EXPECT_EQ(othersRan, 52);
+    dispatcher->removeEventListener(other);
 }
 
 TEST_F(NetGameSession, ARefusedServerGivesFalseWithoutAnEvent)

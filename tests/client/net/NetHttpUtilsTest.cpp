@@ -9,9 +9,9 @@
 #include "lua.hpp"
 #include "tolua++.h"
 
-#include "app/AppFacade.h"
 #include "base/Scheduler.h"
 #include "client/net/NetTestSupport.h"
+#include "game/AppFacade.h"
 #include "game/BaseSceneMediator.h"
 #include "lua/LuaTcpNetManual.h"
 #include "lua/LuaTestSupport.h"
@@ -90,6 +90,7 @@ protected:
     int replies() { return std::stoi(dump("#got")); }
 
     kite::test::BackendProcess backend;
+    kite::test::FacadeNetEvents wiring;
     AppFacade* facade = nullptr;
     ErrorScene* scene = nullptr;
 };

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "app/AppFacade.h"
-#include "app/CAppConsts.h"
 #include "client/mvc/MvcTestSupport.h"
+#include "game/AppFacade.h"
+#include "game/CAppConsts.h"
+#include "game/FacadeNetEventHandler.h"
 #include "mvc/patterns/Facade.h"
+#include "net/NetEventHandler.h"
 #include "net/ProtocolUtils.h"
 
 namespace kite::test {
@@ -19,6 +21,20 @@ struct NetRecvSeen
     std::string tag;
     std::string data;
     uint8_t code = 0;
+};
+
+// The game networking delivering to the application facade, wired as the application does it,
+// for the life of the object.
+class FacadeNetEvents
+{
+public:
+    FacadeNetEvents() { NetEventHandler::install(&_handler); }
+    ~FacadeNetEvents() { NetEventHandler::install(nullptr); }
+    FacadeNetEvents(const FacadeNetEvents&) = delete;
+    FacadeNetEvents& operator=(const FacadeNetEvents&) = delete;
+
+private:
+    FacadeNetEventHandler _handler;
 };
 
 // The application facade for one test, with a mediator that copies every "net_recv" body.
@@ -60,6 +76,7 @@ public:
     std::vector<NetRecvSeen> seen;
 
 private:
+    FacadeNetEvents _wiring;
     Mvc::test::TestMediator* _mediator = nullptr;
 };
 

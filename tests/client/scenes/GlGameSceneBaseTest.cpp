@@ -11,22 +11,22 @@
 #include "2d/LayerColor.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
-#include "app/AppFacade.h"
-#include "app/BexaApp.h"
-#include "app/CAppConsts.h"
 #include "base/EventCustom.h"
-#include "runtime/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
 #include "client/mvc/MvcTestSupport.h"
+#include "game/AppFacade.h"
 #include "game/BaseMediator.h"
+#include "game/BexaApp.h"
+#include "game/CAppConsts.h"
 #include "game/MainMediator.h"
 #include "game/loadDataCompleteParam.h"
 #include "game/uiOperatorParam.h"
-#include "lua/LuaTcpNetManual.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaStack.h"
+#include "lua/LuaTcpNetManual.h"
 #include "lua/LuaTestSupport.h"
 #include "lua/core/ScriptHandlerMgr.h"
+#include "runtime/EventDispatcher.h"
 #include "scenes/GameSceneBase.h"
 
 using namespace kite;
@@ -42,7 +42,7 @@ class ProbeScene : public GameSceneBase
 {
 public:
     static RuntimeScene classProbeScene;
-    static GameSceneBase* createScene()
+    static GameSceneView* createScene()
     {
         auto* scene = new ProbeScene();
         if (scene->init()) {

@@ -15,18 +15,18 @@
 
 #include "2d/Sprite.h"
 #include "app/AppDelegate.h"
-#include "app/AppFacade.h"
-#include "app/BexaApp.h"
 #include "base/EventCustom.h"
 #include "base/UserDefault.h"
 #include "client/net/NetTestSupport.h"
 #include "client/update/UpdaterTestSupport.h"
+#include "game/AppFacade.h"
+#include "game/BexaApp.h"
 #include "game/LauncherSceneMediator.h"
 #include "game/MainMediator.h"
 #include "game/RuntimeScene.h"
 #include "lua/core/LuaEngine.h"
-#include "lua/LuaTcpNetManual.h"
 #include "lua/core/LuaStack.h"
+#include "lua/LuaTcpNetManual.h"
 #include "lua/LuaTestSupport.h"
 #include "lua/core/ScriptHandlerMgr.h"
 #include "lua/core/ToluaFix.h"
@@ -275,8 +275,8 @@ TEST_F(GlLauncherScene, RecordsAndUrlsFromTheServerTable)
 {
     EXPECT_EQ(RuntimeScene::load("LauncherScene")->baseClass, &GameSceneBase::classGameSceneBase);
     EXPECT_EQ(RuntimeScene::load("GameScene")->baseClass, &GameSceneBase::classGameSceneBase);
-    GameSceneBase* game = RuntimeScene::load("GameScene")->createObject();
-    ASSERT_NE(dynamic_cast<GameScene*>(game), nullptr);
+    auto* game = dynamic_cast<GameScene*>(RuntimeScene::load("GameScene")->createObject());
+    ASSERT_NE(game, nullptr);
     EXPECT_STREQ(game->getRuntimeScene()->m_lpszClassName, "GameScene");
 
     useServerXml(R"(<server><svrlist url="http://h" port="1" dir="/list"/>)"

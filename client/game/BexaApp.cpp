@@ -1,7 +1,7 @@
-#include "app/BexaApp.h"
+#include "game/BexaApp.h"
 
-#include "app/BexaAppData.h"
 #include "base/ScriptEngineManager.h"
+#include "game/BexaAppData.h"
 
 BexaApp BexaApp::_instance;
 

@@ -5,16 +5,16 @@
 #include <typeinfo>
 #include <vector>
 
-#include "app/AppFacade.h"
-#include "app/CAppConsts.h"
 #include "audio/SimpleAudioEngine.h"
 #include "audio/linux/AudioSession.h"
 #include "audio/linux/OpenALContext.h"
 #include "audio/linux/SimpleAudioEngineLinux.h"
 #include "game/AlertMediator.h"
+#include "game/AppFacade.h"
 #include "game/BaseSceneMediator.h"
 #include "game/BroadcastMediator.h"
 #include "game/BroadcastProxy.h"
+#include "game/CAppConsts.h"
 #include "game/LoadDataCompleteCommand.h"
 #include "game/LoadingDataCommand.h"
 #include "game/NetDataProxy.h"

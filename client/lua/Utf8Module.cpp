@@ -1,12 +1,12 @@
-#include "app/Utf8Module.h"
+#include "lua/Utf8Module.h"
 
 #include <cstdint>
 
 #include "lua.hpp"
 
-#include "app/Utf8Pattern.h"
-#include "app/Utf8Tables.h"
-#include "app/Utf8Text.h"
+#include "lua/Utf8Pattern.h"
+#include "lua/Utf8Tables.h"
+#include "lua/Utf8Text.h"
 
 // Positions are byte offsets from 0 inside this file; Lua sees byte positions and character
 // indices from 1. No offset past the string's length is ever read.

@@ -1,8 +1,8 @@
-#include "app/Utf8Text.h"
+#include "lua/Utf8Text.h"
 
 #include <cstring>
 
-#include "app/Utf8Tables.h"
+#include "lua/Utf8Tables.h"
 
 size_t utf8_encode(uint32_t cp, char* out)
 {

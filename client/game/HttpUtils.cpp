@@ -1,9 +1,9 @@
-#include "net/HttpUtils.h"
+#include "game/HttpUtils.h"
 
 #include <exception>
 
-#include "app/AppFacade.h"
-#include "app/CAppConsts.h"
+#include "game/AppFacade.h"
+#include "game/CAppConsts.h"
 #include "game/NetRecvCallbackDelegate.h"
 #include "game/NetRecvCommand.h"
 #include "net/ProtocolUtils.h"

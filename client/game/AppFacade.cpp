@@ -1,13 +1,13 @@
-#include "app/AppFacade.h"
+#include "game/AppFacade.h"
 
 #include <typeinfo>
 
-#include "app/CAppConsts.h"
 #include "audio/SimpleAudioEngine.h"
 #include "game/AlertMediator.h"
 #include "game/BaseSceneMediator.h"
 #include "game/BroadcastMediator.h"
 #include "game/BroadcastProxy.h"
+#include "game/CAppConsts.h"
 #include "game/LoadDataCompleteCommand.h"
 #include "game/LoadingDataCommand.h"
 #include "game/NetDataProxy.h"
@@ -98,7 +98,7 @@ void AppFacade::translateSceneByMediator(const std::string& mediatorClass, const
     sendNotification(CAppConsts::CHANGE_SCENE, &param, "");
 }
 
-GameSceneBase* AppFacade::getCurrentGameScene() const
+GameSceneView* AppFacade::getCurrentGameScene() const
 {
     return _currentSceneMediator ? _currentSceneMediator->getScene() : nullptr;
 }

@@ -9,7 +9,7 @@ class Application;
 } // namespace kite
 
 class BaseSceneMediator;
-class GameSceneBase;
+class GameSceneView;
 
 // The client's facade, "AppMvc". It makes and registers the application's two proxies, eight
 // commands and two mediators, owns them and deletes those still registered when it is destroyed;
@@ -36,7 +36,7 @@ public:
 
     BaseSceneMediator* getCurrentSceneMediator() const { return _currentSceneMediator; }
     // The current scene mediator's scene, or null.
-    GameSceneBase* getCurrentGameScene() const;
+    GameSceneView* getCurrentGameScene() const;
     // Kept up to date by the scene mediators as they register and go.
     void setCurrentSceneMediator(BaseSceneMediator* mediator) { _currentSceneMediator = mediator; }
 

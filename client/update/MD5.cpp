@@ -1,4 +1,4 @@
-#include "lua/MD5.h"
+#include "update/MD5.h"
 
 #include <openssl/evp.h>
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Utf8Tables.h"
-#include "app/Utf8Text.h"
+#include "lua/Utf8Tables.h"
+#include "lua/Utf8Text.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "app/Utf8Pattern.h"
+#include "lua/Utf8Pattern.h"
 
 #include <cstddef>
 #include <cstring>
 
 #include "lua.hpp"
 
-#include "app/Utf8Tables.h"
-#include "app/Utf8Text.h"
+#include "lua/Utf8Tables.h"
+#include "lua/Utf8Text.h"
 
 // The backtracking matcher of Lua patterns, stepping by characters. Every read of the subject or
 // the pattern is bounded by its end; the matcher's depth is bounded so that a hostile pattern

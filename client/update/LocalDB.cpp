@@ -1,4 +1,4 @@
-#include "lua/LocalDB.h"
+#include "update/LocalDB.h"
 
 #include <algorithm>
 #include <cstring>
