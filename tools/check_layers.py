@@ -2,8 +2,9 @@
 """Checks every #include of the engine and the client against the layer table.
 
 Each folder may include only the folders its row names (and itself). A header of a higher layer
-included from a lower one fails the run, naming the file and the line. GL, EGL and SDL headers may
-be included only where the table says. docs/architecture.md holds the same table in prose.
+included from a lower one fails the run, naming the file and the line. System headers (GL, EGL,
+SDL, X11, FreeType, OpenAL, libcurl...) may be included only where SYSTEM_HEADERS says, and a Linux
+backend's headers only where BACKENDS says. docs/architecture.md holds the same table in prose.
 
 Usage: tools/check_layers.py [source root]   (exit status 1 on any violation)
 """
@@ -44,12 +45,29 @@ LAYERS = {
     "client/app": ["client/*", "engine/*"],
 }
 
-# Where system headers of the GPU and the window may be included: GL lives behind the renderer.
+# Where system headers may be included: GL lives behind the renderer, and each other system library
+# behind the backend (or layer) that alone links it.
 SYSTEM_HEADERS = [
-    (re.compile(r"^(GLES2|GLES3|GL|KHR)/"), ["engine/renderer", "engine/platform/linux"]),
-    (re.compile(r"^EGL/"), ["engine/platform/linux"]),
-    (re.compile(r"^SDL2?/|^SDL\.h$"), ["engine/platform/linux"]),
+    (re.compile(r"^(GLES2|GLES3|GL|KHR)/"), ["engine/renderer", "engine/platform/linux/egl"]),
+    (re.compile(r"^EGL/"), ["engine/platform/linux/egl"]),
+    # The EGL backend takes a window's X11 handle from SDL.
+    (re.compile(r"^SDL2?/|^SDL(_[a-z]+)?\.h$"), ["engine/platform/linux/sdl", "engine/platform/linux/egl"]),
+    (re.compile(r"^X11/"), ["engine/platform/linux/egl"]),
+    # TrueType labels draw their glyphs with FreeType too.
+    (re.compile(r"^ft2build\.h$|^freetype/|^fontconfig/"), ["engine/platform/linux/freetype", "engine/2d"]),
+    (re.compile(r"^AL/|^sndfile\.h$|^mpg123\.h$"), ["engine/audio/linux"]),
+    (re.compile(r"^curl/|^libwebsockets\.h$"), ["engine/network", "client"]),
 ]
+
+# Linux backends: folder -> the folders that may include its headers besides itself. The program
+# that assembles the parts picks its backends; the layers reach them only through their interfaces.
+BACKENDS = {
+    "engine/platform/linux/egl": ["engine/platform/linux/sdl", "client/app"],
+    "engine/platform/linux/sdl": ["client/app"],
+    "engine/platform/linux/freetype": [],
+    # The audio engines' fronts and their OpenAL implementations are one pair.
+    "engine/audio/linux": ["engine/audio"],
+}
 
 # Edges that must remain, each with its reason: (including file, included header) -> reason.
 ALLOWED = {
@@ -130,6 +148,12 @@ def check(root):
                         dst = resolve(root, path, target)
                         if dst is None or dst.split("/")[0] not in ("engine", "client"):
                             continue
+                        backend = next((b for b in BACKENDS if dst.startswith(b + "/")), None)
+                        if backend and not path.startswith(backend + "/") and not any(
+                                path == p or path.startswith(p + "/") for p in BACKENDS[backend]):
+                            problems.append("%s:%d: includes %s (only %s may include the %s backend)" %
+                                            (path, number, target, ", ".join([backend] + BACKENDS[backend]),
+                                             backend))
                         if not allowed(src, dst):
                             problems.append("%s:%d: includes %s (%s may not include %s)" %
                                             (path, number, target, src, folder_of(dst) or dst))

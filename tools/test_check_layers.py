@@ -44,7 +44,18 @@ class CheckLayersTest(unittest.TestCase):
             ({"engine/2d/Gl.cpp": "#include <GLES2/gl2.h>\n"},
              ["engine/2d/Gl.cpp:1: includes <GLES2/gl2.h>"]),
             ({"engine/renderer/Gl.cpp": "#include <GLES2/gl2.h>\n",
-              "engine/platform/linux/Win.cpp": "#include <SDL2/SDL.h>\n#include <EGL/egl.h>\n"}, []),
+              "engine/platform/linux/egl/Win.cpp": "#include <SDL2/SDL.h>\n#include <EGL/egl.h>\n"}, []),
+            # System libraries stay with the backend or layer that links them.
+            ({"engine/platform/linux/Files.cpp": "#include <SDL.h>\n",
+              "engine/2d/Sound.cpp": "#include <AL/al.h>\n",
+              "engine/2d/Font.cpp": "#include <ft2build.h>\n"},
+             ["engine/2d/Sound.cpp:1: includes <AL/al.h>", "engine/platform/linux/Files.cpp:1: includes <SDL.h>"]),
+            # A backend's headers are for its own folder and the program that picks it.
+            ({"engine/platform/linux/sdl/Window.h": "\n",
+              "engine/renderer/View.cpp": '#include "platform/linux/sdl/Window.h"\n',
+              "client/app/Shell.cpp": '#include "platform/linux/sdl/Window.h"\n'},
+             ["engine/renderer/View.cpp:1: includes platform/linux/sdl/Window.h (only engine/platform/linux/sdl, "
+              "client/app may include"]),
             ({"engine/renderer/Egl.cpp": "#include <EGL/egl.h>\n"},
              ["engine/renderer/Egl.cpp:1: includes <EGL/egl.h>"]),
             ({"engine/base/Client.cpp": '#include "client/app/App.h"\n', "client/app/App.h": "\n"},
