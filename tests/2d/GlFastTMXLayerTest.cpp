@@ -285,11 +285,12 @@ TEST_F(GlFastTMXLayerTest, MapNumbersVisibleLayersAndFindsFastLayers)
     EXPECT_EQ(FastMap::create(tilemapFixture("missing.tmx")), nullptr);
 
     // Layers without tiles or texture are there, empty.
-    FastMap* csv = FastMap::create(tilemapFixture("grid-orthogonal-csv.tmx"));
-    ASSERT_NE(csv, nullptr);
-    ASSERT_NE(csv->getLayer("grid"), nullptr);
-    EXPECT_EQ(csv->getLayer("grid")->getTileAt(Vec2(0, 0)), nullptr);
-    frameOf(csv);
+    FastMap* bad = FastMap::create(tilemapFixture("hostile-bad-base64.tmx"));
+    ASSERT_NE(bad, nullptr);
+    ASSERT_NE(bad->getLayer("bad"), nullptr);
+    EXPECT_EQ(bad->getLayer("bad")->getTileAt(Vec2(0, 0)), nullptr);
+    bad->getLayer("good")->setVisible(false);
+    frameOf(bad);
     EXPECT_EQ(renderer()->getDrawnBatches(), 0);
     FastMap* narrow = FastMap::create(tilemapFixture("hostile-narrow.tmx"));
     ASSERT_NE(narrow, nullptr);

@@ -7,8 +7,11 @@
 
 #include <rapidjson/document.h>
 
+#include "2d/FastTMXTiledMap.h"
 #include "2d/TMXMapInfo.h"
+#include "2d/TMXTiledMap.h"
 #include "platform/FileUtils.h"
+#include "support/LogCapture.h"
 
 using namespace kite;
 
@@ -196,6 +199,51 @@ TEST_F(TMXMapInfoTest, ScriptMadeMapsDecodeAsWritten)
             EXPECT_EQ(info->getTilesets().at(0)->_spacing, 1);
         }
     }
+}
+
+// What the editor writes and the reader cannot draw (refused.json, from the fixture script): every way in
+// gives null, with one log line naming the file and the feature; never a map drawn half or garbled.
+TEST_F(TMXMapInfoTest, UnsupportedFeaturesRefuseTheMapWithOneLine)
+{
+    std::ifstream file(fixture("refused.json"));
+    ASSERT_TRUE(file.good());
+    std::stringstream text;
+    text << file.rdbuf();
+    rapidjson::Document refused;
+    refused.Parse(text.str().c_str());
+    ASSERT_FALSE(refused.HasParseError());
+    ASSERT_GE(refused.MemberCount(), 4u);
+    for (auto map = refused.MemberBegin(); map != refused.MemberEnd(); ++map) {
+        const std::string name = map->name.GetString();
+        const std::string feature = map->value.GetString();
+        SCOPED_TRACE(name);
+        test::LogCapture logs;
+        EXPECT_EQ(TMXMapInfo::create(fixture(name)), nullptr);
+        EXPECT_EQ(TMXTiledMap::create(fixture(name)), nullptr);
+        EXPECT_EQ(experimental::TMXTiledMap::create(fixture(name)), nullptr);
+        const std::string line = "TMX: " + fixture(name) + ": " + feature + " is not supported; the map is not loaded";
+        EXPECT_EQ(logs.lines(), std::vector<std::string>(3, line));
+    }
+    // The same maps given as text: named as map text.
+    for (const char* name : {"grid-orthogonal-csv.tmx", "refused-infinite.tmx", "refused-hexagonal-y.tmx"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(fixture(name));
+        std::stringstream xml;
+        xml << in.rdbuf();
+        test::LogCapture logs;
+        EXPECT_EQ(TMXTiledMap::createWithXML(xml.str(), fixture("")), nullptr);
+        ASSERT_EQ(logs.lines().size(), 1u);
+        EXPECT_EQ(logs.lines()[0].rfind("TMX: map text: ", 0), 0u) << logs.lines()[0];
+    }
+    // A hexagonal map staggered along x (the editor's default) still loads.
+    std::ifstream in(fixture("refused-hexagonal-y.tmx"));
+    std::stringstream xml;
+    xml << in.rdbuf();
+    std::string alongX = xml.str();
+    alongX.replace(alongX.find("staggeraxis=\"y\""), 15, "staggeraxis=\"x\"");
+    TMXMapInfo* hexX = TMXMapInfo::createWithXML(alongX, fixture(""));
+    ASSERT_NE(hexX, nullptr);
+    EXPECT_EQ(cellsOf(layerNamed(hexX, "grid")).size(), 16u);
 }
 
 TEST_F(TMXMapInfoTest, HostileMapsKeepTheRestOfTheMap)
