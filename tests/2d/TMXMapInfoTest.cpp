@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -244,6 +248,52 @@ TEST_F(TMXMapInfoTest, UnsupportedFeaturesRefuseTheMapWithOneLine)
     TMXMapInfo* hexX = TMXMapInfo::createWithXML(alongX, fixture(""));
     ASSERT_NE(hexX, nullptr);
     EXPECT_EQ(cellsOf(layerNamed(hexX, "grid")).size(), 16u);
+}
+
+// The example maps of Debian's tile editor package, fetched into the build folder at test time: each
+// loads with every layer's tiles, or is refused with one line; the refused ones are those of the four
+// features, each met at least once.
+TEST_F(TMXMapInfoTest, RealEditorExampleMapsLoadWholeOrAreRefusedWithOneLine)
+{
+    const std::string folder = (std::filesystem::current_path() / "real-maps").string();
+    const std::string fetch = std::string(KITE_SOURCE_DIR) + "/tools/fetch_real_maps.sh '" + folder + "'";
+    if (std::system(fetch.c_str()) != 0)
+        GTEST_SKIP() << "Debian's tiled package could not be fetched (offline?): the real example maps are not "
+                        "checked";
+    const std::string refusal = " is not supported; the map is not loaded";
+    std::set<std::string> featuresMet;
+    int loaded = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder + "/examples")) {
+        if (entry.path().extension() != ".tmx")
+            continue;
+        const std::string file = entry.path().string();
+        SCOPED_TRACE(file);
+        test::LogCapture logs;
+        TMXMapInfo* info = TMXMapInfo::create(file);
+        std::vector<std::string> refusals;
+        for (const std::string& line : logs.lines()) {
+            if (line.rfind("TMX: ", 0) == 0)
+                refusals.push_back(line);
+        }
+        if (!info) {
+            ASSERT_EQ(refusals.size(), 1u) << "refused without a word";
+            const std::string& line = refusals[0];
+            const std::string head = "TMX: " + file + ": ";
+            ASSERT_EQ(line.rfind(head, 0), 0u) << line;
+            ASSERT_GT(line.size(), head.size() + refusal.size());
+            featuresMet.insert(line.substr(head.size(), line.size() - head.size() - refusal.size()));
+            continue;
+        }
+        EXPECT_TRUE(refusals.empty());
+        ++loaded;
+        // Some examples hold objects only.
+        EXPECT_FALSE(info->getLayers().empty() && info->getObjectGroups().empty());
+        for (TMXLayerInfo* layer : info->getLayers())
+            EXPECT_NE(layer->_tiles, nullptr) << layer->_name;
+    }
+    EXPECT_EQ(featuresMet, (std::set<std::string>{"CSV tile data", "a gzip-compressed map file",
+                                                  "a hexagonal map staggered along y", "an infinite (chunked) map"}));
+    EXPECT_GE(loaded, 15);
 }
 
 TEST_F(TMXMapInfoTest, HostileMapsKeepTheRestOfTheMap)
