@@ -11,6 +11,8 @@ PACKAGES=(
   libwebsockets-dev
   libpng-dev libjpeg-dev libtiff-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei
+  # a colour-emoji font: bitmap strikes only, which the FreeType font refuses with a message
+  fonts-noto-color-emoji
   zlib1g-dev libminizip-dev
   libtinyxml2-dev rapidjson-dev libflatbuffers-dev flatbuffers-compiler
   libxxhash-dev uthash-dev

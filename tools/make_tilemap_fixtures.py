@@ -11,6 +11,7 @@ Images:
   spaced.png    the same eight tiles with a 2-pixel margin and 1-pixel spacing (71x37); the gutters
                 are magenta, so a wrong offset shows
   narrow.png    8x8, narrower than one 16-pixel tile
+  half-alpha.png 16x16 white at half alpha, as a soft tile edge is
   atlas-4x3.tga 24-bit tile map for the image-driven map: red 0 except (1,0) = 5 and (0,2) = 2;
                 green and blue carry x and y. atlas-32bit.tga the same in 32 bits.
 
@@ -28,9 +29,12 @@ Maps:
   hostile-*.tmx  self-naming TSX (self.tsx), a 100000x100000 layer, a zlib bomb, short data, bad base64
                  before a good layer, mixed encodings, negative and overflowing sizes, out-of-range
                  opacities, elements before their parents, a tileset narrower than one tile
+  refused-*.tmx  what the editor writes and the reader refuses whole: an infinite map in chunks, a
+                 hexagonal map staggered along y, a map saved gzip-compressed (as are the CSV grids)
 
 expected.json holds, per map and layer, the cell values the maps were written from, so the tests
-compare the parser with this script rather than with themselves.
+compare the parser with this script rather than with themselves. refused.json names, per refused
+map, the feature its one log line must name.
 
 Run from anywhere: python3 tools/make_tilemap_fixtures.py
 """
@@ -146,6 +150,7 @@ def grid_cells():
 def main():
     os.makedirs(OUT, exist_ok=True)
     expected = {}
+    refused = {}
 
     def write(name, text, mode="w"):
         with open(os.path.join(OUT, name), mode) as f:
@@ -156,6 +161,7 @@ def main():
     sw, sh, rows = tileset_image(2, 1)
     write("spaced.png", png(sw, sh, rows), "wb")
     write("narrow.png", png(8, 8, [[200, 200, 200, 255] * 8 for _ in range(8)]), "wb")
+    write("half-alpha.png", png(16, 16, [[255, 255, 255, 128] * 16 for _ in range(16)]), "wb")
 
     def atlas_pixel(x, y):
         red = {(1, 0): 5, (0, 2): 2}.get((x, y), 0)
@@ -171,7 +177,10 @@ def main():
             name = "grid-%s-%s.tmx" % (orientation, encoding)
             cells = grid_cells()
             write(name, tmx(orientation, 4, 4, tw, th, spaced + layer("grid", 4, 4, data_element(cells, 4, encoding))))
-            expected[name] = {"grid": None if encoding == "csv" else cells}
+            if encoding == "csv":
+                refused[name] = "CSV tile data"
+            else:
+                expected[name] = {"grid": cells}
 
     # Flip combinations of the quadrant tile (GID 8).
     flips = [8, 8 | H, 8 | V, 8 | H | V, 8 | D, 8 | D | H, 8 | D | V, 8 | D | H | V]
@@ -282,9 +291,8 @@ def main():
                                    layer("zlib", 2, 1, simple([1, 2], 2, 1, "zlib")) +
                                    layer("plain", 2, 1, simple([3, 4], 2, 1, "base64")) +
                                    layer("xml", 2, 1, simple([5, 6], 2, 1, "xml")) +
-                                   layer("gzip", 2, 1, simple([7, 1], 2, 1, "gzip")) +
-                                   layer("csv", 2, 1, simple([2, 3], 2, 1, "csv"))))
-    expected["hostile-mixed.tmx"] = {"zlib": [1, 2], "plain": [3, 4], "xml": [5, 6], "gzip": [7, 1], "csv": None}
+                                   layer("gzip", 2, 1, simple([7, 1], 2, 1, "gzip"))))
+    expected["hostile-mixed.tmx"] = {"zlib": [1, 2], "plain": [3, 4], "xml": [5, 6], "gzip": [7, 1]}
     write("hostile-sizes.tmx", tmx("orthogonal", 4, 4, 16, 16, colors +
                                    layer("negative", -4, 4, simple([1, 2], 2, 1)) +
                                    layer("overflow", 4294967297, 2, simple([1, 2], 2, 1, "xml")) +
@@ -312,9 +320,24 @@ def main():
                                     layer("narrow", 2, 1, simple([1, 2], 2, 1))))
     expected["hostile-narrow.tmx"] = {"narrow": [1, 2]}
 
-    with open(os.path.join(OUT, "expected.json"), "w") as f:
-        json.dump(expected, f, indent=1, sort_keys=True)
-        f.write("\n")
+    # Refused whole, each with one line naming the feature.
+    chunk = ('  <data encoding="base64" compression="zlib">\n   <chunk x="0" y="0" width="2" height="1">%s</chunk>\n'
+             '  </data>\n' % base64.b64encode(zlib.compress(le32([1, 2]))).decode())
+    write("refused-infinite.tmx", tmx("orthogonal", 2, 1, 16, 16, colors + layer("chunks", 2, 1, chunk),
+                                      ' infinite="1"'))
+    refused["refused-infinite.tmx"] = "an infinite (chunked) map"
+    write("refused-hexagonal-y.tmx", tmx("hexagonal", 4, 4, 16, 16, spaced + layer(
+        "grid", 4, 4, data_element(grid_cells(), 4, "base64")),
+        ' hexsidelength="8" staggeraxis="y" staggerindex="odd"'))
+    refused["refused-hexagonal-y.tmx"] = "a hexagonal map staggered along y"
+    with open(os.path.join(OUT, "grid-orthogonal-base64.tmx"), "rb") as f:
+        write("refused-gzip.tmx", gzip.compress(f.read(), mtime=0), "wb")
+    refused["refused-gzip.tmx"] = "a gzip-compressed map file"
+
+    for name, table in (("expected.json", expected), ("refused.json", refused)):
+        with open(os.path.join(OUT, name), "w") as f:
+            json.dump(table, f, indent=1, sort_keys=True)
+            f.write("\n")
 
 
 if __name__ == "__main__":

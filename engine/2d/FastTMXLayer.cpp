@@ -439,13 +439,16 @@ void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
     }
     if (_renderCommands.size() < _primitives.size())
         _renderCommands.resize(_primitives.size());
+    // Blend as the texture was loaded, as the classic layer does.
+    const BlendFunc blend =
+        _texture->hasPremultipliedAlpha() ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED;
     size_t index = 0;
     for (const auto& entry : _primitives) {
         if (entry.second->getCount() < 1)
             continue;
         PrimitiveCommand& command = _renderCommands[index++];
-        command.init(static_cast<float>(entry.first.first), _texture->getName(), getGLProgramState(),
-                     BlendFunc::ALPHA_NON_PREMULTIPLIED, entry.second, transform, flags);
+        command.init(static_cast<float>(entry.first.first), _texture->getName(), getGLProgramState(), blend,
+                     entry.second, transform, flags);
         renderer->addCommand(&command);
     }
 }

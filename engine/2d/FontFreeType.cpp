@@ -15,6 +15,7 @@
 
 #include "2d/FontAtlas.h"
 #include "base/Data.h"
+#include "base/Log.h"
 #include "base/StringUtils.h"
 #include "math/Rect.h"
 #include "platform/FileUtils.h"
@@ -167,6 +168,15 @@ bool FontFreeType::createFontObject(const std::string& fontName, int fontSize)
     if (FT_New_Memory_Face(_FTlibrary, bytes.getBytes(), static_cast<FT_Long>(bytes.getSize()), 0, &face) != 0)
         return false;
     ++s_libraryUsers;
+    // Glyphs drawn only at the sizes stored in the file (a colour-emoji font holds nothing else) take no
+    // size of ours: say so instead of giving no font without a word.
+    if (!FT_IS_SCALABLE(face)) {
+        log("FreeType font: %s: %s are not supported; the font is not loaded", fontName.c_str(),
+            FT_HAS_COLOR(face) ? "colour bitmap glyphs (a colour-emoji font)" : "fixed-size bitmap glyphs");
+        FT_Done_Face(face);
+        --s_libraryUsers;
+        return false;
+    }
     const auto charSize = static_cast<FT_F26Dot6>(static_cast<int>(size26_6));
     if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 || FT_Set_Char_Size(face, charSize, charSize, 72, 72) != 0) {
         FT_Done_Face(face);

@@ -23,6 +23,19 @@ bool holdsOtherThanSpace(const std::u16string& text)
     return std::any_of(text.begin(), text.end(), [](char16_t c) { return c != u' '; });
 }
 
+// Names the character by its code point: a surrogate pair as one, its low half not again.
+void warnMissingGlyph(const std::u16string& text, size_t at)
+{
+    const char32_t unit = text[at];
+    const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+    if (low && at > 0 && text[at - 1] >= 0xD800 && text[at - 1] <= 0xDBFF)
+        return;
+    char32_t point = unit;
+    if (unit >= 0xD800 && unit <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF)
+        point = 0x10000 + ((unit - 0xD800) << 10) + (text[at + 1] - 0xDC00);
+    log("WARNING: can't find letter definition in font file for letter: U+%04X", static_cast<unsigned>(point));
+}
+
 } // namespace
 
 bool LabelTextFormatter::createStringSprites(Label* label)
@@ -111,7 +124,7 @@ bool LabelTextFormatter::createStringSprites(Label* label)
         const Vec2 position((penX + static_cast<float>(offsetX) + kerning) / scale,
                             (penY - static_cast<float>(offsetY)) / scale);
         if (!label->recordLetterInfo(position, definition, i)) {
-            log("WARNING: can't find letter definition in font file for letter: %c", static_cast<int>(c));
+            warnMissingGlyph(text, static_cast<size_t>(i));
             continue;
         }
         const float end = penX + kerning + static_cast<float>(advance);

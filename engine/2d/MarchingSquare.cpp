@@ -129,7 +129,8 @@ bool MarchingSquare::trace()
     do {
         Step step = Step::NONE;
         bool revisit = false;
-        const size_t corner = static_cast<size_t>(x) + static_cast<size_t>(y) * _width;
+        // Corners run from 0 to the width on each row: a row of width + 1 keeps every corner's key its own.
+        const size_t corner = static_cast<size_t>(x) + static_cast<size_t>(y) * (static_cast<size_t>(_width) + 1);
         switch (getSquareValue(x, y)) {
         case 1:
         case 5:

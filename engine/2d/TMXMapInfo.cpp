@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/Base64.h"
+#include "base/Data.h"
+#include "base/Log.h"
 #include "platform/FileUtils.h"
 #include "runtime/Director.h"
 
@@ -158,13 +160,29 @@ void TMXMapInfo::internalInit(const std::string& tmxFileName, const std::string&
 bool TMXMapInfo::initWithTMXFile(const std::string& tmxFile)
 {
     internalInit(tmxFile, "");
-    return parseXMLFile(_TMXFileName);
+    const bool parsed = parseXMLFile(_TMXFileName);
+    return !reportRefusal(tmxFile) && parsed;
 }
 
 bool TMXMapInfo::initWithXML(const std::string& tmxString, const std::string& resourcePath)
 {
     internalInit("", resourcePath);
-    return parseXMLString(tmxString);
+    const bool parsed = parseXMLString(tmxString);
+    return !reportRefusal("map text") && parsed;
+}
+
+void TMXMapInfo::refuse(const char* feature)
+{
+    if (_refusedFeature.empty())
+        _refusedFeature = feature;
+}
+
+bool TMXMapInfo::reportRefusal(const std::string& map) const
+{
+    if (_refusedFeature.empty())
+        return false;
+    log("TMX: %s: %s is not supported; the map is not loaded", map.c_str(), _refusedFeature.c_str());
+    return true;
 }
 
 bool TMXMapInfo::parseXMLFile(const std::string& xmlFilename)
@@ -176,7 +194,15 @@ bool TMXMapInfo::parseXMLFile(const std::string& xmlFilename)
     const std::string path = FileUtils::getInstance()->fullPathForFilename(xmlFilename);
     if (path.empty())
         return false;
-    return parser.parse(path);
+    const Data data = FileUtils::getInstance()->getDataFromFile(path);
+    if (data.isNull())
+        return false;
+    // The editor can write whole maps gzip-compressed under the same name; the XML reader would see noise.
+    if (data.getSize() >= 2 && data.getBytes()[0] == 0x1F && data.getBytes()[1] == 0x8B) {
+        refuse("a gzip-compressed map file");
+        return false;
+    }
+    return parser.parse(reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()));
 }
 
 bool TMXMapInfo::parseXMLString(const std::string& xmlString)
@@ -208,8 +234,19 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
     const Attributes attributes = readAttributes(atts);
     auto attr = [&](const char* key) -> const Value& { return attribute(attributes, key); };
     const std::string element = name;
+    if (!_refusedFeature.empty())
+        return;
 
     if (element == "map") {
+        // Layouts the layers cannot place: refused rather than drawn half or garbled.
+        if (attr("infinite").asInt() != 0) {
+            refuse("an infinite (chunked) map");
+            return;
+        }
+        if (attr("orientation").asString() == "hexagonal" && attr("staggeraxis").asString() == "y") {
+            refuse("a hexagonal map staggered along y");
+            return;
+        }
         const std::string orientation = attr("orientation").asString();
         if (orientation == "orthogonal")
             _orientation = ORTHOGONAL;
@@ -305,9 +342,15 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
         if (_tilesets.empty())
             return;
         _tilesets.at(_tilesets.size() - 1)->_sourceImage = resolve(attr("source").asString());
+    } else if (element == "chunk") {
+        refuse("an infinite (chunked) map");
     } else if (element == "data") {
         const std::string encoding = attr("encoding").asString();
         const std::string compression = attr("compression").asString();
+        if (encoding == "csv") {
+            refuse("CSV tile data");
+            return;
+        }
         _dataAttribs = 0;
         _currentString.clear();
         if (encoding.empty()) {

@@ -146,6 +146,12 @@ private:
     bool _recordFirstGID = true;
     // Set while a TSX file is read: a tileset there never names another file.
     bool _inExternalTileset = false;
+    // The first feature met that this reader does not draw; the map is then refused whole.
+    std::string _refusedFeature;
+    // Records it, once; later elements are skipped.
+    void refuse(const char* feature);
+    // Logs the refusal naming the map; true when there was one.
+    bool reportRefusal(const std::string& map) const;
 };
 
 } // namespace kite

@@ -8,6 +8,8 @@
 #include "2d/FontFreeType.h"
 #include "2d/LabelTestSupport.h"
 #include "math/Rect.h"
+#include "platform/FileUtils.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 using namespace kite;
@@ -87,6 +89,40 @@ TEST_F(FontFreeTypeTest, RefusedFontsAndSizesGiveNoFont)
     FontFreeType* fine = make(sans, 12);
     ASSERT_NE(fine, nullptr);
     fine->release();
+}
+
+// Fonts of fixed-size bitmaps only, a colour-emoji font among them: no font, and one line naming the file
+// and what it holds.
+TEST_F(FontFreeTypeTest, BitmapOnlyFontsAreRefusedWithOneLine)
+{
+    test::TempFolder folder;
+    const std::string bdf = folder.write("fixed.bdf", "STARTFONT 2.1\n"
+                                                      "FONT -kite-fixed-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
+                                                      "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\n"
+                                                      "STARTPROPERTIES 4\nFONT_ASCENT 8\nFONT_DESCENT 0\n"
+                                                      "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\n"
+                                                      "ENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\n"
+                                                      "SWIDTH 1000 0\nDWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\n"
+                                                      "FF\n81\n81\n81\n81\n81\n81\nFF\nENDCHAR\nENDFONT\n");
+    // From Debian's fonts-noto-color-emoji (scripts/deps.sh).
+    const std::string emoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+    ASSERT_TRUE(FileUtils::getInstance()->isFileExist(emoji)) << "scripts/deps.sh installs " << emoji;
+    struct
+    {
+        std::string file;
+        const char* feature;
+    } cases[] = {
+        {bdf, "fixed-size bitmap glyphs"},
+        {emoji, "colour bitmap glyphs (a colour-emoji font)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        test::LogCapture logs;
+        EXPECT_EQ(make(c.file, 24), nullptr);
+        EXPECT_EQ(logs.lines(), std::vector<std::string>{"FreeType font: " + c.file + ": " + c.feature +
+                                                         " are not supported; the font is not loaded"});
+        EXPECT_EQ(FontFreeType::getFontDataUsers(c.file), 0);
+    }
 }
 
 TEST_F(FontFreeTypeTest, GlyphsSpacesAndMissingCodes)

@@ -13,6 +13,7 @@
 #include "2d/TMXObjectGroup.h"
 #include "2d/TMXTiledMap.h"
 #include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
 #include "support/HeadlessDirectorFixture.h"
 #include "TileMapTestSupport.h"
 
@@ -129,6 +130,27 @@ TEST_F(GlFastTMXLayerTest, DrawsTheSamePixelsAsTheClassicLayer)
             EXPECT_GT(differences(expected, std::vector<unsigned char>(expected.size(), 0)), 100) << "drew something";
         }
     }
+}
+
+// Textures load premultiplied: a half-transparent white tile over black shows half white in both layers, not
+// a quarter (straight-alpha blending of premultiplied texels darkens every soft tile edge).
+TEST_F(GlFastTMXLayerTest, BlendsAsTheTextureNeedsLikeTheClassicLayer)
+{
+    const std::string xml = tileMapXml("orthogonal", 2, 1, 16, 16, {{"l", 2, 1, {1, 1}}},
+                                       " <tileset firstgid=\"1\" name=\"half\" tilewidth=\"16\" tileheight=\"16\">\n"
+                                       "  <image source=\"half-alpha.png\" width=\"16\" height=\"16\"/>\n"
+                                       " </tileset>\n");
+    TMXTiledMap* classic = TMXTiledMap::createWithXML(xml, tilemapResources());
+    ASSERT_NE(classic, nullptr);
+    ASSERT_TRUE(classic->getLayer("l")->getTexture()->hasPremultipliedAlpha());
+    frameOf(classic);
+    const Rgb expected = rgbAt(8, 56);
+    EXPECT_NEAR(expected[0], 128, 2);
+    FastMap* fast = fastMap(xml);
+    frameOf(fast);
+    const Rgb actual = rgbAt(8, 56);
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(actual[channel], expected[channel], 1) << channel;
 }
 
 TEST_F(GlFastTMXLayerTest, OneCommandPerVertexZGroup)
@@ -263,11 +285,12 @@ TEST_F(GlFastTMXLayerTest, MapNumbersVisibleLayersAndFindsFastLayers)
     EXPECT_EQ(FastMap::create(tilemapFixture("missing.tmx")), nullptr);
 
     // Layers without tiles or texture are there, empty.
-    FastMap* csv = FastMap::create(tilemapFixture("grid-orthogonal-csv.tmx"));
-    ASSERT_NE(csv, nullptr);
-    ASSERT_NE(csv->getLayer("grid"), nullptr);
-    EXPECT_EQ(csv->getLayer("grid")->getTileAt(Vec2(0, 0)), nullptr);
-    frameOf(csv);
+    FastMap* bad = FastMap::create(tilemapFixture("hostile-bad-base64.tmx"));
+    ASSERT_NE(bad, nullptr);
+    ASSERT_NE(bad->getLayer("bad"), nullptr);
+    EXPECT_EQ(bad->getLayer("bad")->getTileAt(Vec2(0, 0)), nullptr);
+    bad->getLayer("good")->setVisible(false);
+    frameOf(bad);
     EXPECT_EQ(renderer()->getDrawnBatches(), 0);
     FastMap* narrow = FastMap::create(tilemapFixture("hostile-narrow.tmx"));
     ASSERT_NE(narrow, nullptr);

@@ -7,6 +7,7 @@
 #include "2d/Label.h"
 #include "2d/LabelTestSupport.h"
 #include "base/StringUtils.h"
+#include "support/LogCapture.h"
 
 using namespace kite;
 
@@ -256,6 +257,22 @@ TEST_F(GlLabelLayoutTest, ClipMarginsShrinkATrueTypeLineToItsInk)
     Label* bitmap = boxes("AB");
     bitmap->setClipMarginEnabled(true);
     EXPECT_FLOAT_EQ(bitmap->getContentSize().height, 20);
+}
+
+// A missing glyph is named by its code point in one whole log line: a unit ending in a zero byte cuts no
+// line, and a character outside the basic plane is one code point, not two halves.
+TEST_F(GlLabelLayoutTest, MissingGlyphWarningsNameTheCodePoint)
+{
+    test::LogCapture logs;
+    Label* label = boxes("Ax\xC4\x80"
+                         "B\xF0\x9F\x98\x80");
+    label->getContentSize();
+    std::vector<std::string> warnings;
+    for (const std::string& line : logs.lines()) {
+        if (line.find("can't find letter definition") != std::string::npos)
+            warnings.push_back(line.substr(line.rfind(' ') + 1));
+    }
+    EXPECT_EQ(warnings, (std::vector<std::string>{"U+0078", "U+0100", "U+1F600"}));
 }
 
 } // namespace

@@ -404,9 +404,8 @@ TEST_F(GlTMXLayerTest, LayersWithoutTilesAreBuiltEmpty)
         const char* layer;
         int tag;
     } cases[] = {
-        {"grid-orthogonal-csv.tmx", "grid", 0}, {"hostile-bad-base64.tmx", "bad", 0},
-        {"hostile-huge.tmx", "huge", 0},        {"hostile-narrow.tmx", "narrow", 0},
-        {"hostile-sizes.tmx", "negative", 0},   {"hostile-sizes.tmx", "xmltoo", 4},
+        {"hostile-bad-base64.tmx", "bad", 0}, {"hostile-huge.tmx", "huge", 0},    {"hostile-narrow.tmx", "narrow", 0},
+        {"hostile-sizes.tmx", "negative", 0}, {"hostile-sizes.tmx", "xmltoo", 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.layer);

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <rapidjson/document.h>
 
+#include "2d/FastTMXTiledMap.h"
 #include "2d/TMXMapInfo.h"
+#include "2d/TMXTiledMap.h"
 #include "platform/FileUtils.h"
+#include "support/LogCapture.h"
 
 using namespace kite;
 
@@ -196,6 +203,97 @@ TEST_F(TMXMapInfoTest, ScriptMadeMapsDecodeAsWritten)
             EXPECT_EQ(info->getTilesets().at(0)->_spacing, 1);
         }
     }
+}
+
+// What the editor writes and the reader cannot draw (refused.json, from the fixture script): every way in
+// gives null, with one log line naming the file and the feature; never a map drawn half or garbled.
+TEST_F(TMXMapInfoTest, UnsupportedFeaturesRefuseTheMapWithOneLine)
+{
+    std::ifstream file(fixture("refused.json"));
+    ASSERT_TRUE(file.good());
+    std::stringstream text;
+    text << file.rdbuf();
+    rapidjson::Document refused;
+    refused.Parse(text.str().c_str());
+    ASSERT_FALSE(refused.HasParseError());
+    ASSERT_GE(refused.MemberCount(), 4u);
+    for (auto map = refused.MemberBegin(); map != refused.MemberEnd(); ++map) {
+        const std::string name = map->name.GetString();
+        const std::string feature = map->value.GetString();
+        SCOPED_TRACE(name);
+        test::LogCapture logs;
+        EXPECT_EQ(TMXMapInfo::create(fixture(name)), nullptr);
+        EXPECT_EQ(TMXTiledMap::create(fixture(name)), nullptr);
+        EXPECT_EQ(experimental::TMXTiledMap::create(fixture(name)), nullptr);
+        const std::string line = "TMX: " + fixture(name) + ": " + feature + " is not supported; the map is not loaded";
+        EXPECT_EQ(logs.lines(), std::vector<std::string>(3, line));
+    }
+    // The same maps given as text: named as map text.
+    for (const char* name : {"grid-orthogonal-csv.tmx", "refused-infinite.tmx", "refused-hexagonal-y.tmx"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(fixture(name));
+        std::stringstream xml;
+        xml << in.rdbuf();
+        test::LogCapture logs;
+        EXPECT_EQ(TMXTiledMap::createWithXML(xml.str(), fixture("")), nullptr);
+        ASSERT_EQ(logs.lines().size(), 1u);
+        EXPECT_EQ(logs.lines()[0].rfind("TMX: map text: ", 0), 0u) << logs.lines()[0];
+    }
+    // A hexagonal map staggered along x (the editor's default) still loads.
+    std::ifstream in(fixture("refused-hexagonal-y.tmx"));
+    std::stringstream xml;
+    xml << in.rdbuf();
+    std::string alongX = xml.str();
+    alongX.replace(alongX.find("staggeraxis=\"y\""), 15, "staggeraxis=\"x\"");
+    TMXMapInfo* hexX = TMXMapInfo::createWithXML(alongX, fixture(""));
+    ASSERT_NE(hexX, nullptr);
+    EXPECT_EQ(cellsOf(layerNamed(hexX, "grid")).size(), 16u);
+}
+
+// The example maps of Debian's tile editor package, fetched into the build folder at test time: each
+// loads with every layer's tiles, or is refused with one line; the refused ones are those of the four
+// features, each met at least once.
+TEST_F(TMXMapInfoTest, RealEditorExampleMapsLoadWholeOrAreRefusedWithOneLine)
+{
+    const std::string folder = (std::filesystem::current_path() / "real-maps").string();
+    const std::string fetch = std::string(KITE_SOURCE_DIR) + "/tools/fetch_real_maps.sh '" + folder + "'";
+    if (std::system(fetch.c_str()) != 0)
+        GTEST_SKIP() << "Debian's tiled package could not be fetched (offline?): the real example maps are not "
+                        "checked";
+    const std::string refusal = " is not supported; the map is not loaded";
+    std::set<std::string> featuresMet;
+    int loaded = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder + "/examples")) {
+        if (entry.path().extension() != ".tmx")
+            continue;
+        const std::string file = entry.path().string();
+        SCOPED_TRACE(file);
+        test::LogCapture logs;
+        TMXMapInfo* info = TMXMapInfo::create(file);
+        std::vector<std::string> refusals;
+        for (const std::string& line : logs.lines()) {
+            if (line.rfind("TMX: ", 0) == 0)
+                refusals.push_back(line);
+        }
+        if (!info) {
+            ASSERT_EQ(refusals.size(), 1u) << "refused without a word";
+            const std::string& line = refusals[0];
+            const std::string head = "TMX: " + file + ": ";
+            ASSERT_EQ(line.rfind(head, 0), 0u) << line;
+            ASSERT_GT(line.size(), head.size() + refusal.size());
+            featuresMet.insert(line.substr(head.size(), line.size() - head.size() - refusal.size()));
+            continue;
+        }
+        EXPECT_TRUE(refusals.empty());
+        ++loaded;
+        // Some examples hold objects only.
+        EXPECT_FALSE(info->getLayers().empty() && info->getObjectGroups().empty());
+        for (TMXLayerInfo* layer : info->getLayers())
+            EXPECT_NE(layer->_tiles, nullptr) << layer->_name;
+    }
+    EXPECT_EQ(featuresMet, (std::set<std::string>{"CSV tile data", "a gzip-compressed map file",
+                                                  "a hexagonal map staggered along y", "an infinite (chunked) map"}));
+    EXPECT_GE(loaded, 15);
 }
 
 TEST_F(TMXMapInfoTest, HostileMapsKeepTheRestOfTheMap)

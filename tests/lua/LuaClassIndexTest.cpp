@@ -62,8 +62,7 @@ void registerProbe(lua_State* L)
 }
 
 // The engine's bindings with the compiled class index, checked against the binding runtime's own handler.
-// Lookups run in loops long enough for the JIT compiler to take them, before and after each change. (Scripts
-// add methods to a derived class with rawset: the runtime's store into a class table overflows the stack.)
+// Lookups run in loops long enough for the JIT compiler to take them, before and after each change.
 class LuaClassIndexTest : public test::SceneGraphTest
 {
 protected:
@@ -177,6 +176,36 @@ TEST_F(LuaClassIndexTest, FindsWhatTheRuntimeFindsForEveryKindOfObjectAndKey)
               "peer 1 own node");
     EXPECT_EQ(eval("classed.missing .. ' ' .. classed:getTag() .. ' ' .. probe.value .. ' ' .. probe:probeName()"),
               "inherited -1 40 probe");
+}
+
+// Scripts extend engine classes by plain stores into the class tables (the root class, a middle one, a leaf
+// and a class registered apart); objects of the class and of the classes below it find what was stored,
+// compiled and through the runtime, and the classes above do not.
+TEST_F(LuaClassIndexTest, StoresIntoClassTablesExtendTheClassAndItsSubclasses)
+{
+    EXPECT_EQ(errorOf("function kt.Node:helper() return 'helped ' .. self:getTag() end "
+                      "kt.Sprite.extra = 1 kt.Ref.rooted = 'root' test.Probe.own = 'probe' "
+                      "function kt.Layer.tagged(tag) local n = kt.Layer:create() n:setTag(tag) return n end"),
+              "no error");
+    run("node, sprite, probe = kt.Node:create(), kt.Sprite:create(), tolua.cast(kt.Node:create(), 'test.Probe') "
+        "sprite:setTag(3) probe:setTag(4)");
+    EXPECT_EQ(eval("repeated(function(o) return o:helper() end, sprite) .. ' ' .. "
+                   "repeated(function(o) return o:helper() end, probe) .. ' ' .. node:helper()"),
+              "helped 3 helped 4 helped -1");
+    EXPECT_EQ(eval("kt.Sprite.extra .. ' ' .. repeated(function(o) return o.extra end, sprite) .. ' ' .. "
+                   "tostring(node.extra) .. ' ' .. tostring(kt.Node.extra)"),
+              "1 1 nil nil");
+    EXPECT_EQ(eval("kt.Ref.rooted .. ' ' .. sprite.rooted .. ' ' .. probe.own .. ' ' .. tostring(node.own) .. "
+                   "' ' .. kt.Layer.tagged(7):getTag()"),
+              "root root probe nil 7");
+    for (const char* object : {"node", "sprite", "probe"})
+        EXPECT_EQ(eval(std::string("differences(") + object + ", {'helper', 'extra', 'rooted', 'own', 'tagged'})"), "")
+            << object;
+    // A stored value is replaced and removed like any field.
+    EXPECT_EQ(eval("(function() kt.Sprite.extra = 2 local a = sprite.extra kt.Sprite.extra = nil "
+                   "return a .. ' ' .. tostring(sprite.extra) end)()"),
+              "2 nil");
+    run("kt.Node.helper, kt.Ref.rooted, test.Probe.own, kt.Layer.tagged = nil, nil, nil, nil");
 }
 
 // The classes get the handler written in Lua, and a loop of method calls on an object compiles whole.

@@ -152,6 +152,10 @@ def main():
                                                [0, 0, 0, 0, 0, 0, 99, 99, 99, 0, 0, 99, 0, 99, 0, 0, 99, 99, 99, 0,
                                                 0, 0, 0, 0, 0]))
     put("marching_square", "opaque-rgb.bin", picture(3, 2, 0, 1, 4, [1] * 18))
+    # Saddles on the first and the last inner corner of neighbouring rows, one at each end of a row.
+    put("marching_square", "saddles-at-row-ends.bin", picture(4, 3, 0, 2, 0, [255, 0, 0, 255,
+                                                                              0, 255, 255, 0,
+                                                                              255, 0, 0, 255]))
 
     # Scripts: the loader fixtures, plain source, and bytecode (refused from here).
     copy("lua_loader", "lua/*.luac")

@@ -106,12 +106,36 @@ void markObject(lua_State* L, int index)
     lua_pop(L, 1);
 }
 
+// A store into a class table (t, k, v): a static variable's setter where the table has one, else the table
+// itself, so the class and the classes below it find the value. The runtime hands such a store to the
+// parent's handler with the same table, which hands it on to itself until the stack runs out.
+int storeIntoClassTable(lua_State* L)
+{
+    lua_pushliteral(L, ".set");
+    lua_rawget(L, 1);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (lua_iscfunction(L, -1)) {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 3);
+            lua_call(L, 2, 0);
+            return 0;
+        }
+    }
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+}
+
 // Field stores on objects: the runtime's handler (upvalue 1) keeps fields that are no variable in a peer
 // table it makes, so the object is marked when a store gives it one. An object that had a peer before got
 // it here, from tolua.setpeer or from debug.setfenv, and is marked already: its stores pay nothing more.
 int newindexMarkingPeers(lua_State* L)
 {
     lua_settop(L, 3);
+    if (lua_type(L, 1) == LUA_TTABLE)
+        return storeIntoClassTable(L);
     bool hadPeer = true;
     if (lua_type(L, 1) == LUA_TUSERDATA) {
         lua_getfenv(L, 1);
