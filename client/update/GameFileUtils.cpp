@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/Log.h"
 #include "base/Scheduler.h"
 #include "base/UserDefault.h"
 #include "platform/FileUtils.h"
@@ -101,6 +102,13 @@ bool safeEntryName(const std::string& name)
         start = end + 1;
     }
     return true;
+}
+
+// A name from the version list becomes a path below the storage folder: only a plain file name
+// may, never one that climbs out, names a folder or is absolute.
+bool plainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
 bool makeFolder(const std::string& path)
@@ -448,6 +456,11 @@ bool GameFileUtils::parseVersionFile(const std::string& body, Version& announced
         const char* name = entry->Attribute("name");
         const char* patch = entry->Attribute("patch");
         const char* md5 = entry->Attribute("md5");
+        if (!plainFileName(patch ? patch : "")) {
+            kite::log("Update list refused: patch name \"%s\" is not a plain file name", patch ? patch : "");
+            tags.clear();
+            return false;
+        }
         tags.push_back(VersionTag{Version(name ? name : ""), patch ? patch : "", md5 ? md5 : ""});
     }
     return true;
