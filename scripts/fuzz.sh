@@ -55,7 +55,8 @@ run_one() {
   local dict=()
   [ -f "$dict_root/$name.dict" ] && dict=("-dict=$dict_root/$name.dict")
   # New inputs go to the first folder, so the committed corpus is only read.
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  # tests/support/ubsan.supp names the one report of a system header that is silenced, and why.
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$here/tests/support/ubsan.supp" \
     nice -n 10 "$build_dir/tools/fuzz/kite_fuzz_$name" -max_total_time="$seconds" -timeout=20 \
     -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 -artifact_prefix="$work/" "${dict[@]}" \
     "$work/corpus" "$corpus_root/$name" >"$work/log.txt" 2>&1 || true
@@ -87,7 +88,7 @@ merge_one() {
 }
 
 export -f run_one merge_one
-export out corpus_root dict_root build_dir seconds
+export here out corpus_root dict_root build_dir seconds
 status=0
 if [ "$merge" != 2 ]; then
   printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {}'

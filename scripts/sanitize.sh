@@ -12,7 +12,8 @@ build_dir="${BUILD_DIR:-$here/build-${sanitize//,/-}}"
 "$here/scripts/deps.sh"
 BUILD_DIR="$build_dir" KITE_SANITIZE="$sanitize" "$here/scripts/build.sh"
 
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# tests/support/ubsan.supp names the one report of a system header that is silenced, and why.
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$here/tests/support/ubsan.supp"
 export LSAN_OPTIONS="suppressions=$here/tests/support/lsan.supp"
 export TSAN_OPTIONS="suppressions=$here/tests/support/tsan.supp"
 cd "$build_dir"

@@ -16,6 +16,8 @@ libsndfile (Debian's libsndfile1 1.2 writes MP3 through LAME), called with ctype
   sine.flac            440 Hz left, 880 Hz right, 48000 Hz, stereo, 16-bit, 24000 frames
   sine.mp3             440 Hz, 44100 Hz, mono, MPEG layer III, 22050 frames before encoding
   truncated.flac       the first 40% of sine.flac's bytes: its header still promises 24000 frames
+  truncated.ogg        the first half of a 4-second 440 Hz Vorbis file, cut inside a page: libsndfile
+                       gives no length (SF_COUNT_MAX) and no frames
   not_audio.ogg        text, not sound
 
 Run from anywhere: python3 tools/make_audio_fixtures.py
@@ -114,6 +116,12 @@ def main():
     with open(flac, "rb") as f:
         whole = f.read()
     write("truncated.flac", whole[: len(whole) * 4 // 10])
+    longer = os.path.join(OUT, "long.ogg")
+    encode(longer, 44100, 1, SF_FORMAT_OGG | SF_FORMAT_VORBIS, tone(4 * 44100, 44100, [440]))
+    with open(longer, "rb") as f:
+        whole = f.read()
+    os.remove(longer)
+    write("truncated.ogg", whole[: len(whole) // 2])
     write("not_audio.ogg", b"This is a text file with a sound file's name.\n" * 8)
 
 

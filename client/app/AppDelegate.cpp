@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -41,6 +42,21 @@ void openGameLuaLibraries(lua_State* L)
 {
     luaopen_utf8(L);
     tolua_TcpNetManual_open(L);
+}
+
+// Whether one folder is the other or lies below it, links resolved.
+bool foldersOverlap(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    std::string first = std::filesystem::weakly_canonical(a, error).string();
+    std::string second = error ? std::string() : std::filesystem::weakly_canonical(b, error).string();
+    if (error)
+        return true;
+    if (first.empty() || first.back() != '/')
+        first += '/';
+    if (second.empty() || second.back() != '/')
+        second += '/';
+    return first.compare(0, second.size(), second) == 0 || second.compare(0, first.size(), first) == 0;
 }
 
 } // namespace
@@ -102,8 +118,16 @@ bool AppDelegate::applicationDidFinishLaunching()
     stack->setXXTEAKeyAndSign(ScriptKey::key(), ScriptKey::keyLength(), ScriptKey::sign(), ScriptKey::signLength());
     // Precompiled scripts load from the shipped bundle only; the writable folder (patches not yet
     // verified, files uploaded through the debug console) gets source scripts only.
-    if (auto* linuxFiles = dynamic_cast<FileUtilsLinux*>(FileUtils::getInstance()))
-        stack->addTrustedScriptFolder(linuxFiles->getBundleFolder());
+    // Trust follows the folder, so a writable folder that overlaps the bundle would make
+    // downloaded and uploaded files trusted: such a layout does not start.
+    if (auto* linuxFiles = dynamic_cast<FileUtilsLinux*>(FileUtils::getInstance())) {
+        const std::string bundle = linuxFiles->getBundleFolder();
+        const std::string writable = linuxFiles->getWritablePath();
+        if (foldersOverlap(bundle, writable))
+            return fail("the writable folder " + writable + " and the bundle folder " + bundle +
+                        " overlap: files written there would load as trusted bytecode");
+        stack->addTrustedScriptFolder(bundle);
+    }
 
     step("facade");
     AppFacade* facade = AppFacade::getInstance(AppFacade::APP_FACADE_KEY);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/Log.h"
 #include "base/Scheduler.h"
 #include "base/UserDefault.h"
 #include "platform/FileUtils.h"
@@ -101,6 +102,13 @@ bool safeEntryName(const std::string& name)
         start = end + 1;
     }
     return true;
+}
+
+// A name from the version list becomes a path below the storage folder: only a plain file name
+// may, never one that climbs out, names a folder or is absolute.
+bool plainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
 bool makeFolder(const std::string& path)
@@ -448,6 +456,11 @@ bool GameFileUtils::parseVersionFile(const std::string& body, Version& announced
         const char* name = entry->Attribute("name");
         const char* patch = entry->Attribute("patch");
         const char* md5 = entry->Attribute("md5");
+        if (!plainFileName(patch ? patch : "")) {
+            kite::log("Update list refused: patch name \"%s\" is not a plain file name", patch ? patch : "");
+            tags.clear();
+            return false;
+        }
         tags.push_back(VersionTag{Version(name ? name : ""), patch ? patch : "", md5 ? md5 : ""});
     }
     return true;
@@ -597,7 +610,6 @@ void GameFileUtils::downloadAndUncompress()
         _currentTag = entry;
     }
     bool ok = true;
-    _transfer = curl_easy_init();
     while (entry && ok && !_stopping) {
         if (entry->version > _serverVersion)
             break;
@@ -639,8 +651,6 @@ void GameFileUtils::downloadAndUncompress()
         std::lock_guard<std::mutex> hold(_lock);
         entry = _currentTag = _versionList.next();
     }
-    curl_easy_cleanup(static_cast<CURL*>(_transfer));
-    _transfer = nullptr;
     if (_stopping)
         ok = false;
     {
@@ -706,26 +716,37 @@ bool GameFileUtils::downLoad(const VersionTag* entry)
         postError(CREATE_FILE, local);
         return false;
     }
-    CURL* curl = static_cast<CURL*>(_transfer);
     const std::string url = _packageUrl + entry->patch;
     _transferFile = file;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeFunc);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progressFunc);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 5L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    // An error page is not the archive.
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    // A fresh handle per attempt: a reused one carries the last response's headers into the next
+    // transfer, where a hostile response reads them after they were freed.
+    auto perform = [&](long long from) {
+        CURL* curl = curl_easy_init();
+        if (!curl)
+            return CURLE_FAILED_INIT;
+        _transfer = curl;
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeFunc);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progressFunc);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 5L);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+        // An error page is not the archive.
+        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+        curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(from));
+        _resumeFrom = from;
+        _attemptStarted = false;
+        const CURLcode result = curl_easy_perform(curl);
+        _transfer = nullptr;
+        curl_easy_cleanup(curl);
+        return result;
+    };
     _bytesWritten = 0;
-    _resumeFrom = 0;
-    curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
-    _attemptStarted = false;
-    CURLcode result = curl_easy_perform(curl);
+    CURLcode result = perform(0);
     for (int retry = 0; retry < 5 && result != CURLE_OK && !_stopping; ++retry) {
         std::fflush(file);
         // Refused by the library when a resume is answered without a range: fetch it whole again.
@@ -734,10 +755,7 @@ bool GameFileUtils::downLoad(const VersionTag* entry)
                 break;
             _bytesWritten = 0;
         }
-        _resumeFrom = _bytesWritten;
-        _attemptStarted = false;
-        curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(_bytesWritten));
-        result = curl_easy_perform(curl);
+        result = perform(_bytesWritten);
     }
     const bool closed = std::fclose(file) == 0;
     _transferFile = nullptr;

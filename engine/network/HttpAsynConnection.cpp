@@ -46,23 +46,18 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     return length;
 }
 
-// One handle per thread, reset between transfers: its connection cache keeps connections to a
-// server alive across the requests that one worker serves.
-struct ThreadHandle
+// A fresh handle per transfer: a reused one carries state of the last response into the next
+// (libcurl's header store), which a hostile response can turn into a read of freed memory.
+struct TransferHandle
 {
-    CURL* curl = nullptr;
-    ~ThreadHandle()
+    CURL* curl = curl_easy_init();
+    TransferHandle() = default;
+    TransferHandle(const TransferHandle&) = delete;
+    TransferHandle& operator=(const TransferHandle&) = delete;
+    ~TransferHandle()
     {
         if (curl)
             curl_easy_cleanup(curl);
-    }
-    CURL* get()
-    {
-        if (!curl)
-            curl = curl_easy_init();
-        else
-            curl_easy_reset(curl);
-        return curl;
     }
 };
 
@@ -81,8 +76,8 @@ void HttpAsynConnection::processResponse(HttpResponse* response, char* errorBuff
     const std::string& url = request->getUrl();
     log("Starting to load %s", url.c_str());
 
-    thread_local ThreadHandle handle;
-    CURL* curl = handle.get();
+    TransferHandle handle;
+    CURL* curl = handle.curl;
     Transfer transfer;
     transfer.maxBody = settings.maxResponseBytes;
     char curlError[CURL_ERROR_SIZE] = {0};

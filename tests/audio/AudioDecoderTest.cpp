@@ -103,6 +103,21 @@ TEST(AudioDecoder, RefusesFilesItCannotUseWithAPrintedReason)
 {
     kite::test::TempFolder folder;
     const std::string empty = folder.write("empty.wav", "");
+    // sine.flac whose header claims 2^36 - 1 frames: years at 48 kHz.
+    std::string flac;
+    {
+        std::FILE* in = std::fopen(audioFixture("sine.flac").c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        char chunk[4096];
+        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+            flac.append(chunk, got);
+        std::fclose(in);
+    }
+    ASSERT_EQ(flac.compare(0, 4, "fLaC"), 0);
+    flac[21] = static_cast<char>(flac[21] | 0x0F);
+    for (size_t i = 22; i < 26; ++i)
+        flac[i] = '\xFF';
+    const std::string forever = folder.write("forever.flac", flac);
     const struct
     {
         std::string path;
@@ -110,6 +125,9 @@ TEST(AudioDecoder, RefusesFilesItCannotUseWithAPrintedReason)
     } cases[] = {
         {audioFixture("lying_header.wav"), "the data chunk claims 62050 bytes, the file holds 22050"},
         {audioFixture("not_audio.ogg"), "not_audio.ogg"},
+        // Cut inside a page: libsndfile gives no length, and the reads give no frames.
+        {audioFixture("truncated.ogg"), "truncated.ogg: no sound in the file (is it cut short?)"},
+        {forever, "forever.flac: 68719476735 frames at 48000 Hz is more than a day of sound"},
         {folder.path() + "missing.wav", "cannot open"},
         {empty, "empty.wav"},
     };

@@ -251,6 +251,23 @@ TEST_F(AudioEngineTest, FileThatIsNotAudioFailsItsIdsAtTheNextUpdateAndDecodesAg
     EXPECT_EQ(AudioEngine::getState(three), State::ERROR);
 }
 
+// An Ogg cut short once made its decoder thread throw, which ended the process.
+TEST_F(AudioEngineTest, TruncatedOggFailsItsIdAndTheNextSoundPlays)
+{
+    testing::internal::CaptureStdout();
+    const int cut = AudioEngine::play2d(audioFixture("truncated.ogg"));
+    ASSERT_NE(cut, AudioEngine::INVALID_AUDIO_ID);
+    bool finished = false;
+    AudioEngine::setFinishCallback(cut, [&](int, const std::string&) { finished = true; });
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("truncated.ogg: no sound in the file (is it cut short?)"), std::string::npos) << out;
+    EXPECT_EQ(AudioEngine::getState(cut), State::ERROR);
+    const int next = AudioEngine::play2d(halfSecond);
+    ASSERT_NE(next, AudioEngine::INVALID_AUDIO_ID);
+    EXPECT_TRUE(waitState(next, State::PLAYING));
+}
+
 TEST_F(AudioEngineTest, MaxInstanceSettingAcceptsOneTo32)
 {
     const struct

@@ -232,6 +232,25 @@ TEST_F(SimpleAudioEngineTest, UnreadableMusicLeavesTheChannelSilent)
     EXPECT_FALSE(audio->isBackgroundMusicPlaying());
 }
 
+// An Ogg cut short is refused as an effect and as music; the next sounds play.
+TEST_F(SimpleAudioEngineTest, TruncatedOggIsRefusedAndTheNextSoundPlays)
+{
+    const std::string cut = audioFixture("truncated.ogg");
+    testing::internal::CaptureStdout();
+    audio->preloadEffect(cut.c_str());
+    audio->playBackgroundMusic(cut.c_str(), true);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("truncated.ogg: no sound in the file (is it cut short?)"), std::string::npos) << out;
+    EXPECT_EQ(musicPlayer(), nullptr);
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+    EXPECT_EQ(platform()->bufferManager()->loadedCount(), 0);
+
+    const unsigned int effect = audio->playEffect(audioFixture("sine_stereo_16.wav").c_str(), true);
+    EXPECT_EQ(sourceState(effect), AL_PLAYING);
+    audio->playBackgroundMusic(music.c_str(), true);
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+}
+
 TEST_F(SimpleAudioEngineTest, ModesChooseCategoryAndWhetherMusicPlays)
 {
     KiteAudio::AudioSession* session = KiteAudio::AudioSession::getInstance();

@@ -234,6 +234,32 @@ TEST_F(NetHttpClient, ARedirectKeepsOnlyTheFinalBody)
     EXPECT_EQ(final.requests().size(), 1u);
 }
 
+// After a transfer, a response whose first field line is a continuation made a reused handle fold
+// it onto the earlier response's freed headers (a read of freed memory under ASan). It is a
+// malformed response: it fails on its own, and the transfers around it are untouched.
+TEST_F(NetHttpClient, AFoldedFirstFieldAfterAnEarlierResponseFailsAlone)
+{
+    LoopbackHttpServer server({LoopbackHttpServer::reply("200 OK", "X-One: 1\r\nX-Two: 2\r\n", "first"),
+                               LoopbackHttpServer::reply("200 OK", " folded\r\nX-Three: 3\r\n", "second"),
+                               LoopbackHttpServer::reply("200 OK", "X-Four: 4\r\n", "third")});
+    for (const char* tag : {"first", "second", "third"}) {
+        HttpRequest* request = makeRequest(HttpRequest::Type::GET, server.url("/") + tag, tag);
+        HttpClient::getInstance()->send(request);
+        request->release();
+        ASSERT_TRUE(waitFor(seen.size() + 1)) << tag;
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].body, "first");
+    EXPECT_FALSE(seen[1].succeed);
+    EXPECT_EQ(seen[1].code, -1);
+    EXPECT_EQ(seen[1].body, "");
+    EXPECT_NE(seen[1].error, "");
+    EXPECT_TRUE(seen[2].succeed);
+    EXPECT_EQ(seen[2].body, "third");
+    EXPECT_NE(seen[2].header.find("X-Four: 4"), std::string::npos);
+    EXPECT_EQ(seen[2].header.find("X-One"), std::string::npos) << "nothing of an earlier response";
+}
+
 TEST_F(NetHttpClient, ConnectionFailuresAndOversizedBodiesFailWithCodeMinusOne)
 {
     // A port that refuses connections: the request fails.

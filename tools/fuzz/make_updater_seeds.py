@@ -33,6 +33,8 @@ write("updater_lists", "server_list", b"\1" + b'<list><host id="1" hot="1" runni
       b'url="127.0.0.1" port="7000" dir="d"/><host id="x" hot="2"/></list>')
 write("updater_lists", "wrong_root", b"\0<list/>")
 write("updater_lists", "unclosed", b"\1<list><host id=\"1\"")
+write("updater_lists", "patch_climbs_out", b"\0" + b'<?xml version="1.0"?><update ver="1.0.1"><vision name="1.0.0" patch="p0.zip"/>'
+      b'<vision name="1.0.1" patch="../keep.txt" md5=""/></update>')
 
 write("patch_archive", "plain", archive([("src/", b"", 0o40755), ("src/a.lua", b"print(1)", 0o100644)]))
 write("patch_archive", "dot_dot", archive([("a.txt", b"a", 0o100644), ("../escape.txt", b"x", 0o100644)]))

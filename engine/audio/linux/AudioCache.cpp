@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 
 #include "audio/linux/AudioDecoder.h"
 #include "base/Scheduler.h"
@@ -49,7 +50,13 @@ std::function<void()> AudioCache::makeReadTask()
                 return;
             state->running = true;
         }
-        readDataTask();
+        // An exception must not end the process from a decoder thread: the one load fails.
+        try {
+            readDataTask();
+        } catch (const std::exception& error) {
+            std::printf("%s: %s: %s\n", kReadSignature, _fileFullPath.c_str(), error.what());
+            announce();
+        }
         std::lock_guard<std::mutex> guard(state->lock);
         state->running = false;
         state->finished = true;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <sndfile.h>
 
@@ -48,6 +49,23 @@ bool findWaveData(std::FILE* file, uint64_t* claimed, uint64_t* available)
     return false;
 }
 
+// More than a day of sound at the file's rate is no sound a game plays: a damaged or hostile header.
+constexpr int64_t kMaxSeconds = 24 * 60 * 60;
+
+// The frames the reads return, up to `limit` + 1.
+int64_t countFrames(SNDFILE* file, int channels, int64_t limit)
+{
+    std::vector<int16_t> block(4096 * static_cast<size_t>(channels));
+    int64_t frames = 0;
+    while (frames <= limit) {
+        const sf_count_t got = sf_readf_short(file, block.data(), 4096);
+        if (got <= 0)
+            break;
+        frames += got;
+    }
+    return frames;
+}
+
 } // namespace
 
 AudioDecoder::AudioDecoder() = default;
@@ -86,6 +104,34 @@ bool AudioDecoder::open(const std::string& path)
     }
     if (info.channels < 1 || info.samplerate < 1 || info.frames < 0) {
         std::printf("%s: %s: no sound in the file\n", kOpenSignature, path.c_str());
+        sf_close(file);
+        return false;
+    }
+    const int64_t limit = static_cast<int64_t>(info.samplerate) * kMaxSeconds;
+    if (info.frames == SF_COUNT_MAX) {
+        // No length known (an Ogg without its last page): count what the reads return, then
+        // start over from the beginning.
+        const int64_t counted = countFrames(file, info.channels, limit);
+        sf_close(file);
+        const int format = info.format;
+        std::memset(&info, 0, sizeof info);
+        file = sf_open(path.c_str(), SFM_READ, &info);
+        if (!file || info.format != format) {
+            std::printf("%s: %s: cannot read the file again\n", kOpenSignature, path.c_str());
+            if (file)
+                sf_close(file);
+            return false;
+        }
+        info.frames = counted;
+        if (counted == 0) {
+            std::printf("%s: %s: no sound in the file (is it cut short?)\n", kOpenSignature, path.c_str());
+            sf_close(file);
+            return false;
+        }
+    }
+    if (info.frames > limit) {
+        std::printf("%s: %s: %lld frames at %d Hz is more than a day of sound\n", kOpenSignature, path.c_str(),
+                    static_cast<long long>(info.frames), info.samplerate);
         sf_close(file);
         return false;
     }

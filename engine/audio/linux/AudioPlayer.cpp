@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 #include "audio/linux/AudioCache.h"
@@ -103,8 +104,9 @@ bool AudioPlayer::setTime(float seconds)
     return true;
 }
 
+// An exception must not end the process from the refill thread: the sound stops instead.
 void AudioPlayer::rotateBufferThread(int offsetFrame)
-{
+try {
     AudioCache* cache = _audioCache;
     KiteAudio::AudioDecoder decoder;
     if (!decoder.open(cache->_fileFullPath)) {
@@ -167,6 +169,9 @@ void AudioPlayer::rotateBufferThread(int offsetFrame)
         _sleepCondition.wait_for(lock, std::chrono::milliseconds(kRefillWaitMilliseconds),
                                  [this] { return _exitThread.load(); });
     }
+    _threadEnded = true;
+} catch (const std::exception& error) {
+    std::printf("%s: %s\n", kRotateSignature, error.what());
     _threadEnded = true;
 }
 

@@ -1,5 +1,7 @@
 #include "audio/linux/KASoundEngine.h"
 
+#include <cstdio>
+#include <exception>
 #include <new>
 
 #include "audio/linux/KAOpenALSupport.h"
@@ -134,7 +136,14 @@ bool KASoundEngine::loadBuffer(int soundId, const std::string& filePath)
     std::vector<unsigned char> data;
     ALenum format = 0;
     ALsizei rate = 0;
-    const bool decoded = KAGetOpenALAudioData(path, data, format, rate);
+    bool decoded = false;
+    // Loaders run on threads of their own: an exception fails this sound, not the process.
+    try {
+        decoded = KAGetOpenALAudioData(path, data, format, rate);
+    } catch (const std::exception& error) {
+        std::printf("KASoundEngine: %s: %s\n", path.c_str(), error.what());
+        data.clear();
+    }
     return loadBufferFromData(soundId, decoded ? data.data() : nullptr, format, static_cast<ALsizei>(data.size()),
                               rate);
 }

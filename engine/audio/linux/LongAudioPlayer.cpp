@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <exception>
 #include <new>
 
 #include "audio/linux/AudioDecoder.h"
@@ -287,8 +289,9 @@ int64_t LongAudioPlayer::decodeBlock(int64_t* startFrame)
     return got;
 }
 
+// An exception must not end the process from the refill thread: the music stops refilling.
 void LongAudioPlayer::refillLoop(unsigned long generation)
-{
+try {
     std::unique_lock<std::mutex> sleep(_lock, std::defer_lock);
     while (!_exit.load()) {
         ALint queued = 0, processed = 0, offset = 0;
@@ -353,6 +356,8 @@ void LongAudioPlayer::refillLoop(unsigned long generation)
         _wake.wait_for(sleep, std::chrono::milliseconds(kRefillWaitMilliseconds), [this] { return _exit.load(); });
         sleep.unlock();
     }
+} catch (const std::exception& error) {
+    std::printf("LongAudioPlayer: %s: %s\n", _path.c_str(), error.what());
 }
 
 void LongAudioPlayer::finished(unsigned long generation)

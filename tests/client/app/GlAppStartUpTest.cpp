@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <memory>
 #include <string>
@@ -164,6 +166,38 @@ TEST_F(AppStartUp, SearchPathsPutTheUpdateTreeFirst)
     folder.write("bundle/src/data.txt", "shipped");
     folder.write("writable/update/src/data.txt", "downloaded");
     EXPECT_EQ(FileUtils::getInstance()->getStringFromFile("data.txt"), "downloaded");
+}
+
+// Bytecode trust follows the bundle folder: a writable folder that overlaps it would make
+// downloaded and uploaded files trusted, so such a layout stops the launch.
+TEST_F(AppStartUp, AWritableFolderOverlappingTheBundleStopsTheLaunch)
+{
+    folder.write("bundle/server.xml", kServerXml);
+    folder.write("elsewhere/x", "");
+    ::symlink((folder.path() + "bundle").c_str(), (folder.path() + "elsewhere/link").c_str());
+    for (const char* writable : {"bundle/save", "bundle", "bundle/../bundle/save", "elsewhere/link/save", ""}) {
+        SCOPED_TRACE(writable);
+        // "": the bundle lies inside the writable folder.
+        FileUtilsLinux::setDefaultWritablePath(folder.path() + writable);
+        FileUtils::destroyInstance();
+        testing::internal::CaptureStderr();
+        app = std::make_unique<AppDelegate>();
+        controller = std::make_unique<AppController>(std::make_unique<LocalLoginChannel>(folder.path() + "writable"));
+        AppController::LaunchOptions options;
+        options.width = 96;
+        options.height = 64;
+        options.headless = true;
+        controller->didFinishLaunching(options); // the window is made; the application refuses
+        testing::internal::GetCapturedStderr();
+        EXPECT_NE(app->getLaunchError().find("overlap: files written there would load as trusted bytecode"),
+                  std::string::npos)
+            << app->getLaunchError();
+        EXPECT_EQ(luaText("type(seen)"), "nil") << "the entry script never ran";
+        EXPECT_FALSE(app->hasLaunched());
+        controller.reset();
+        shutdownEngine();
+        app.reset();
+    }
 }
 
 struct ServerFileCase

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include "UpdaterTestSupport.h"
+#include "support/LogCapture.h"
+#include "support/LoopbackHttpServer.h"
 
 #include "lua.hpp"
 #include "tolua++.h"
@@ -58,6 +60,42 @@ TEST(UpdaterVersion, ListCursor)
     EXPECT_EQ(list.next(), nullptr);
     EXPECT_EQ(list.setCurrentVersion("9.9.9"), nullptr);
     EXPECT_EQ(list.current()->patch, "p1.0.1");
+}
+
+// Every name the version list carries becomes a path below the storage folder: only plain file
+// names pass, and one bad name refuses the whole list.
+TEST(UpdaterVersion, PatchNamesArePlainFileNames)
+{
+    struct Case
+    {
+        const char* patch;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"patch-1.0.1.zip", true},
+        {"..patch", true},
+        {"../keep.txt", false},
+        {"..", false},
+        {".", false},
+        {"", false},
+        {"/tmp/x.zip", false},
+        {"sub/p.zip", false},
+        {"..\\up.zip", false},
+        {"a\\b.zip", false},
+    };
+    for (const Case& c : cases) {
+        const std::string body = std::string("<update ver=\"1.0.2\"><vision name=\"1.0.1\" patch=\"ok.zip\"/>") +
+                                 "<vision name=\"1.0.2\" patch=\"" + c.patch + "\"/></update>";
+        Version announced;
+        std::vector<GameFileUtils::VersionTag> tags;
+        EXPECT_EQ(GameFileUtils::parseVersionFile(body, announced, tags), c.accepted) << c.patch;
+        EXPECT_EQ(tags.size(), c.accepted ? 2u : 0u) << c.patch;
+    }
+    Version announced;
+    std::vector<GameFileUtils::VersionTag> tags;
+    EXPECT_FALSE(
+        GameFileUtils::parseVersionFile(R"(<update ver="1.0.1"><vision name="1.0.1"/></update>)", announced, tags))
+        << "a missing patch name is an empty one";
 }
 
 class NetVersionCheck : public ::testing::Test, public UpdaterFixture
@@ -282,6 +320,35 @@ TEST_F(NetVersionCheck, ErrorStatusOrForeignBodyIsAFailedFetch)
     EXPECT_FALSE(updater->checkUpdate());
     settle();
     EXPECT_EQ(seen->events, std::vector<std::string>{"error 1 1"});
+}
+
+// A list naming "../keep.txt" once replaced, then deleted the file beside the storage folder.
+TEST_F(NetVersionCheck, APatchNameOutsideTheStorageIsAFailedCheck)
+{
+    shipVersion("1.0.0");
+    folder.write("writable/keep.txt", "mine");
+    const std::string list =
+        R"(<update ver="1.0.1"><vision name="1.0.0" patch="p0.zip"/><vision name="1.0.1" patch="../keep.txt"/></update>)";
+    kite::test::LoopbackHttpServer server(
+        {kite::test::LoopbackHttpServer::reply("200 OK", "", R"(<list><host id="1" name="A"/></list>)"),
+         kite::test::LoopbackHttpServer::reply("200 OK", "", list)});
+    auto* updater = GameFileUtils::create(
+        server.url("/patches/"), server.url("/update.xml"), storage(),
+        [this](int code, const std::string& text) {
+            recorder->events.push_back("error " + std::to_string(code) + " " + text);
+        },
+        nullptr, [this] { recorder->events.push_back("success"); });
+    updater->setServerListPath(server.url("/serverlist.xml"));
+    updater->retain();
+    held.emplace_back(updater, [](GameFileUtils* u) { u->release(); });
+    kite::test::LogCapture log;
+    updater->update();
+    EXPECT_TRUE(pump([&] { return !updater->isBusy(); }, 60));
+    settle();
+    EXPECT_EQ(recorder->events, std::vector<std::string>{"error 1 2"});
+    EXPECT_TRUE(log.contains("patch name \"../keep.txt\" is not a plain file name"));
+    EXPECT_EQ(readFile(folder.path() + "writable/keep.txt"), "mine");
+    EXPECT_EQ(stored(updater, "current-version-code"), "");
 }
 
 TEST_F(NetVersionCheck, MissingShippedVersionIsEmpty)
