@@ -1,8 +1,10 @@
 """WebSocket echo (server side of the opening handshake and framing).
 
 Every text or binary message comes back whole, as one message of the same kind; with ?frag=N
-in the request's path it comes back in frames of at most N payload bytes. Pings get pongs; a
-close is answered with the same code and ends the session.
+in the request's path it comes back in frames of at most N payload bytes, and with
+?frag=N&emptyfin those frames are followed by an empty final frame (as servers that send a
+message from an iterable do). Pings get pongs; a close is answered with the same code and ends
+the session.
 """
 
 import base64
@@ -156,11 +158,14 @@ class Assembler:
         return kind, data
 
 
-def fragments(kind, data, size):
-    """The frames of one message from the server, `size` payload bytes each (0: one frame)."""
-    if size <= 0 or len(data) <= size:
+def fragments(kind, data, size, empty_final=False):
+    """The frames of one message from the server, `size` payload bytes each (0: one frame); with
+    `empty_final` the last piece is not final and an empty final frame follows it."""
+    if size <= 0 or (len(data) <= size and not empty_final):
         return [encode(kind, data)]
-    pieces = [data[i:i + size] for i in range(0, len(data), size)]
+    pieces = [data[i:i + size] for i in range(0, len(data), size)] or [b""]
+    if empty_final:
+        pieces.append(b"")
     frames = []
     for i, piece in enumerate(pieces):
         frames.append(encode(kind if i == 0 else CONTINUATION, piece, fin=(i == len(pieces) - 1)))
@@ -172,9 +177,10 @@ def close_payload(code):
 
 
 class EchoSession:
-    def __init__(self, sock, fragment_size, stop_event, journal, number):
+    def __init__(self, sock, fragment_size, stop_event, journal, number, empty_final=False):
         self.sock = sock
         self.fragment_size = fragment_size
+        self.empty_final = empty_final
         self.stop_event = stop_event
         self.journal = journal
         self.number = number
@@ -238,5 +244,5 @@ class EchoSession:
                 continue
             self.journal.record("ws", event="message", conn=self.number, kind="text" if kind == TEXT else "binary",
                                 size=len(body))
-            self._send(b"".join(fragments(kind, body, self.fragment_size)))
+            self._send(b"".join(fragments(kind, body, self.fragment_size, self.empty_final)))
         return False

@@ -354,25 +354,31 @@ int WebSocket::onSocketCallback(struct lws* wsi, int reason, void* in, size_t le
 
 void WebSocket::onClientReceive(void* in, size_t len)
 {
-    if (!in || len == 0)
-        return;
-    if (_receiving.empty())
+    if (!_inMessage) {
         _receivingBinary = lws_frame_is_binary(_wsInstance) != 0;
+        _inMessage = true;
+    }
+    if (!in)
+        len = 0;
+    // An empty frame still carries the end of a message, so the final test below runs for it too.
     if (_receiving.size() + len > _maxMessageBytes) {
         _receiving.clear();
         _receiving.shrink_to_fit();
+        _inMessage = false;
         int expected = static_cast<int>(State::OPEN);
         if (_readyState.compare_exchange_strong(expected, static_cast<int>(State::CLOSING)))
             _wsHelper->sendMessageToUIThread(makeMessage(WsMessage::ERROR));
         return;
     }
-    _receiving.insert(_receiving.end(), static_cast<char*>(in), static_cast<char*>(in) + len);
+    if (len)
+        _receiving.insert(_receiving.end(), static_cast<char*>(in), static_cast<char*>(in) + len);
     // A message may come in several frames and each frame in several chunks.
     if (lws_remaining_packet_payload(_wsInstance) > 0 || !lws_is_final_fragment(_wsInstance))
         return;
     _wsHelper->sendMessageToUIThread(makeMessage(
         WsMessage::RECEIVED, copyData(_receiving.data(), _receiving.size(), _receivingBinary, !_receivingBinary)));
     _receiving.clear();
+    _inMessage = false;
 }
 
 void WebSocket::onClientWritable()

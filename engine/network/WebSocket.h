@@ -120,6 +120,7 @@ private:
     std::string _path;
     std::vector<char> _receiving;
     bool _receivingBinary = false;
+    bool _inMessage = false;  // a message's first frame has come, its final one not yet
     std::mutex _contextMutex; // guards _context against the main thread's wake-ups
     lws_context* _context = nullptr;
     lws* _wsInstance = nullptr;

@@ -198,6 +198,34 @@ TEST_F(NetWebSocket, EchoesTextAndBinaryWholeOnTheMainThread)
                 backend.waitForJournal({"\"ws\"", "\"size\":5000"}));
 }
 
+TEST_F(NetWebSocket, AnEmptyFinalFrameEndsAFragmentedMessage)
+{
+    BackendOptions options;
+    options.tls = true;
+    BackendProcess backend(options);
+    ASSERT_TRUE(backend.running()) << backend.error();
+    WebSocket::setSslCaFile(backend.caFile());
+    // The echo comes back as "ab", "cd", "ef" and an empty final frame.
+    const std::string path = "/ws?frag=2&emptyfin";
+    for (bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "wss" : "ws");
+        Recorder recorder;
+        WebSocket socket;
+        ASSERT_TRUE(socket.init(recorder, tls ? "wss://127.0.0.1:" + std::to_string(backend.httpsPort()) + path
+                                              : wsUrl(backend, path)));
+        ASSERT_TRUE(until([&] { return recorder.count("open") == 1; }));
+        const std::string bytes = "abcdef";
+        socket.send("abcdef");
+        socket.send("after");
+        socket.send(reinterpret_cast<const unsigned char*>(bytes.data()), 6);
+        socket.send(reinterpret_cast<const unsigned char*>("after"), 5);
+        ASSERT_TRUE(until([&] { return recorder.messages.size() >= 4; }));
+        EXPECT_EQ(recorder.events, (std::vector<std::string>{"open", "text", "text", "binary", "binary"}));
+        EXPECT_EQ(recorder.messages, (std::vector<std::string>{"abcdef", "after", "abcdef", "after"}));
+        EXPECT_TRUE(recorder.zeroAfterText[0]);
+    }
+}
+
 TEST_F(NetWebSocket, ARefusedConnectionGivesErrorThenClose)
 {
     kite::test::ClosedPort closed;
