@@ -3,8 +3,8 @@
 Every text or binary message comes back whole, as one message of the same kind; with ?frag=N
 in the request's path it comes back in frames of at most N payload bytes, and with
 ?frag=N&emptyfin those frames are followed by an empty final frame (as servers that send a
-message from an iterable do). Pings get pongs; a close is answered with the same code and ends
-the session.
+message from an iterable do). Pings get pongs; a close is journalled with its code
+("close frame"), answered with the same code and ends the session.
 """
 
 import base64
@@ -239,6 +239,8 @@ class EchoSession:
                 elif opcode == CLOSE:
                     if len(payload) == 1:
                         raise ProtocolError(PROTOCOL_ERROR, "close payload of one byte")
+                    code = struct.unpack("!H", payload[:2])[0] if payload else None
+                    self.journal.record("ws", event="close frame", conn=self.number, code=code)
                     self._send(encode(CLOSE, payload[:2]))
                     return True
                 continue

@@ -203,13 +203,20 @@ void WebSocket::close()
     int state = _readyState;
     if (state == static_cast<int>(State::CLOSING) || state == static_cast<int>(State::CLOSED))
         return;
-    _readyState = static_cast<int>(State::CLOSED);
+    // An open connection says goodbye with a Close frame; one still connecting is just dropped.
+    if (state == static_cast<int>(State::OPEN)) {
+        _closeRequested = true;
+        _readyState = static_cast<int>(State::CLOSING);
+    } else {
+        _readyState = static_cast<int>(State::CLOSED);
+    }
     {
         std::lock_guard<std::mutex> lock(_contextMutex);
         if (_context)
             lws_cancel_service(_context);
     }
     _wsHelper->joinThread();
+    _readyState = static_cast<int>(State::CLOSED);
     _delegate->onClose(this);
 }
 
@@ -262,7 +269,9 @@ void WebSocket::onSubThreadStarted()
 int WebSocket::onSubThreadLoop()
 {
     int state = _readyState;
-    if (state == static_cast<int>(State::CLOSING) || state == static_cast<int>(State::CLOSED)) {
+    // A close we started waits for the peer's answer (the library bounds that wait).
+    bool awaitingClose = state == static_cast<int>(State::CLOSING) && _closeRequested && _wsInstance;
+    if ((state == static_cast<int>(State::CLOSING) && !awaitingClose) || state == static_cast<int>(State::CLOSED)) {
         destroyContext();
         return 1;
     }
@@ -328,11 +337,16 @@ int WebSocket::onSocketCallback(struct lws* wsi, int reason, void* in, size_t le
             return -1; // over the cap: the library closes the connection
         break;
     case LWS_CALLBACK_CLIENT_WRITEABLE:
+        if (_closeRequested) {
+            // The library sends the Close frame when told to drop, then waits for the answer.
+            lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
+            return -1;
+        }
         onClientWritable();
         break;
     case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
         // The main thread queued something or wants the loop to look at the state.
-        if (_wsInstance && _readyState == static_cast<int>(State::OPEN))
+        if (_wsInstance && (_readyState == static_cast<int>(State::OPEN) || _closeRequested))
             lws_callback_on_writable(_wsInstance);
         break;
     case LWS_CALLBACK_PROTOCOL_DESTROY: {

@@ -132,6 +132,7 @@ private:
     std::atomic<size_t> _maxMessageBytes{kDefaultMaxMessageBytes};
     std::string _caFile;
     std::atomic<bool> _closeQueued{false};
+    std::atomic<bool> _closeRequested{false}; // close() was called on an open connection
 };
 
 } // namespace kite::network

@@ -196,6 +196,9 @@ TEST_F(NetWebSocket, EchoesTextAndBinaryWholeOnTheMainThread)
     EXPECT_TRUE(recorder.allOnMainThread);
     EXPECT_TRUE(backend.waitForJournal({"\"ws\"", "\"size\": 5000"}) ||
                 backend.waitForJournal({"\"ws\"", "\"size\":5000"}));
+    // The server saw the closing handshake, not a dropped connection.
+    EXPECT_TRUE(backend.waitForJournal({"\"close frame\"", "\"code\": 1000"}));
+    EXPECT_TRUE(backend.waitForJournal({"\"reason\": \"closed\""}));
 }
 
 TEST_F(NetWebSocket, AnEmptyFinalFrameEndsAFragmentedMessage)

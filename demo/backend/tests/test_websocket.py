@@ -163,6 +163,8 @@ class EchoTest(unittest.TestCase):
                 c.send(ws.encode(ws.CLOSE, struct.pack("!H", 1000) + b"bye", mask=MASK))
                 self.assertEqual(c.next_frame(), (True, ws.CLOSE, struct.pack("!H", 1000), False))
                 self.assertIsNone(c.next_frame())
+        codes = [e["code"] for e in self.running.journal() if e.get("event") == "close frame"]
+        self.assertEqual(codes[-2:], [1000, 1000])
 
     def test_frag_sends_messages_in_pieces(self):
         c = self.connect("/ws?frag=4")
