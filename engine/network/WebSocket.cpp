@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "network/WsThreadHelper.h"
 
@@ -134,7 +135,7 @@ WebSocket::WebSocket() = default;
 
 WebSocket::~WebSocket()
 {
-    close();
+    closeAndWait();
     if (_wsHelper) {
         _wsHelper->release();
         _wsHelper = nullptr;
@@ -177,19 +178,38 @@ void WebSocket::send(const std::string& text)
 {
     if (_readyState != static_cast<int>(State::OPEN))
         return;
-    _wsHelper->sendMessageToSubThread(
-        makeMessage(WsMessage::SEND_TEXT, copyData(text.data(), text.size(), false, false)));
-    std::lock_guard<std::mutex> lock(_contextMutex);
-    if (_context)
-        lws_cancel_service(_context);
+    queueSend(WsMessage::SEND_TEXT, std::string(text));
+}
+
+void WebSocket::send(std::string&& text)
+{
+    queueSend(WsMessage::SEND_TEXT, std::move(text));
 }
 
 void WebSocket::send(const unsigned char* bytes, unsigned int length)
 {
     if (_readyState != static_cast<int>(State::OPEN))
         return;
-    _wsHelper->sendMessageToSubThread(
-        makeMessage(WsMessage::SEND_BINARY, copyData(reinterpret_cast<const char*>(bytes), length, true, false)));
+    queueSend(WsMessage::SEND_BINARY, std::string(reinterpret_cast<const char*>(bytes), length));
+}
+
+void WebSocket::sendBinary(std::string&& bytes)
+{
+    queueSend(WsMessage::SEND_BINARY, std::move(bytes));
+}
+
+void WebSocket::queueSend(int what, std::string&& payload)
+{
+    if (_readyState != static_cast<int>(State::OPEN))
+        return;
+    auto* message = makeMessage(what);
+    message->payload = std::move(payload);
+    _wsHelper->sendMessageToSubThread(message);
+    wakeService();
+}
+
+void WebSocket::wakeService()
+{
     std::lock_guard<std::mutex> lock(_contextMutex);
     if (_context)
         lws_cancel_service(_context);
@@ -199,25 +219,44 @@ void WebSocket::close()
 {
     if (!_wsHelper)
         return;
-    _wsHelper->stopUpdates();
-    int state = _readyState;
-    if (state == static_cast<int>(State::CLOSING) || state == static_cast<int>(State::CLOSED))
+    for (;;) {
+        int state = _readyState;
+        if (state == static_cast<int>(State::OPEN)) {
+            // Set first: the service thread must never see CLOSING from here without it.
+            _closeRequested = true;
+            if (_readyState.compare_exchange_strong(state, static_cast<int>(State::CLOSING)))
+                break;
+            _closeRequested = false;
+        } else if (state == static_cast<int>(State::CONNECTING)) {
+            // Still connecting: nothing to say goodbye to, the attempt is dropped.
+            if (_readyState.compare_exchange_strong(state, static_cast<int>(State::CLOSING)))
+                break;
+        } else {
+            return;
+        }
+    }
+    wakeService();
+}
+
+void WebSocket::closeAndWait()
+{
+    if (!_wsHelper)
         return;
-    // An open connection says goodbye with a Close frame; one still connecting is just dropped.
-    if (state == static_cast<int>(State::OPEN)) {
-        _closeRequested = true;
-        _readyState = static_cast<int>(State::CLOSING);
-    } else {
-        _readyState = static_cast<int>(State::CLOSED);
-    }
-    {
-        std::lock_guard<std::mutex> lock(_contextMutex);
-        if (_context)
-            lws_cancel_service(_context);
-    }
+    int state = _readyState;
+    const bool closing = state == static_cast<int>(State::OPEN) || state == static_cast<int>(State::CONNECTING);
+    close();
+    _wsHelper->stopUpdates();
     _wsHelper->joinThread();
     _readyState = static_cast<int>(State::CLOSED);
-    _delegate->onClose(this);
+    if (closing && !_closeReported) {
+        _closeReported = true;
+        _delegate->onClose(this);
+    }
+}
+
+void WebSocket::onSubThreadEnded()
+{
+    queueClosed();
 }
 
 void WebSocket::onSubThreadStarted()
@@ -327,9 +366,9 @@ int WebSocket::onSocketCallback(struct lws* wsi, int reason, void* in, size_t le
     }
     case LWS_CALLBACK_CLOSED:
     case LWS_CALLBACK_CLIENT_CLOSED:
+        // The close is queued when the service thread ends, after everything before it.
         _wsHelper->quitSubThread();
-        if (_readyState.exchange(static_cast<int>(State::CLOSED)) != static_cast<int>(State::CLOSED))
-            queueClosed();
+        _readyState = static_cast<int>(State::CLOSED);
         break;
     case LWS_CALLBACK_CLIENT_RECEIVE:
         onClientReceive(in, len);
@@ -349,17 +388,11 @@ int WebSocket::onSocketCallback(struct lws* wsi, int reason, void* in, size_t le
         if (_wsInstance && (_readyState == static_cast<int>(State::OPEN) || _closeRequested))
             lws_callback_on_writable(_wsInstance);
         break;
-    case LWS_CALLBACK_PROTOCOL_DESTROY: {
-        int state = _readyState;
-        // Sent once per protocol; the close is reported once.
-        if (state == static_cast<int>(State::CONNECTING)) {
+    case LWS_CALLBACK_PROTOCOL_DESTROY:
+        // Sent once per protocol; failConnecting reports once.
+        if (_readyState == static_cast<int>(State::CONNECTING))
             failConnecting();
-            queueClosed();
-        } else if (state == static_cast<int>(State::CLOSING)) {
-            queueClosed();
-        }
         break;
-    }
     default:
         break;
     }
@@ -397,30 +430,39 @@ void WebSocket::onClientReceive(void* in, size_t len)
 
 void WebSocket::onClientWritable()
 {
-    std::lock_guard<std::mutex> lock(_wsHelper->_subThreadWsMessageQueueMutex);
-    auto& queue = _wsHelper->_subThreadWsMessageQueue;
-    if (queue.empty())
-        return;
+    // Only this thread takes messages off the queue, so the front one stays valid while it is
+    // written without the lock the main thread's sends need.
+    WsMessage* message;
+    {
+        std::lock_guard<std::mutex> lock(_wsHelper->_subThreadWsMessageQueueMutex);
+        if (_wsHelper->_subThreadWsMessageQueue.empty())
+            return;
+        message = _wsHelper->_subThreadWsMessageQueue.front();
+    }
     // One write per writable callback, as the library asks; the next chunk waits for the next.
-    WsMessage* message = queue.front();
-    auto* data = static_cast<Data*>(message->obj);
-    Chunk chunk = nextChunk(message->what == WsMessage::SEND_BINARY, static_cast<size_t>(data->issued),
-                            static_cast<size_t>(data->len));
-    std::vector<unsigned char> buffer(LWS_PRE + chunk.length + LWS_PRE);
+    const std::string& payload = message->payload;
+    Chunk chunk = nextChunk(message->what == WsMessage::SEND_BINARY, message->issued, payload.size());
+    _writeBuffer.resize(LWS_PRE + chunk.length + LWS_PRE);
     if (chunk.length)
-        memcpy(buffer.data() + LWS_PRE, data->bytes + data->issued, chunk.length);
-    int written = lws_write(_wsInstance, buffer.data() + LWS_PRE, chunk.length,
+        memcpy(_writeBuffer.data() + LWS_PRE, payload.data() + message->issued, chunk.length);
+    int written = lws_write(_wsInstance, _writeBuffer.data() + LWS_PRE, chunk.length,
                             static_cast<enum lws_write_protocol>(chunk.flags));
     if (written < 0) {
         lws_callback_on_writable(_wsInstance);
         return;
     }
-    data->issued += static_cast<ssize_t>(chunk.length);
-    if (data->issued >= data->len) {
-        queue.pop_front();
-        WsThreadHelper::freeMessage(message);
+    message->issued += chunk.length;
+    bool more;
+    {
+        std::lock_guard<std::mutex> lock(_wsHelper->_subThreadWsMessageQueueMutex);
+        auto& queue = _wsHelper->_subThreadWsMessageQueue;
+        if (message->issued >= payload.size()) {
+            queue.pop_front();
+            WsThreadHelper::freeMessage(message);
+        }
+        more = !queue.empty();
     }
-    if (!queue.empty())
+    if (more)
         lws_callback_on_writable(_wsInstance);
 }
 
@@ -437,8 +479,13 @@ void WebSocket::onUIThreadReceiveMessage(WsMessage* message)
         _delegate->onError(this, ErrorCode::CONNECTION_FAILURE);
         break;
     case WsMessage::CLOSED:
+        // The service thread's last act was to queue this: the join does not wait.
         _wsHelper->joinThread();
-        _delegate->onClose(this);
+        _readyState = static_cast<int>(State::CLOSED);
+        if (!_closeReported) {
+            _closeReported = true;
+            _delegate->onClose(this);
+        }
         break;
     default:
         break;

@@ -87,8 +87,16 @@ public:
     // Starts connecting; false when the URL cannot be used (nothing started then).
     bool init(Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols = nullptr);
     void send(const std::string& text);
+    // Takes the buffer over: a large message is not copied again on the calling thread.
+    void send(std::string&& text);
     void send(const unsigned char* bytes, unsigned int length);
+    void sendBinary(std::string&& bytes);
+    // Starts the closing handshake (1000) and returns at once; the service thread finishes it
+    // and onClose follows on the main thread, after what was received before it.
     void close();
+    // Closes and waits for the service thread; onClose is reported before it returns when this
+    // call did the closing. For owners about to go away.
+    void closeAndWait();
 
     State getReadyState() const { return static_cast<State>(_readyState.load()); }
     const std::string& getHost() const { return _host; }
@@ -102,12 +110,14 @@ public:
 protected:
     virtual void onSubThreadStarted();
     virtual int onSubThreadLoop();
-    virtual void onSubThreadEnded() {}
+    virtual void onSubThreadEnded();
     virtual void onUIThreadReceiveMessage(WsMessage* message);
 
 private:
     friend class WsThreadHelper;
 
+    void queueSend(int what, std::string&& payload);
+    void wakeService();
     void failConnecting();
     void queueClosed();
     void onClientReceive(void* in, size_t len);
@@ -133,6 +143,8 @@ private:
     std::string _caFile;
     std::atomic<bool> _closeQueued{false};
     std::atomic<bool> _closeRequested{false}; // close() was called on an open connection
+    bool _closeReported = false;              // main thread: onClose has been called
+    std::vector<unsigned char> _writeBuffer;  // service thread: one outgoing chunk
 };
 
 } // namespace kite::network

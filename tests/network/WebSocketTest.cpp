@@ -188,10 +188,16 @@ TEST_F(NetWebSocket, EchoesTextAndBinaryWholeOnTheMainThread)
     EXPECT_TRUE(recorder.zeroAfterText[0]);
     EXPECT_TRUE(recorder.zeroAfterText[1]);
 
+    // Closing returns at once; the close is reported on a later frame, once.
     socket.close();
+    EXPECT_EQ(socket.getReadyState(), WebSocket::State::CLOSING);
+    EXPECT_EQ(recorder.count("close"), 0u);
+    socket.close();
+    ASSERT_TRUE(until([&] { return recorder.count("close") == 1; }));
     EXPECT_EQ(socket.getReadyState(), WebSocket::State::CLOSED);
-    EXPECT_EQ(recorder.events.back(), "close");
     socket.close();
+    for (int i = 0; i < 5; ++i)
+        director->getScheduler()->update(1.0f / 60);
     EXPECT_EQ(recorder.count("close"), 1u);
     EXPECT_TRUE(recorder.allOnMainThread);
     EXPECT_TRUE(backend.waitForJournal({"\"ws\"", "\"size\": 5000"}) ||
@@ -227,6 +233,47 @@ TEST_F(NetWebSocket, AnEmptyFinalFrameEndsAFragmentedMessage)
         EXPECT_EQ(recorder.messages, (std::vector<std::string>{"abcdef", "after", "abcdef", "after"}));
         EXPECT_TRUE(recorder.zeroAfterText[0]);
     }
+}
+
+TEST_F(NetWebSocket, CloseFollowsWhatCameBeforeItAndLargeSendsArriveWhole)
+{
+    BackendProcess backend;
+    ASSERT_TRUE(backend.running()) << backend.error();
+    const size_t big = 3 * 1024 * 1024;
+    std::string bytes(big, '\0');
+    for (size_t i = 0; i < big; ++i)
+        bytes[i] = static_cast<char>(i * 31);
+    {
+        Recorder recorder;
+        WebSocket socket;
+        ASSERT_TRUE(socket.init(recorder, wsUrl(backend, "/ws")));
+        ASSERT_TRUE(until([&] { return recorder.count("open") == 1; }));
+        std::string moved = bytes;
+        socket.sendBinary(std::move(moved));
+        socket.send(std::string("then text"));
+        ASSERT_TRUE(until([&] { return recorder.messages.size() == 2; }));
+        EXPECT_TRUE(recorder.messages[0] == bytes);
+        EXPECT_EQ(recorder.messages[1], "then text");
+        // Echoes still on their way when close() is called come first, then the close.
+        for (int i = 0; i < 5; ++i)
+            socket.send("m" + std::to_string(i));
+        ASSERT_TRUE(backend.waitForJournal({"\"ws\"", "\"size\": 2"}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        socket.close();
+        ASSERT_TRUE(until([&] { return recorder.count("close") == 1; }));
+        EXPECT_EQ(recorder.events.back(), "close");
+        EXPECT_EQ(recorder.events.size(), 1u + 2u + 5u + 1u);
+        EXPECT_TRUE(recorder.allOnMainThread);
+    }
+    // An owner that goes away closes and waits: the close is reported before it returns.
+    Recorder recorder;
+    WebSocket socket;
+    ASSERT_TRUE(socket.init(recorder, wsUrl(backend, "/ws")));
+    ASSERT_TRUE(until([&] { return recorder.count("open") == 1; }));
+    socket.closeAndWait();
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"open", "close"}));
+    EXPECT_EQ(socket.getReadyState(), WebSocket::State::CLOSED);
+    EXPECT_TRUE(backend.waitForJournal({"\"close frame\"", "\"code\": 1000"}));
 }
 
 TEST_F(NetWebSocket, ARefusedConnectionGivesErrorThenClose)
