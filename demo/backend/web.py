@@ -304,7 +304,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self._record(101)
         self.close_connection = True
         websocket.EchoSession(self.connection, max(fragment, 0), self.site.stop_event, self.site.journal,
-                              self.site.next_ws(), empty_final="emptyfin" in query).run()
+                              self.site.next_ws(), empty_final="emptyfin" in query,
+                              answer_close="noclose" not in query).run()
 
 
 class WebServer(socketserver.ThreadingMixIn, http.server.HTTPServer):

@@ -4,7 +4,8 @@ Every text or binary message comes back whole, as one message of the same kind; 
 in the request's path it comes back in frames of at most N payload bytes, and with
 ?frag=N&emptyfin those frames are followed by an empty final frame (as servers that send a
 message from an iterable do). Pings get pongs; a close is journalled with its code
-("close frame"), answered with the same code and ends the session.
+("close frame"), answered with the same code and ends the session; with ?noclose it is
+journalled and left unanswered (a peer that never finishes the closing handshake).
 """
 
 import base64
@@ -177,8 +178,9 @@ def close_payload(code):
 
 
 class EchoSession:
-    def __init__(self, sock, fragment_size, stop_event, journal, number, empty_final=False):
+    def __init__(self, sock, fragment_size, stop_event, journal, number, empty_final=False, answer_close=True):
         self.sock = sock
+        self.answer_close = answer_close
         self.fragment_size = fragment_size
         self.empty_final = empty_final
         self.stop_event = stop_event
@@ -241,6 +243,8 @@ class EchoSession:
                         raise ProtocolError(PROTOCOL_ERROR, "close payload of one byte")
                     code = struct.unpack("!H", payload[:2])[0] if payload else None
                     self.journal.record("ws", event="close frame", conn=self.number, code=code)
+                    if not self.answer_close:
+                        continue
                     self._send(encode(CLOSE, payload[:2]))
                     return True
                 continue

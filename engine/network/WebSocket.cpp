@@ -15,6 +15,10 @@ namespace {
 std::mutex s_caFileMutex;
 std::string s_caFile;
 constexpr const char* kSystemCaFile = "/etc/ssl/certs/ca-certificates.crt";
+// The Close opcode's write kind, which the library's header keeps to itself (the value between
+// LWS_WRITE_HTTP and LWS_WRITE_PING): lws_close_reason would drop the connection without
+// waiting for the peer's answer.
+constexpr auto kWriteClose = static_cast<enum lws_write_protocol>(4);
 
 int onLibraryCallback(struct lws* wsi, enum lws_callback_reasons reason, void*, void* in, size_t len)
 {
@@ -369,6 +373,13 @@ int WebSocket::onSocketCallback(struct lws* wsi, int reason, void* in, size_t le
         // The close is queued when the service thread ends, after everything before it.
         _wsHelper->quitSubThread();
         _readyState = static_cast<int>(State::CLOSED);
+        // The service call would otherwise sleep on until its next timer before the loop ends.
+        lws_cancel_service(lws_get_context(wsi));
+        break;
+    case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
+        // The answer to our Close: the connection ends without echoing it back.
+        if (_closeSent)
+            return -1;
         break;
     case LWS_CALLBACK_CLIENT_RECEIVE:
         onClientReceive(in, len);
@@ -377,15 +388,24 @@ int WebSocket::onSocketCallback(struct lws* wsi, int reason, void* in, size_t le
         break;
     case LWS_CALLBACK_CLIENT_WRITEABLE:
         if (_closeRequested) {
-            // The library sends the Close frame when told to drop, then waits for the answer.
-            lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
-            return -1;
+            // Our Close frame goes out once; the peer's answer ends the connection, or the
+            // library drops it when none comes in time.
+            if (!_closeSent) {
+                unsigned char frame[LWS_PRE + 2];
+                frame[LWS_PRE] = static_cast<unsigned char>(LWS_CLOSE_STATUS_NORMAL >> 8);
+                frame[LWS_PRE + 1] = static_cast<unsigned char>(LWS_CLOSE_STATUS_NORMAL & 0xFF);
+                if (lws_write(wsi, frame + LWS_PRE, 2, kWriteClose) < 0)
+                    return -1;
+                _closeSent = true;
+                lws_set_timeout(wsi, PENDING_TIMEOUT_CLOSE_ACK, kCloseWaitSeconds);
+            }
+            break;
         }
         onClientWritable();
         break;
     case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
         // The main thread queued something or wants the loop to look at the state.
-        if (_wsInstance && (_readyState == static_cast<int>(State::OPEN) || _closeRequested))
+        if (_wsInstance && (_readyState == static_cast<int>(State::OPEN) || (_closeRequested && !_closeSent)))
             lws_callback_on_writable(_wsInstance);
         break;
     case LWS_CALLBACK_PROTOCOL_DESTROY:

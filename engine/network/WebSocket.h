@@ -78,6 +78,8 @@ public:
 
     // The default cap on one received message; a larger one closes the connection with an error.
     static constexpr size_t kDefaultMaxMessageBytes = 16 * 1024 * 1024;
+    // How long a close we started waits for the peer's Close before the connection is dropped.
+    static constexpr int kCloseWaitSeconds = 1;
     // A CA file trusted for wss:// in place of the system store (tests); empty: the system's.
     static void setSslCaFile(const std::string& path);
 
@@ -143,6 +145,7 @@ private:
     std::string _caFile;
     std::atomic<bool> _closeQueued{false};
     std::atomic<bool> _closeRequested{false}; // close() was called on an open connection
+    bool _closeSent = false;                  // service thread: our Close frame is out
     bool _closeReported = false;              // main thread: onClose has been called
     std::vector<unsigned char> _writeBuffer;  // service thread: one outgoing chunk
 };

@@ -276,6 +276,22 @@ TEST_F(NetWebSocket, CloseFollowsWhatCameBeforeItAndLargeSendsArriveWhole)
     EXPECT_TRUE(backend.waitForJournal({"\"close frame\"", "\"code\": 1000"}));
 }
 
+TEST_F(NetWebSocket, APeerThatNeverAnswersTheCloseIsDropped)
+{
+    BackendProcess backend;
+    ASSERT_TRUE(backend.running()) << backend.error();
+    Recorder recorder;
+    WebSocket socket;
+    ASSERT_TRUE(socket.init(recorder, wsUrl(backend, "/ws?noclose")));
+    ASSERT_TRUE(until([&] { return recorder.count("open") == 1; }));
+    socket.close();
+    // The wait for the answer is bounded by kCloseWaitSeconds; `until` gives up well after it.
+    ASSERT_TRUE(until([&] { return recorder.count("close") == 1; }, 10));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"open", "close"}));
+    EXPECT_TRUE(backend.waitForJournal({"\"close frame\"", "\"code\": 1000"}));
+    EXPECT_TRUE(backend.waitForJournal({"\"reason\": \"peer closed\""}));
+}
+
 TEST_F(NetWebSocket, ARefusedConnectionGivesErrorThenClose)
 {
     kite::test::ClosedPort closed;

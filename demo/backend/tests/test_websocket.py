@@ -182,6 +182,11 @@ class EchoTest(unittest.TestCase):
             want.append((True, ws.CONTINUATION, b"", False))
             self.assertEqual([c.next_frame() for _ in range(len(want))], want)
 
+    def test_noclose_leaves_a_close_unanswered(self):
+        c = self.connect("/ws?noclose")
+        c.send(ws.encode(ws.CLOSE, struct.pack("!H", 1000), mask=MASK) + ws.encode(ws.TEXT, b"still", mask=MASK))
+        self.assertEqual(c.next_frame(), (True, ws.TEXT, b"still", False))
+
     def test_a_client_breaking_the_protocol_is_closed_with_the_reason(self):
         c = self.connect()
         c.send(ws.encode(ws.TEXT, b"not masked"))
