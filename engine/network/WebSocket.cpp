@@ -239,6 +239,7 @@ void WebSocket::close()
             return;
         }
     }
+    _closeCalled = true;
     wakeService();
 }
 
@@ -247,7 +248,9 @@ void WebSocket::closeAndWait()
     if (!_wsHelper)
         return;
     int state = _readyState;
-    const bool closing = state == static_cast<int>(State::OPEN) || state == static_cast<int>(State::CONNECTING);
+    // A close started here or by an earlier close() whose report has not come yet.
+    const bool closing =
+        _closeCalled || state == static_cast<int>(State::OPEN) || state == static_cast<int>(State::CONNECTING);
     close();
     _wsHelper->stopUpdates();
     _wsHelper->joinThread();

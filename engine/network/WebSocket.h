@@ -146,6 +146,7 @@ private:
     std::atomic<bool> _closeQueued{false};
     std::atomic<bool> _closeRequested{false}; // close() was called on an open connection
     bool _closeSent = false;                  // service thread: our Close frame is out
+    bool _closeCalled = false;                // main thread: close() started a close
     bool _closeReported = false;              // main thread: onClose has been called
     std::vector<unsigned char> _writeBuffer;  // service thread: one outgoing chunk
 };

@@ -265,14 +265,22 @@ TEST_F(NetWebSocket, CloseFollowsWhatCameBeforeItAndLargeSendsArriveWhole)
         EXPECT_EQ(recorder.events.size(), 1u + 2u + 5u + 1u);
         EXPECT_TRUE(recorder.allOnMainThread);
     }
-    // An owner that goes away closes and waits: the close is reported before it returns.
-    Recorder recorder;
-    WebSocket socket;
-    ASSERT_TRUE(socket.init(recorder, wsUrl(backend, "/ws")));
-    ASSERT_TRUE(until([&] { return recorder.count("open") == 1; }));
-    socket.closeAndWait();
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"open", "close"}));
-    EXPECT_EQ(socket.getReadyState(), WebSocket::State::CLOSED);
+    // An owner that goes away closes and waits: the close is reported before it returns, once,
+    // whether or not a close() came first.
+    for (bool closedFirst : {false, true}) {
+        SCOPED_TRACE(closedFirst ? "after close()" : "alone");
+        Recorder recorder;
+        WebSocket socket;
+        ASSERT_TRUE(socket.init(recorder, wsUrl(backend, "/ws")));
+        ASSERT_TRUE(until([&] { return recorder.count("open") == 1; }));
+        if (closedFirst)
+            socket.close();
+        socket.closeAndWait();
+        EXPECT_EQ(recorder.events, (std::vector<std::string>{"open", "close"}));
+        EXPECT_EQ(socket.getReadyState(), WebSocket::State::CLOSED);
+        socket.closeAndWait();
+        EXPECT_EQ(recorder.count("close"), 1u);
+    }
     EXPECT_TRUE(backend.waitForJournal({"\"close frame\"", "\"code\": 1000"}));
 }
 
