@@ -3,6 +3,7 @@
 #include <libwebsockets.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -298,6 +299,67 @@ TEST_F(NetWebSocket, APeerThatNeverAnswersTheCloseIsDropped)
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"open", "close"}));
     EXPECT_TRUE(backend.waitForJournal({"\"close frame\"", "\"code\": 1000"}));
     EXPECT_TRUE(backend.waitForJournal({"\"reason\": \"peer closed\""}));
+}
+
+// A server built on the python3-websockets library: it answers each message with the message
+// sent from an iterable of 2-byte pieces (the library ends those with an empty final frame),
+// and prints the close code it got.
+TEST_F(NetWebSocket, AWidelyUsedServerLibraryIsUnderstood)
+{
+    static const char kServer[] = R"(
+import asyncio, sys
+try:
+    import websockets
+except ImportError:
+    print('missing', flush=True)
+    sys.exit(0)
+async def echo(ws, path=None):
+    async for message in ws:
+        await ws.send([message[i:i + 2] for i in range(0, len(message), 2)])
+    print('close', ws.close_code, flush=True)
+    done.set()
+async def main():
+    global done
+    done = asyncio.Event()
+    async with websockets.serve(echo, '127.0.0.1', 0, subprotocols=['default-protocol']) as server:
+        print('port', server.sockets[0].getsockname()[1], flush=True)
+        await asyncio.wait_for(done.wait(), 30)
+asyncio.run(main())
+)";
+    const std::string command = std::string(KITE_PYTHON) + " -B -c \"$(cat <<'EOF'\n" + kServer + "\nEOF\n)\"";
+    FILE* server = popen(command.c_str(), "r");
+    ASSERT_NE(server, nullptr);
+    char line[128] = {0};
+    const bool started = fgets(line, sizeof line, server) != nullptr;
+    const std::string first = started ? line : "";
+    if (first.rfind("port ", 0) != 0) {
+        pclose(server);
+        if (first.rfind("missing", 0) == 0)
+            GTEST_SKIP() << "python3-websockets is not installed (scripts/deps.sh installs it)";
+        FAIL() << "the server did not start: " << first;
+    }
+    const int port = std::stoi(first.substr(5));
+    {
+        Recorder recorder;
+        WebSocket socket;
+        ASSERT_TRUE(socket.init(recorder, "ws://127.0.0.1:" + std::to_string(port) + "/"));
+        ASSERT_TRUE(until([&] { return recorder.count("open") == 1 || recorder.count("close") == 1; }));
+        ASSERT_EQ(recorder.count("open"), 1u);
+        socket.send("abcdef");
+        socket.send("after");
+        socket.send(reinterpret_cast<const unsigned char*>("abcdef"), 6);
+        socket.send(reinterpret_cast<const unsigned char*>("after"), 5);
+        ASSERT_TRUE(until([&] { return recorder.messages.size() >= 4; }));
+        EXPECT_EQ(recorder.events, (std::vector<std::string>{"open", "text", "text", "binary", "binary"}));
+        EXPECT_EQ(recorder.messages, (std::vector<std::string>{"abcdef", "after", "abcdef", "after"}));
+        socket.close();
+        ASSERT_TRUE(until([&] { return recorder.count("close") == 1; }));
+    }
+    std::string rest;
+    while (fgets(line, sizeof line, server))
+        rest += line;
+    pclose(server);
+    EXPECT_EQ(rest, "close 1000\n");
 }
 
 TEST_F(NetWebSocket, ARefusedConnectionGivesErrorThenClose)
