@@ -1,9 +1,13 @@
 // The game connection's receive path and the message byte buffer.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -95,6 +99,75 @@ void BM_GameFramesReassembledCompressed(benchmark::State& state)
     reassemble(state, stream, frames);
 }
 BENCHMARK(BM_GameFramesReassembledCompressed)->Unit(benchmark::kMillisecond);
+
+// The longest single poll while a hostile server sends 200 frames of about 3.9 KB that each
+// inflate past the cap, then one plain frame; a real connection on 127.0.0.1.
+void BM_GamePollDuringOverCapBurst(benchmark::State& state)
+{
+    const std::string bomb = compressedPayload(std::string(2 + 3900000, '\0'));
+    if (bomb.size() > static_cast<size_t>(GameSession::kMaxPayload)) {
+        state.SkipWithError("bomb too large for a frame");
+        return;
+    }
+    std::string burst;
+    for (int i = 0; i < 200; ++i)
+        burst += frame(0x8001, bomb);
+    burst += frame(1, "end");
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener, 4) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        state.SkipWithError("listen");
+        close(listener);
+        return;
+    }
+    GameSession* session = GameSession::getInstance();
+    bool ended = false;
+    auto* record = new NetCallbackDelegate(1);
+    record->setNativeCallback([&ended](TransMsg&, unsigned short) { ended = true; });
+    session->registerProtocolCallback(1, record);
+    double longest = 0;
+    int64_t polls = 0;
+    for (auto _ : state) {
+        if (!session->connectServer("127.0.0.1", ntohs(address.sin_port))) {
+            state.SkipWithError("connect");
+            break;
+        }
+        const int peer = accept(listener, nullptr, nullptr);
+        std::thread writer([&] {
+            for (size_t at = 0; at < burst.size();) {
+                const ssize_t n = send(peer, burst.data() + at, burst.size() - at, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                at += static_cast<size_t>(n);
+            }
+        });
+        ended = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
+            const auto start = std::chrono::steady_clock::now();
+            session->updateSession();
+            longest =
+                std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            ++polls;
+        }
+        writer.join();
+        session->discardConnect();
+        close(peer);
+        if (!ended) {
+            state.SkipWithError("the plain frame never came");
+            break;
+        }
+    }
+    close(listener);
+    state.counters["poll_max_ms"] = longest * 1e3;
+    state.counters["polls"] = benchmark::Counter(static_cast<double>(polls), benchmark::Counter::kAvgIterations);
+    GameSession::destroyInstance();
+}
+BENCHMARK(BM_GamePollDuringOverCapBurst)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One field is one write or read of a word, a dword, a float and a short text, in turn.
 void BM_TransMsgWritePerField(benchmark::State& state)

@@ -2,9 +2,12 @@
 // kept alive), and WebSocket echo round trips against its echo endpoint.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/Scheduler.h"
 #include "network/HttpClient.h"
@@ -97,5 +100,101 @@ void BM_WebSocketEchoRoundTrips(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WebSocketEchoRoundTrips)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Main-thread time of close() on each of 50 open sockets; the closes then finish untimed.
+void BM_WebSocketClose50Open(benchmark::State& state)
+{
+    test::BackendProcess backend;
+    if (!backend.running()) {
+        state.SkipWithError(backend.error().c_str());
+        return;
+    }
+    const std::string url = "ws://127.0.0.1:" + std::to_string(backend.httpPort()) + "/ws";
+    double total = 0, longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<EchoCounter> counters(50);
+        std::vector<std::unique_ptr<WebSocket>> sockets;
+        for (auto& counter : counters) {
+            sockets.push_back(std::make_unique<WebSocket>());
+            sockets.back()->init(counter, url);
+        }
+        const auto allOpen = [&] {
+            for (auto& counter : counters)
+                if (!counter.open && !counter.closed)
+                    return false;
+            return true;
+        };
+        while (!allOpen())
+            frame();
+        state.ResumeTiming();
+        for (auto& socket : sockets) {
+            const auto start = std::chrono::steady_clock::now();
+            socket->close();
+            const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            total += spent;
+            longest = std::max(longest, spent);
+        }
+        state.PauseTiming();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto allClosed = [&] {
+            for (auto& counter : counters)
+                if (!counter.closed)
+                    return false;
+            return true;
+        };
+        while (!allClosed() && std::chrono::steady_clock::now() < deadline) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        sockets.clear();
+        state.ResumeTiming();
+    }
+    state.counters["close_all_ms"] = benchmark::Counter(total * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["close_max_ms"] = longest * 1e3;
+}
+BENCHMARK(BM_WebSocketClose50Open)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Main-thread time of handing a 16 MiB message to an open socket: by reference (one copy) and
+// moved in (none); the echo comes back untimed.
+void BM_WebSocketSend16MiB(benchmark::State& state)
+{
+    test::BackendProcess backend;
+    if (!backend.running()) {
+        state.SkipWithError(backend.error().c_str());
+        return;
+    }
+    EchoCounter counter;
+    WebSocket socket;
+    socket.init(counter, "ws://127.0.0.1:" + std::to_string(backend.httpPort()) + "/ws");
+    while (!counter.open && !counter.closed)
+        frame();
+    if (!counter.open) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string message(16 * 1024 * 1024, 'm');
+        const long before = counter.received;
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        if (state.range(0))
+            socket.send(std::move(message));
+        else
+            socket.send(message);
+        longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (counter.received == before && !counter.closed && std::chrono::steady_clock::now() < deadline) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        state.ResumeTiming();
+    }
+    state.counters["send_max_ms"] = longest * 1e3;
+}
+BENCHMARK(BM_WebSocketSend16MiB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

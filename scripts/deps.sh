@@ -23,6 +23,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth imagemagick zip
   # the demo backend makes its TLS certificates with the openssl command
   openssl
+  # a widely used WebSocket server library, a peer of the WebSocket client's tests
+  python3-websockets
   # libFuzzer targets and the sanitizers they run under (scripts/fuzz.sh)
   clang libclang-rt-14-dev
 )

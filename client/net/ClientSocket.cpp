@@ -36,7 +36,10 @@ int ClientSocket::Close()
 
 void ClientSocket::OnRead()
 {
-    TcpSocket::OnRead();
+    // While frames wait for a later poll, more bytes stay with the system: the peer is slowed
+    // down rather than buffered without end.
+    if (_overflow.empty())
+        TcpSocket::OnRead();
     ProcessIncoming();
 }
 
@@ -52,7 +55,7 @@ void ClientSocket::OnReadOverflow(const char* bytes, size_t length)
 void ClientSocket::ProcessIncoming()
 {
     for (;;) {
-        if (CloseAndDelete())
+        if (CloseAndDelete() || !_listener->wantsFrames())
             return;
         bool progressed = false;
         if (_pendingLength == 0 && _input.GetLength() >= kHeaderLength) {

@@ -12,6 +12,8 @@ public:
 
     // A frame's opcode as it came and its payload (length bytes after the header).
     virtual void onPackage(unsigned short opcode, const char* data, int32_t length) = 0;
+    // False once this poll has done its share of work: the socket keeps the rest for the next.
+    virtual bool wantsFrames() const { return true; }
     virtual void onConnected() = 0;
     virtual void connectTimeOut() = 0;
     virtual void disconnect(short reason, int code) = 0;

@@ -59,7 +59,12 @@ void GameSession::releaseSocket()
 
 void GameSession::select(long sec, long usec)
 {
-    ++_polling;
+    if (++_polling == 1) {
+        _inflatedThisPoll = 0;
+        // Frames the last poll left waiting go first, before anything newly read.
+        if (_socket)
+            _socket->ProcessIncoming();
+    }
     _reactor->Select(sec, usec);
     --_polling;
     if (_polling == 0 && !_released.empty()) {
@@ -179,42 +184,18 @@ void GameSession::onPackage(unsigned short opcode, const char* data, int32_t len
         return;
     const char* payload = data;
     int32_t payloadLength = length;
-    std::unique_ptr<char[]> inflated;
-    char onStack[3800];
+    std::vector<char> inflated;
     if (opcode & kCompressedBit) {
         opcode = static_cast<unsigned short>(opcode & ~kCompressedBit);
         if (length >= 3) {
-            size_t n = 4 * static_cast<size_t>(length);
-            if (n < 3792)
-                n = 3792;
-            for (;;) {
-                if (n - 2 > kMaxInflated)
-                    n = kMaxInflated + 2;
-                // The usual small payload inflates on the stack.
-                char* buffer = onStack;
-                if (n != 3792) {
-                    inflated.reset(new char[n + 4]);
-                    buffer = inflated.get();
-                }
-                buffer[n] = 0;
-                std::memcpy(buffer, data, 2);
-                uLongf out = n - 2;
-                const int result = uncompress(reinterpret_cast<Bytef*>(buffer + 2), &out,
-                                              reinterpret_cast<const Bytef*>(data + 2), static_cast<uLong>(length - 2));
-                if (result == Z_OK) {
-                    payload = buffer;
-                    payloadLength = static_cast<int32_t>(out + 2);
-                    break;
-                }
-                if (result != Z_BUF_ERROR)
-                    return;
-                if (n - 2 >= kMaxInflated) {
-                    kite::log("GameSession: compressed message of opcode 0x%04x dropped: it inflates past %zu bytes",
-                              opcode, kMaxInflated);
-                    return;
-                }
-                n *= 2;
-            }
+            const InflateResult result = inflateCapped(data, static_cast<size_t>(length), inflated);
+            if (result == InflateResult::TooBig)
+                kite::log("GameSession: compressed message of opcode 0x%04x dropped: it inflates past %zu bytes",
+                          opcode, kMaxInflated);
+            if (result != InflateResult::Done)
+                return;
+            payload = inflated.data();
+            payloadLength = static_cast<int32_t>(inflated.size());
         }
     }
     if (opcode > _maxOpcode)
@@ -224,6 +205,52 @@ void GameSession::onPackage(unsigned short opcode, const char* data, int32_t len
         return;
     TransMsg message(payload, payloadLength);
     record->excute(message, opcode);
+}
+
+GameSession::InflateResult GameSession::inflateCapped(const char* data, size_t length, std::vector<char>& out)
+{
+    // The first two bytes go through as they are; the rest is one zlib stream, inflated once into
+    // a buffer that grows, and given up as soon as it passes the cap.
+    const size_t limit = kMaxInflated + 2;
+    size_t room = 4 * length < 3792 ? 3792 : 4 * length;
+    out.resize(room < limit + 1 ? room : limit + 1);
+    std::memcpy(out.data(), data, 2);
+    z_stream stream = {};
+    if (inflateInit(&stream) != Z_OK)
+        return InflateResult::Broken;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data + 2));
+    stream.avail_in = static_cast<uInt>(length - 2);
+    size_t have = 2;
+    InflateResult result = InflateResult::Broken;
+    for (;;) {
+        if (have == out.size()) {
+            if (have > limit) {
+                result = InflateResult::TooBig;
+                break;
+            }
+            out.resize(2 * have < limit + 1 ? 2 * have : limit + 1);
+        }
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + have);
+        stream.avail_out = static_cast<uInt>(out.size() - have);
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        have = out.size() - stream.avail_out;
+        if (status == Z_STREAM_END) {
+            result = have > limit ? InflateResult::TooBig : InflateResult::Done;
+            break;
+        }
+        // Anything else, a stream cut short included, is broken.
+        if (status != Z_OK)
+            break;
+    }
+    inflateEnd(&stream);
+    _inflatedThisPoll += have;
+    out.resize(result == InflateResult::Done ? have : 0);
+    return result;
+}
+
+bool GameSession::wantsFrames() const
+{
+    return _polling == 0 || _inflatedThisPoll < kInflateBudgetPerPoll;
 }
 
 void GameSession::raiseEvent(const TransMsg& body)

@@ -30,6 +30,8 @@ public:
     static constexpr int kMaxPayload = 4104;
     // A compressed payload that would inflate past this is dropped.
     static constexpr size_t kMaxInflated = 1 << 20;
+    // Bytes one poll may inflate; frames after that wait for the next poll, in order.
+    static constexpr size_t kInflateBudgetPerPoll = 2 * kMaxInflated;
 
     static GameSession* getInstance();
     static void destroyInstance();
@@ -46,6 +48,9 @@ public:
     // Frames and sends; a payload over kMaxPayload is refused (false, nothing sent or started).
     bool sendData(unsigned short opcode, unsigned short second, const TransMsg& message);
     void onPackage(unsigned short opcode, const char* data, int32_t length) override;
+    bool wantsFrames() const override;
+    // Bytes inflated since the current or last poll began.
+    size_t inflatedThisPoll() const { return _inflatedThisPoll; }
 
     void onConnected() override;
     void connectTimeOut() override;
@@ -74,6 +79,13 @@ private:
     // Drops the socket; while a poll runs it is only closed, and deleted when the poll returns.
     void releaseSocket();
     void select(long sec, long usec);
+    enum class InflateResult
+    {
+        Done,
+        TooBig,
+        Broken,
+    };
+    InflateResult inflateCapped(const char* data, size_t length, std::vector<char>& out);
     void raiseEvent(const TransMsg& body);
     // Takes the poll listener out of the director's dispatcher, when it is still there.
     void removePollListener();
@@ -83,6 +95,7 @@ private:
     std::map<unsigned short, NetCallbackDelegate*> _receivers;
     unsigned short _maxOpcode = 0;
     int _polling = 0;
+    size_t _inflatedThisPoll = 0;
     std::vector<ClientSocket*> _released;
     // Retained, so that it is the same listener that is removed, whatever the dispatcher did.
     kite::EventListenerCustom* _pollListener = nullptr;

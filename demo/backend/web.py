@@ -197,7 +197,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         parts = urlsplit(self.path)
         path = unquote(parts.path)
         if path.startswith("/ws") and not head and self.headers.get("Upgrade", "").lower() == "websocket":
-            return self._websocket(parse_qs(parts.query))
+            return self._websocket(parse_qs(parts.query, keep_blank_values=True))
         site = self.site
         if path == "/update/serverlist.xml":
             if site.should_fail("serverlist-fail"):
@@ -304,7 +304,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self._record(101)
         self.close_connection = True
         websocket.EchoSession(self.connection, max(fragment, 0), self.site.stop_event, self.site.journal,
-                              self.site.next_ws()).run()
+                              self.site.next_ws(), empty_final="emptyfin" in query,
+                              answer_close="noclose" not in query).run()
 
 
 class WebServer(socketserver.ThreadingMixIn, http.server.HTTPServer):

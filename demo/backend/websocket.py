@@ -1,8 +1,11 @@
 """WebSocket echo (server side of the opening handshake and framing).
 
 Every text or binary message comes back whole, as one message of the same kind; with ?frag=N
-in the request's path it comes back in frames of at most N payload bytes. Pings get pongs; a
-close is answered with the same code and ends the session.
+in the request's path it comes back in frames of at most N payload bytes, and with
+?frag=N&emptyfin those frames are followed by an empty final frame (as servers that send a
+message from an iterable do). Pings get pongs; a close is journalled with its code
+("close frame"), answered with the same code and ends the session; with ?noclose it is
+journalled and left unanswered (a peer that never finishes the closing handshake).
 """
 
 import base64
@@ -156,11 +159,14 @@ class Assembler:
         return kind, data
 
 
-def fragments(kind, data, size):
-    """The frames of one message from the server, `size` payload bytes each (0: one frame)."""
-    if size <= 0 or len(data) <= size:
+def fragments(kind, data, size, empty_final=False):
+    """The frames of one message from the server, `size` payload bytes each (0: one frame); with
+    `empty_final` the last piece is not final and an empty final frame follows it."""
+    if size <= 0 or (len(data) <= size and not empty_final):
         return [encode(kind, data)]
-    pieces = [data[i:i + size] for i in range(0, len(data), size)]
+    pieces = [data[i:i + size] for i in range(0, len(data), size)] or [b""]
+    if empty_final:
+        pieces.append(b"")
     frames = []
     for i, piece in enumerate(pieces):
         frames.append(encode(kind if i == 0 else CONTINUATION, piece, fin=(i == len(pieces) - 1)))
@@ -172,9 +178,11 @@ def close_payload(code):
 
 
 class EchoSession:
-    def __init__(self, sock, fragment_size, stop_event, journal, number):
+    def __init__(self, sock, fragment_size, stop_event, journal, number, empty_final=False, answer_close=True):
         self.sock = sock
+        self.answer_close = answer_close
         self.fragment_size = fragment_size
+        self.empty_final = empty_final
         self.stop_event = stop_event
         self.journal = journal
         self.number = number
@@ -233,10 +241,14 @@ class EchoSession:
                 elif opcode == CLOSE:
                     if len(payload) == 1:
                         raise ProtocolError(PROTOCOL_ERROR, "close payload of one byte")
+                    code = struct.unpack("!H", payload[:2])[0] if payload else None
+                    self.journal.record("ws", event="close frame", conn=self.number, code=code)
+                    if not self.answer_close:
+                        continue
                     self._send(encode(CLOSE, payload[:2]))
                     return True
                 continue
             self.journal.record("ws", event="message", conn=self.number, kind="text" if kind == TEXT else "binary",
                                 size=len(body))
-            self._send(b"".join(fragments(kind, body, self.fragment_size)))
+            self._send(b"".join(fragments(kind, body, self.fragment_size, self.empty_final)))
         return False

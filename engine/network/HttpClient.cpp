@@ -34,6 +34,9 @@ struct HttpClient::Queues
     std::deque<HttpResponse*> responses;
     Scheduler* scheduler = nullptr;
     HttpAsynConnection::Settings settings;
+    // The client went after the director: nothing will run the scheduler again, so the main
+    // thread has already given back what it could and the worker posts nothing more.
+    bool orphaned = false;
 };
 
 HttpClient* HttpClient::getInstance()
@@ -61,11 +64,30 @@ HttpClient::~HttpClient()
             s_HttpClient = nullptr;
     }
     if (_queues) {
+        Director* director = Director::peekInstance();
+        const bool orphaned = !director || director->getScheduler() != _queues->scheduler;
+        std::vector<HttpResponse*> unserved;
         {
             std::lock_guard<std::mutex> lock(_queues->requestMutex);
+            if (orphaned) {
+                for (HttpResponse* response : _queues->requests)
+                    if (response)
+                        unserved.push_back(response);
+                _queues->requests.clear();
+                _queues->orphaned = true;
+            }
             _queues->requests.push_back(nullptr);
         }
         _queues->sleepCondition.notify_one();
+        for (HttpResponse* response : unserved) {
+            HttpRequest* request = response->getHttpRequest();
+            response->release();
+            request->release();
+        }
+        if (orphaned) {
+            _queues->scheduler->release();
+            _queues->scheduler = nullptr;
+        }
         // Responses not yet delivered are dropped here, on the main thread.
         std::deque<HttpResponse*> undelivered;
         {
@@ -195,6 +217,13 @@ void HttpClient::networkThread(std::shared_ptr<Queues> queues)
         std::lock_guard<std::mutex> lock(queues->responseMutex);
         dropped.insert(dropped.end(), queues->responses.begin(), queues->responses.end());
         queues->responses.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(queues->requestMutex);
+        // A transfer still running when the client was orphaned cannot be given back to a main
+        // loop; it is left rather than released on this thread.
+        if (queues->orphaned)
+            return;
     }
     Scheduler* scheduler = queues->scheduler;
     scheduler->performFunctionInEngineThread([dropped, scheduler] {

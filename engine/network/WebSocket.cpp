@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "network/WsThreadHelper.h"
 
@@ -14,6 +15,10 @@ namespace {
 std::mutex s_caFileMutex;
 std::string s_caFile;
 constexpr const char* kSystemCaFile = "/etc/ssl/certs/ca-certificates.crt";
+// The Close opcode's write kind, which the library's header keeps to itself (the value between
+// LWS_WRITE_HTTP and LWS_WRITE_PING): lws_close_reason would drop the connection without
+// waiting for the peer's answer.
+constexpr auto kWriteClose = static_cast<enum lws_write_protocol>(4);
 
 int onLibraryCallback(struct lws* wsi, enum lws_callback_reasons reason, void*, void* in, size_t len)
 {
@@ -134,7 +139,7 @@ WebSocket::WebSocket() = default;
 
 WebSocket::~WebSocket()
 {
-    close();
+    closeAndWait();
     if (_wsHelper) {
         _wsHelper->release();
         _wsHelper = nullptr;
@@ -177,19 +182,38 @@ void WebSocket::send(const std::string& text)
 {
     if (_readyState != static_cast<int>(State::OPEN))
         return;
-    _wsHelper->sendMessageToSubThread(
-        makeMessage(WsMessage::SEND_TEXT, copyData(text.data(), text.size(), false, false)));
-    std::lock_guard<std::mutex> lock(_contextMutex);
-    if (_context)
-        lws_cancel_service(_context);
+    queueSend(WsMessage::SEND_TEXT, std::string(text));
+}
+
+void WebSocket::send(std::string&& text)
+{
+    queueSend(WsMessage::SEND_TEXT, std::move(text));
 }
 
 void WebSocket::send(const unsigned char* bytes, unsigned int length)
 {
     if (_readyState != static_cast<int>(State::OPEN))
         return;
-    _wsHelper->sendMessageToSubThread(
-        makeMessage(WsMessage::SEND_BINARY, copyData(reinterpret_cast<const char*>(bytes), length, true, false)));
+    queueSend(WsMessage::SEND_BINARY, std::string(reinterpret_cast<const char*>(bytes), length));
+}
+
+void WebSocket::sendBinary(std::string&& bytes)
+{
+    queueSend(WsMessage::SEND_BINARY, std::move(bytes));
+}
+
+void WebSocket::queueSend(int what, std::string&& payload)
+{
+    if (_readyState != static_cast<int>(State::OPEN))
+        return;
+    auto* message = makeMessage(what);
+    message->payload = std::move(payload);
+    _wsHelper->sendMessageToSubThread(message);
+    wakeService();
+}
+
+void WebSocket::wakeService()
+{
     std::lock_guard<std::mutex> lock(_contextMutex);
     if (_context)
         lws_cancel_service(_context);
@@ -199,18 +223,47 @@ void WebSocket::close()
 {
     if (!_wsHelper)
         return;
-    _wsHelper->stopUpdates();
-    int state = _readyState;
-    if (state == static_cast<int>(State::CLOSING) || state == static_cast<int>(State::CLOSED))
-        return;
-    _readyState = static_cast<int>(State::CLOSED);
-    {
-        std::lock_guard<std::mutex> lock(_contextMutex);
-        if (_context)
-            lws_cancel_service(_context);
+    for (;;) {
+        int state = _readyState;
+        if (state == static_cast<int>(State::OPEN)) {
+            // Set first: the service thread must never see CLOSING from here without it.
+            _closeRequested = true;
+            if (_readyState.compare_exchange_strong(state, static_cast<int>(State::CLOSING)))
+                break;
+            _closeRequested = false;
+        } else if (state == static_cast<int>(State::CONNECTING)) {
+            // Still connecting: nothing to say goodbye to, the attempt is dropped.
+            if (_readyState.compare_exchange_strong(state, static_cast<int>(State::CLOSING)))
+                break;
+        } else {
+            return;
+        }
     }
+    _closeCalled = true;
+    wakeService();
+}
+
+void WebSocket::closeAndWait()
+{
+    if (!_wsHelper)
+        return;
+    int state = _readyState;
+    // A close started here or by an earlier close() whose report has not come yet.
+    const bool closing =
+        _closeCalled || state == static_cast<int>(State::OPEN) || state == static_cast<int>(State::CONNECTING);
+    close();
+    _wsHelper->stopUpdates();
     _wsHelper->joinThread();
-    _delegate->onClose(this);
+    _readyState = static_cast<int>(State::CLOSED);
+    if (closing && !_closeReported) {
+        _closeReported = true;
+        _delegate->onClose(this);
+    }
+}
+
+void WebSocket::onSubThreadEnded()
+{
+    queueClosed();
 }
 
 void WebSocket::onSubThreadStarted()
@@ -262,7 +315,9 @@ void WebSocket::onSubThreadStarted()
 int WebSocket::onSubThreadLoop()
 {
     int state = _readyState;
-    if (state == static_cast<int>(State::CLOSING) || state == static_cast<int>(State::CLOSED)) {
+    // A close we started waits for the peer's answer (the library bounds that wait).
+    bool awaitingClose = state == static_cast<int>(State::CLOSING) && _closeRequested && _wsInstance;
+    if ((state == static_cast<int>(State::CLOSING) && !awaitingClose) || state == static_cast<int>(State::CLOSED)) {
         destroyContext();
         return 1;
     }
@@ -318,9 +373,16 @@ int WebSocket::onSocketCallback(struct lws* wsi, int reason, void* in, size_t le
     }
     case LWS_CALLBACK_CLOSED:
     case LWS_CALLBACK_CLIENT_CLOSED:
+        // The close is queued when the service thread ends, after everything before it.
         _wsHelper->quitSubThread();
-        if (_readyState.exchange(static_cast<int>(State::CLOSED)) != static_cast<int>(State::CLOSED))
-            queueClosed();
+        _readyState = static_cast<int>(State::CLOSED);
+        // The service call would otherwise sleep on until its next timer before the loop ends.
+        lws_cancel_service(lws_get_context(wsi));
+        break;
+    case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
+        // The answer to our Close: the connection ends without echoing it back.
+        if (_closeSent)
+            return -1;
         break;
     case LWS_CALLBACK_CLIENT_RECEIVE:
         onClientReceive(in, len);
@@ -328,24 +390,32 @@ int WebSocket::onSocketCallback(struct lws* wsi, int reason, void* in, size_t le
             return -1; // over the cap: the library closes the connection
         break;
     case LWS_CALLBACK_CLIENT_WRITEABLE:
+        if (_closeRequested) {
+            // Our Close frame goes out once; the peer's answer ends the connection, or the
+            // library drops it when none comes in time.
+            if (!_closeSent) {
+                unsigned char frame[LWS_PRE + 2];
+                frame[LWS_PRE] = static_cast<unsigned char>(LWS_CLOSE_STATUS_NORMAL >> 8);
+                frame[LWS_PRE + 1] = static_cast<unsigned char>(LWS_CLOSE_STATUS_NORMAL & 0xFF);
+                if (lws_write(wsi, frame + LWS_PRE, 2, kWriteClose) < 0)
+                    return -1;
+                _closeSent = true;
+                lws_set_timeout(wsi, PENDING_TIMEOUT_CLOSE_ACK, kCloseWaitSeconds);
+            }
+            break;
+        }
         onClientWritable();
         break;
     case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
         // The main thread queued something or wants the loop to look at the state.
-        if (_wsInstance && _readyState == static_cast<int>(State::OPEN))
+        if (_wsInstance && (_readyState == static_cast<int>(State::OPEN) || (_closeRequested && !_closeSent)))
             lws_callback_on_writable(_wsInstance);
         break;
-    case LWS_CALLBACK_PROTOCOL_DESTROY: {
-        int state = _readyState;
-        // Sent once per protocol; the close is reported once.
-        if (state == static_cast<int>(State::CONNECTING)) {
+    case LWS_CALLBACK_PROTOCOL_DESTROY:
+        // Sent once per protocol; failConnecting reports once.
+        if (_readyState == static_cast<int>(State::CONNECTING))
             failConnecting();
-            queueClosed();
-        } else if (state == static_cast<int>(State::CLOSING)) {
-            queueClosed();
-        }
         break;
-    }
     default:
         break;
     }
@@ -354,53 +424,68 @@ int WebSocket::onSocketCallback(struct lws* wsi, int reason, void* in, size_t le
 
 void WebSocket::onClientReceive(void* in, size_t len)
 {
-    if (!in || len == 0)
-        return;
-    if (_receiving.empty())
+    if (!_inMessage) {
         _receivingBinary = lws_frame_is_binary(_wsInstance) != 0;
+        _inMessage = true;
+    }
+    if (!in)
+        len = 0;
+    // An empty frame still carries the end of a message, so the final test below runs for it too.
     if (_receiving.size() + len > _maxMessageBytes) {
         _receiving.clear();
         _receiving.shrink_to_fit();
+        _inMessage = false;
         int expected = static_cast<int>(State::OPEN);
         if (_readyState.compare_exchange_strong(expected, static_cast<int>(State::CLOSING)))
             _wsHelper->sendMessageToUIThread(makeMessage(WsMessage::ERROR));
         return;
     }
-    _receiving.insert(_receiving.end(), static_cast<char*>(in), static_cast<char*>(in) + len);
+    if (len)
+        _receiving.insert(_receiving.end(), static_cast<char*>(in), static_cast<char*>(in) + len);
     // A message may come in several frames and each frame in several chunks.
     if (lws_remaining_packet_payload(_wsInstance) > 0 || !lws_is_final_fragment(_wsInstance))
         return;
     _wsHelper->sendMessageToUIThread(makeMessage(
         WsMessage::RECEIVED, copyData(_receiving.data(), _receiving.size(), _receivingBinary, !_receivingBinary)));
     _receiving.clear();
+    _inMessage = false;
 }
 
 void WebSocket::onClientWritable()
 {
-    std::lock_guard<std::mutex> lock(_wsHelper->_subThreadWsMessageQueueMutex);
-    auto& queue = _wsHelper->_subThreadWsMessageQueue;
-    if (queue.empty())
-        return;
+    // Only this thread takes messages off the queue, so the front one stays valid while it is
+    // written without the lock the main thread's sends need.
+    WsMessage* message;
+    {
+        std::lock_guard<std::mutex> lock(_wsHelper->_subThreadWsMessageQueueMutex);
+        if (_wsHelper->_subThreadWsMessageQueue.empty())
+            return;
+        message = _wsHelper->_subThreadWsMessageQueue.front();
+    }
     // One write per writable callback, as the library asks; the next chunk waits for the next.
-    WsMessage* message = queue.front();
-    auto* data = static_cast<Data*>(message->obj);
-    Chunk chunk = nextChunk(message->what == WsMessage::SEND_BINARY, static_cast<size_t>(data->issued),
-                            static_cast<size_t>(data->len));
-    std::vector<unsigned char> buffer(LWS_PRE + chunk.length + LWS_PRE);
+    const std::string& payload = message->payload;
+    Chunk chunk = nextChunk(message->what == WsMessage::SEND_BINARY, message->issued, payload.size());
+    _writeBuffer.resize(LWS_PRE + chunk.length + LWS_PRE);
     if (chunk.length)
-        memcpy(buffer.data() + LWS_PRE, data->bytes + data->issued, chunk.length);
-    int written = lws_write(_wsInstance, buffer.data() + LWS_PRE, chunk.length,
+        memcpy(_writeBuffer.data() + LWS_PRE, payload.data() + message->issued, chunk.length);
+    int written = lws_write(_wsInstance, _writeBuffer.data() + LWS_PRE, chunk.length,
                             static_cast<enum lws_write_protocol>(chunk.flags));
     if (written < 0) {
         lws_callback_on_writable(_wsInstance);
         return;
     }
-    data->issued += static_cast<ssize_t>(chunk.length);
-    if (data->issued >= data->len) {
-        queue.pop_front();
-        WsThreadHelper::freeMessage(message);
+    message->issued += chunk.length;
+    bool more;
+    {
+        std::lock_guard<std::mutex> lock(_wsHelper->_subThreadWsMessageQueueMutex);
+        auto& queue = _wsHelper->_subThreadWsMessageQueue;
+        if (message->issued >= payload.size()) {
+            queue.pop_front();
+            WsThreadHelper::freeMessage(message);
+        }
+        more = !queue.empty();
     }
-    if (!queue.empty())
+    if (more)
         lws_callback_on_writable(_wsInstance);
 }
 
@@ -417,8 +502,13 @@ void WebSocket::onUIThreadReceiveMessage(WsMessage* message)
         _delegate->onError(this, ErrorCode::CONNECTION_FAILURE);
         break;
     case WsMessage::CLOSED:
+        // The service thread's last act was to queue this: the join does not wait.
         _wsHelper->joinThread();
-        _delegate->onClose(this);
+        _readyState = static_cast<int>(State::CLOSED);
+        if (!_closeReported) {
+            _closeReported = true;
+            _delegate->onClose(this);
+        }
         break;
     default:
         break;

@@ -78,6 +78,8 @@ public:
 
     // The default cap on one received message; a larger one closes the connection with an error.
     static constexpr size_t kDefaultMaxMessageBytes = 16 * 1024 * 1024;
+    // How long a close we started waits for the peer's Close before the connection is dropped.
+    static constexpr int kCloseWaitSeconds = 1;
     // A CA file trusted for wss:// in place of the system store (tests); empty: the system's.
     static void setSslCaFile(const std::string& path);
 
@@ -87,8 +89,16 @@ public:
     // Starts connecting; false when the URL cannot be used (nothing started then).
     bool init(Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols = nullptr);
     void send(const std::string& text);
+    // Takes the buffer over: a large message is not copied again on the calling thread.
+    void send(std::string&& text);
     void send(const unsigned char* bytes, unsigned int length);
+    void sendBinary(std::string&& bytes);
+    // Starts the closing handshake (1000) and returns at once; the service thread finishes it
+    // and onClose follows on the main thread, after what was received before it.
     void close();
+    // Closes and waits for the service thread; onClose is reported before it returns when this
+    // call did the closing. For owners about to go away.
+    void closeAndWait();
 
     State getReadyState() const { return static_cast<State>(_readyState.load()); }
     const std::string& getHost() const { return _host; }
@@ -102,12 +112,14 @@ public:
 protected:
     virtual void onSubThreadStarted();
     virtual int onSubThreadLoop();
-    virtual void onSubThreadEnded() {}
+    virtual void onSubThreadEnded();
     virtual void onUIThreadReceiveMessage(WsMessage* message);
 
 private:
     friend class WsThreadHelper;
 
+    void queueSend(int what, std::string&& payload);
+    void wakeService();
     void failConnecting();
     void queueClosed();
     void onClientReceive(void* in, size_t len);
@@ -120,6 +132,7 @@ private:
     std::string _path;
     std::vector<char> _receiving;
     bool _receivingBinary = false;
+    bool _inMessage = false;  // a message's first frame has come, its final one not yet
     std::mutex _contextMutex; // guards _context against the main thread's wake-ups
     lws_context* _context = nullptr;
     lws* _wsInstance = nullptr;
@@ -131,6 +144,11 @@ private:
     std::atomic<size_t> _maxMessageBytes{kDefaultMaxMessageBytes};
     std::string _caFile;
     std::atomic<bool> _closeQueued{false};
+    std::atomic<bool> _closeRequested{false}; // close() was called on an open connection
+    bool _closeSent = false;                  // service thread: our Close frame is out
+    bool _closeCalled = false;                // main thread: close() started a close
+    bool _closeReported = false;              // main thread: onClose has been called
+    std::vector<unsigned char> _writeBuffer;  // service thread: one outgoing chunk
 };
 
 } // namespace kite::network

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <list>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "base/Ref.h"
@@ -25,6 +26,8 @@ struct WsMessage
     };
     int what = 0;
     void* obj = nullptr; // a WebSocket::Data, or null
+    std::string payload; // what a send hands over, moved in rather than copied
+    size_t issued = 0;   // bytes of the payload already written
 };
 
 // The two queues of one socket and its service thread; update() delivers one message to the

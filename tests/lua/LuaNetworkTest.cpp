@@ -183,6 +183,38 @@ TEST_F(LuaNetwork, XmlHttpRequestSendsExactHeadersAndReadsBytesAndJson)
     EXPECT_EQ(run("json:release() bytes:release()"), "");
 }
 
+TEST_F(LuaNetwork, XmlHttpRequestKeepsEachBodysTextUntilTheNextResponse)
+{
+    // One object sends twice; its text is read several times after each answer, and a 404 in
+    // between keeps the last body.
+    LoopbackHttpServer server({LoopbackHttpServer::reply("200 OK", "", std::string(100000, 'a') + "first"),
+                               LoopbackHttpServer::reply("404 Not Found", "", "missing"),
+                               LoopbackHttpServer::reply("200 OK", "", "second")});
+    setGlobal("BASE", server.url(""));
+    ASSERT_EQ(run(R"(
+        seen, count = {}, 0
+        xhr = kt.XMLHttpRequest:new()
+        xhr:retain()
+        xhr:registerScriptHandler(function()
+            count = count + 1
+            local a, b = xhr.responseText, xhr.responseText
+            seen[count] = (a == b) and (#a .. ':' .. a:sub(-6) .. ':' .. xhr.response:sub(-6)) or 'differs'
+        end)
+        function again() xhr:open("GET", BASE .. "/body") xhr:send() end
+        again()
+    )"),
+              "");
+    ASSERT_TRUE(until("count == 1"));
+    ASSERT_EQ(run("again()"), "");
+    ASSERT_TRUE(until("count == 2"));
+    ASSERT_EQ(run("again()"), "");
+    ASSERT_TRUE(until("count == 3"));
+    EXPECT_EQ(text("seen[1]"), "100005:afirst:afirst");
+    EXPECT_EQ(text("seen[2]"), "100005:afirst:afirst");
+    EXPECT_EQ(text("seen[3]"), "6:second:second");
+    EXPECT_EQ(run("xhr:release()"), "");
+}
+
 TEST_F(LuaNetwork, XmlHttpRequestAbortCallsNoHandlerAndDeadObjectsRaise)
 {
     BackendProcess backend;

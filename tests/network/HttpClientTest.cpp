@@ -358,6 +358,26 @@ TEST_F(NetHttpClient, DestroyInstanceSuppressesQueuedCallbacksButNotImmediateOne
     EXPECT_EQ(seen[0].body, "i");
 }
 
+TEST_F(NetHttpClient, AClientOutlivingTheDirectorGivesBackItsScheduler)
+{
+    BackendProcess backend;
+    ASSERT_TRUE(backend.running()) << backend.error();
+    HttpClient* client = HttpClient::getInstance();
+    HttpRequest* request = makeRequest(HttpRequest::Type::POST, backend.httpUrl() + "/plat/echo", "first", "1");
+    client->send(request);
+    request->release();
+    ASSERT_TRUE(waitFor(1));
+    // The director goes first; its scheduler must not stay held by the client's worker.
+    Scheduler* scheduler = director->getScheduler();
+    scheduler->retain();
+    shutdownEngine();
+    ASSERT_EQ(Director::peekInstance(), nullptr);
+    HttpClient::destroyInstance();
+    EXPECT_EQ(scheduler->getReferenceCount(), 1u);
+    scheduler->release();
+    director = Director::getInstance();
+}
+
 TEST(HttpHeaderText, CollectsTheFinalResponsesFields)
 {
     struct Case

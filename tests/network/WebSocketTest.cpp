@@ -3,6 +3,7 @@
 #include <libwebsockets.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -188,14 +189,177 @@ TEST_F(NetWebSocket, EchoesTextAndBinaryWholeOnTheMainThread)
     EXPECT_TRUE(recorder.zeroAfterText[0]);
     EXPECT_TRUE(recorder.zeroAfterText[1]);
 
+    // Closing returns at once; the close is reported on a later frame, once.
     socket.close();
+    EXPECT_EQ(socket.getReadyState(), WebSocket::State::CLOSING);
+    EXPECT_EQ(recorder.count("close"), 0u);
+    socket.close();
+    ASSERT_TRUE(until([&] { return recorder.count("close") == 1; }));
     EXPECT_EQ(socket.getReadyState(), WebSocket::State::CLOSED);
-    EXPECT_EQ(recorder.events.back(), "close");
     socket.close();
+    for (int i = 0; i < 5; ++i)
+        director->getScheduler()->update(1.0f / 60);
     EXPECT_EQ(recorder.count("close"), 1u);
     EXPECT_TRUE(recorder.allOnMainThread);
     EXPECT_TRUE(backend.waitForJournal({"\"ws\"", "\"size\": 5000"}) ||
                 backend.waitForJournal({"\"ws\"", "\"size\":5000"}));
+    // The server saw the closing handshake, not a dropped connection.
+    EXPECT_TRUE(backend.waitForJournal({"\"close frame\"", "\"code\": 1000"}));
+    EXPECT_TRUE(backend.waitForJournal({"\"reason\": \"closed\""}));
+}
+
+TEST_F(NetWebSocket, AnEmptyFinalFrameEndsAFragmentedMessage)
+{
+    BackendOptions options;
+    options.tls = true;
+    BackendProcess backend(options);
+    ASSERT_TRUE(backend.running()) << backend.error();
+    WebSocket::setSslCaFile(backend.caFile());
+    // The echo comes back as "ab", "cd", "ef" and an empty final frame.
+    const std::string path = "/ws?frag=2&emptyfin";
+    for (bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "wss" : "ws");
+        Recorder recorder;
+        WebSocket socket;
+        ASSERT_TRUE(socket.init(recorder, tls ? "wss://127.0.0.1:" + std::to_string(backend.httpsPort()) + path
+                                              : wsUrl(backend, path)));
+        ASSERT_TRUE(until([&] { return recorder.count("open") == 1; }));
+        const std::string bytes = "abcdef";
+        socket.send("abcdef");
+        socket.send("after");
+        socket.send(reinterpret_cast<const unsigned char*>(bytes.data()), 6);
+        socket.send(reinterpret_cast<const unsigned char*>("after"), 5);
+        ASSERT_TRUE(until([&] { return recorder.messages.size() >= 4; }));
+        EXPECT_EQ(recorder.events, (std::vector<std::string>{"open", "text", "text", "binary", "binary"}));
+        EXPECT_EQ(recorder.messages, (std::vector<std::string>{"abcdef", "after", "abcdef", "after"}));
+        EXPECT_TRUE(recorder.zeroAfterText[0]);
+    }
+}
+
+TEST_F(NetWebSocket, CloseFollowsWhatCameBeforeItAndLargeSendsArriveWhole)
+{
+    BackendProcess backend;
+    ASSERT_TRUE(backend.running()) << backend.error();
+    const size_t big = 3 * 1024 * 1024;
+    std::string bytes(big, '\0');
+    for (size_t i = 0; i < big; ++i)
+        bytes[i] = static_cast<char>(i * 31);
+    {
+        Recorder recorder;
+        WebSocket socket;
+        ASSERT_TRUE(socket.init(recorder, wsUrl(backend, "/ws")));
+        ASSERT_TRUE(until([&] { return recorder.count("open") == 1; }));
+        std::string moved = bytes;
+        socket.sendBinary(std::move(moved));
+        socket.send(std::string("then text"));
+        ASSERT_TRUE(until([&] { return recorder.messages.size() == 2; }));
+        EXPECT_TRUE(recorder.messages[0] == bytes);
+        EXPECT_EQ(recorder.messages[1], "then text");
+        // Echoes still on their way when close() is called come first, then the close.
+        for (int i = 0; i < 5; ++i)
+            socket.send("m" + std::to_string(i));
+        ASSERT_TRUE(backend.waitForJournal({"\"ws\"", "\"size\": 2"}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        socket.close();
+        ASSERT_TRUE(until([&] { return recorder.count("close") == 1; }));
+        EXPECT_EQ(recorder.events.back(), "close");
+        EXPECT_EQ(recorder.events.size(), 1u + 2u + 5u + 1u);
+        EXPECT_TRUE(recorder.allOnMainThread);
+    }
+    // An owner that goes away closes and waits: the close is reported before it returns, once,
+    // whether or not a close() came first.
+    for (bool closedFirst : {false, true}) {
+        SCOPED_TRACE(closedFirst ? "after close()" : "alone");
+        Recorder recorder;
+        WebSocket socket;
+        ASSERT_TRUE(socket.init(recorder, wsUrl(backend, "/ws")));
+        ASSERT_TRUE(until([&] { return recorder.count("open") == 1; }));
+        if (closedFirst)
+            socket.close();
+        socket.closeAndWait();
+        EXPECT_EQ(recorder.events, (std::vector<std::string>{"open", "close"}));
+        EXPECT_EQ(socket.getReadyState(), WebSocket::State::CLOSED);
+        socket.closeAndWait();
+        EXPECT_EQ(recorder.count("close"), 1u);
+    }
+    EXPECT_TRUE(backend.waitForJournal({"\"close frame\"", "\"code\": 1000"}));
+}
+
+TEST_F(NetWebSocket, APeerThatNeverAnswersTheCloseIsDropped)
+{
+    BackendProcess backend;
+    ASSERT_TRUE(backend.running()) << backend.error();
+    Recorder recorder;
+    WebSocket socket;
+    ASSERT_TRUE(socket.init(recorder, wsUrl(backend, "/ws?noclose")));
+    ASSERT_TRUE(until([&] { return recorder.count("open") == 1; }));
+    socket.close();
+    // The wait for the answer is bounded by kCloseWaitSeconds; `until` gives up well after it.
+    ASSERT_TRUE(until([&] { return recorder.count("close") == 1; }, 10));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"open", "close"}));
+    EXPECT_TRUE(backend.waitForJournal({"\"close frame\"", "\"code\": 1000"}));
+    EXPECT_TRUE(backend.waitForJournal({"\"reason\": \"peer closed\""}));
+}
+
+// A server built on the python3-websockets library: it answers each message with the message
+// sent from an iterable of 2-byte pieces (the library ends those with an empty final frame),
+// and prints the close code it got.
+TEST_F(NetWebSocket, AWidelyUsedServerLibraryIsUnderstood)
+{
+    static const char kServer[] = R"(
+import asyncio, sys
+try:
+    import websockets
+except ImportError:
+    print('missing', flush=True)
+    sys.exit(0)
+async def echo(ws, path=None):
+    async for message in ws:
+        await ws.send([message[i:i + 2] for i in range(0, len(message), 2)])
+    print('close', ws.close_code, flush=True)
+    done.set()
+async def main():
+    global done
+    done = asyncio.Event()
+    async with websockets.serve(echo, '127.0.0.1', 0, subprotocols=['default-protocol']) as server:
+        print('port', server.sockets[0].getsockname()[1], flush=True)
+        await asyncio.wait_for(done.wait(), 30)
+asyncio.run(main())
+)";
+    const std::string command = std::string(KITE_PYTHON) + " -B -c \"$(cat <<'EOF'\n" + kServer + "\nEOF\n)\"";
+    FILE* server = popen(command.c_str(), "r");
+    ASSERT_NE(server, nullptr);
+    char line[128] = {0};
+    const bool started = fgets(line, sizeof line, server) != nullptr;
+    const std::string first = started ? line : "";
+    if (first.rfind("port ", 0) != 0) {
+        pclose(server);
+        if (first.rfind("missing", 0) == 0)
+            GTEST_SKIP() << "python3-websockets is not installed (scripts/deps.sh installs it)";
+        FAIL() << "the server did not start: " << first;
+    }
+    const int port = std::stoi(first.substr(5));
+    {
+        Recorder recorder;
+        WebSocket socket;
+        ASSERT_TRUE(socket.init(recorder, "ws://127.0.0.1:" + std::to_string(port) + "/"));
+        ASSERT_TRUE(until([&] { return recorder.count("open") == 1 || recorder.count("close") == 1; }));
+        ASSERT_EQ(recorder.count("open"), 1u);
+        socket.send("abcdef");
+        socket.send("after");
+        socket.send(reinterpret_cast<const unsigned char*>("abcdef"), 6);
+        socket.send(reinterpret_cast<const unsigned char*>("after"), 5);
+        ASSERT_TRUE(until([&] { return recorder.messages.size() >= 4; }));
+        EXPECT_EQ(recorder.events, (std::vector<std::string>{"open", "text", "text", "binary", "binary"}));
+        EXPECT_EQ(recorder.messages, (std::vector<std::string>{"abcdef", "after", "abcdef", "after"}));
+        socket.close();
+        ASSERT_TRUE(until([&] { return recorder.count("close") == 1; }));
+    }
+    std::string rest;
+    while (fgets(line, sizeof line, server))
+        rest += line;
+    pclose(server);
+    EXPECT_EQ(rest, "close 1000\n");
 }
 
 TEST_F(NetWebSocket, ARefusedConnectionGivesErrorThenClose)

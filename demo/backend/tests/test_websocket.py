@@ -85,6 +85,12 @@ class CodecTest(unittest.TestCase):
                                   ws.encode(ws.CONTINUATION, b"g")])
         self.assertEqual(ws.fragments(ws.BINARY, b"abc", 3), [ws.encode(ws.BINARY, b"abc")])
         self.assertEqual(ws.fragments(ws.BINARY, b"", 0), [ws.encode(ws.BINARY, b"")])
+        # An empty final frame closes the message, however the data divided.
+        for data, pieces in ((b"abcdef", [b"ab", b"cd", b"ef"]), (b"a", [b"a"]), (b"", [b""])):
+            with self.subTest(data=data):
+                want = [ws.encode(ws.BINARY if i == 0 else ws.CONTINUATION, piece, fin=False)
+                        for i, piece in enumerate(pieces)] + [ws.encode(ws.CONTINUATION, b"")]
+                self.assertEqual(ws.fragments(ws.BINARY, data, 2, empty_final=True), want)
 
 
 class EchoClient:
@@ -157,6 +163,8 @@ class EchoTest(unittest.TestCase):
                 c.send(ws.encode(ws.CLOSE, struct.pack("!H", 1000) + b"bye", mask=MASK))
                 self.assertEqual(c.next_frame(), (True, ws.CLOSE, struct.pack("!H", 1000), False))
                 self.assertIsNone(c.next_frame())
+        codes = [e["code"] for e in self.running.journal() if e.get("event") == "close frame"]
+        self.assertEqual(codes[-2:], [1000, 1000])
 
     def test_frag_sends_messages_in_pieces(self):
         c = self.connect("/ws?frag=4")
@@ -164,6 +172,20 @@ class EchoTest(unittest.TestCase):
         self.assertEqual([c.next_frame() for _ in range(3)], [(False, ws.TEXT, b"0123", False),
                                                             (False, ws.CONTINUATION, b"4567", False),
                                                             (True, ws.CONTINUATION, b"89", False)])
+
+    def test_emptyfin_ends_each_message_with_an_empty_final_frame(self):
+        c = self.connect("/ws?frag=2&emptyfin")
+        for kind, data in ((ws.TEXT, b"abcdef"), (ws.BINARY, b"after")):
+            c.send(ws.encode(kind, data, mask=MASK))
+            pieces = [data[i:i + 2] for i in range(0, len(data), 2)]
+            want = [(False, kind if i == 0 else ws.CONTINUATION, piece, False) for i, piece in enumerate(pieces)]
+            want.append((True, ws.CONTINUATION, b"", False))
+            self.assertEqual([c.next_frame() for _ in range(len(want))], want)
+
+    def test_noclose_leaves_a_close_unanswered(self):
+        c = self.connect("/ws?noclose")
+        c.send(ws.encode(ws.CLOSE, struct.pack("!H", 1000), mask=MASK) + ws.encode(ws.TEXT, b"still", mask=MASK))
+        self.assertEqual(c.next_frame(), (True, ws.TEXT, b"still", False))
 
     def test_a_client_breaking_the_protocol_is_closed_with_the_reason(self):
         c = self.connect()

@@ -1,6 +1,7 @@
 #include "lua/services/LuaWebSocket.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/KtArrayObject.h"
@@ -51,7 +52,7 @@ LuaWebSocket::~LuaWebSocket()
 {
     kite::ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(this);
     // Closed here, while this object is still whole: the close reports through its delegate.
-    close();
+    closeAndWait();
 }
 
 void LuaWebSocket::onOpen(WebSocket* ws)
@@ -207,11 +208,12 @@ int ws_sendString(lua_State* L)
     const char* text = lua_tolstring(L, 2, &length);
     if (!socket || !text)
         return 0;
+    // The one copy out of Lua is handed over as it is.
     std::string data(text, length);
     if (data.find('\0') == std::string::npos)
-        socket->send(data);
+        socket->send(std::move(data));
     else
-        socket->send(reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned int>(length));
+        socket->sendBinary(std::move(data));
     return 0;
 }
 

@@ -167,9 +167,11 @@ void LuaMinXmlHttpRequest::handleRequestResponse(HttpClient*, HttpResponse* resp
             if (response->getResponseCode() == 200) {
                 _readyState = 4;
                 _status = 200;
-                const std::vector<char>& body = *response->getResponseData();
-                _data.assign(body.begin(), body.end());
-                _dataSize = body.size();
+                // The response goes away after this call: its body is taken, not copied.
+                _data.clear();
+                _data.swap(*response->getResponseData());
+                _dataSize = _data.size();
+                ++_dataGeneration;
             } else {
                 _status = 0;
             }
@@ -229,6 +231,49 @@ int xhr_new(lua_State* L)
     return 1;
 }
 
+// The body as a Lua string, made once per response and kept, weakly keyed by the object's
+// userdata (at index 1), so that each read of a large body does not copy it again.
+void pushBodyText(lua_State* L, LuaMinXmlHttpRequest* self)
+{
+    static const char kCache[] = "kt.XMLHttpRequest.bodyText";
+    lua_getfield(L, LUA_REGISTRYINDEX, kCache);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_createtable(L, 0, 1);
+        lua_pushliteral(L, "k");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, kCache);
+    }
+    const int cache = lua_gettop(L);
+    lua_pushvalue(L, 1);
+    lua_rawget(L, cache);
+    if (lua_istable(L, -1)) {
+        lua_rawgeti(L, -1, 1);
+        const bool current = lua_tonumber(L, -1) == static_cast<lua_Number>(self->_dataGeneration);
+        lua_pop(L, 1);
+        if (current) {
+            lua_rawgeti(L, -1, 2);
+            lua_replace(L, cache);
+            lua_settop(L, cache);
+            return;
+        }
+    }
+    lua_pop(L, 1);
+    lua_pushlstring(L, self->_data.data(), self->_dataSize);
+    lua_createtable(L, 2, 0);
+    lua_pushnumber(L, static_cast<lua_Number>(self->_dataGeneration));
+    lua_rawseti(L, -2, 1);
+    lua_pushvalue(L, -2);
+    lua_rawseti(L, -2, 2);
+    lua_pushvalue(L, 1);
+    lua_insert(L, -2);
+    lua_rawset(L, cache);
+    lua_replace(L, cache);
+}
+
 #define GETTER(name, body)                                                                                             \
     int name(lua_State* L)                                                                                             \
     {                                                                                                                  \
@@ -243,7 +288,7 @@ GETTER(get_timeout, lua_pushnumber(L, self->_timeout))
 GETTER(get_readyState, lua_pushinteger(L, self->_readyState))
 GETTER(get_status, lua_pushinteger(L, self->_status))
 GETTER(get_statusText, lua_pushlstring(L, self->_statusText.data(), self->_statusText.size()))
-GETTER(get_responseText, lua_pushlstring(L, self->_data.data(), self->_dataSize))
+GETTER(get_responseText, pushBodyText(L, self))
 
 #undef GETTER
 
@@ -264,7 +309,7 @@ int get_response(lua_State* L)
     }
     if (self->_responseType == Type::JSON && !done)
         return 0;
-    lua_pushlstring(L, self->_data.data(), self->_dataSize);
+    pushBodyText(L, self);
     return 1;
 }
 

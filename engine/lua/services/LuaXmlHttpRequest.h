@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "base/Ref.h"
 
@@ -42,8 +43,10 @@ public:
     std::string _url;
     std::string _meth;
     std::string _type;
-    std::string _data;
+    std::vector<char> _data;
     size_t _dataSize = 0;
+    // Counts the bodies received: the Lua string made from one is kept until the next.
+    unsigned int _dataGeneration = 0;
     int _readyState = 0;
     int _status = 0;
     std::string _statusText;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <functional>
@@ -430,6 +431,40 @@ TEST_F(NetGameSession, InflationStopsAtItsCap)
     session->onPackage(0x8005, fits.data(), static_cast<int>(fits.size()));
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_EQ(delivered[0].payload.size(), GameSession::kMaxInflated + 2);
+}
+
+TEST_F(NetGameSession, ABurstOfOverCapFramesIsSpreadOverPolls)
+{
+    RawPeer peer;
+    connectTo(peer);
+    receive(5);
+    kite::test::LogCapture log;
+    // 200 frames that each inflate past the cap, a plain frame after every fourth; one write.
+    const std::string bomb =
+        frameOf(0x8005, std::string("\x0A\x0B", 2) + deflated(std::string(GameSession::kMaxInflated + 1, '\0')));
+    std::string burst;
+    for (int i = 0; i < 50; ++i)
+        burst += bomb + bomb + bomb + bomb + frameOf(5, "plain " + std::to_string(i));
+    ASSERT_TRUE(peer.write(burst));
+    size_t mostInOnePoll = 0;
+    int polls = 0;
+    ASSERT_TRUE(pollUntil([&] {
+        ++polls;
+        mostInOnePoll = std::max(mostInOnePoll, session->inflatedThisPoll());
+        return delivered.size() >= 50;
+    }));
+    // One frame may start just under the budget; none starts past it.
+    EXPECT_LE(mostInOnePoll, GameSession::kInflateBudgetPerPoll + GameSession::kMaxInflated + 3);
+    EXPECT_GE(polls, 200 * static_cast<int>(GameSession::kMaxInflated) /
+                         static_cast<int>(GameSession::kInflateBudgetPerPoll + GameSession::kMaxInflated + 3));
+    ASSERT_EQ(delivered.size(), 50u);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(delivered[i].payload, "plain " + std::to_string(i));
+    EXPECT_TRUE(log.contains("inflates past"));
+    // The connection stays usable.
+    ASSERT_TRUE(peer.write(frameOf(5, "after")));
+    ASSERT_TRUE(pollUntil([&] { return delivered.size() == 51; }));
+    EXPECT_EQ(delivered.back().payload, "after");
 }
 
 TEST_F(NetGameSession, ReceiverRecordsByOpcode)
