@@ -5,14 +5,9 @@
 -- window in one batch, and a spinner stepping through the cached "spin" animation.
 -- Each step is printed as a "demo:" line.
 
--- Every error that escapes a call into Lua ends up here. It writes the message and where it came
--- from, once: main's own failure passes twice (caught below, then rethrown to the host).
-local reported
+-- Every error that escapes a call into Lua ends up here. The client writes each one with its
+-- traceback to stderr itself, so the handler only hands the message back.
 function __G__TRACKBACK__(message)
-    if message ~= reported then
-        io.stderr:write("LUA ERROR: " .. tostring(message) .. "\n" .. debug.traceback("", 2) .. "\n")
-    end
-    reported = message
     return message
 end
 
