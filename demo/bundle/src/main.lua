@@ -61,9 +61,12 @@ local function buildGame(parent, banner)
     spinner:setPosition(size.width / 2, size.height / 2)
     parent:addChild(spinner, 1)
 
+    -- The banner keeps a margin inside what the window shows, so its top line is never at the edge.
+    local origin = director:getVisibleOrigin()
+    local visible = director:getVisibleSize()
     local label = kt.Label:createWithSystemFont(banner, "DejaVu Sans", 14)
     label:setAnchorPoint({x = 0, y = 1})
-    label:setPosition(6, size.height - 4)
+    label:setPosition(origin.x + 8, origin.y + visible.height - 8)
     parent:addChild(label, 2)
 
     local spinFrames = #spin:getFrames()
