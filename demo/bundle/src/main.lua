@@ -188,8 +188,7 @@ local function main()
     end)
 end
 
--- The call that runs this file looked its message handler up before the handler above existed,
--- so main runs under it here; a failure is rethrown so the host sees the script fail.
+-- main runs under the handler above; a failure is rethrown so the host sees the script fail.
 local ok, message = xpcall(main, __G__TRACKBACK__)
 if not ok then
     error(message, 0)

@@ -20,8 +20,8 @@ const char kClientCommand[] = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detec
 const char kWindowCommand[] = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 timeout 60 " KITE_CLIENT_PATH;
 
 // What main.lua begins with: the handler prints each failure once (main's own failure comes past it
-// twice: once from the protected call, once rethrown to the host), and main's body runs protected,
-// since the handler of the call that runs the file itself was looked up before the file defined it.
+// twice: once from the protected call, once rethrown to the host), and main's body runs protected
+// under it.
 const char kTrackback[] = "local reported\n"
                           "function __G__TRACKBACK__(message)\n"
                           "    if message ~= reported then io.stderr:write('LUA ERROR: ' .. tostring(message) .. "
