@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the demo backend and runs the client on the demo
+# Installs what is missing, builds (with the same configuration as scripts/test.sh, so one does not
+# rebuild what the other built), starts the demo backend and runs the client on the demo
 # bundle pointed at it: in a window when DISPLAY is set, otherwise headless, saving the last frame
 # under out/demo/. The backend stops when the client does, on Ctrl-C too.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/deps.sh"
-"$here/scripts/build.sh"
+"$here/scripts/build.sh" -DKITE_WERROR=ON
 
 build_dir="${BUILD_DIR:-$here/build}"
 out="$here/out/demo"

@@ -108,6 +108,12 @@ bool AppDelegate::applicationDidFinishLaunching()
         return fail("the Lua engine could not be made");
     ScriptEngineManager::getInstance()->setScriptEngine(engine);
     LuaStack* stack = engine->getLuaStack();
+    // Whatever handler the scripts define (none, or one that prints through the silent print),
+    // every error reaches the developer with where it came from.
+    stack->setErrorReporter([](const std::string& message, const std::string& traceback) {
+        std::fprintf(stderr, "kite-client: script error: %s\n%s%s", message.c_str(), traceback.c_str(),
+                     traceback.empty() ? "" : "\n");
+    });
 
     // The audio, editor and UI classes come with the engine's own modules; the network module
     // (luasocket, WebSocket) is the optional one there is.

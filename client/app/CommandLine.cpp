@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -38,7 +41,7 @@ bool parseSize(const std::string& text, int& width, int& height)
 const char* commandLineUsage()
 {
     return "usage: kite-client [options]\n"
-           "  --bundle DIR        game bundle folder (default demo/bundle)\n"
+           "  --bundle DIR        game bundle folder (default demo/bundle, relative to the current folder)\n"
            "  --writable DIR      writable folder (default $XDG_DATA_HOME/kite/<bundle name>/)\n"
            "  --headless          draw offscreen, without a window or display\n"
            "  --frames N          stop after N frames\n"
@@ -127,4 +130,47 @@ std::string defaultWritablePath(const std::string& bundle)
         base = std::string(home && *home ? home : ".") + "/.local/share";
     }
     return base + "/kite/" + bundleName(bundle) + "/";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A relative path names where it was looked for: the client may run from anywhere.
+std::string described(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return "'" + path + "'";
+    std::error_code ignored;
+    return "'" + path + "' (relative to the current folder, " + fs::current_path(ignored).string() + ")";
+}
+
+} // namespace
+
+std::string bundleFolderError(const std::string& bundle)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::status(bundle, ec);
+    if (!fs::exists(status))
+        return "the bundle folder " + described(bundle) + " does not exist";
+    if (!fs::is_directory(status))
+        return "the bundle " + described(bundle) + " is not a folder (an archive must be unpacked first)";
+    return std::string();
+}
+
+std::string writableFolderError(const std::string& writable)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::status(writable, ec);
+    if (fs::exists(status) && !fs::is_directory(status))
+        return "the writable folder " + described(writable) + " is not a folder";
+    if (!fs::exists(status)) {
+        // Made now rather than on the first save, so a path that cannot be a folder fails here.
+        fs::create_directories(writable, ec);
+        if (ec)
+            return "the writable folder " + described(writable) + " cannot be made: " + ec.message();
+    }
+    if (access(writable.c_str(), W_OK | X_OK) != 0)
+        return "the writable folder " + described(writable) + " cannot be written to";
+    return std::string();
 }

@@ -26,3 +26,10 @@ std::string bundleName(const std::string& bundle);
 
 // $XDG_DATA_HOME/kite/<bundle name>/, with ~/.local/share when XDG_DATA_HOME is unset.
 std::string defaultWritablePath(const std::string& bundle);
+
+// Why the bundle path cannot be used as the bundle folder, or empty when it can.
+std::string bundleFolderError(const std::string& bundle);
+
+// Why the path cannot be the writable folder, or empty when it can; a folder that is not there
+// yet is made.
+std::string writableFolderError(const std::string& writable);

@@ -1,7 +1,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "app/AppController.h"
@@ -20,16 +19,6 @@
 
 using namespace kite;
 
-namespace {
-
-bool isDirectory(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     ClientOptions options;
@@ -42,12 +31,15 @@ int main(int argc, char** argv)
         std::fputs(commandLineUsage(), stdout);
         return 0;
     }
-    if (!isDirectory(options.bundle)) {
-        std::fprintf(stderr, "kite-client: the bundle folder '%s' does not exist\n", options.bundle.c_str());
-        return 2;
-    }
+    error = bundleFolderError(options.bundle);
     if (options.writable.empty())
         options.writable = defaultWritablePath(options.bundle);
+    else if (error.empty())
+        error = writableFolderError(options.writable);
+    if (!error.empty()) {
+        std::fprintf(stderr, "kite-client: %s\n", error.c_str());
+        return 2;
+    }
     FileUtilsLinux::setBundlePath(options.bundle);
     FileUtilsLinux::setDefaultWritablePath(options.writable);
 

@@ -10,7 +10,8 @@
 class RichTextInfo : public kite::Ref, public kite::SAXDelegator
 {
 public:
-    // Holds two references and is not autoreleased: scripts keep their parsers.
+    // Holds two references and is not autoreleased: scripts keep their parsers. One made from a
+    // script is Lua's, destroyed when Lua collects it.
     static RichTextInfo* create(int startHandler, int textHandler, int endHandler);
 
     ~RichTextInfo() override;

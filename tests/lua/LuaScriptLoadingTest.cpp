@@ -165,6 +165,38 @@ TEST_F(LuaScriptLoadingTest, EntryScriptPrefersSourceOverCompiled)
     EXPECT_EQ(stackTop(), 0);
 }
 
+// A script file that is there but cannot be read is an error the host hears of; a missing or an
+// empty one is not.
+TEST_F(LuaScriptLoadingTest, EntryScriptThatCannotBeReadCountsAnError)
+{
+    ScriptFolder folder;
+    fs::create_directories(folder.path("folder.lua"));
+    folder.write("empty.lua", "");
+    const std::string unreadable = folder.write("unreadable.lua", "return 1");
+    fs::permissions(unreadable, fs::perms::none);
+    // Root reads whatever the permissions say.
+    const bool canRead = std::ifstream(unreadable).good();
+
+    std::vector<std::string> reported;
+    stack->setErrorReporter([&](const std::string& message, const std::string&) { reported.push_back(message); });
+    EXPECT_EQ(engine->executeScriptFile(folder.path("missing.lua").c_str()), 0);
+    EXPECT_EQ(engine->executeScriptFile(folder.path("empty.lua").c_str()), 0);
+    EXPECT_EQ(stack->getErrorCount(), 0u) << stack->getLastError();
+
+    EXPECT_EQ(engine->executeScriptFile(folder.path("folder.lua").c_str()), 0);
+    EXPECT_EQ(stack->getErrorCount(), 1u);
+    EXPECT_EQ(stack->getLastError(), "cannot read the script file " + folder.path("folder.lua"));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0], stack->getLastError());
+    if (!canRead) {
+        EXPECT_EQ(engine->executeScriptFile(unreadable.c_str()), 0);
+        EXPECT_EQ(stack->getErrorCount(), 2u);
+        EXPECT_NE(stack->getLastError().find("unreadable.lua"), std::string::npos) << stack->getLastError();
+    }
+    stack->setErrorReporter(nullptr);
+    EXPECT_EQ(stackTop(), 0);
+}
+
 TEST_F(LuaScriptLoadingTest, EntryScriptNamesLoseTheirExtensionLikeThis)
 {
     ScriptFolder folder;

@@ -3,6 +3,7 @@
 #include "support/PrintCase.h"
 
 #include <string>
+#include <vector>
 
 #include "lua.hpp"
 
@@ -147,6 +148,43 @@ TEST_F(LuaStackTest, ErrorsThatEscapeACallAreCountedWithTheirMessage)
     EXPECT_EQ(engine->executeGlobalFunction("fails"), 0);
     EXPECT_EQ(stack->getErrorCount(), 7u);
     EXPECT_EQ(stack->getLastError(), "(an error value of type table)");
+    EXPECT_EQ(stackTop(), 0);
+}
+
+// The host is told of each error with the traceback of where it was raised, with or without a
+// script handler and whatever that handler returns; the handler still gets the raw message.
+TEST_F(LuaStackTest, ErrorReporterGetsEveryErrorWithItsTraceback)
+{
+    struct Report
+    {
+        std::string message, traceback;
+    };
+    std::vector<Report> reports;
+    stack->setErrorReporter([&](const std::string& message, const std::string& traceback) {
+        reports.push_back({message, traceback});
+    });
+    run("function inner() local t = nil; return t.x end function outer() inner() end");
+    const char* handlers[] = {"__G__TRACKBACK__ = nil", "function __G__TRACKBACK__(m) seen = m end",
+                              "function __G__TRACKBACK__(m) return 'handled' end"};
+    for (const char* handler : handlers) {
+        SCOPED_TRACE(handler);
+        run(handler);
+        reports.clear();
+        EXPECT_EQ(engine->executeGlobalFunction("outer"), 0);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].message, stack->getLastError());
+        for (const char* text : {"stack traceback:", "in function 'inner'"})
+            EXPECT_NE(reports[0].traceback.find(text), std::string::npos) << reports[0].traceback;
+    }
+    EXPECT_EQ(reports[0].message, "handled");
+    EXPECT_NE(dump("seen").find("attempt to index local 't'"), std::string::npos) << dump("seen");
+
+    // A compile error has no traceback; the next call's traceback is its own.
+    reports.clear();
+    EXPECT_EQ(engine->executeString("return = ="), 0);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].traceback, "");
+    stack->setErrorReporter(nullptr);
     EXPECT_EQ(stackTop(), 0);
 }
 

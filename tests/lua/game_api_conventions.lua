@@ -15,7 +15,7 @@ end
 
 -- ---- error texts -------------------------------------------------------------------------
 
-local message = TransMsg:new()
+local message = TransMsg:new_local()
 local errors = {
     {function() message:readWord(1) end, ": error in function 'readWord'%.\n%s*argument #2 is 'number'; '%[no object%]' expected%.",
      "an extra argument"},
@@ -24,7 +24,7 @@ local errors = {
      "the class-table test takes no nil"},
     {function() message:writeInt("x") end, ": error in function 'writeInt'%.\n%s*argument #2 is 'string'; 'number' expected%.",
      "a text for a number"},
-    {function() TransMsg.readWord(GameSceneBase:new()) end, ": error in function 'readWord'%.\n%s*argument #1 is 'GameSceneBase'; 'TransMsg' expected%.",
+    {function() TransMsg.readWord(GameSceneBase:new_local()) end, ": error in function 'readWord'%.\n%s*argument #1 is 'GameSceneBase'; 'TransMsg' expected%.",
      "an object of another class"},
     {function() NetUtils:sendMessage(1, nil) end, ": error in function 'sendMessage'%.\n%s*argument #3 is 'nil'",
      "nil for an object by reference"},

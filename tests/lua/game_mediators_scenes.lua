@@ -175,12 +175,15 @@ check.eq(tolua.isnull(background), true, "so does the background's")
 local function sceneWithLayer(make)
     local made = make()
     check.truthy(native.initScene(made))
-    return made:getUILayer()
+    return made:getUILayer(), made
 end
 local ownedLayer = sceneWithLayer(function() return GameSceneBase() end)
-local keptLayer = sceneWithLayer(function() return GameSceneBase:new() end)
+local keptLayer, keptScene = sceneWithLayer(function() return GameSceneBase:new() end)
 step(1) -- the stages nobody runs go
 collectgarbage()
 collectgarbage()
 check.eq(tolua.isnull(ownedLayer), true, "collected with its Lua-owned scene")
 check.eq(tolua.isnull(keptLayer), false, "a scene made by new is not Lua's")
+-- What new made, the script deletes.
+keptScene:delete()
+check.eq(tolua.isnull(keptLayer), true, "the kept scene's layer goes with it")

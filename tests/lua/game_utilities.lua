@@ -78,6 +78,18 @@ check.eq(ok, false, "empty markup")
 check.eq(given, "")
 check.eq(#events, 0, "no event for empty markup")
 check.fails(function() RichTextInfo:create(function() end, 1, function() end) end, "error in function 'create'%.")
+-- A parser the script drops is collected and gives its handlers back: the function it held goes too.
+do
+    local held = setmetatable({}, {__mode = "k"})
+    do
+        local function handler() end
+        held[handler] = true
+        check.eq(RichTextInfo:create(handler, handler, handler):parseString("<p>t</p>"), true)
+    end
+    collectgarbage()
+    collectgarbage()
+    check.eq(next(held), nil, "the dropped parser's handlers are released")
+end
 
 -- Music: the switches live in the key-value store and outlive a restart of it.
 local here = debug.getinfo(1, "S").source:match("^@?(.*/)") or "./"

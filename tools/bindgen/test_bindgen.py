@@ -284,6 +284,7 @@ TOLUA_CONFIG = """
         method watch(func handler=0)
         const size() -> number
         static find(string& key) -> obj<Probe>
+        static make(string& key) -> own<Probe>
         get _name text
         var uLen uint
     end
@@ -348,7 +349,7 @@ class ToluaStyleTest(unittest.TestCase):
         self.assertEqual(text.count("tolua_beginmodule("), text.count("tolua_endmodule("))
         self.assertEqual(self.manifest["tolua_Probe_open"]["entries"][0]["members"],
                          ["LIMIT", "new", "new_local", ".call", "new", "new_local", ".call", "delete", "write", "write",
-                          "watch", "size", "find", "_name", "uLen"])
+                          "watch", "size", "find", "make", "_name", "uLen"])
 
     def test_later_overloads_fall_back_and_only_the_first_raises(self):
         first, second = self.body("tolua_Probe_Probe_write00"), self.body("tolua_Probe_Probe_write01")
@@ -403,6 +404,10 @@ class ToluaStyleTest(unittest.TestCase):
         self.assertNotIn("self", body)
         self.assertIn("int register_probe_by_hand(lua_State* tolua_S);", self.text)
 
+    def test_an_owned_result_is_collected_by_lua(self):
+        self.assertIn('gamebinding::pushOwnedObject(tolua_S, result, "Probe");', self.body("tolua_Probe_Probe_make00"))
+        self.assertIn('gamebinding::pushObject(tolua_S, result, "Probe");', self.body("tolua_Probe_Probe_find00"))
+
     def test_native_exceptions_become_lua_errors_outside_the_handler(self):
         body = self.body("tolua_Probe_Probe_find00")
         catch = body.index("catch (const std::exception& error)")
@@ -414,6 +419,7 @@ class ToluaStyleTest(unittest.TestCase):
             ("class A\n    method f(number x)\nend\n", "unknown argument kind number"),
             ("class A\n    method f(int x=1, int y)\nend\n", "required argument after an optional"),
             ("class A\n    method f() -> obj\nend\n", "bad result"),
+            ("class A\n    method f() -> own\nend\n", "bad result"),
             ("class A\n", "not closed"),
             ("open f\n    register B\nend\n", "unknown class B"),
         ]

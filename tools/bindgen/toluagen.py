@@ -41,7 +41,8 @@ Argument kinds: text (const char*, nil gives the default or ""), ntext (nil give
 string (a std::string copy), string& (by reference: nil refused, the text is returned again
 after the results), int, uint, short, word, char, byte, float, double, bool, ptr (raw pointer
 of a userdata), obj<T> (nil refused), nobj<T> (nil gives null), obj<T>& (by reference), func
-(a Lua function, passed as a new handler id). Results: void, bool, number, text, ptr, obj<T>.
+(a Lua function, passed as a new handler id). Results: void, bool, number, text, ptr, obj<T>,
+own<T> (an object handed to Lua: the collector of its class, collect=delete, destroys it).
 In EXPR, $self is the object, $1.. the arguments, $args all of them.
 """
 
@@ -65,7 +66,7 @@ NUMBER_KINDS = {
     "double": ("double", "toDouble"),
 }
 TEXT_KINDS = ("text", "ntext", "string")
-RESULT_KINDS = ("void", "bool", "number", "text", "ptr", "obj")
+RESULT_KINDS = ("void", "bool", "number", "text", "ptr", "obj", "own")
 
 
 class Arg:
@@ -185,7 +186,7 @@ def parse_arg(text, line):
 def parse_result(text, line):
     text = (text or "void").strip()
     m = RESULT_RE.match(text)
-    if not m or m.group("kind") not in RESULT_KINDS or (m.group("kind") == "obj") != bool(m.group("type")):
+    if not m or m.group("kind") not in RESULT_KINDS or (m.group("kind") in ("obj", "own")) != bool(m.group("type")):
         raise ConfigError("line %d: bad result %r" % (line, text))
     return m.group("kind"), m.group("type")
 
@@ -424,6 +425,8 @@ class Emitter:
             return "gamebinding::pushText(tolua_S, %s);" % value
         if kind == "ptr":
             return "gamebinding::pushPointer(tolua_S, %s);" % value
+        if kind == "own":
+            return "gamebinding::pushOwnedObject(tolua_S, %s, %s);" % (value, c_string(type_name))
         return "gamebinding::pushObject(tolua_S, %s, %s);" % (value, c_string(type_name))
 
     def function(self, cls, member):

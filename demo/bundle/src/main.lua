@@ -5,14 +5,9 @@
 -- window in one batch, and a spinner stepping through the cached "spin" animation.
 -- Each step is printed as a "demo:" line.
 
--- Every error that escapes a call into Lua ends up here. It writes the message and where it came
--- from, once: main's own failure passes twice (caught below, then rethrown to the host).
-local reported
+-- Every error that escapes a call into Lua ends up here. The client writes each one with its
+-- traceback to stderr itself, so the handler only hands the message back.
 function __G__TRACKBACK__(message)
-    if message ~= reported then
-        io.stderr:write("LUA ERROR: " .. tostring(message) .. "\n" .. debug.traceback("", 2) .. "\n")
-    end
-    reported = message
     return message
 end
 
@@ -66,9 +61,12 @@ local function buildGame(parent, banner)
     spinner:setPosition(size.width / 2, size.height / 2)
     parent:addChild(spinner, 1)
 
+    -- The banner keeps a margin inside what the window shows, so its top line is never at the edge.
+    local origin = director:getVisibleOrigin()
+    local visible = director:getVisibleSize()
     local label = kt.Label:createWithSystemFont(banner, "DejaVu Sans", 14)
     label:setAnchorPoint({x = 0, y = 1})
-    label:setPosition(6, size.height - 4)
+    label:setPosition(origin.x + 8, origin.y + visible.height - 8)
     parent:addChild(label, 2)
 
     local spinFrames = #spin:getFrames()
@@ -190,8 +188,7 @@ local function main()
     end)
 end
 
--- The call that runs this file looked its message handler up before the handler above existed,
--- so main runs under it here; a failure is rethrown so the host sees the script fail.
+-- main runs under the handler above; a failure is rethrown so the host sees the script fail.
 local ok, message = xpcall(main, __G__TRACKBACK__)
 if not ok then
     error(message, 0)

@@ -37,6 +37,7 @@ bool s_registrarSet[static_cast<int>(LuaStack::BindingStep::Count)] = {};
 
 // Registry key of the owning stack.
 const char kStackKey[] = "kite.LuaStack";
+const char kMessageHandlerKey[] = "kite.LuaStack.messageHandler";
 
 const char kContainerMagic[] = "NSWF";
 constexpr int kContainerHeaderSize = 12;
@@ -162,12 +163,13 @@ std::string quotedLuaString(const char* text)
     return quoted;
 }
 
-// Runs the function under numArgs arguments in protected mode with __G__TRACKBACK__ as message
-// handler when that global is a function. *handler is where the handler went (0: none).
+// Runs the function under numArgs arguments in protected mode. The message handler is the
+// stack's own, which keeps the traceback and hands the error on to __G__TRACKBACK__ when that
+// global is a function. *handler is where the handler went (0: none).
 int protectedCall(lua_State* L, int numArgs, int numResults, int* depth, int* handler)
 {
     const int functionIndex = lua_gettop(L) - numArgs;
-    lua_getglobal(L, "__G__TRACKBACK__");
+    lua_getfield(L, LUA_REGISTRYINDEX, kMessageHandlerKey);
     if (lua_isfunction(L, -1)) {
         lua_insert(L, functionIndex);
         *handler = functionIndex;
@@ -227,6 +229,8 @@ bool LuaStack::init()
     luaL_openlibs(_state);
     lua_pushlightuserdata(_state, this);
     lua_setfield(_state, LUA_REGISTRYINDEX, kStackKey);
+    lua_pushcfunction(_state, &LuaStack::messageHandler);
+    lua_setfield(_state, LUA_REGISTRYINDEX, kMessageHandlerKey);
 
     toluafix_open(_state);
 
@@ -360,8 +364,14 @@ int LuaStack::executeScriptFile(const char* filename)
 
     const std::string path = files->fullPathForFilename(name);
     const Data data = files->getDataFromFile(path);
-    if (data.isNull() || data.getSize() > INT_MAX)
+    if (data.isNull() || data.getSize() > INT_MAX) {
+        // A missing file only fails the call, and an empty one runs nothing; one that is there
+        // but cannot be read (a folder, no permission) is an error the host must hear of.
+        const bool found = name != base;
+        if (found && (files->isDirectoryExist(path) || files->getFileSize(path) != 0))
+            noteError("cannot read the script file " + path);
         return 0;
+    }
     if (luaLoadBuffer(_state, reinterpret_cast<const char*>(data.getBytes()), static_cast<int>(data.getSize()),
                       path.c_str(), isTrustedScriptPath(path)) != 0) {
         // The message stays on the stack until the engine empties it.
@@ -629,14 +639,46 @@ int LuaStack::executeFunction(int handler, int numArgs, int numResults,
 
 void LuaStack::noteError(int index)
 {
-    ++_errorCount;
     if (lua_type(_state, index) == LUA_TSTRING) {
         size_t length = 0;
         const char* text = lua_tolstring(_state, index, &length);
-        _lastError.assign(text, length);
+        noteError(std::string(text, length));
     } else {
-        _lastError = std::string("(an error value of type ") + luaL_typename(_state, index) + ")";
+        noteError(std::string("(an error value of type ") + luaL_typename(_state, index) + ")");
     }
+}
+
+void LuaStack::noteError(const std::string& message)
+{
+    ++_errorCount;
+    _lastError = message;
+    std::string traceback;
+    traceback.swap(_pendingTraceback);
+    if (_errorReporter)
+        _errorReporter(_lastError, traceback);
+}
+
+// Takes the traceback while the failed frames are still there, so the host can show where an
+// error came from whatever the scripts' handler does; the error then goes to __G__TRACKBACK__,
+// and what that returns is the call's error value. Without one the value stays as raised.
+int LuaStack::messageHandler(lua_State* L)
+{
+    lua_settop(L, 1);
+    if (LuaStack* stack = fromState(L)) {
+        luaL_traceback(L, L, nullptr, 1);
+        size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        stack->_pendingTraceback.assign(text ? text : "", text ? length : 0);
+        lua_pop(L, 1);
+    }
+    lua_getglobal(L, "__G__TRACKBACK__");
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return 1;
+    }
+    lua_pushvalue(L, 1);
+    lua_pcall(L, 1, 1, 0);
+    return 1;
 }
 
 bool LuaStack::handleAssert(const char* message)

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Ref.h"
@@ -103,11 +104,17 @@ public:
     bool isDecryptionEnabled() const { return _decryptionEnabled; }
 
     // Script errors so far: chunks that did not compile in executeString and executeScriptFile,
-    // and calls that raised an error. The native side stays silent about them; a host that must
-    // not carry on past one (a headless run, a test) watches the count. The message is the
-    // compile error, or what the message handler returned for a call.
+    // script files that exist but cannot be read, and calls that raised an error. The native side
+    // stays silent about them; a host that must not carry on past one (a headless run, a test)
+    // watches the count. The message is the compile error, or what the message handler returned
+    // for a call.
     unsigned int getErrorCount() const { return _errorCount; }
     const std::string& getLastError() const { return _lastError; }
+
+    // Told of every error as it is counted: its message and, for a call, the traceback of where
+    // it was raised (empty otherwise), whatever message handler the scripts define.
+    using ErrorReporter = std::function<void(const std::string& message, const std::string& traceback)>;
+    void setErrorReporter(ErrorReporter reporter) { _errorReporter = std::move(reporter); }
 
 protected:
     LuaStack() = default;
@@ -121,12 +128,17 @@ protected:
     int _signLength = 0;
     unsigned int _errorCount = 0;
     std::string _lastError;
+    // Written by the message handler of the call that failed last, read by noteError.
+    std::string _pendingTraceback;
+    ErrorReporter _errorReporter;
     // Resolved, each ending in "/".
     std::vector<std::string> _trustedFolders;
 
 private:
     // Counts an error whose value is at index.
     void noteError(int index);
+    void noteError(const std::string& message);
+    static int messageHandler(lua_State* state);
     // The engine's own registrar of a step (null for none), defined where every part of the Lua
     // layer is known (lua/LuaDefaultBindings.cpp): the stack itself names no binding.
     static Registrar defaultBindingRegistrar(BindingStep step);

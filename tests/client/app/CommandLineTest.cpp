@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 
 #include "app/CommandLine.h"
 
@@ -72,6 +76,59 @@ TEST(CommandLineTest, DefaultWritablePathFollowsXdgAndBundleName)
     EXPECT_EQ(defaultWritablePath("x"), "/home/u/.local/share/kite/x/");
     if (saved)
         setenv("XDG_DATA_HOME", savedValue.c_str(), 1);
+}
+
+// The bundle and writable paths are checked before anything starts: each error names what is
+// wrong with the path, and a relative one says what it is relative to.
+TEST(CommandLineTest, BundleAndWritableFoldersAreChecked)
+{
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/kite-cmdline-XXXXXX";
+    const std::string root = mkdtemp(pattern);
+    const std::string file = root + "/game.zip";
+    std::ofstream(file) << "PK";
+
+    struct Case
+    {
+        bool bundle; // which check
+        std::string path;
+        const char* errorPart; // null: accepted
+    };
+    const Case cases[] = {
+        {true, root, nullptr},
+        {true, root + "/none", "does not exist"},
+        {true, file, "is not a folder"},
+        {true, "no-such-bundle", "relative to the current folder, "},
+        {false, root, nullptr},
+        {false, root + "/made/on/the/way", nullptr},
+        {false, file, "is not a folder"},
+        {false, file + "/below", "cannot be made"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = c.bundle ? bundleFolderError(c.path) : writableFolderError(c.path);
+        if (!c.errorPart) {
+            EXPECT_EQ(error, "") << c.path;
+        } else {
+            EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.path << ": " << error;
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(root + "/made/on/the/way"));
+
+    // Root writes anywhere: a folder without write permission only refuses others.
+    const std::string locked = root + "/locked";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    if (geteuid() != 0) {
+        EXPECT_NE(writableFolderError(locked).find("cannot be written to"), std::string::npos);
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+    fs::remove_all(root);
+}
+
+TEST(CommandLineTest, HelpSaysTheDefaultBundleIsRelativeToTheCurrentFolder)
+{
+    EXPECT_NE(std::string(commandLineUsage()).find("default demo/bundle, relative to the current folder"),
+              std::string::npos);
 }
 
 } // namespace

@@ -20,8 +20,8 @@ const char kClientCommand[] = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detec
 const char kWindowCommand[] = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 timeout 60 " KITE_CLIENT_PATH;
 
 // What main.lua begins with: the handler prints each failure once (main's own failure comes past it
-// twice: once from the protected call, once rethrown to the host), and main's body runs protected,
-// since the handler of the call that runs the file itself was looked up before the file defined it.
+// twice: once from the protected call, once rethrown to the host), and main's body runs protected
+// under it.
 const char kTrackback[] = "local reported\n"
                           "function __G__TRACKBACK__(message)\n"
                           "    if message ~= reported then io.stderr:write('LUA ERROR: ' .. tostring(message) .. "
@@ -159,10 +159,26 @@ TEST(E2eClientScriptTest, ErrorInAScheduledFunctionEndsTheRun)
         EXPECT_NE(failing.err.find(text), std::string::npos) << "no '" << text << "' in:\n" << failing.err;
     EXPECT_EQ(failing.err.find("tick 4"), std::string::npos) << failing.err;
 
+    // Without a handler of the script's own, the client still writes the error and its traceback.
+    ClientRun bare;
+    bare.script("src/main.lua", "FAIL_AT = 2\n" + schedule);
+    EXPECT_EQ(bare.run("--frames 40"), 1);
+    for (const char* text : {"tick 2", "kite-client: script error:", "attempt to index local 't'", "stack traceback:"})
+        EXPECT_NE(bare.err.find(text), std::string::npos) << "no '" << text << "' in:\n" << bare.err;
+
     ClientRun passing;
     passing.script("src/main.lua", mainScript("FAIL_AT = -1\n" + schedule));
     EXPECT_EQ(passing.run("--frames 6"), 0) << passing.err;
     EXPECT_NE(passing.err.find("tick 4"), std::string::npos) << passing.err;
+}
+
+// An entry script that is there but cannot be read fails the start and says so.
+TEST(E2eClientScriptTest, AnEntryScriptThatIsAFolderFailsTheStart)
+{
+    ClientRun client;
+    client.script("src/main.lua/inside.lua", "return 0\n");
+    EXPECT_EQ(client.run(), 1);
+    EXPECT_NE(client.err.find("src/main.lua failed: cannot read the script file"), std::string::npos) << client.err;
 }
 
 // Scripts resolve through the search paths: the writable update/ folder shadows the bundle.

@@ -70,7 +70,7 @@ std::string luaText(const std::string& expression)
 
 // A client started in this process on a bundle of its own: the real app delegate, the shell, the
 // facade. Files go in before launch(); everything is undone after the test.
-class AppStartUp : public ::testing::Test
+class GlAppStartUp : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -114,7 +114,7 @@ protected:
     std::unique_ptr<AppController> controller;
 };
 
-TEST_F(AppStartUp, StepsRunInOrderAndTheEntryScriptComesLast)
+TEST_F(GlAppStartUp, StepsRunInOrderAndTheEntryScriptComesLast)
 {
     folder.write("bundle/server.xml", kServerXml);
     std::vector<std::string> steps;
@@ -147,7 +147,7 @@ TEST_F(AppStartUp, StepsRunInOrderAndTheEntryScriptComesLast)
 
 // The writable update/ tree comes first, in the order that lets a file directly under it shadow
 // the same name under its src/ and res/, then the shipped folders, then what was there before.
-TEST_F(AppStartUp, SearchPathsPutTheUpdateTreeFirst)
+TEST_F(GlAppStartUp, SearchPathsPutTheUpdateTreeFirst)
 {
     folder.write("bundle/server.xml", kServerXml);
     ASSERT_TRUE(launch()) << app->getLaunchError();
@@ -207,12 +207,12 @@ struct ServerFileCase
     const char* error;
 };
 
-class AppStartUpServerFile : public AppStartUp, public ::testing::WithParamInterface<ServerFileCase>
+class GlAppStartUpServerFile : public GlAppStartUp, public ::testing::WithParamInterface<ServerFileCase>
 {
 };
 
 // A server table that cannot be read stops the launch with the reason; the entry script never runs.
-TEST_P(AppStartUpServerFile, StopsTheLaunch)
+TEST_P(GlAppStartUpServerFile, StopsTheLaunch)
 {
     const ServerFileCase& c = GetParam();
     if (c.text)
@@ -230,11 +230,11 @@ const ServerFileCase kServerFiles[] = {
     {"no_server_element", "<servers><host url=\"x\"/></servers>", "server.xml cannot be read"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, AppStartUpServerFile, ::testing::ValuesIn(kServerFiles),
+INSTANTIATE_TEST_SUITE_P(GlFiles, GlAppStartUpServerFile, ::testing::ValuesIn(kServerFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Focus, minimise, restore, SIGUSR1 and close, as the window reports them.
-TEST_F(AppStartUp, TheWindowsLifeReachesTheApplication)
+TEST_F(GlAppStartUp, TheWindowsLifeReachesTheApplication)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     folder.write("bundle/server.xml", kServerXml);
@@ -293,7 +293,7 @@ TEST_F(AppStartUp, TheWindowsLifeReachesTheApplication)
 
 // The window's own close event ends the loop: the surface keeps a hidden window of its own, and SDL says
 // quit only when the last window closes.
-TEST_F(AppStartUp, ClosingTheWindowEndsTheLoop)
+TEST_F(GlAppStartUp, ClosingTheWindowEndsTheLoop)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     folder.write("bundle/server.xml", kServerXml);

@@ -121,6 +121,13 @@ TEST(GlClientRunTest, BadArgumentsAndMissingBundleExitNonZero)
 {
     EXPECT_EQ(runClient("--frames nope"), 2);
     EXPECT_EQ(runClient("--bundle /nonexistent/bundle --headless --frames 1"), 2);
+    // A file where a folder belongs is refused before anything starts.
+    const std::string dir = tempDir();
+    const std::string file = dir + "/game.zip";
+    std::fclose(std::fopen(file.c_str(), "w"));
+    EXPECT_EQ(runClient("--bundle " + file + " --headless --frames 1"), 2);
+    EXPECT_EQ(runClient("--bundle " KITE_SOURCE_DIR "/demo/bundle --writable " + file + " --headless --frames 1"), 2);
+    std::filesystem::remove_all(dir);
     EXPECT_EQ(runClient("--help"), 0);
 }
 

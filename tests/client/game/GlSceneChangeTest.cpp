@@ -195,7 +195,7 @@ const FailedChange kFailedChanges[] = {
     {"mediator_create_fails", "NullMediator", "ChangeScene"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Failures, GlSceneChangeFailure, ::testing::ValuesIn(kFailedChanges),
+INSTANTIATE_TEST_SUITE_P(GlFailures, GlSceneChangeFailure, ::testing::ValuesIn(kFailedChanges),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A mediator registered under the text of the mediator class stops the change before anything.
