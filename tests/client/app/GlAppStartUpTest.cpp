@@ -170,7 +170,7 @@ TEST_F(GlAppStartUp, SearchPathsPutTheUpdateTreeFirst)
 
 // Bytecode trust follows the bundle folder: a writable folder that overlaps it would make
 // downloaded and uploaded files trusted, so such a layout stops the launch.
-TEST_F(AppStartUp, AWritableFolderOverlappingTheBundleStopsTheLaunch)
+TEST_F(GlAppStartUp, AWritableFolderOverlappingTheBundleStopsTheLaunch)
 {
     folder.write("bundle/server.xml", kServerXml);
     folder.write("elsewhere/x", "");
