@@ -72,22 +72,30 @@ public:
     long received = 0;
 };
 
-void BM_WebSocketEchoRoundTrips(benchmark::State& state)
+// Opens the socket on the backend's echo; false (the benchmark skipped with the reason) when either fails.
+bool openEcho(benchmark::State& state, const test::BackendProcess& backend, EchoCounter& counter, WebSocket& socket)
 {
-    test::BackendProcess backend;
     if (!backend.running()) {
         state.SkipWithError(backend.error().c_str());
-        return;
+        return false;
     }
-    EchoCounter counter;
-    WebSocket socket;
     socket.init(counter, "ws://127.0.0.1:" + std::to_string(backend.httpPort()) + "/ws");
     while (!counter.open && !counter.closed)
         frame();
     if (!counter.open) {
         state.SkipWithError("no connection");
-        return;
+        return false;
     }
+    return true;
+}
+
+void BM_WebSocketEchoRoundTrips(benchmark::State& state)
+{
+    test::BackendProcess backend;
+    EchoCounter counter;
+    WebSocket socket;
+    if (!openEcho(state, backend, counter, socket))
+        return;
     const std::string message(64, 'm');
     for (auto _ : state) {
         long before = counter.received;
@@ -160,19 +168,10 @@ BENCHMARK(BM_WebSocketClose50Open)->Unit(benchmark::kMillisecond)->Iterations(3)
 void BM_WebSocketSend16MiB(benchmark::State& state)
 {
     test::BackendProcess backend;
-    if (!backend.running()) {
-        state.SkipWithError(backend.error().c_str());
-        return;
-    }
     EchoCounter counter;
     WebSocket socket;
-    socket.init(counter, "ws://127.0.0.1:" + std::to_string(backend.httpPort()) + "/ws");
-    while (!counter.open && !counter.closed)
-        frame();
-    if (!counter.open) {
-        state.SkipWithError("no connection");
+    if (!openEcho(state, backend, counter, socket))
         return;
-    }
     double longest = 0;
     for (auto _ : state) {
         state.PauseTiming();
