@@ -81,6 +81,11 @@ size_t appendBody(char* data, size_t size, size_t count, void* body)
     return size * count;
 }
 
+int stopCheck(void* stopping, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<std::atomic<bool>*>(stopping)->load() ? 1 : 0;
+}
+
 kite::Scheduler* scheduler()
 {
     return kite::Director::getInstance()->getScheduler();
@@ -400,8 +405,12 @@ bool GameFileUtils::fetch(const std::string& url, const std::function<bool(const
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 5L);
+    // An owner that leaves ends a check that hangs on a silent server at the next tick.
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopCheck);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &_stopping);
     bool done = false;
-    for (int attempt = 0; attempt < 10 && !done; ++attempt) {
+    for (int attempt = 0; attempt < 10 && !done && !_stopping; ++attempt) {
         body.clear();
         if (curl_easy_perform(curl) != CURLE_OK)
             continue;
@@ -466,42 +475,45 @@ bool GameFileUtils::parseVersionFile(const std::string& body, Version& announced
     return true;
 }
 
-bool GameFileUtils::checkServerList()
+bool GameFileUtils::fetchLists(Lists& lists)
 {
     if (_serverListUrl.empty() || _transferLost)
         return false;
-    std::vector<GameServer> servers;
-    const bool fetched =
-        fetch(_serverListUrl, [&servers](const std::string& body) { return parseServerList(body, servers); });
-    if (!fetched) {
-        postError(NETWORK, "1");
-        _transferLost = true;
+    if (!fetch(_serverListUrl, [&lists](const std::string& body) { return parseServerList(body, lists.servers); })) {
+        if (!_stopping)
+            lists.failure = "1";
         return false;
     }
-    _serverList = std::move(servers);
+    lists.serversFetched = true;
+    if (_versionFileUrl.empty())
+        return false;
+    if (!fetch(_versionFileUrl,
+               [&lists](const std::string& body) { return parseVersionFile(body, lists.announced, lists.tags); })) {
+        if (!_stopping)
+            lists.failure = "2";
+        return false;
+    }
     return true;
 }
 
-bool GameFileUtils::checkUpdate()
+bool GameFileUtils::applyLists(Lists& lists, bool fetched)
 {
-    if (!checkServerList())
-        return false;
-    if (_versionFileUrl.empty() || _transferLost)
-        return false;
-    Version announced;
-    std::vector<VersionTag> tags;
-    const bool fetched =
-        fetch(_versionFileUrl, [&](const std::string& body) { return parseVersionFile(body, announced, tags); });
-    if (!fetched) {
-        postError(NETWORK, "2");
+    // A server list that came keeps its place even when the version file did not.
+    if (lists.serversFetched)
+        _serverList = std::move(lists.servers);
+    if (!lists.failure.empty()) {
+        postError(NETWORK, lists.failure);
         _transferLost = true;
         return false;
     }
+    if (!fetched)
+        return false;
+    const Version announced = lists.announced;
     {
         std::lock_guard<std::mutex> hold(_lock);
         _versionList.clear();
         _versionList.version = announced;
-        for (const auto& tag : tags)
+        for (const auto& tag : lists.tags)
             _versionList.add(new VersionTag(tag));
     }
     if (!_serverVersion.toString().empty() && _serverVersion < announced) {
@@ -533,6 +545,13 @@ bool GameFileUtils::checkUpdate()
     return false;
 }
 
+bool GameFileUtils::checkUpdate()
+{
+    Lists lists;
+    const bool fetched = fetchLists(lists);
+    return applyLists(lists, fetched);
+}
+
 void GameFileUtils::wipeStorage()
 {
     deleteVersion();
@@ -549,21 +568,47 @@ void GameFileUtils::update()
             return;
         _busy = true;
     }
-    if (_versionFileUrl.empty() || _packageUrl.empty() || !checkUpdate()) {
+    if (_versionFileUrl.empty() || _packageUrl.empty()) {
         std::lock_guard<std::mutex> hold(_lock);
         _busy = false;
         return;
     }
-    const std::string downloaded =
-        kite::UserDefault::getInstance()->getStringForKey(versionKey("downloaded-version-code").c_str(), "");
-    {
-        std::lock_guard<std::mutex> hold(_lock);
-        _downloadedVersion = downloaded;
-    }
     _stopping = false;
     // The worker holds the updater until its last posted call has run on the main thread.
     retain();
-    std::thread(&GameFileUtils::downloadAndUncompress, this).detach();
+    std::thread(&GameFileUtils::checkAndDownload, this).detach();
+}
+
+void GameFileUtils::checkAndDownload()
+{
+    _workerThread = std::this_thread::get_id();
+    // The lists are fetched here, where a silent server stalls nobody; what they decide reads and
+    // writes the store and the storage folder, so it runs on the main thread while this one waits.
+    Lists lists;
+    const bool fetched = fetchLists(lists);
+    bool due = false;
+    if (!_stopping) {
+        runOnMainThread([this, &lists, fetched, &due] {
+            if (_stopping)
+                return;
+            due = applyLists(lists, fetched);
+            if (due) {
+                const std::string downloaded = kite::UserDefault::getInstance()->getStringForKey(
+                    versionKey("downloaded-version-code").c_str(), "");
+                std::lock_guard<std::mutex> hold(_lock);
+                _downloadedVersion = downloaded;
+            }
+        });
+    }
+    if (due && !_stopping) {
+        downloadAndUncompress();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> hold(_lock);
+        _busy = false;
+    }
+    scheduler()->performFunctionInEngineThread([this] { release(); });
 }
 
 void GameFileUtils::onExit()
@@ -575,7 +620,7 @@ void GameFileUtils::onExit()
 
 // ---- worker
 
-void GameFileUtils::storeVersions(const std::string& version)
+void GameFileUtils::runOnMainThread(const std::function<void()>& call)
 {
     struct Done
     {
@@ -584,19 +629,26 @@ void GameFileUtils::storeVersions(const std::string& version)
         bool done = false;
     };
     auto done = std::make_shared<Done>();
-    const std::string downloadedKey = versionKey("downloaded-version-code");
-    const std::string currentKey = versionKey("current-version-code");
-    scheduler()->performFunctionInEngineThread([done, downloadedKey, currentKey, version] {
-        auto* store = kite::UserDefault::getInstance();
-        store->setStringForKey(downloadedKey.c_str(), version);
-        store->setStringForKey(currentKey.c_str(), version);
-        store->flush();
+    scheduler()->performFunctionInEngineThread([done, call] {
+        call();
         std::lock_guard<std::mutex> hold(done->lock);
         done->done = true;
         done->ready.notify_all();
     });
     std::unique_lock<std::mutex> hold(done->lock);
     done->ready.wait(hold, [&] { return done->done; });
+}
+
+void GameFileUtils::storeVersions(const std::string& version)
+{
+    const std::string downloadedKey = versionKey("downloaded-version-code");
+    const std::string currentKey = versionKey("current-version-code");
+    runOnMainThread([downloadedKey, currentKey, version] {
+        auto* store = kite::UserDefault::getInstance();
+        store->setStringForKey(downloadedKey.c_str(), version);
+        store->setStringForKey(currentKey.c_str(), version);
+        store->flush();
+    });
 }
 
 void GameFileUtils::downloadAndUncompress()

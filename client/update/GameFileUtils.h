@@ -11,8 +11,8 @@
 
 class GameFileUtilsDelegateProtocol;
 
-// The self-updater: fetches the server list and the version list, decides whether patches are due,
-// then downloads, checks and unpacks them on a worker thread into the storage folder.
+// The self-updater: on a worker thread, fetches the server list and the version list, has the main
+// thread decide whether patches are due, then downloads, checks and unpacks them into the storage folder.
 class GameFileUtils : public kite::Node
 {
 public:
@@ -150,7 +150,23 @@ public:
     std::string versionKey(const char* name) const;
 
 private:
-    bool checkServerList();
+    struct Lists
+    {
+        std::vector<GameServer> servers;
+        Version announced;
+        std::vector<VersionTag> tags;
+        bool serversFetched = false;
+        // The error text of a list that failed every attempt.
+        std::string failure;
+    };
+    // Network only, safe on the worker: the server list, then the version file.
+    bool fetchLists(Lists& lists);
+    // On the main thread: keeps the server list that came, reports a list that failed and, when both
+    // came (`fetched`), stores what they decide; true when patches are due.
+    bool applyLists(Lists& lists, bool fetched);
+    // The worker's whole run: the check, then the patches when they are due.
+    void checkAndDownload();
+    void runOnMainThread(const std::function<void()>& call);
     // Fetches url up to 10 times; `parse` is given the whole body and says whether it parsed.
     bool fetch(const std::string& url, const std::function<bool(const std::string&)>& parse);
     void wipeStorage();

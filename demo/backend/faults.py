@@ -20,6 +20,8 @@ Update server:
                   the first N requests (default every one) of the server list or the version
                   file are closed without a reply
   no-range        patch requests get the whole archive with 200, whatever Range they carry
+  frozen          every HTTP connection is accepted and never answered nor closed, until the
+                  backend stops
   md5=wrong|upper|none
                   how update.xml gives each archive's digest
 """
@@ -38,6 +40,7 @@ HTTP_FAULTS = {
     "update-fail": None,
     "md5": None,
     "no-range": None,
+    "frozen": None,
 }
 MD5_MODES = ("wrong", "upper", "none")
 
@@ -93,7 +96,7 @@ def parse(fault_lists):
                     if text not in MD5_MODES:
                         raise FaultError("md5 wants one of %s" % ", ".join(MD5_MODES))
                     value = text
-                elif name == "no-range":
+                elif name in ("no-range", "frozen"):
                     if has_value:
                         raise FaultError("fault %s takes no value" % name)
                     value = None

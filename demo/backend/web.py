@@ -117,6 +117,7 @@ class Site:
                 self.close_always = True
         self.cut_present, self.cut_bytes = faultlib.http_setting(fault_list, "patch-cut")
         self.ignore_range = faultlib.http_setting(fault_list, "no-range")[0]
+        self.frozen = faultlib.http_setting(fault_list, "frozen")[0]
         self._cut_done = set()
         self._lock = threading.Lock()
         self._ws_count = 0
@@ -323,6 +324,11 @@ class WebServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
         self.server_name, self.server_port = self.server_address[:2]
 
     def finish_request(self, request, client_address):
+        if self.site.frozen:
+            # Accepted, then silence: nothing is read or written until the backend stops.
+            self.site.journal.record("http", event="frozen")
+            self.site.stop_event.wait()
+            return
         if self.tls_context is None:
             return super().finish_request(request, client_address)
         request.settimeout(Handler.timeout)

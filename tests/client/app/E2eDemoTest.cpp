@@ -330,6 +330,26 @@ TEST_F(E2eDemoTest, ReturningPlayerFetchesNothingAndFindsTheRole)
     expectGamePicture(again);
 }
 
+// An update server that accepts and never answers: the launcher keeps drawing while the check
+// waits on the worker, and the run ends when its frames are done.
+TEST_F(E2eDemoTest, AFrozenUpdateServerLeavesTheLauncherDrawing)
+{
+    kite::test::BackendOptions options;
+    options.faults = "frozen";
+    BackendProcess frozen(options);
+    ASSERT_TRUE(frozen.running()) << frozen.error();
+    std::filesystem::copy_file(frozen.serverXml(), folder.path() + "bundle/server.xml",
+                               std::filesystem::copy_options::overwrite_existing);
+    const Shot shot = run(60);
+    ASSERT_EQ(shot.exitCode, 0) << shot.err;
+    // No answer, so no outcome; the end of the run leaves the launcher as a close does.
+    EXPECT_EQ(shot.steps(), (std::vector<std::string>{"launcher", "launcher event LAUNCHER_SCENE_ON_EXIT"}))
+        << shot.out;
+    EXPECT_TRUE(frozen.waitForJournal({"\"event\": \"frozen\""})) << "the check reached the server";
+    ASSERT_FALSE(shot.pixels.empty());
+    EXPECT_GT(shot.count(kLauncherBackground, 3), kWidth * kHeight / 2);
+}
+
 // Without an update server the launcher stays, showing why.
 TEST_F(E2eDemoTest, UnreachableUpdateServerKeepsTheLauncherUp)
 {

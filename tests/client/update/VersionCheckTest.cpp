@@ -196,6 +196,7 @@ TEST_F(NetVersionCheck, SameVersionIsNothingToUpdate)
     auto backend = start();
     GameFileUtils* updater = makeUpdater(*backend, recorder);
     updater->update();
+    EXPECT_TRUE(pump([&] { return !updater->isBusy(); }));
     settle();
     EXPECT_FALSE(updater->isBusy());
     EXPECT_EQ(recorder->events, std::vector<std::string>{"error 2 version:1.0.0"});
@@ -270,10 +271,12 @@ TEST_F(NetVersionCheck, TenFailedFetchesGiveOneError)
         auto seen = std::make_shared<Recorder>();
         GameFileUtils* updater = makeUpdater(*backend, seen);
         updater->update();
+        EXPECT_TRUE(pump([&] { return !updater->isBusy(); }));
         settle();
         EXPECT_EQ(seen->events, std::vector<std::string>{c.error}) << c.faults;
         EXPECT_FALSE(updater->isBusy());
         updater->update();
+        EXPECT_TRUE(pump([&] { return !updater->isBusy(); }));
         settle();
         EXPECT_EQ(seen->events.size(), 1u) << "a failed fetch ends this updater's checks";
     }
@@ -349,6 +352,38 @@ TEST_F(NetVersionCheck, APatchNameOutsideTheStorageIsAFailedCheck)
     EXPECT_TRUE(log.contains("patch name \"../keep.txt\" is not a plain file name"));
     EXPECT_EQ(readFile(folder.path() + "writable/keep.txt"), "mine");
     EXPECT_EQ(stored(updater, "current-version-code"), "");
+}
+
+// A server that accepts and never answers stalls the worker only: update() returns at once, the
+// main thread keeps running, and an owner that leaves ends the check with nothing reported.
+TEST_F(NetVersionCheck, AFrozenServerStallsOnlyTheWorker)
+{
+    content(R"({"version": "1.0.1"})");
+    shipVersion("1.0.0");
+    auto backend = start("frozen");
+    GameFileUtils* updater = makeUpdater(*backend, recorder);
+    auto* owner = kite::Node::create();
+    owner->retain();
+    owner->addChild(updater);
+    owner->onEnter();
+    const auto holds = updater->getReferenceCount();
+    updater->update();
+    EXPECT_TRUE(updater->isBusy());
+    ASSERT_TRUE(backend->waitForJournal({"\"event\": \"frozen\""})) << "the check reached the server";
+    int frames = 0;
+    EXPECT_TRUE(pump([&] { return ++frames == 30; })) << "the main thread is never held";
+    EXPECT_TRUE(updater->isBusy()) << "still waiting on the server";
+    EXPECT_TRUE(recorder->events.empty());
+
+    owner->onExit();
+    owner->removeAllChildren();
+    owner->release();
+    EXPECT_TRUE(pump([&] { return !updater->isBusy(); }, 20));
+    settle();
+    EXPECT_EQ(updater->getReferenceCount(), holds - 1) << "the owner's and the worker's holds are gone";
+    EXPECT_TRUE(recorder->events.empty()) << "nothing reaches an owner that left";
+    EXPECT_EQ(stored(updater, "install-version-code"), "") << "an unfinished check records nothing";
+    EXPECT_EQ(updater->getServerNum(), 0);
 }
 
 TEST_F(NetVersionCheck, MissingShippedVersionIsEmpty)
