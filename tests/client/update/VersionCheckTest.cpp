@@ -275,6 +275,8 @@ TEST_F(NetVersionCheck, TenFailedFetchesGiveOneError)
         settle();
         EXPECT_EQ(seen->events, std::vector<std::string>{c.error}) << c.faults;
         EXPECT_FALSE(updater->isBusy());
+        EXPECT_EQ(updater->getServerNum() > 0, c.error == std::string("error 1 2"))
+            << "a server list that came is kept when the version file does not";
         updater->update();
         EXPECT_TRUE(pump([&] { return !updater->isBusy(); }));
         settle();
