@@ -927,6 +927,11 @@ bool GameFileUtils::uncompress(const VersionTag* entry)
     // failed or killed unpack leaves the installed files as they were.
     const std::string staging = base + ".staging/";
     std::error_code ignored;
+    // A kill between the exchange below and the archive's move back leaves the archive in the
+    // staging folder: it is taken back before the folder goes.
+    struct stat info;
+    if (::stat(archive.c_str(), &info) != 0)
+        ::rename((staging + entry->patch).c_str(), archive.c_str());
     fs::remove_all(staging, ignored);
     unzFile zip = unzOpen(archive.c_str());
     if (!zip)

@@ -292,6 +292,24 @@ TEST_F(NetPatchDownload, OwnerLeavingStopsTheWorker)
 
 // A child unpacks the same archive over an installed tree again and again and is killed at
 // random moments: the tree left is the old one or the new one, whole.
+// A kill right after the trees are exchanged leaves the archive in the old tree, now the staging
+// folder: the next unpack takes it back instead of deleting it with the folder.
+TEST(UpdaterUnpack, AnArchiveLeftInTheStagingFolderIsTakenBack)
+{
+    kite::test::TempFolder folder;
+    const std::string storage = folder.path() + "update/";
+    fs::create_directories(storage + "src");
+    fs::create_directories(folder.path() + "update.staging");
+    makeZip(folder.path() + "update.staging/patch.zip", {{"src/", ""}, {"src/a.lua", "new"}});
+    folder.write("update.staging/src/a.lua", "old");
+    GameFileUtils::VersionTag tag{GameFileUtils::Version("1.0.1"), "patch.zip", ""};
+    GameFileUtils updater("http://127.0.0.1/", "http://127.0.0.1/v.xml", storage);
+    EXPECT_TRUE(updater.uncompress(&tag));
+    EXPECT_EQ(UpdaterFixture::readFile(storage + "src/a.lua"), "new");
+    EXPECT_TRUE(fs::exists(storage + "patch.zip"));
+    EXPECT_FALSE(fs::exists(folder.path() + "update.staging"));
+}
+
 TEST(UpdaterUnpack, KillDuringUnpackLeavesAUsableTree)
 {
     kite::test::TempFolder folder;
