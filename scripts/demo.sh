@@ -53,7 +53,13 @@ if [ -n "${DISPLAY:-}" ]; then
   "$client" --bundle "$bundle" --writable "$out/writable" "$@"
 else
   echo "demo: no DISPLAY, running headless"
+  status=0
+  rm -f "$out/last-frame.png"
   "$client" --bundle "$bundle" --writable "$out/writable" --headless --frames 240 \
-    --screenshot "$out/last-frame.png" "$@"
-  echo "demo: last frame saved to $out/last-frame.png"
+    --screenshot "$out/last-frame.png" "$@" || status=$?
+  [ -f "$out/last-frame.png" ] && echo "demo: last frame saved to $out/last-frame.png"
+  if [ "$status" -ne 0 ]; then
+    echo "demo: the client failed (exit status $status); its error is above" >&2
+    exit "$status"
+  fi
 fi

@@ -101,12 +101,35 @@ local function buildLauncher(parent)
     bar:setPosition(20, size.height / 2 - 6)
     parent:addChild(bar)
     local label = kt.Label:createWithSystemFont("Checking for updates", "DejaVu Sans", 14)
-    label:setPosition(size.width / 2, size.height / 2 + 24)
+    -- A failure's sentence can be wider than the window: it wraps, centred, above the bar.
+    label:setMaxLineWidth(size.width - 40)
+    label:setAlignment(1)
+    label:setAnchorPoint({x = 0.5, y = 0})
+    label:setPosition(size.width / 2, size.height / 2 + 16)
     parent:addChild(label)
     return function(percent, text)
         bar:changeWidth(full * math.max(0, math.min(100, percent)) / 100)
         label:setString(text)
     end
+end
+
+-- What went wrong, in a sentence, from the updater's error code and text.
+local NETWORK, UNCOMPRESS, CREATE_FILE = 1, 3, 0
+local NETWORK_SENTENCES = {
+    ["1"] = "The update server cannot be reached: the server list did not download.",
+    ["2"] = "The update server's version file did not download.",
+    ["3"] = "A downloaded patch is damaged: its checksum does not match.",
+    ["4"] = "The update server offers an older version than it did before.",
+}
+local function updateFailure(code, text)
+    if code == NETWORK then
+        return NETWORK_SENTENCES[text] or ("The patch " .. text .. " did not download.")
+    elseif code == UNCOMPRESS then
+        return "The patch " .. text .. " cannot be unpacked."
+    elseif code == CREATE_FILE then
+        return "The patch cannot be saved to " .. text .. "."
+    end
+    return "The update failed (" .. code .. " " .. text .. ")."
 end
 
 local function enterGame(facade, banner)
@@ -126,6 +149,10 @@ local function main()
     local launcher = tolua.cast(facade:getCurrentGameScene(), "LauncherScene")
     local showProgress = buildLauncher(tolua.cast(launcher:getUILayer(), "kt.Layer"))
     local serverId, serverName, version = 0, "", ""
+    local downloading = nil
+    -- The update's failure while it stands: a headless run has nobody to read it, so leaving the
+    -- launcher with one fails the run.
+    local updateFailed = nil
     say("launcher")
 
     local function fail(text)
@@ -149,11 +176,23 @@ local function main()
     launcher:registeScriptFunctionHandler(function(name, msg)
         if name == "LAUNCHER_PROGRESS" then
             local percent, text = msg:readInt(), msg:readStringByBSTR()
-            showProgress(percent, text ~= "" and text or "Updating")
+            -- A download reports "<archive>|<version>".
+            local patchVersion = text:match("|(.+)$")
+            if patchVersion then
+                if patchVersion ~= downloading then
+                    downloading = patchVersion
+                    say("downloading version " .. patchVersion)
+                end
+                showProgress(percent, "Downloading version " .. patchVersion .. ": " .. percent .. "%")
+            else
+                showProgress(percent, text ~= "" and text or "Updating")
+            end
         elseif name == "LAUNCHER_ERROR" then
             local code, text = msg:readInt(), msg:readStringByBSTR()
-            fail("update error " .. code .. " " .. text)
+            updateFailed = updateFailure(code, text)
+            fail(updateFailed)
         elseif name == "LOADING_SUCCESS" then
+            updateFailed = nil
             local ok, patched = pcall(require, "src.patched.version")
             version = ok and patched or launcher:getVersion()
             say("up to date: version " .. launcher:getVersion() .. ", patched script " .. tostring(version))
@@ -184,6 +223,9 @@ local function main()
             launcher:requestLogin(0)
         elseif name ~= "NET_EVENT" then
             say("launcher event " .. name)
+            if name == "LAUNCHER_SCENE_ON_EXIT" and updateFailed then
+                error("the update failed: " .. updateFailed, 0)
+            end
         end
     end)
 end

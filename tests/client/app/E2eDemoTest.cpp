@@ -285,6 +285,8 @@ TEST_F(E2eDemoTest, FirstRunUpdatesMakesTheRoleAndPlays)
     EXPECT_EQ(shot.err.find("LUA ERROR"), std::string::npos) << shot.err;
     EXPECT_EQ(shot.steps(), (std::vector<std::string>{
                                 "launcher",
+                                "downloading version 1.0.1",
+                                "downloading version 1.0.2",
                                 "up to date: version 1.0.2, patched script 1.0.2",
                                 "server 1 Kite demo 1 of 2",
                                 "no role yet",
@@ -350,7 +352,47 @@ TEST_F(E2eDemoTest, AFrozenUpdateServerLeavesTheLauncherDrawing)
     EXPECT_GT(shot.count(kLauncherBackground, 3), kWidth * kHeight / 2);
 }
 
-// Without an update server the launcher stays, showing why.
+// Each way the update can fail shows its own sentence on the launcher, and a headless run that
+// ends with the failure standing exits non-zero, naming it.
+TEST_F(E2eDemoTest, AFailedUpdateSaysWhyAndFailsTheHeadlessRun)
+{
+    struct Case
+    {
+        const char* faults;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {"serverlist-fail",
+         {"launcher", "failed: The update server cannot be reached: the server list did not download."}},
+        {"update-fail", {"launcher", "failed: The update server's version file did not download."}},
+        {"md5=wrong",
+         {"launcher", "downloading version 1.0.1",
+          "failed: A downloaded patch is damaged: its checksum does not match."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        kite::test::BackendOptions options;
+        options.faults = c.faults;
+        BackendProcess faulty(options);
+        ASSERT_TRUE(faulty.running()) << faulty.error();
+        std::filesystem::copy_file(faulty.serverXml(), folder.path() + "bundle/server.xml",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove_all(writable());
+        const Shot shot = run(60);
+        EXPECT_EQ(shot.exitCode, 1) << shot.out;
+        std::vector<std::string> steps = c.steps;
+        steps.push_back("launcher event LAUNCHER_SCENE_ON_EXIT");
+        EXPECT_EQ(shot.steps(), steps) << shot.out;
+        EXPECT_NE(shot.err.find("the update failed: " + c.steps.back().substr(8)), std::string::npos) << shot.err;
+        EXPECT_EQ(shot.lastGameFrame(), -1);
+        // The sentence is drawn in white over the launcher's background.
+        ASSERT_FALSE(shot.pixels.empty());
+        EXPECT_GT(shot.count(kLauncherBackground, 3), kWidth * kHeight / 2);
+        EXPECT_GT(shot.count({255, 255, 255}, 30), 100);
+    }
+}
+
+// Without an update server the launcher stays, showing why; the run fails.
 TEST_F(E2eDemoTest, UnreachableUpdateServerKeepsTheLauncherUp)
 {
     kite::test::ClosedPort closed;
@@ -362,10 +404,11 @@ TEST_F(E2eDemoTest, UnreachableUpdateServerKeepsTheLauncherUp)
     }
     folder.write("bundle/server.xml", xml);
     const Shot shot = run(40);
-    ASSERT_EQ(shot.exitCode, 0) << shot.err;
+    EXPECT_EQ(shot.exitCode, 1) << shot.err;
     ASSERT_GE(shot.steps().size(), 2u) << shot.out;
     EXPECT_EQ(shot.steps()[0], "launcher");
-    EXPECT_EQ(shot.steps()[1].rfind("failed: update error 1", 0), 0u) << shot.out;
+    EXPECT_EQ(shot.steps()[1], "failed: The update server cannot be reached: the server list did not download.")
+        << shot.out;
     // Ten failed attempts, one error.
     int failures = 0;
     for (const std::string& step : shot.steps())
