@@ -91,14 +91,18 @@ bool LauncherScene::init()
 {
     if (!GameSceneBase::init())
         return false;
+    _storagePath = FileUtils::getInstance()->getWritablePath() + "update/";
+    GameFileUtils::createDirectory(_storagePath.c_str());
+    makeUpdater();
+    return true;
+}
+
+void LauncherScene::makeUpdater()
+{
     NetUrl* urls = NetUrl::getInstance();
     const std::string versionFileUrl = withSlash(urls->getVisionUrl()) + "update.xml";
     const std::string serverListUrl = withSlash(urls->getSvrlistUrl()) + "serverlist.xml";
     const std::string packageUrl = withSlash(urls->getAssetsUrl());
-
-    _storagePath = FileUtils::getInstance()->getWritablePath() + "update/";
-    GameFileUtils::createDirectory(_storagePath.c_str());
-
     _updater = GameFileUtils::create(
         packageUrl, versionFileUrl, _storagePath,
         [this](int code, const std::string& text) { onUpdateError(code, text); },
@@ -109,6 +113,22 @@ bool LauncherScene::init()
         _background->addChild(_updater);
         _updater->setSearchPath();
     }
+}
+
+bool LauncherScene::retryUpdate()
+{
+    if (_updater && _updater->isBusy())
+        return false;
+    // A failed list fetch ends the old updater's checks for good, so the retry starts afresh.
+    if (_updater) {
+        _updater->setDelegate(nullptr, false);
+        _updater->removeFromParent();
+        _updater = nullptr;
+    }
+    makeUpdater();
+    if (!_updater)
+        return false;
+    _updater->update();
     return true;
 }
 

@@ -49,6 +49,8 @@ public:
     void onSDKLogout(kite::EventCustom* event);
     // Back in the foreground with the launcher current: check for updates again.
     void reloginGame();
+    // After a failed update: checks again with a fresh updater. False while a check still runs.
+    bool retryUpdate();
 
     int getGameServerNum() const;
     GameFileUtils::GameServer* getGameServer(int index) const;
@@ -80,6 +82,8 @@ public:
     bool isRelogin() const { return _relogin; }
 
 private:
+    void makeUpdater();
+
     bool _relogin = false;
     GameFileUtils* _updater = nullptr;
     std::string _storagePath;

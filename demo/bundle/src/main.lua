@@ -147,7 +147,8 @@ local function main()
     local facade = AppFacade:getInstance()
     facade:translateSceneByMediator("LauncherSceneMediator", "LauncherScene")
     local launcher = tolua.cast(facade:getCurrentGameScene(), "LauncherScene")
-    local showProgress = buildLauncher(tolua.cast(launcher:getUILayer(), "kt.Layer"))
+    local layer = tolua.cast(launcher:getUILayer(), "kt.Layer")
+    local showProgress = buildLauncher(layer)
     local serverId, serverName, version = 0, "", ""
     local downloading = nil
     -- The update's failure while it stands: a headless run has nobody to read it, so leaving the
@@ -159,6 +160,19 @@ local function main()
         say("failed: " .. text)
         showProgress(0, text)
     end
+
+    -- A click or tap after a failed update checks again; one while a check runs is refused.
+    local function retry()
+        if updateFailed and launcher:retryUpdate() then
+            say("retrying the update")
+            downloading = nil
+            showProgress(0, "Checking for updates")
+        end
+    end
+    local taps = kt.EventListenerTouchOneByOne:create()
+    taps:registerScriptHandler(function() return updateFailed ~= nil end, 40)
+    taps:registerScriptHandler(retry, 42)
+    kt.Director:getInstance():getEventDispatcher():addEventListenerWithSceneGraphPriority(taps, layer)
 
     -- The login reply: u16 result, then the role (uuid, name, job, sex, server) and a greeting.
     NetUtils:registerNetRecvScriptHandler(LOGIN, function(name, msg)
@@ -190,7 +204,8 @@ local function main()
         elseif name == "LAUNCHER_ERROR" then
             local code, text = msg:readInt(), msg:readStringByBSTR()
             updateFailed = updateFailure(code, text)
-            fail(updateFailed)
+            say("failed: " .. updateFailed)
+            showProgress(0, updateFailed .. "\nClick to try again.")
         elseif name == "LOADING_SUCCESS" then
             updateFailed = nil
             local ok, patched = pcall(require, "src.patched.version")

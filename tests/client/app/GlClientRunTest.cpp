@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
 #include <png.h>
+#include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -25,13 +30,64 @@ int runClient(const std::string& args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// One run of the demo bundle with a fresh writable folder that also takes the screenshot; the
-// folder goes when the run does.
+// A loopback port that takes connections and never answers: the launcher's check is still
+// waiting when these short runs end, so a failed update (which fails a headless run) never comes.
+class SilentPort
+{
+public:
+    SilentPort()
+    {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (_fd >= 0 && ::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(_fd, 16) == 0 && ::getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            _port = ntohs(address.sin_port);
+    }
+    ~SilentPort()
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+
+    int port() const { return _port; }
+
+private:
+    int _fd = -1;
+    int _port = 0;
+};
+
+// One run of a copy of the demo bundle, its update server silent, with a fresh writable folder
+// that also takes the screenshot; the folder goes when the run does.
 struct DemoRun
 {
     std::string dir = tempDir();
     std::string shot = dir + "/shot.png";
+    SilentPort silent;
 
+    DemoRun()
+    {
+        if (dir.empty() || silent.port() == 0) {
+            dir.clear();
+            return;
+        }
+        std::filesystem::copy(KITE_SOURCE_DIR "/demo/bundle", dir + "/bundle",
+                              std::filesystem::copy_options::recursive);
+        std::ifstream in(dir + "/bundle/server.xml");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string xml = text.str();
+        const std::string to = std::to_string(silent.port());
+        for (const char* port : {"7000", "7001"}) {
+            for (size_t at = xml.find(port); at != std::string::npos; at = xml.find(port, at + to.size()))
+                xml.replace(at, 4, to);
+        }
+        std::ofstream(dir + "/bundle/server.xml", std::ios::trunc) << xml;
+    }
     ~DemoRun()
     {
         if (dir.empty())
@@ -43,7 +99,7 @@ struct DemoRun
 
     int run(const std::string& args) const
     {
-        return runClient("--bundle " KITE_SOURCE_DIR "/demo/bundle --writable " + dir + " " + args + " --screenshot " +
+        return runClient("--bundle " + dir + "/bundle --writable " + dir + "/writable " + args + " --screenshot " +
                          shot);
     }
 };
@@ -72,8 +128,7 @@ TEST(GlClientRunTest, HeadlessRunWritesAScreenshotOfTheRequestedSize)
         ASSERT_EQ(pixels[i], 255) << "pixel " << i / 4;
 }
 
-// At the default size the launcher shows its background, the progress track and a line of text
-// (without an update server, whatever the check's outcome).
+// At the default size the launcher shows its background, the progress track and a line of text.
 TEST(GlClientRunTest, HeadlessRunShowsTheLauncher)
 {
     DemoRun demo;

@@ -213,9 +213,9 @@ class NetLauncherScene : public LauncherFixture
 {
 protected:
     // The demo backend's server table, its two servers and its two patches.
-    void startBackend()
+    void startBackend(const test::BackendOptions& options = test::BackendOptions())
     {
-        backend = std::make_unique<test::BackendProcess>();
+        backend = std::make_unique<test::BackendProcess>(options);
         ASSERT_TRUE(backend->running()) << backend->error();
         useServerXml(test::UpdaterFixture::readFile(backend->serverXml()));
     }
@@ -627,6 +627,30 @@ TEST_F(NetLauncherScene, ForegroundChecksAgainAndTellsTheScriptOnSuccess)
     EXPECT_EQ(events(true), (std::vector<std::string>{"LOADING_SUCCESS", "DEFAULT_SERVER 00 00 00 00"}));
     EXPECT_EQ(appEvents(), R"({[1]="AppWillEnterForeground"})");
     EXPECT_GT(backend->journal().size(), listFetches);
+}
+
+// The first check's server-list fetch fails (its ten attempts); a retry, refused while the check runs, checks again
+// with a fresh updater and the update goes through.
+TEST_F(NetLauncherScene, RetryAfterAFailedListFetchChecksAgain)
+{
+    test::BackendOptions options;
+    options.faults = "serverlist-fail=10";
+    startBackend(options);
+    LauncherScene* launcher = makeLauncher();
+    ASSERT_NE(launcher, nullptr);
+    show(launcher);
+    EXPECT_FALSE(launcher->retryUpdate()) << "a check is still running";
+    ASSERT_TRUE(runUntil([this] { return loaded(); })) << backend->stderrText();
+    EXPECT_EQ(events(), std::vector<std::string>{"LAUNCHER_ERROR 01 00 00 00 01 00 31"});
+    GameFileUtils* failed = launcher->getUpdater();
+    clearEvents();
+
+    ASSERT_TRUE(runUntil([launcher] { return launcher->retryUpdate(); }));
+    EXPECT_NE(launcher->getUpdater(), failed);
+    ASSERT_TRUE(runUntil([this] { return loaded(); })) << backend->stderrText();
+    EXPECT_EQ(events(), (std::vector<std::string>{"LOADING_SUCCESS", "DEFAULT_SERVER 00 00 00 00"}));
+    EXPECT_EQ(launcher->getVersion(), "1.0.2");
+    EXPECT_EQ(launcher->getGameServerNum(), 2);
 }
 
 } // namespace
