@@ -1,8 +1,15 @@
-# Collects the C and C++ sources below the given folders (recursively).
+# Collects the C and C++ sources below the given folders: recursively, or with FLAT first, of
+# each folder alone (a layer whose backends live in its subfolders).
 function(kite_collect_sources out)
+  set(_glob GLOB_RECURSE)
+  set(_dirs ${ARGN})
+  if(_dirs AND "${ARGV1}" STREQUAL "FLAT")
+    set(_glob GLOB)
+    list(REMOVE_AT _dirs 0)
+  endif()
   set(_all)
-  foreach(dir ${ARGN})
-    file(GLOB_RECURSE _found CONFIGURE_DEPENDS
+  foreach(dir ${_dirs})
+    file(${_glob} _found CONFIGURE_DEPENDS
       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c)
     list(APPEND _all ${_found})
   endforeach()

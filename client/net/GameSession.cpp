@@ -1,11 +1,13 @@
 #include "net/GameSession.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <zlib.h>
 
 #include "base/EventListenerCustom.h"
 #include "base/Log.h"
+#include "base/ZipUtils.h"
 #include "net/ClientSocket.h"
 #include "net/NetCallbackDelegate.h"
 #include "net/NetEventHandler.h"
@@ -188,12 +190,22 @@ void GameSession::onPackage(unsigned short opcode, const char* data, int32_t len
     if (opcode & kCompressedBit) {
         opcode = static_cast<unsigned short>(opcode & ~kCompressedBit);
         if (length >= 3) {
-            const InflateResult result = inflateCapped(data, static_cast<size_t>(length), inflated);
-            if (result == InflateResult::TooBig)
+            // The first two bytes go through as they are; the rest is one zlib stream.
+            unsigned char* body = nullptr;
+            long bodyLength = 0;
+            const int result = kite::ZipUtils::inflateMemoryWithLimit(reinterpret_cast<const unsigned char*>(data + 2),
+                                                                      length - 2, &body, &bodyLength, kMaxInflated);
+            // A stream that failed may have inflated up to the cap first.
+            _inflatedThisPoll += result == Z_OK ? static_cast<size_t>(bodyLength) : kMaxInflated;
+            if (result == Z_MEM_ERROR)
                 kite::log("GameSession: compressed message of opcode 0x%04x dropped: it inflates past %zu bytes",
                           opcode, kMaxInflated);
-            if (result != InflateResult::Done)
+            if (result != Z_OK)
                 return;
+            inflated.reserve(static_cast<size_t>(bodyLength) + 2);
+            inflated.assign(data, data + 2);
+            inflated.insert(inflated.end(), body, body + bodyLength);
+            std::free(body);
             payload = inflated.data();
             payloadLength = static_cast<int32_t>(inflated.size());
         }
@@ -205,47 +217,6 @@ void GameSession::onPackage(unsigned short opcode, const char* data, int32_t len
         return;
     TransMsg message(payload, payloadLength);
     record->excute(message, opcode);
-}
-
-GameSession::InflateResult GameSession::inflateCapped(const char* data, size_t length, std::vector<char>& out)
-{
-    // The first two bytes go through as they are; the rest is one zlib stream, inflated once into
-    // a buffer that grows, and given up as soon as it passes the cap.
-    const size_t limit = kMaxInflated + 2;
-    size_t room = 4 * length < 3792 ? 3792 : 4 * length;
-    out.resize(room < limit + 1 ? room : limit + 1);
-    std::memcpy(out.data(), data, 2);
-    z_stream stream = {};
-    if (inflateInit(&stream) != Z_OK)
-        return InflateResult::Broken;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data + 2));
-    stream.avail_in = static_cast<uInt>(length - 2);
-    size_t have = 2;
-    InflateResult result = InflateResult::Broken;
-    for (;;) {
-        if (have == out.size()) {
-            if (have > limit) {
-                result = InflateResult::TooBig;
-                break;
-            }
-            out.resize(2 * have < limit + 1 ? 2 * have : limit + 1);
-        }
-        stream.next_out = reinterpret_cast<Bytef*>(out.data() + have);
-        stream.avail_out = static_cast<uInt>(out.size() - have);
-        const int status = inflate(&stream, Z_NO_FLUSH);
-        have = out.size() - stream.avail_out;
-        if (status == Z_STREAM_END) {
-            result = have > limit ? InflateResult::TooBig : InflateResult::Done;
-            break;
-        }
-        // Anything else, a stream cut short included, is broken.
-        if (status != Z_OK)
-            break;
-    }
-    inflateEnd(&stream);
-    _inflatedThisPoll += have;
-    out.resize(result == InflateResult::Done ? have : 0);
-    return result;
 }
 
 bool GameSession::wantsFrames() const

@@ -79,13 +79,6 @@ private:
     // Drops the socket; while a poll runs it is only closed, and deleted when the poll returns.
     void releaseSocket();
     void select(long sec, long usec);
-    enum class InflateResult
-    {
-        Done,
-        TooBig,
-        Broken,
-    };
-    InflateResult inflateCapped(const char* data, size_t length, std::vector<char>& out);
     void raiseEvent(const TransMsg& body);
     // Takes the poll listener out of the director's dispatcher, when it is still there.
     void removePollListener();

@@ -187,12 +187,18 @@ int ZipUtils::inflateMemoryWithHint(const unsigned char* in, long inLength, unsi
     return inflateCapped(in, inLength, out, outLength, outLengthHint, effectiveLimit());
 }
 
+int ZipUtils::inflateMemoryWithLimit(const unsigned char* in, long inLength, unsigned char** out, long* outLength,
+                                     std::size_t maxOutLength)
+{
+    const std::size_t limit = std::max<std::size_t>(std::min(maxOutLength, effectiveLimit()), 1);
+    return inflateCapped(in, inLength, out, outLength, kDefaultInflateBufferSize, limit);
+}
+
 long ZipUtils::inflateMemoryWithLimit(const unsigned char* in, long inLength, unsigned char** out,
                                       std::size_t maxOutLength)
 {
     long outLength = 0;
-    const std::size_t limit = std::max<std::size_t>(std::min(maxOutLength, effectiveLimit()), 1);
-    if (inflateCapped(in, inLength, out, &outLength, kDefaultInflateBufferSize, limit) != Z_OK) {
+    if (inflateMemoryWithLimit(in, inLength, out, &outLength, maxOutLength) != Z_OK) {
         if (out) {
             std::free(*out);
             *out = nullptr;

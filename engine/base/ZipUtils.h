@@ -28,6 +28,10 @@ public:
     // one still applies): longer output fails.
     static long inflateMemoryWithLimit(const unsigned char* in, long inLength, unsigned char** out,
                                        std::size_t maxOutLength);
+    // As above with zlib's result: Z_OK (*outLength the inflated length), Z_MEM_ERROR when the
+    // output would pass the ceiling, another error for a broken stream (*out null on any failure).
+    static int inflateMemoryWithLimit(const unsigned char* in, long inLength, unsigned char** out, long* outLength,
+                                      std::size_t maxOutLength);
 
     static bool isGZipBuffer(const unsigned char* buffer, long len);
     static bool isKTZBuffer(const unsigned char* buffer, long len);

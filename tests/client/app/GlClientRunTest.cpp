@@ -1,18 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
 #include <png.h>
 #include <sstream>
 #include <string>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include "support/ClosedPort.h"
 
 namespace {
 
@@ -30,44 +29,15 @@ int runClient(const std::string& args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A loopback port that takes connections and never answers: the launcher's check is still
-// waiting when these short runs end, so a failed update (which fails a headless run) never comes.
-class SilentPort
-{
-public:
-    SilentPort()
-    {
-        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (_fd >= 0 && ::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(_fd, 16) == 0 && ::getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            _port = ntohs(address.sin_port);
-    }
-    ~SilentPort()
-    {
-        if (_fd >= 0)
-            ::close(_fd);
-    }
-    SilentPort(const SilentPort&) = delete;
-    SilentPort& operator=(const SilentPort&) = delete;
-
-    int port() const { return _port; }
-
-private:
-    int _fd = -1;
-    int _port = 0;
-};
-
 // One run of a copy of the demo bundle, its update server silent, with a fresh writable folder
 // that also takes the screenshot; the folder goes when the run does.
 struct DemoRun
 {
     std::string dir = tempDir();
     std::string shot = dir + "/shot.png";
-    SilentPort silent;
+    // The launcher's check is still waiting when these short runs end, so a failed update (which
+    // fails a headless run) never comes.
+    kite::test::SilentPort silent;
 
     DemoRun()
     {

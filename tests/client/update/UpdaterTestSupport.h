@@ -12,6 +12,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/Scheduler.h"
 #include "base/UserDefault.h"
+#include "2d/Node.h"
 #include "platform/FileUtils.h"
 #include "runtime/Director.h"
 #include "support/BackendProcess.h"
@@ -91,6 +92,23 @@ public:
         updater->retain();
         held.emplace_back(updater, [](GameFileUtils* u) { u->release(); });
         return updater;
+    }
+
+    // A running node holding the updater, as a launcher does; leave() takes it off the stage, which
+    // tells the updater its owner is gone.
+    static Node* adopt(GameFileUtils* updater)
+    {
+        auto* owner = Node::create();
+        owner->retain();
+        owner->addChild(updater);
+        owner->onEnter();
+        return owner;
+    }
+    static void leave(Node* owner)
+    {
+        owner->onExit();
+        owner->removeAllChildren();
+        owner->release();
     }
 
     // Runs the main thread's posted functions until `done` holds or `seconds` pass.

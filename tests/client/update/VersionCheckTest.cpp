@@ -364,10 +364,7 @@ TEST_F(NetVersionCheck, AFrozenServerStallsOnlyTheWorker)
     shipVersion("1.0.0");
     auto backend = start("frozen");
     GameFileUtils* updater = makeUpdater(*backend, recorder);
-    auto* owner = kite::Node::create();
-    owner->retain();
-    owner->addChild(updater);
-    owner->onEnter();
+    auto* owner = adopt(updater);
     const auto holds = updater->getReferenceCount();
     updater->update();
     EXPECT_TRUE(updater->isBusy());
@@ -377,9 +374,7 @@ TEST_F(NetVersionCheck, AFrozenServerStallsOnlyTheWorker)
     EXPECT_TRUE(updater->isBusy()) << "still waiting on the server";
     EXPECT_TRUE(recorder->events.empty());
 
-    owner->onExit();
-    owner->removeAllChildren();
-    owner->release();
+    leave(owner);
     EXPECT_TRUE(pump([&] { return !updater->isBusy(); }, 20));
     settle();
     EXPECT_EQ(updater->getReferenceCount(), holds - 1) << "the owner's and the worker's holds are gone";
