@@ -2,8 +2,16 @@
 
 #include <new>
 
+#include "base/EventFocus.h"
+#include "base/EventKeyboard.h"
+#include "base/EventListenerKeyboard.h"
+#include "base/EventListenerTouchOneByOne.h"
+#include "platform/Touch.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
+#include "runtime/Director.h"
+#include "runtime/EventDispatcher.h"
+#include "ui/Layout.h"
 
 namespace kite::ui {
 
@@ -20,6 +28,82 @@ float ratio(float value, float parent)
 
 } // namespace
 
+// Moves the focus with the directional keys, starting from the widget it was last given.
+class Widget::FocusNavigationController
+{
+public:
+    ~FocusNavigationController() { removeKeyboardEventListener(); }
+
+    void enableFocusNavigation(bool enabled)
+    {
+        if (_enabled == enabled)
+            return;
+        _enabled = enabled;
+        if (enabled)
+            addKeyboardEventListener();
+        else
+            removeKeyboardEventListener();
+    }
+    void setFirstFocusedWidget(Widget* widget) { _firstFocusedWidget = widget; }
+    // The widget is not held: one that is going away must not be left behind.
+    void forget(Widget* widget)
+    {
+        if (_firstFocusedWidget == widget)
+            _firstFocusedWidget = nullptr;
+    }
+
+private:
+    void addKeyboardEventListener()
+    {
+        if (_keyboardListener)
+            return;
+        _keyboardListener = EventListenerKeyboard::create();
+        _keyboardListener->onKeyPressed = [this](EventKeyboard::KeyCode key, Event* event) {
+            onKeypadKeyPressed(key, event);
+        };
+        Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(_keyboardListener,
+                                                                                         _keyboardEventPriority);
+    }
+    void removeKeyboardEventListener()
+    {
+        if (!_keyboardListener)
+            return;
+        // The director may be gone already at process end; its dispatcher took the listener with it.
+        if (Director* director = Director::peekInstance())
+            director->getEventDispatcher()->removeEventListener(_keyboardListener);
+        _keyboardListener = nullptr;
+    }
+    void onKeypadKeyPressed(EventKeyboard::KeyCode key, Event* event)
+    {
+        (void)event;
+        if (!_enabled || !_firstFocusedWidget)
+            return;
+        FocusDirection direction;
+        switch (key) {
+        case EventKeyboard::KeyCode::KEY_DPAD_LEFT:
+            direction = FocusDirection::LEFT;
+            break;
+        case EventKeyboard::KeyCode::KEY_DPAD_RIGHT:
+            direction = FocusDirection::RIGHT;
+            break;
+        case EventKeyboard::KeyCode::KEY_DPAD_UP:
+            direction = FocusDirection::UP;
+            break;
+        case EventKeyboard::KeyCode::KEY_DPAD_DOWN:
+            direction = FocusDirection::DOWN;
+            break;
+        default:
+            return;
+        }
+        _firstFocusedWidget = _firstFocusedWidget->findNextFocusedWidget(direction, _firstFocusedWidget);
+    }
+
+    EventListenerKeyboard* _keyboardListener = nullptr;
+    Widget* _firstFocusedWidget = nullptr;
+    bool _enabled = false;
+    int _keyboardEventPriority = 1;
+};
+
 Widget* Widget::create()
 {
     return ktCreate(new (std::nothrow) Widget(), [](Widget* made) { return made->init(); });
@@ -29,8 +113,14 @@ Widget::Widget() = default;
 
 Widget::~Widget()
 {
-    if (_focusedWidget == this)
+    setTouchEnabled(false);
+    if (_focusedWidget == this) {
+        delete _focusNavigationController;
+        _focusNavigationController = nullptr;
         _focusedWidget = nullptr;
+    } else if (_focusNavigationController) {
+        _focusNavigationController->forget(this);
+    }
     for (auto& entry : _layoutParameters)
         entry.second->release();
     _layoutParameters.clear();
@@ -430,6 +520,7 @@ void Widget::copyProperties(Widget* model)
     setEnabled(model->isEnabled());
     setVisible(model->isVisible());
     setBright(model->isBright());
+    setTouchEnabled(model->isTouchEnabled());
     setLocalZOrder(model->getLocalZOrder());
     setTag(model->getTag());
     setName(model->getName());
@@ -466,18 +557,220 @@ void Widget::copyProperties(Widget* model)
         setLayoutParameter(entry.second->clone());
 }
 
+// ---- touch ----
+
+void Widget::setTouchEnabled(bool enabled)
+{
+    if (enabled == _touchEnabled)
+        return;
+    _touchEnabled = enabled;
+    if (_touchEnabled) {
+        _touchListener = EventListenerTouchOneByOne::create();
+        _touchListener->retain();
+        _touchListener->setSwallowTouches(true);
+        _touchListener->onTouchBegan = [this](Touch* touch, Event* event) { return onTouchBegan(touch, event); };
+        _touchListener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
+        _touchListener->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
+        _touchListener->onTouchCancelled = [this](Touch* touch, Event* event) { onTouchCancelled(touch, event); };
+        _eventDispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
+    } else {
+        _eventDispatcher->removeEventListener(_touchListener);
+        _touchListener->release();
+        _touchListener = nullptr;
+    }
+}
+
+void Widget::setSwallowTouches(bool swallow)
+{
+    if (_touchListener)
+        _touchListener->setSwallowTouches(swallow);
+}
+
+bool Widget::isSwallowTouches() const
+{
+    return _touchListener && _touchListener->isSwallowTouches();
+}
+
+void Widget::addTouchEventListener(Ref* target, LegacyTouchSelector selector)
+{
+    _legacyTouchTarget = target;
+    _legacyTouchSelector = selector;
+}
+
+bool Widget::hitTest(const Vec2& worldPoint)
+{
+    const Vec2 local = convertToNodeSpace(worldPoint);
+    return local.x >= 0.f && local.y >= 0.f && local.x <= _contentSize.width && local.y <= _contentSize.height;
+}
+
+bool Widget::isClippingParentContainsPoint(const Vec2& worldPoint)
+{
+    _affectByClipping = false;
+    Layout* clippingParent = nullptr;
+    for (Widget* parent = getWidgetParent(); parent; parent = parent->getWidgetParent()) {
+        auto* layout = dynamic_cast<Layout*>(parent);
+        if (layout && layout->isClippingEnabled()) {
+            _affectByClipping = true;
+            clippingParent = layout;
+            break;
+        }
+    }
+    if (!clippingParent)
+        return true;
+    if (!clippingParent->hitTest(worldPoint))
+        return false;
+    return clippingParent->isClippingParentContainsPoint(worldPoint);
+}
+
+Widget* Widget::getAncestorWidget(Node* node)
+{
+    for (Node* parent = node->getParent(); parent; parent = parent->getParent()) {
+        if (auto* widget = dynamic_cast<Widget*>(parent))
+            return widget;
+    }
+    return nullptr;
+}
+
+bool Widget::isAncestorsEnabled()
+{
+    for (Widget* ancestor = getAncestorWidget(this); ancestor; ancestor = getAncestorWidget(ancestor)) {
+        if (!ancestor->isEnabled())
+            return false;
+    }
+    return true;
+}
+
+bool Widget::isAncestorsVisible(Node* node)
+{
+    for (Node* parent = node->getParent(); parent; parent = parent->getParent()) {
+        if (!parent->isVisible())
+            return false;
+    }
+    return true;
+}
+
+bool Widget::onTouchBegan(Touch* touch, Event* event)
+{
+    (void)event;
+    _hit = false;
+    if (isVisible() && isEnabled() && isAncestorsEnabled() && isAncestorsVisible(this)) {
+        _touchBeganPosition = touch->getLocation();
+        _hit = hitTest(_touchBeganPosition) && isClippingParentContainsPoint(_touchBeganPosition);
+    }
+    if (!_hit)
+        return false;
+    setHighlighted(true);
+    if (_propagateTouchEvents) {
+        if (Widget* parent = getWidgetParent())
+            parent->interceptTouchEvent(TouchEventType::BEGAN, this, touch);
+    }
+    pushDownEvent();
+    return true;
+}
+
+void Widget::onTouchMoved(Touch* touch, Event* event)
+{
+    (void)event;
+    _touchMovePosition = touch->getLocation();
+    setHighlighted(hitTest(_touchMovePosition));
+    if (_propagateTouchEvents) {
+        if (Widget* parent = getWidgetParent())
+            parent->interceptTouchEvent(TouchEventType::MOVED, this, touch);
+    }
+    moveEvent();
+}
+
+void Widget::onTouchEnded(Touch* touch, Event* event)
+{
+    (void)event;
+    _touchEndPosition = touch->getLocation();
+    if (_propagateTouchEvents) {
+        if (Widget* parent = getWidgetParent())
+            parent->interceptTouchEvent(TouchEventType::ENDED, this, touch);
+    }
+    const bool highlighted = _highlight;
+    setHighlighted(false);
+    if (highlighted)
+        releaseUpEvent();
+    else
+        cancelUpEvent();
+}
+
+void Widget::onTouchCancelled(Touch* touch, Event* event)
+{
+    (void)touch;
+    (void)event;
+    setHighlighted(false);
+    cancelUpEvent();
+}
+
+void Widget::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch)
+{
+    if (Widget* parent = getWidgetParent())
+        parent->interceptTouchEvent(event, sender, touch);
+}
+
+void Widget::reportTouch(TouchEventType type)
+{
+    if (_touchCallback)
+        _touchCallback(this, type);
+    if (_legacyTouchTarget && _legacyTouchSelector)
+        (_legacyTouchTarget->*_legacyTouchSelector)(this, type);
+}
+
+// Each step keeps the widget alive: a listener may remove or release it.
+void Widget::pushDownEvent()
+{
+    retain();
+    reportTouch(TouchEventType::BEGAN);
+    release();
+}
+
+void Widget::moveEvent()
+{
+    retain();
+    reportTouch(TouchEventType::MOVED);
+    release();
+}
+
+void Widget::releaseUpEvent()
+{
+    retain();
+    reportTouch(TouchEventType::ENDED);
+    if (_clickCallback)
+        _clickCallback(this);
+    release();
+}
+
+void Widget::cancelUpEvent()
+{
+    retain();
+    reportTouch(TouchEventType::CANCELED);
+    release();
+}
+
 // ---- focus ----
 
 void Widget::setFocused(bool focus)
 {
     _focused = focus;
-    if (focus)
-        _focusedWidget = this;
+    if (!focus)
+        return;
+    _focusedWidget = this;
+    if (_focusNavigationController)
+        _focusNavigationController->setFirstFocusedWidget(this);
 }
 
 Widget* Widget::getCurrentFocusedWidget() const
 {
     return _focusedWidget;
+}
+
+void Widget::requestFocus()
+{
+    if (this == _focusedWidget)
+        return;
+    dispatchFocusEvent(_focusedWidget, this);
 }
 
 void Widget::onFocusChange(Widget* widgetLostFocus, Widget* widgetGetFocus)
@@ -486,6 +779,54 @@ void Widget::onFocusChange(Widget* widgetLostFocus, Widget* widgetGetFocus)
         widgetLostFocus->setFocused(false);
     if (widgetGetFocus)
         widgetGetFocus->setFocused(true);
+}
+
+void Widget::dispatchFocusEvent(Widget* widgetLoseFocus, Widget* widgetGetFocus)
+{
+    if (widgetLoseFocus && !widgetLoseFocus->isFocused())
+        widgetLoseFocus = _focusedWidget;
+    if (widgetGetFocus == widgetLoseFocus)
+        return;
+    if (widgetGetFocus && widgetGetFocus->_focusChangeCallback)
+        widgetGetFocus->_focusChangeCallback(widgetLoseFocus, widgetGetFocus);
+    if (widgetLoseFocus && widgetLoseFocus->_focusChangeCallback)
+        widgetLoseFocus->_focusChangeCallback(widgetLoseFocus, widgetGetFocus);
+    EventFocus event(widgetLoseFocus, widgetGetFocus);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+}
+
+Widget* Widget::findNextFocusedWidget(FocusDirection direction, Widget* current)
+{
+    if (_nextFocusCallback) {
+        Widget* next = _nextFocusCallback(direction);
+        if (next) {
+            dispatchFocusEvent(this, next);
+            return next;
+        }
+    }
+    auto* currentLayout = dynamic_cast<Layout*>(current);
+    if (!isFocused() && !currentLayout)
+        return current;
+    if (auto* parentLayout = dynamic_cast<Layout*>(getParent()))
+        return parentLayout->findNextFocusedWidget(direction, current);
+    if (currentLayout)
+        return currentLayout->findNextFocusedWidget(direction, current);
+    return current;
+}
+
+void Widget::enableDpadNavigation(bool enable)
+{
+    if (enable) {
+        if (!_focusNavigationController) {
+            _focusNavigationController = new FocusNavigationController();
+            if (_focusedWidget)
+                _focusNavigationController->setFirstFocusedWidget(_focusedWidget);
+        }
+        _focusNavigationController->enableFocusNavigation(true);
+    } else {
+        delete _focusNavigationController;
+        _focusNavigationController = nullptr;
+    }
 }
 
 } // namespace kite::ui

@@ -79,7 +79,10 @@ public:
     void setHighlighted(bool highlight);
 
     // ---- touch ----
+    virtual void setTouchEnabled(bool enabled);
     bool isTouchEnabled() const { return _touchEnabled; }
+    void setSwallowTouches(bool swallow);
+    bool isSwallowTouches() const;
     void setPropagateTouchEvents(bool propagate) { _propagateTouchEvents = propagate; }
     bool isPropagateTouchEvents() const { return _propagateTouchEvents; }
     void addTouchEventListener(const TouchCallback& callback) { _touchCallback = callback; }
@@ -90,6 +93,13 @@ public:
     const Vec2& getTouchBeganPosition() const { return _touchBeganPosition; }
     const Vec2& getTouchMovePosition() const { return _touchMovePosition; }
     const Vec2& getTouchEndPosition() const { return _touchEndPosition; }
+    virtual bool hitTest(const Vec2& worldPoint);
+    bool isClippingParentContainsPoint(const Vec2& worldPoint);
+    virtual bool onTouchBegan(Touch* touch, Event* event);
+    virtual void onTouchMoved(Touch* touch, Event* event);
+    virtual void onTouchEnded(Touch* touch, Event* event);
+    virtual void onTouchCancelled(Touch* touch, Event* event);
+    virtual void interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch);
 
     // ---- flipping and scale ----
     virtual void setFlippedX(bool flippedX);
@@ -162,10 +172,14 @@ public:
     void setFocused(bool focus);
     bool isFocusEnabled() const { return _focusEnabled; }
     void setFocusEnabled(bool enable) { _focusEnabled = enable; }
+    virtual Widget* findNextFocusedWidget(FocusDirection direction, Widget* current);
+    void requestFocus();
     Widget* getCurrentFocusedWidget() const;
+    static void enableDpadNavigation(bool enable);
     void setFocusChangeCallback(const FocusChangeCallback& callback) { _focusChangeCallback = callback; }
     void setNextFocusCallback(const NextFocusCallback& callback) { _nextFocusCallback = callback; }
     void onFocusChange(Widget* widgetLostFocus, Widget* widgetGetFocus);
+    void dispatchFocusEvent(Widget* widgetLoseFocus, Widget* widgetGetFocus);
 
     // ---- node ----
     std::string getDescription() const override;
@@ -185,15 +199,24 @@ protected:
     virtual void onPressStateChangedToNormal() {}
     virtual void onPressStateChangedToPressed() {}
     virtual void onPressStateChangedToDisabled() {}
+    virtual void releaseUpEvent();
+    virtual void cancelUpEvent();
     virtual void adaptRenderers() {}
     virtual Widget* createCloneInstance();
     virtual void copySpecialProperties(Widget* model) { (void)model; }
     virtual void copyClonedWidgetChildren(Widget* model);
 
+    void pushDownEvent();
+    void moveEvent();
+    // The touch callback, then the legacy selector.
+    void reportTouch(TouchEventType type);
     void copyProperties(Widget* model);
     void updateContentSizeWithTextureSize(const Size& size);
     // The size percent's parent: the widget parent, or the plain parent when that is no widget.
     Size parentSizeForPercent() const;
+    bool isAncestorsEnabled();
+    bool isAncestorsVisible(Node* node);
+    static Widget* getAncestorWidget(Node* node);
 
     FocusChangeCallback _focusChangeCallback;
     NextFocusCallback _nextFocusCallback;

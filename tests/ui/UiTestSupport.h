@@ -28,7 +28,10 @@ protected:
 class UiSceneFixture : public HeadlessDirectorFixture
 {
 protected:
-    UiSceneFixture(const char* name, int width, int height) : HeadlessDirectorFixture(name, width, height) {}
+    UiSceneFixture(const char* name, int width, int height)
+        : HeadlessDirectorFixture(name, width, height), _viewHeight(height)
+    {
+    }
 
     void SetUp() override
     {
@@ -37,6 +40,27 @@ protected:
         director->runWithScene(scene);
         director->mainLoop();
     }
+    void TearDown() override
+    {
+        intptr_t ids[] = {0};
+        float xs[] = {0};
+        float ys[] = {0};
+        view->handleTouchesCancel(1, ids, xs, ys);
+        HeadlessDirectorFixture::TearDown();
+    }
+    // Touches in scene points (origin bottom left), sent through the view as the platform does.
+    void send(void (GLView::*phase)(int, intptr_t[], float[], float[]), float x, float y)
+    {
+        float xs[] = {x};
+        float ys[] = {static_cast<float>(_viewHeight) - y};
+        intptr_t ids[] = {0};
+        (view->*phase)(1, ids, xs, ys);
+    }
+    void down(float x, float y) { send(&GLView::handleTouchesBegin, x, y); }
+    void move(float x, float y) { send(&GLView::handleTouchesMove, x, y); }
+    void up(float x, float y) { send(&GLView::handleTouchesEnd, x, y); }
+    void cancel(float x, float y) { send(&GLView::handleTouchesCancel, x, y); }
+
     // A running plain widget of a fixed size, anchored at its corner, as a parent for percent children.
     ui::Widget* runningParent(const Size& size)
     {
@@ -49,6 +73,9 @@ protected:
     }
 
     Scene* scene = nullptr;
+
+private:
+    int _viewHeight;
 };
 
 } // namespace kite::test

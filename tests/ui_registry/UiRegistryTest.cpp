@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include "2d/Node.h"
+#include "base/ObjectFactory.h"
+#include "support/HeadlessDirectorFixture.h"
+
+using namespace kite;
+
+namespace {
+
+// This program names no widget class: whatever it creates by name must have kept its registration
+// through the static link on its own.
+class GlUiRegistry : public test::HeadlessDirectorFixture
+{
+protected:
+    GlUiRegistry() : HeadlessDirectorFixture("ui-registry", 32, 32) {}
+};
+
+TEST_F(GlUiRegistry, LayoutIsCreatedByName)
+{
+    auto* node = dynamic_cast<Node*>(ObjectFactory::getInstance()->createObject("Layout"));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->getDescription(), "Layout");
+    EXPECT_EQ(node->getReferenceCount(), 1u) << "autoreleased, like every create";
+}
+
+} // namespace
