@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ui/LayoutParameter.h"
+
+namespace kite::ui {
+
+// Margin and gravity for the horizontal and vertical layouts.
+class LinearLayoutParameter : public LayoutParameter
+{
+public:
+    enum class LinearGravity
+    {
+        NONE = 0,
+        LEFT,
+        TOP,
+        RIGHT,
+        BOTTOM,
+        CENTER_VERTICAL,
+        CENTER_HORIZONTAL
+    };
+
+    static LinearLayoutParameter* create();
+
+    void setGravity(LinearGravity gravity) { _linearGravity = gravity; }
+    LinearGravity getGravity() const { return _linearGravity; }
+
+    LayoutParameter* createCloneInstance() override;
+    void copyProperties(LayoutParameter* model) override;
+
+protected:
+    LinearLayoutParameter() { _layoutParameterType = Type::LINEAR; }
+
+    LinearGravity _linearGravity = LinearGravity::NONE;
+};
+
+} // namespace kite::ui

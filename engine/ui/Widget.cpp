@@ -1,0 +1,491 @@
+#include "ui/Widget.h"
+
+#include <new>
+
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramState.h"
+
+namespace kite::ui {
+
+Widget* Widget::_focusedWidget = nullptr;
+Widget::FocusNavigationController* Widget::_focusNavigationController = nullptr;
+
+namespace {
+
+// Percent of a size, 0 where the parent has no extent.
+float ratio(float value, float parent)
+{
+    return parent > 0.f ? value / parent : 0.f;
+}
+
+} // namespace
+
+Widget* Widget::create()
+{
+    return ktCreate(new (std::nothrow) Widget(), [](Widget* made) { return made->init(); });
+}
+
+Widget::Widget() = default;
+
+Widget::~Widget()
+{
+    if (_focusedWidget == this)
+        _focusedWidget = nullptr;
+    for (auto& entry : _layoutParameters)
+        entry.second->release();
+    _layoutParameters.clear();
+}
+
+bool Widget::init()
+{
+    if (!ProtectedNode::init())
+        return false;
+    initRenderer();
+    setBright(true);
+    _focusChangeCallback = [this](Widget* lost, Widget* gained) { onFocusChange(lost, gained); };
+    _nextFocusCallback = nullptr;
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+    ignoreContentAdaptWithSize(true);
+    return true;
+}
+
+std::string Widget::getDescription() const
+{
+    return "Widget";
+}
+
+void Widget::onEnter()
+{
+    if (!_usingLayoutComponent)
+        updateSizeAndPosition();
+    ProtectedNode::onEnter();
+}
+
+void Widget::onExit()
+{
+    unscheduleUpdate();
+    ProtectedNode::onExit();
+}
+
+void Widget::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (!_visible)
+        return;
+    adaptRenderers();
+    ProtectedNode::visit(renderer, parentTransform, parentFlags);
+}
+
+Widget* Widget::getWidgetParent()
+{
+    return dynamic_cast<Widget*>(getParent());
+}
+
+Size Widget::parentSizeForPercent() const
+{
+    const Node* parent = getParent();
+    return parent ? parent->getContentSize() : Size::ZERO;
+}
+
+// ---- states ----
+
+void Widget::setEnabled(bool enabled)
+{
+    _enabled = enabled;
+}
+
+void Widget::setBright(bool bright)
+{
+    _bright = bright;
+    if (_bright) {
+        _brightStyle = BrightStyle::NONE;
+        setBrightStyle(BrightStyle::NORMAL);
+    } else {
+        onPressStateChangedToDisabled();
+    }
+}
+
+void Widget::setBrightStyle(BrightStyle style)
+{
+    if (_brightStyle == style)
+        return;
+    _brightStyle = style;
+    switch (_brightStyle) {
+    case BrightStyle::NORMAL:
+        onPressStateChangedToNormal();
+        break;
+    case BrightStyle::HIGHLIGHT:
+        onPressStateChangedToPressed();
+        break;
+    default:
+        break;
+    }
+}
+
+void Widget::setHighlighted(bool highlight)
+{
+    if (highlight == _highlight)
+        return;
+    _highlight = highlight;
+    if (_bright)
+        setBrightStyle(_highlight ? BrightStyle::HIGHLIGHT : BrightStyle::NORMAL);
+    else
+        onPressStateChangedToDisabled();
+}
+
+// ---- flipping and scale ----
+
+void Widget::setFlippedX(bool flippedX)
+{
+    const float scale = getScaleX();
+    _flippedX = flippedX;
+    setScaleX(scale);
+}
+
+void Widget::setFlippedY(bool flippedY)
+{
+    const float scale = getScaleY();
+    _flippedY = flippedY;
+    setScaleY(scale);
+}
+
+void Widget::setScaleX(float scaleX)
+{
+    ProtectedNode::setScaleX(_flippedX ? -scaleX : scaleX);
+}
+
+float Widget::getScaleX() const
+{
+    const float scale = ProtectedNode::getScaleX();
+    return _flippedX ? -scale : scale;
+}
+
+void Widget::setScaleY(float scaleY)
+{
+    ProtectedNode::setScaleY(_flippedY ? -scaleY : scaleY);
+}
+
+float Widget::getScaleY() const
+{
+    const float scale = ProtectedNode::getScaleY();
+    return _flippedY ? -scale : scale;
+}
+
+void Widget::setScale(float scale)
+{
+    setScaleX(scale);
+    setScaleY(scale);
+    setScaleZ(scale);
+}
+
+float Widget::getScale() const
+{
+    return getScaleX();
+}
+
+void Widget::setScale(float scaleX, float scaleY)
+{
+    setScaleX(scaleX);
+    setScaleY(scaleY);
+}
+
+// ---- position ----
+
+void Widget::setPosition(const Vec2& position)
+{
+    if (!_usingLayoutComponent && _running) {
+        if (Widget* parent = getWidgetParent()) {
+            const Size size = parent->getContentSize();
+            if (size.width <= 0.f || size.height <= 0.f)
+                _positionPercent = Vec2::ZERO;
+            else
+                _positionPercent = Vec2(position.x / size.width, position.y / size.height);
+        }
+    }
+    ProtectedNode::setPosition(position);
+}
+
+void Widget::setPositionPercent(const Vec2& percent)
+{
+    _positionPercent = percent;
+    if (_running) {
+        if (Widget* parent = getWidgetParent()) {
+            const Size size = parent->getContentSize();
+            setPosition(Vec2(size.width * percent.x, size.height * percent.y));
+        }
+    }
+}
+
+const Vec2& Widget::getPositionPercent()
+{
+    return _positionPercent;
+}
+
+void Widget::setPositionType(PositionType type)
+{
+    _positionType = type;
+}
+
+float Widget::getLeftBoundary() const
+{
+    return getPosition().x - getAnchorPoint().x * _contentSize.width;
+}
+
+float Widget::getRightBoundary() const
+{
+    return getLeftBoundary() + _contentSize.width;
+}
+
+float Widget::getBottomBoundary() const
+{
+    return getPosition().y - getAnchorPoint().y * _contentSize.height;
+}
+
+float Widget::getTopBoundary() const
+{
+    return getBottomBoundary() + _contentSize.height;
+}
+
+Vec2 Widget::getWorldPosition() const
+{
+    return convertToWorldSpace(Vec2(getAnchorPoint().x * _contentSize.width, getAnchorPoint().y * _contentSize.height));
+}
+
+// ---- size ----
+
+void Widget::setContentSize(const Size& contentSize)
+{
+    ProtectedNode::setContentSize(contentSize);
+    _customSize = contentSize;
+    if (!_unifySize && _ignoreSize)
+        _contentSize = getVirtualRendererSize();
+    if (!_usingLayoutComponent && _running) {
+        const Size parent = parentSizeForPercent();
+        _sizePercent = Vec2(ratio(_customSize.width, parent.width), ratio(_customSize.height, parent.height));
+    }
+    onSizeChanged();
+}
+
+void Widget::setSizePercent(const Vec2& percent)
+{
+    _sizePercent = percent;
+    Size size = _customSize;
+    if (_running) {
+        const Size parent = parentSizeForPercent();
+        size = Size(parent.width * percent.x, parent.height * percent.y);
+    }
+    setContentSize(_ignoreSize ? getVirtualRendererSize() : size);
+    _customSize = size;
+}
+
+void Widget::setSizeType(SizeType type)
+{
+    _sizeType = type;
+}
+
+const Vec2& Widget::getSizePercent()
+{
+    return _sizePercent;
+}
+
+void Widget::ignoreContentAdaptWithSize(bool ignore)
+{
+    if (_unifySize) {
+        setContentSize(_customSize);
+        return;
+    }
+    if (_ignoreSize == ignore)
+        return;
+    _ignoreSize = ignore;
+    setContentSize(_ignoreSize ? getVirtualRendererSize() : _customSize);
+}
+
+void Widget::updateContentSizeWithTextureSize(const Size& size)
+{
+    setContentSize(_unifySize || _ignoreSize ? size : _customSize);
+}
+
+void Widget::updateSizeAndPosition()
+{
+    updateSizeAndPosition(parentSizeForPercent());
+}
+
+void Widget::updateSizeAndPosition(const Size& parentSize)
+{
+    switch (_sizeType) {
+    case SizeType::ABSOLUTE:
+        setContentSize(_ignoreSize ? getVirtualRendererSize() : _customSize);
+        _sizePercent = Vec2(ratio(_customSize.width, parentSize.width), ratio(_customSize.height, parentSize.height));
+        break;
+    case SizeType::PERCENT: {
+        const Size size(parentSize.width * _sizePercent.x, parentSize.height * _sizePercent.y);
+        setContentSize(_ignoreSize ? getVirtualRendererSize() : size);
+        _customSize = size;
+        break;
+    }
+    }
+
+    Vec2 position = getPosition();
+    switch (_positionType) {
+    case PositionType::ABSOLUTE:
+        if (parentSize.width <= 0.f || parentSize.height <= 0.f)
+            _positionPercent = Vec2::ZERO;
+        else
+            _positionPercent = Vec2(position.x / parentSize.width, position.y / parentSize.height);
+        break;
+    case PositionType::PERCENT:
+        position = Vec2(parentSize.width * _positionPercent.x, parentSize.height * _positionPercent.y);
+        break;
+    }
+    setPosition(position);
+}
+
+void Widget::onSizeChanged()
+{
+    if (_usingLayoutComponent)
+        return;
+    for (ssize_t i = 0; i < _children.size(); ++i) {
+        if (auto* child = dynamic_cast<Widget*>(_children.at(i)))
+            child->updateSizeAndPosition(_contentSize);
+    }
+}
+
+// ---- renderers ----
+
+void Widget::updateChildrenDisplayedRGBA()
+{
+    setColor(getColor());
+    setOpacity(getOpacity());
+}
+
+GLProgramState* Widget::getNormalGLProgramState() const
+{
+    return GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+}
+
+GLProgramState* Widget::getGrayGLProgramState() const
+{
+    return GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_GRAYSCALE);
+}
+
+// ---- layout parameters ----
+
+void Widget::setLayoutParameter(LayoutParameter* parameter)
+{
+    if (!parameter)
+        return;
+    const LayoutParameter::Type type = parameter->getLayoutType();
+    auto found = _layoutParameters.find(type);
+    if (found == _layoutParameters.end()) {
+        parameter->retain();
+        _layoutParameters.emplace(type, parameter);
+    } else if (found->second != parameter) {
+        parameter->retain();
+        found->second->release();
+        found->second = parameter;
+    }
+    _layoutParameterType = type;
+}
+
+LayoutParameter* Widget::getLayoutParameter() const
+{
+    auto found = _layoutParameters.find(_layoutParameterType);
+    return found == _layoutParameters.end() ? nullptr : found->second;
+}
+
+// ---- cloning ----
+
+Widget* Widget::clone()
+{
+    Widget* made = createCloneInstance();
+    if (!made)
+        return nullptr;
+    made->copyProperties(this);
+    made->copyClonedWidgetChildren(this);
+    return made;
+}
+
+Widget* Widget::createCloneInstance()
+{
+    return Widget::create();
+}
+
+void Widget::copyClonedWidgetChildren(Widget* model)
+{
+    const auto& children = model->getChildren();
+    for (ssize_t i = 0; i < children.size(); ++i) {
+        auto* child = dynamic_cast<Widget*>(children.at(i));
+        if (!child)
+            continue;
+        Widget* copy = child->createCloneInstance();
+        if (!copy)
+            continue;
+        copy->copyProperties(child);
+        copy->copyClonedWidgetChildren(child);
+        addChild(copy);
+    }
+}
+
+void Widget::copyProperties(Widget* model)
+{
+    setEnabled(model->isEnabled());
+    setVisible(model->isVisible());
+    setBright(model->isBright());
+    setLocalZOrder(model->getLocalZOrder());
+    setTag(model->getTag());
+    setName(model->getName());
+    setActionTag(model->getActionTag());
+    _ignoreSize = model->_ignoreSize;
+    setContentSize(model->_contentSize);
+    _customSize = model->_customSize;
+    _sizeType = model->getSizeType();
+    _sizePercent = model->_sizePercent;
+    _positionType = model->_positionType;
+    _positionPercent = model->_positionPercent;
+    setPosition(model->getPosition());
+    setAnchorPoint(model->getAnchorPoint());
+    setScaleX(model->getScaleX());
+    setScaleY(model->getScaleY());
+    setRotation(model->getRotation());
+    setRotationSkewX(model->getRotationSkewX());
+    setRotationSkewY(model->getRotationSkewY());
+    setFlippedX(model->isFlippedX());
+    setFlippedY(model->isFlippedY());
+    setColor(model->getColor());
+    setOpacity(model->getOpacity());
+    _touchCallback = model->_touchCallback;
+    _legacyTouchTarget = model->_legacyTouchTarget;
+    _legacyTouchSelector = model->_legacyTouchSelector;
+    _clickCallback = model->_clickCallback;
+    setFocused(model->_focused);
+    setFocusEnabled(model->_focusEnabled);
+    _propagateTouchEvents = model->_propagateTouchEvents;
+
+    copySpecialProperties(model);
+
+    for (auto& entry : model->_layoutParameters)
+        setLayoutParameter(entry.second->clone());
+}
+
+// ---- focus ----
+
+void Widget::setFocused(bool focus)
+{
+    _focused = focus;
+    if (focus)
+        _focusedWidget = this;
+}
+
+Widget* Widget::getCurrentFocusedWidget() const
+{
+    return _focusedWidget;
+}
+
+void Widget::onFocusChange(Widget* widgetLostFocus, Widget* widgetGetFocus)
+{
+    if (widgetLostFocus)
+        widgetLostFocus->setFocused(false);
+    if (widgetGetFocus)
+        widgetGetFocus->setFocused(true);
+}
+
+} // namespace kite::ui
