@@ -21,6 +21,7 @@
 #include "ui/LinearVerticalLayoutManager.h"
 #include "ui/RelativeLayoutManager.h"
 #include "ui/RelativeLayoutParameter.h"
+#include "ui/Scale9Sprite.h"
 
 // The linker keeps an archive member only when something names it; a program that creates layouts
 // by name alone names nothing here. Every program linking kite_ui asks for this symbol
@@ -39,6 +40,7 @@ namespace {
 const ObjectFactory::TInfo s_layoutType("Layout", &Layout::createInstance);
 
 constexpr int kBackGroundColorZ = -2;
+constexpr int kBackGroundImageZ = -1;
 constexpr int kBackGroundTag = -1;
 // Stencil bits of the frame buffer, read at the first stencil clipping drawn; -1 until then.
 int s_stencilBits = -1;
@@ -215,6 +217,11 @@ void Layout::onSizeChanged()
         _colorLayer->setContentSize(_contentSize);
     if (_gradientLayer)
         _gradientLayer->setContentSize(_contentSize);
+    if (_backGroundImage) {
+        _backGroundImage->setPosition(Vec2(_contentSize.width / 2.f, _contentSize.height / 2.f));
+        if (_backGroundScale9Enabled)
+            _backGroundImage->setPreferredSize(_contentSize);
+    }
 }
 
 // ---- drawing and clipping ----
@@ -558,6 +565,80 @@ void Layout::setBackGroundColorVector(const Vec2& vector)
         _gradientLayer->setVector(vector);
 }
 
+void Layout::addBackGroundImage()
+{
+    _backGroundImage = Scale9Sprite::create();
+    _backGroundImage->setScale9Enabled(false);
+    addProtectedChild(_backGroundImage, kBackGroundImageZ, kBackGroundTag);
+    _backGroundImage->setPosition(Vec2(_contentSize.width / 2.f, _contentSize.height / 2.f));
+}
+
+void Layout::setBackGroundImage(const std::string& fileName, TextureResType type)
+{
+    if (fileName.empty())
+        return;
+    if (!_backGroundImage) {
+        addBackGroundImage();
+        _backGroundImage->setScale9Enabled(_backGroundScale9Enabled);
+    }
+    _backGroundImageFileName = fileName;
+    _backGroundImageTexType = type;
+    if (type == TextureResType::LOCAL)
+        _backGroundImage->initWithFile(fileName);
+    else
+        _backGroundImage->initWithSpriteFrameName(fileName);
+    if (_backGroundScale9Enabled)
+        _backGroundImage->setPreferredSize(_contentSize);
+    _backGroundImageTextureSize = _backGroundImage->getContentSize();
+    _backGroundImage->setPosition(Vec2(_contentSize.width / 2.f, _contentSize.height / 2.f));
+    _backGroundImage->setColor(_backGroundImageColor);
+    _backGroundImage->setOpacity(_backGroundImageOpacity);
+}
+
+void Layout::setBackGroundImageScale9Enabled(bool enabled)
+{
+    if (_backGroundScale9Enabled == enabled)
+        return;
+    _backGroundScale9Enabled = enabled;
+    if (!_backGroundImage) {
+        addBackGroundImage();
+        setBackGroundImage(_backGroundImageFileName, _backGroundImageTexType);
+    }
+    _backGroundImage->setScale9Enabled(_backGroundScale9Enabled);
+    setBackGroundImageCapInsets(_backGroundImageCapInsets);
+}
+
+void Layout::setBackGroundImageCapInsets(const Rect& capInsets)
+{
+    _backGroundImageCapInsets = capInsets;
+    if (_backGroundScale9Enabled && _backGroundImage)
+        _backGroundImage->setCapInsets(capInsets);
+}
+
+void Layout::setBackGroundImageColor(const Color3B& color)
+{
+    _backGroundImageColor = color;
+    if (_backGroundImage)
+        _backGroundImage->setColor(color);
+}
+
+void Layout::setBackGroundImageOpacity(uint8_t opacity)
+{
+    _backGroundImageOpacity = opacity;
+    if (_backGroundImage)
+        _backGroundImage->setOpacity(opacity);
+}
+
+void Layout::removeBackGroundImage()
+{
+    if (!_backGroundImage)
+        return;
+    removeProtectedChild(_backGroundImage, true);
+    _backGroundImage = nullptr;
+    _backGroundImageFileName.clear();
+    _backGroundImageTextureSize = Size::ZERO;
+}
+
 // ---- cloning ----
 
 Widget* Layout::createCloneInstance()
@@ -570,6 +651,9 @@ void Layout::copySpecialProperties(Widget* widget)
     auto* model = dynamic_cast<Layout*>(widget);
     if (!model)
         return;
+    setBackGroundImageScale9Enabled(model->_backGroundScale9Enabled);
+    setBackGroundImage(model->_backGroundImageFileName, model->_backGroundImageTexType);
+    setBackGroundImageCapInsets(model->_backGroundImageCapInsets);
     setBackGroundColorType(model->_colorType);
     setBackGroundColor(model->_color);
     setBackGroundColor(model->_gradientStartColor, model->_gradientEndColor);

@@ -17,6 +17,8 @@ class LayerGradient;
 
 namespace ui {
 
+class Scale9Sprite;
+
 // The container widget: places its children through the layout manager of its type, clips them to
 // its rectangle with the stencil buffer or the scissor box, and paints a colour or gradient behind
 // them. Anchored at its corner and keeping the size it is given.
@@ -76,6 +78,18 @@ public:
     uint8_t getBackGroundColorOpacity() const { return _colorOpacity; }
     void setBackGroundColorVector(const Vec2& vector);
     const Vec2& getBackGroundColorVector() const { return _gradientVector; }
+    // An empty name does nothing.
+    void setBackGroundImage(const std::string& fileName, TextureResType type = TextureResType::LOCAL);
+    void setBackGroundImageScale9Enabled(bool enabled);
+    bool isBackGroundImageScale9Enabled() const { return _backGroundScale9Enabled; }
+    void setBackGroundImageCapInsets(const Rect& capInsets);
+    const Rect& getBackGroundImageCapInsets() const { return _backGroundImageCapInsets; }
+    void setBackGroundImageColor(const Color3B& color);
+    const Color3B& getBackGroundImageColor() const { return _backGroundImageColor; }
+    void setBackGroundImageOpacity(uint8_t opacity);
+    uint8_t getBackGroundImageOpacity() const { return _backGroundImageOpacity; }
+    const Size& getBackGroundImageTextureSize() const { return _backGroundImageTextureSize; }
+    void removeBackGroundImage();
 
     // ---- focus ----
     void setLoopFocus(bool loop) { _loopFocus = loop; }
@@ -108,6 +122,7 @@ protected:
     void copySpecialProperties(Widget* model) override;
 
     void supplyTheLayoutParameterLackToChild(Widget* child);
+    void addBackGroundImage();
     void setStencilClippingSize();
     void stencilClippingVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
     void scissorClippingVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
@@ -139,7 +154,15 @@ protected:
     Size getLayoutAccumulatedSize() const;
 
     std::function<int(FocusDirection, Widget*)> _passFocusToChildCallback;
+    bool _backGroundScale9Enabled = false;
+    Scale9Sprite* _backGroundImage = nullptr;
+    std::string _backGroundImageFileName;
+    Rect _backGroundImageCapInsets;
     BackGroundColorType _colorType = BackGroundColorType::NONE;
+    TextureResType _backGroundImageTexType = TextureResType::LOCAL;
+    Size _backGroundImageTextureSize;
+    Color3B _backGroundImageColor = Color3B::WHITE;
+    uint8_t _backGroundImageOpacity = 255;
     LayerColor* _colorLayer = nullptr;
     LayerGradient* _gradientLayer = nullptr;
     Color3B _color = Color3B::WHITE;

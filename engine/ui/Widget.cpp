@@ -12,6 +12,7 @@
 #include "runtime/Director.h"
 #include "runtime/EventDispatcher.h"
 #include "ui/Layout.h"
+#include "ui/LayoutComponent.h"
 
 namespace kite::ui {
 
@@ -296,6 +297,13 @@ void Widget::setPosition(const Vec2& position)
 
 void Widget::setPositionPercent(const Vec2& percent)
 {
+    if (_usingLayoutComponent) {
+        LayoutComponent* component = getOrCreateLayoutComponent();
+        component->setPositionPercentX(percent.x);
+        component->setPositionPercentY(percent.y);
+        component->refreshLayout();
+        return;
+    }
     _positionPercent = percent;
     if (_running) {
         if (Widget* parent = getWidgetParent()) {
@@ -307,12 +315,26 @@ void Widget::setPositionPercent(const Vec2& percent)
 
 const Vec2& Widget::getPositionPercent()
 {
+    if (_usingLayoutComponent) {
+        LayoutComponent* component = getOrCreateLayoutComponent();
+        _positionPercent = Vec2(component->getPositionPercentX(), component->getPositionPercentY());
+    }
     return _positionPercent;
 }
 
 void Widget::setPositionType(PositionType type)
 {
     _positionType = type;
+    if (_usingLayoutComponent) {
+        LayoutComponent* component = getOrCreateLayoutComponent();
+        component->setPositionPercentXEnabled(type != PositionType::ABSOLUTE);
+        component->setPositionPercentYEnabled(type != PositionType::ABSOLUTE);
+    }
+}
+
+LayoutComponent* Widget::getOrCreateLayoutComponent()
+{
+    return LayoutComponent::bindLayoutComponent(this);
 }
 
 float Widget::getLeftBoundary() const
@@ -357,6 +379,13 @@ void Widget::setContentSize(const Size& contentSize)
 
 void Widget::setSizePercent(const Vec2& percent)
 {
+    if (_usingLayoutComponent) {
+        LayoutComponent* component = getOrCreateLayoutComponent();
+        component->setUsingPercentContentSize(true);
+        component->setPercentContentSize(percent);
+        component->refreshLayout();
+        return;
+    }
     _sizePercent = percent;
     Size size = _customSize;
     if (_running) {
@@ -370,10 +399,14 @@ void Widget::setSizePercent(const Vec2& percent)
 void Widget::setSizeType(SizeType type)
 {
     _sizeType = type;
+    if (_usingLayoutComponent)
+        getOrCreateLayoutComponent()->setUsingPercentContentSize(_sizeType == SizeType::PERCENT);
 }
 
 const Vec2& Widget::getSizePercent()
 {
+    if (_usingLayoutComponent)
+        _sizePercent = getOrCreateLayoutComponent()->getPercentContentSize();
     return _sizePercent;
 }
 

@@ -20,6 +20,8 @@ namespace ui {
 // The base of every widget: sizes and positions that can follow the parent's size, content that
 // adapts to the widget's renderer, flipping, enabled and highlight states, touches, keyboard focus
 // and the layout parameters its container reads.
+class LayoutComponent;
+
 class Widget : public ProtectedNode, public LayoutParameterProtocol
 {
 public:
@@ -142,6 +144,8 @@ public:
     void updateSizeAndPosition(const Size& parentSize);
     void setUnifySizeEnabled(bool enabled) { _unifySize = enabled; }
     bool isUnifySizeEnabled() const { return _unifySize; }
+    // The node's layout component, made and added when it has none.
+    LayoutComponent* getOrCreateLayoutComponent();
     void setLayoutComponentEnabled(bool enabled) { _usingLayoutComponent = enabled; }
     bool isLayoutComponentEnabled() const { return _usingLayoutComponent; }
 

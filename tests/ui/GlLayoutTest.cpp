@@ -149,6 +149,54 @@ TEST_F(GlLayoutTest, SolidBackgroundDrawsBehindTheChildren)
     EXPECT_EQ(colourAt(150, 150), "black");
 }
 
+const std::string kUi = std::string(KITE_TEST_FIXTURES) + "/ui/";
+
+TEST_F(GlLayoutTest, BackgroundImageIsCentredAndStretchedWhenNineSliced)
+{
+    Layout* layout = Layout::create();
+    layout->setContentSize(Size(200, 100));
+    layout->setPosition(Vec2(20, 20));
+    layout->setBackGroundImage(kUi + "solid-100x40.png");
+    EXPECT_EQ(layout->getBackGroundImageTextureSize(), Size(100, 40));
+    scene->addChild(layout);
+    director->mainLoop();
+    // Unsliced: its own 100 × 40, centred at (120, 70).
+    EXPECT_EQ(colourAt(120, 70), "blue");
+    EXPECT_EQ(colourAt(80, 70), "blue");
+    EXPECT_EQ(colourAt(60, 70), "black");
+    EXPECT_EQ(colourAt(120, 100), "black");
+
+    // Nine-sliced, the image takes the layout's size from the next size change on.
+    layout->setBackGroundImageScale9Enabled(true);
+    layout->setContentSize(Size(200, 100));
+    director->mainLoop();
+    EXPECT_EQ(colourAt(30, 30), "blue");
+    EXPECT_EQ(colourAt(210, 110), "blue");
+    EXPECT_EQ(colourAt(230, 70), "black");
+
+    layout->setContentSize(Size(100, 50));
+    director->mainLoop();
+    EXPECT_EQ(colourAt(110, 60), "blue");
+    EXPECT_EQ(colourAt(170, 60), "black");
+
+    layout->removeBackGroundImage();
+    EXPECT_EQ(layout->getBackGroundImageTextureSize(), Size::ZERO);
+    director->mainLoop();
+    EXPECT_EQ(colourAt(50, 50), "black");
+}
+
+TEST_F(GlLayoutTest, NineSlicingBeforeAnyImageMakesAnEmptyImageNode)
+{
+    Layout* layout = Layout::create();
+    layout->setContentSize(Size(50, 50));
+    layout->setBackGroundImageScale9Enabled(true);
+    Node* image = layout->getProtectedChildByTag(-1);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->getLocalZOrder(), -1);
+    EXPECT_EQ(layout->getBackGroundImageTextureSize(), Size::ZERO);
+    EXPECT_EQ(image->getContentSize(), Size::ZERO);
+}
+
 struct ClipRectCase
 {
     Vec2 innerAt;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "2d/Sprite.h"
+#include "ui/LayoutComponent.h"
 #include "ui/LinearLayoutParameter.h"
 #include "ui/RelativeLayoutParameter.h"
 #include "ui/UiTestSupport.h"
@@ -205,6 +206,30 @@ TEST_F(GlWidgetEdges, Table)
         SCOPED_TRACE(edge.name);
         edge.run(this, scene);
     }
+}
+
+TEST_F(GlWidgetTest, WithTheLayoutComponentFlagPercentsGoThroughTheComponent)
+{
+    Widget* parent = runningParent(Size(400, 200));
+    Widget* child = Widget::create();
+    child->ignoreContentAdaptWithSize(false);
+    child->setAnchorPoint(Vec2::ZERO);
+    parent->addChild(child);
+    child->setLayoutComponentEnabled(true);
+    child->setSizeType(Widget::SizeType::PERCENT);
+    child->setSizePercent(Vec2(0.5f, 0.25f));
+    child->setPositionType(Widget::PositionType::PERCENT);
+    child->setPositionPercent(Vec2(0.25f, 0.5f));
+
+    LayoutComponent* component = child->getOrCreateLayoutComponent();
+    EXPECT_EQ(child->getComponent("__ui_layout"), component);
+    EXPECT_TRUE(component->getUsingPercentContentSize());
+    EXPECT_TRUE(component->isPositionPercentXEnabled());
+    expectSize(child->getContentSize(), 200, 50);
+    expectPoint(child->getPosition(), Vec2(100, 100));
+    expectPoint(child->getSizePercent(), Vec2(0.5f, 0.25f));
+    component->setPositionPercentX(0.75f);
+    expectPoint(child->getPositionPercent(), Vec2(0.75f, 0.5f));
 }
 
 TEST_F(GlWidgetTest, LayoutParameterTableKeepsOnePerTypeAndCurrentType)

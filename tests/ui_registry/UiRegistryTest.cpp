@@ -16,12 +16,15 @@ protected:
     GlUiRegistry() : HeadlessDirectorFixture("ui-registry", 32, 32) {}
 };
 
-TEST_F(GlUiRegistry, LayoutIsCreatedByName)
+TEST_F(GlUiRegistry, WidgetsAreCreatedByName)
 {
-    auto* node = dynamic_cast<Node*>(ObjectFactory::getInstance()->createObject("Layout"));
-    ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->getDescription(), "Layout");
-    EXPECT_EQ(node->getReferenceCount(), 1u) << "autoreleased, like every create";
+    for (const char* name : {"Layout", "ImageView"}) {
+        SCOPED_TRACE(name);
+        auto* node = dynamic_cast<Node*>(ObjectFactory::getInstance()->createObject(name));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->getDescription(), name);
+        EXPECT_EQ(node->getReferenceCount(), 1u) << "autoreleased, like every create";
+    }
 }
 
 } // namespace
