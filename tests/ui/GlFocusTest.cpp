@@ -188,6 +188,8 @@ TEST_F(GlFocusTest, DestroyedWidgetsAreForgotten)
     EXPECT_EQ(log, (Log{"declined", "kept", "event A>D"}));
     EXPECT_EQ(a->getCurrentFocusedWidget(), a);
     decliner->release();
+    // Drains the autorelease pool: the decliner is gone now.
+    director->mainLoop();
     log.clear();
     // Under ASan a dangling start would fail here.
     press(EventKeyboard::KeyCode::KEY_DPAD_RIGHT);

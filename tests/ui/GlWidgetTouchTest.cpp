@@ -227,6 +227,8 @@ TEST_F(GlWidgetTouchTest, RemovingTheWidgetDuringEndedStillClicks)
         // Under ASan a freed widget fails here.
         clickSawLiveWidget = static_cast<Widget*>(sender)->getName() == "button";
     });
+    // Drains the autorelease pool, so that the scene holds the only reference.
+    director->mainLoop();
     down(150, 150);
     up(150, 150);
     EXPECT_TRUE(clickSawLiveWidget);
