@@ -9,6 +9,7 @@
 #include "base/ScriptEngineManager.h"
 #include "game/AppFacade.h"
 #include "game/StartUpCommand.h"
+#include "lua/bind/ui/LuaManualUi.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaStack.h"
 #include "lua/LuaTcpNetManual.h"
@@ -115,10 +116,11 @@ bool AppDelegate::applicationDidFinishLaunching()
                      traceback.empty() ? "" : "\n");
     });
 
-    // The audio, editor and UI classes come with the engine's own modules; the network module
-    // (luasocket, WebSocket) is the optional one there is.
+    // The optional modules in their order: network (luasocket, WebSocket), then UI; the audio and
+    // editor classes come with the engine's own modules.
     step("lua_modules");
     register_network_module(stack->luaState());
+    register_ui_moudle(stack->luaState());
 
     step("script_key");
     stack->setXXTEAKeyAndSign(ScriptKey::key(), ScriptKey::keyLength(), ScriptKey::sign(), ScriptKey::signLength());

@@ -348,6 +348,8 @@ TEST(LuaBindingsManifest, EqualsTheLiveClassTables)
     lua_settop(L, 0);
     register_all_kite_experimental(L);
     lua_settop(L, 0);
+    register_all_kite_ui(L);
+    lua_settop(L, 0);
     // The functions of a class table: what tolua_function stored, not the metamethods nor the
     // collector tolua keeps for classes that Lua owns.
     luaL_dostring(L, "function functionsOf(t) local names = {} "

@@ -21,6 +21,7 @@
 #include "game/AppFacade.h"
 #include "game/BaseMediator.h"
 #include "game/FacadeNetEventHandler.h"
+#include "lua/bind/ui/LuaManualUi.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaStack.h"
 #include "lua/LuaTcpNetManual.h"
@@ -271,6 +272,7 @@ protected:
         luaopen_utf8(L);
         lua_pop(L, 1);
         tolua_TcpNetManual_open(L);
+        register_ui_moudle(L);
         openNativeProbes(L);
         ASSERT_EQ(stack->getErrorCount(), 0u);
         engine->executeString(kPrelude);

@@ -184,6 +184,24 @@ TEST_F(GlScale9SpriteTest, GreyStateDrawsLuminanceUntilTheSlicesAreRebuilt)
     expectNineGrid("after new insets", same);
 }
 
+TEST_F(GlScale9SpriteTest, ColourReachesTheSlicesAndSurvivesReslicing)
+{
+    // The white bottom-left cell takes the node's colour; new slices take it again.
+    Scale9Sprite* sprite = Scale9Sprite::create(kUi + "nine.png");
+    ASSERT_NE(sprite, nullptr);
+    sprite->setContentSize(Size(90, 60));
+    sprite->setColor(Color3B(0, 128, 255));
+    show(sprite, 20, 20);
+    EXPECT_TRUE(near(pixelFromBottom(25, 25), Color3B(0, 128, 255))) << describe(pixelFromBottom(25, 25));
+    sprite->setCapInsets(Rect(10, 10, 10, 10));
+    director->mainLoop();
+    EXPECT_TRUE(near(pixelFromBottom(25, 25), Color3B(0, 128, 255))) << describe(pixelFromBottom(25, 25));
+    // Without slicing the whole picture takes it too.
+    sprite->setScale9Enabled(false);
+    director->mainLoop();
+    EXPECT_TRUE(near(pixelFromBottom(55, 36), Color3B(0, 128, 255))) << describe(pixelFromBottom(55, 36));
+}
+
 TEST_F(GlScale9SpriteTest, ZeroCentreDrawsTheCornersTouchingAndNoCentre)
 {
     // A centre of 0 x 0: left 10, right 20, top 10, bottom 20, and nothing to stretch.

@@ -1,0 +1,228 @@
+#include "lua/bind/ui/LuaManualUi.h"
+
+#include "lua/bind/LuaManualSupport.h"
+
+#include "base/EventListenerFocus.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaStack.h"
+#include "lua/core/ScriptHandlerMgr.h"
+#include "lua/core/ToluaFix.h"
+#include "lua/bind/LuaModules.h"
+#include "ui/LayoutParameter.h"
+#include "ui/Margin.h"
+#include "ui/Widget.h"
+
+using namespace kite;
+using namespace kite::lua_manual;
+using HandlerType = ScriptHandlerMgr::HandlerType;
+
+namespace {
+
+LuaStack* engineStack()
+{
+    LuaEngine* engine = LuaEngine::peekInstance();
+    return engine ? engine->getLuaStack() : nullptr;
+}
+
+// ---- widget listeners ----
+
+// The function at index 2 as a handler id that lives until the widget dies.
+int widgetHandler(lua_State* L, ui::Widget* widget)
+{
+    const int handler = toluafix_ref_function(L, 2, 0);
+    ScriptHandlerMgr::getInstance()->addCustomHandler(widget, handler);
+    return handler;
+}
+
+int widgetAddTouchEventListener(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc != 1)
+        return luaL_error(L,
+                          "'addTouchEventListener' function of Widget has wrong number of arguments: %d, was "
+                          "expecting %d\n",
+                          argc, 1);
+    ui::Widget* widget = selfOrRaise<ui::Widget>(L, "ktui.Widget", "tolua_kite_ui_Widget_addTouchEventListener");
+    const int handler = widgetHandler(L, widget);
+    widget->addTouchEventListener([handler](Ref* sender, ui::Widget::TouchEventType type) {
+        LuaStack* stack = engineStack();
+        if (!stack)
+            return;
+        stack->pushObject(sender, "kt.Ref");
+        stack->pushInt(static_cast<int>(type));
+        stack->executeFunctionByHandler(handler, 2);
+        stack->clean();
+    });
+    return 0;
+}
+
+int widgetAddClickEventListener(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc != 1)
+        return luaL_error(L,
+                          "'addClickEventListener' function of Widget has wrong number of arguments: %d, was "
+                          "expecting %d\n",
+                          argc, 1);
+    ui::Widget* widget = selfOrRaise<ui::Widget>(L, "ktui.Widget", "tolua_kite_ui_Widget_addClickEventListener");
+    const int handler = widgetHandler(L, widget);
+    widget->addClickEventListener([handler](Ref* sender) {
+        LuaStack* stack = engineStack();
+        if (!stack)
+            return;
+        stack->pushObject(sender, "kt.Ref");
+        stack->executeFunctionByHandler(handler, 1);
+        stack->clean();
+    });
+    return 0;
+}
+
+// ---- margins ----
+
+// A field of the margin table; nil and non-numbers read 0.
+float marginField(lua_State* L, int table, const char* name)
+{
+    lua_getfield(L, table, name);
+    const float value = static_cast<float>(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+    return value;
+}
+
+int layoutParameterSetMargin(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc != 1)
+        return luaL_error(L,
+                          "'setMargin' function of LayoutParameter has wrong number of arguments: %d, was "
+                          "expecting %d\n",
+                          argc, 1);
+    ui::LayoutParameter* parameter =
+        selfOrRaise<ui::LayoutParameter>(L, "ktui.LayoutParameter", "tolua_kite_ui_LayoutParameter_setMargin");
+    const float left = marginField(L, 2, "left");
+    const float top = marginField(L, 2, "top");
+    const float right = marginField(L, 2, "right");
+    const float bottom = marginField(L, 2, "bottom");
+    parameter->setMargin(ui::Margin(left, top, right, bottom));
+    return 0;
+}
+
+int layoutParameterGetMargin(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc != 0)
+        return luaL_error(L,
+                          "'getMargin' function of LayoutParameter has wrong number of arguments: %d, was "
+                          "expecting %d\n",
+                          argc, 0);
+    ui::LayoutParameter* parameter =
+        selfOrRaise<ui::LayoutParameter>(L, "ktui.LayoutParameter", "tolua_kite_ui_LayoutParameter_getMargin");
+    const ui::Margin& margin = parameter->getMargin();
+    lua_newtable(L);
+    lua_pushnumber(L, margin.left);
+    lua_setfield(L, -2, "left");
+    lua_pushnumber(L, margin.top);
+    lua_setfield(L, -2, "top");
+    lua_pushnumber(L, margin.right);
+    lua_setfield(L, -2, "right");
+    lua_pushnumber(L, margin.bottom);
+    lua_setfield(L, -2, "bottom");
+    return 1;
+}
+
+// ---- focus listener ----
+
+// A focus-change callback that calls the Lua function of the handler id with the widget that lost
+// the focus and the one that got it (nil for none).
+std::function<void(ui::Widget*, ui::Widget*)> focusCallback(int handler)
+{
+    return [handler](ui::Widget* lost, ui::Widget* gained) {
+        LuaStack* stack = engineStack();
+        if (!stack)
+            return;
+        lua_State* L = stack->luaState();
+        object_to_luaval<ui::Widget>(L, "ktui.Widget", lost);
+        object_to_luaval<ui::Widget>(L, "ktui.Widget", gained);
+        stack->executeFunctionByHandler(handler, 2);
+        stack->clean();
+    };
+}
+
+int focusListenerCreate(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc != 0)
+        return luaL_error(L, kCountError, "kt.EventListenerFocus:create", argc, 0);
+    EventListenerFocus* listener = EventListenerFocus::create();
+    if (!listener)
+        return 0;
+    object_to_luaval<EventListenerFocus>(L, "kt.EventListenerFocus", listener);
+    return 1;
+}
+
+int focusListenerRegisterScriptHandler(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc != 1)
+        return luaL_error(L, kCountError, "kt.EventListenerFocus:registerScriptHandler", argc, 1);
+    EventListenerFocus* listener = selfOrRaise<EventListenerFocus>(
+        L, "kt.EventListenerFocus", "tolua_kite_EventListenerFocus_registerScriptHandler");
+    const int handler = toluafix_ref_function(L, 2, 0);
+    ScriptHandlerMgr::getInstance()->addObjectHandler(listener, handler, HandlerType::FocusListener);
+    listener->onFocusChanged = focusCallback(handler);
+    return 0;
+}
+
+int focusListenerClone(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc != 0)
+        return luaL_error(L, kCountError, "kt.EventListenerFocus:clone", argc, 0);
+    EventListenerFocus* listener =
+        selfOrRaise<EventListenerFocus>(L, "kt.EventListenerFocus", "tolua_kite_EventListenerFocus_clone");
+    EventListenerFocus* copy = EventListenerFocus::create();
+    if (!copy)
+        return 0;
+    const int handler = ScriptHandlerMgr::getInstance()->getObjectHandler(listener, HandlerType::FocusListener);
+    if (handler != 0) {
+        // A second id of the same function, so the copy outlives the first listener's handler.
+        if (LuaEngine* engine = LuaEngine::peekInstance()) {
+            const int copyHandler = engine->reallocateScriptHandler(handler);
+            ScriptHandlerMgr::getInstance()->addObjectHandler(copy, copyHandler, HandlerType::FocusListener);
+            copy->onFocusChanged = focusCallback(copyHandler);
+        }
+    }
+    object_to_luaval<EventListenerFocus>(L, "kt.EventListenerFocus", copy);
+    return 1;
+}
+
+} // namespace
+
+int register_all_kite_ui_manual(lua_State* L)
+{
+    if (!L)
+        return 0;
+    const luaL_Reg widget[] = {{"addTouchEventListener", widgetAddTouchEventListener},
+                               {"addClickEventListener", widgetAddClickEventListener},
+                               {nullptr, nullptr}};
+    addFunctions(L, "ktui.Widget", widget);
+    const luaL_Reg parameter[] = {
+        {"setMargin", layoutParameterSetMargin}, {"getMargin", layoutParameterGetMargin}, {nullptr, nullptr}};
+    addFunctions(L, "ktui.LayoutParameter", parameter);
+    return 0;
+}
+
+int register_ui_moudle(lua_State* L)
+{
+    lua_getglobal(L, "_G");
+    if (lua_istable(L, -1)) {
+        register_all_kite_ui(L);
+        register_all_kite_ui_manual(L);
+    }
+    lua_pop(L, 1);
+    const luaL_Reg focus[] = {{"create", focusListenerCreate},
+                              {"registerScriptHandler", focusListenerRegisterScriptHandler},
+                              {"clone", focusListenerClone},
+                              {nullptr, nullptr}};
+    addFunctions(L, "kt.EventListenerFocus", focus);
+    return 1;
+}
