@@ -11,6 +11,7 @@
 #include "game/StartUpCommand.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaStack.h"
+#include "lua/bind/audio/LuaManualAudio.h"
 #include "lua/LuaTcpNetManual.h"
 #include "lua/services/LuaWebSocket.h"
 #include "lua/core/ScriptKey.h"
@@ -36,6 +37,34 @@ void step(const char* name)
 {
     if (stepObserver())
         stepObserver()(name);
+}
+
+std::function<void(const char*)>& luaModuleObserver()
+{
+    static std::function<void(const char*)> observer;
+    return observer;
+}
+
+// The optional Lua modules, in the order they open: audio, network, editor data, user interface,
+// audio engine. The editor data and user-interface rows go between the network and the audio engine.
+struct LuaModule
+{
+    const char* name;
+    int (*open)(lua_State*);
+};
+const LuaModule kLuaModules[] = {
+    {"register_kiteaudio_module", register_kiteaudio_module},
+    {"register_network_module", register_network_module},
+    {"register_audioengine_module", register_audioengine_module},
+};
+
+void openLuaModules(lua_State* L)
+{
+    for (const LuaModule& module : kLuaModules) {
+        if (luaModuleObserver())
+            luaModuleObserver()(module.name);
+        module.open(L);
+    }
 }
 
 void openGameLuaLibraries(lua_State* L)
@@ -81,6 +110,11 @@ void AppDelegate::setStepObserver(std::function<void(const char*)> observer)
     stepObserver() = std::move(observer);
 }
 
+void AppDelegate::setLuaModuleObserver(std::function<void(const char*)> observer)
+{
+    luaModuleObserver() = std::move(observer);
+}
+
 void AppDelegate::initGLContextAttrs()
 {
     GLContextAttrs attrs = {8, 8, 8, 8, 24, 8};
@@ -115,10 +149,8 @@ bool AppDelegate::applicationDidFinishLaunching()
                      traceback.empty() ? "" : "\n");
     });
 
-    // The audio, editor and UI classes come with the engine's own modules; the network module
-    // (luasocket, WebSocket) is the optional one there is.
     step("lua_modules");
-    register_network_module(stack->luaState());
+    openLuaModules(stack->luaState());
 
     step("script_key");
     stack->setXXTEAKeyAndSign(ScriptKey::key(), ScriptKey::keyLength(), ScriptKey::sign(), ScriptKey::signLength());

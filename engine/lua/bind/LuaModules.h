@@ -6,3 +6,6 @@ struct lua_State;
 // table with its classes and returns 1. A Lua stack runs these two by default.
 int register_all_kite(lua_State* L);
 int register_all_kite_experimental(lua_State* L);
+// Opened with the client's optional modules (lua/bind/audio/LuaManualAudio.h).
+int register_all_kite_audio(lua_State* L);
+int register_all_kite_audioengine(lua_State* L);
