@@ -216,8 +216,37 @@ TEST(LuaManualNamesTest, SixtyFourBitQuestionsAnswerTrueOnThePhonePlatform)
     lua_close(L);
 }
 
+// The ktexp additions replace the generated functions of the same names, and go nowhere without the module.
+TEST(LuaManualNamesTest, ExperimentalAdditionsReplaceTheGeneratedFunctions)
+{
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    EXPECT_EQ(register_all_kite_experimental_manual(L), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
+    lua_getglobal(L, "ktexp");
+    EXPECT_TRUE(lua_isnil(L, -1)) << "no class table made";
+    lua_settop(L, 0);
+    register_all_kite_experimental(L);
+    lua_settop(L, 0);
+    const std::vector<std::pair<std::string, std::string>> replaced = {{"ktexp.TMXLayer", "getTileGIDAt"},
+                                                                       {"ktexp.SpritePolygon", "create"}};
+    std::vector<const void*> generated;
+    for (const auto& [luaType, name] : replaced) {
+        generated.push_back(rawFunction(L, luaType, name));
+        EXPECT_NE(generated.back(), nullptr) << luaType << ":" << name;
+    }
+    register_all_kite_experimental_manual(L);
+    for (size_t i = 0; i < replaced.size(); ++i) {
+        const void* now = rawFunction(L, replaced[i].first, replaced[i].second);
+        EXPECT_NE(now, nullptr);
+        EXPECT_NE(now, generated[i]) << replaced[i].first << ":" << replaced[i].second;
+    }
+    lua_close(L);
+}
+
 TEST(LuaManualNamesTest, RegistrationWithoutAStateDoesNothing)
 {
+    EXPECT_EQ(register_all_kite_experimental_manual(nullptr), 0);
     EXPECT_EQ(register_all_kite_manual(nullptr), 0);
     EXPECT_EQ(register_all_kite_module_manual(nullptr), 0);
     EXPECT_EQ(register_all_kite_math_manual(nullptr), 0);
