@@ -7,7 +7,8 @@ set(KITE_BINDGEN_CONFIGS
   ${KITE_BINDGEN_DIR}/kite.bindings
   ${KITE_BINDGEN_DIR}/kite_experimental.bindings
   ${KITE_BINDGEN_DIR}/kite_audio.bindings
-  ${KITE_BINDGEN_DIR}/kite_audioengine.bindings)
+  ${KITE_BINDGEN_DIR}/kite_audioengine.bindings
+  ${KITE_BINDGEN_DIR}/kite_deprecated.bindings)
 set(KITE_BINDGEN_SCRIPTS
   ${KITE_BINDGEN_DIR}/bindgen.py
   ${KITE_BINDGEN_DIR}/bindconfig.py

@@ -350,6 +350,7 @@ TEST(LuaBindingsManifest, EqualsTheLiveClassTables)
     lua_settop(L, 0);
     register_all_kite_audio(L);
     register_all_kite_audioengine(L);
+    register_all_kite_deprecated_labels(L);
     lua_settop(L, 0);
     // The functions of a class table: what tolua_function stored, not the metamethods nor the
     // collector tolua keeps for classes that Lua owns.
