@@ -151,6 +151,25 @@ TEST_F(LuaAudioEngineTest, AnIdNotPlayingNeverCallsAndKeepsNothing)
     EXPECT_EQ(functionCount(), before);
 }
 
+// Whatever ends a callback unused (a replacement, a stop, the engine's end) releases its function.
+TEST_F(LuaAudioEngineTest, CallbacksTheEngineDropsReleaseTheirFunctions)
+{
+    const int before = functionCount();
+    run("looping = ktexp.AudioEngine:play2d(tone, true) "
+        "ktexp.AudioEngine:setFinishCallback(looping, record)");
+    EXPECT_EQ(functionCount(), before + 1);
+    run("ktexp.AudioEngine:setFinishCallback(looping, function() replaced = true end)");
+    EXPECT_EQ(functionCount(), before + 1) << "the replaced one is gone";
+    run("ktexp.AudioEngine:stop(looping)");
+    EXPECT_EQ(functionCount(), before) << "stopped";
+    run("other = ktexp.AudioEngine:play2d(tone, true) ktexp.AudioEngine:setFinishCallback(other, record)");
+    EXPECT_EQ(functionCount(), before + 1);
+    kite::experimental::AudioEngine::end();
+    EXPECT_EQ(functionCount(), before) << "the engine ended";
+    EXPECT_EQ(callCount(), 0);
+    EXPECT_EQ(dump("replaced"), "nil");
+}
+
 TEST_F(LuaAudioEngineTest, ProfilePropertiesReadAndWriteTheFields)
 {
     run("p = ktexp.AudioProfile:new() "

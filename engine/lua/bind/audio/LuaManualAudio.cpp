@@ -1,6 +1,7 @@
 #include "lua/bind/audio/LuaManualAudio.h"
 #include "lua/bind/LuaManualSupport.h"
 
+#include <memory>
 #include <string>
 
 #include "audio/AudioEngine.h"
@@ -65,6 +66,49 @@ int profileSetMinDelay(lua_State* L)
     return 0;
 }
 
+// The handler of one finish callback. It is released after the callback's one call, and also when
+// the engine drops the callback unused (replaced, stopped, the engine ended), so that no Lua
+// function outlives the only callback that could call it.
+class FinishHandler
+{
+public:
+    FinishHandler(lua_State* state, int handler) : _state(state), _handler(handler) {}
+    ~FinishHandler() { release(); }
+    FinishHandler(const FinishHandler&) = delete;
+    FinishHandler& operator=(const FinishHandler&) = delete;
+
+    void call(int audioId, const std::string& path)
+    {
+        LuaEngine* engine = liveEngine();
+        if (!engine || !_handler)
+            return;
+        LuaStack* stack = engine->getLuaStack();
+        stack->pushInt(audioId);
+        stack->pushString(path.c_str());
+        stack->executeFunctionByHandler(_handler, 2);
+        release();
+    }
+
+private:
+    // The engine whose state holds the handler; none once that state has closed.
+    LuaEngine* liveEngine() const
+    {
+        LuaEngine* engine = LuaEngine::peekInstance();
+        return engine && engine->getLuaStack() && engine->getLuaStack()->luaState() == _state ? engine : nullptr;
+    }
+    void release()
+    {
+        if (!_handler)
+            return;
+        if (LuaEngine* engine = liveEngine())
+            engine->removeScriptHandler(_handler);
+        _handler = 0;
+    }
+
+    lua_State* _state;
+    int _handler;
+};
+
 int audioEngineSetFinishCallback(lua_State* L)
 {
     const int argc = argumentCount(L);
@@ -77,17 +121,8 @@ int audioEngineSetFinishCallback(lua_State* L)
     // the registry for ever, never to be called.
     if (AudioEngine::getState(audioId) == AudioEngine::AudioState::ERROR)
         return 0;
-    const int handler = toluafix_ref_function(L, 3, 0);
-    AudioEngine::setFinishCallback(audioId, [handler](int id, const std::string& path) {
-        LuaEngine* engine = LuaEngine::peekInstance();
-        if (!engine)
-            return;
-        LuaStack* stack = engine->getLuaStack();
-        stack->pushInt(id);
-        stack->pushString(path.c_str());
-        stack->executeFunctionByHandler(handler, 2);
-        engine->removeScriptHandler(handler);
-    });
+    auto handler = std::make_shared<FinishHandler>(L, toluafix_ref_function(L, 3, 0));
+    AudioEngine::setFinishCallback(audioId, [handler](int id, const std::string& path) { handler->call(id, path); });
     return 0;
 }
 
