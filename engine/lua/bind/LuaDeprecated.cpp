@@ -1,6 +1,7 @@
 #include "lua/bind/LuaDeprecated.h"
 #include "lua/bind/LuaManualSupport.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -165,17 +166,15 @@ Ref* optionalObjectAt(lua_State* L, int lo)
     return static_cast<Ref*>(tolua_tousertype(L, lo, nullptr));
 }
 
-// An index argument as the unsigned 32-bit number scripts pass.
-unsigned int indexAt(lua_State* L, int lo)
+// An index argument below limit, truncated toward zero; any other (negative, past the end, not a
+// number at all) raises naming the function, as the array does not look outside itself for scripts.
+ssize_t indexWithin(lua_State* L, int lo, ssize_t limit, const char* function)
 {
-    return uintArgument(L, lo);
-}
-
-// Raises unless index < limit: the array does not look past its end for scripts.
-void checkIndex(lua_State* L, unsigned int index, ssize_t limit, const char* function)
-{
-    if (static_cast<ssize_t>(index) >= limit)
-        luaL_error(L, "index %u out of range (count %d) in function '%s'", index, static_cast<int>(limit), function);
+    const double whole = std::trunc(tolua_tonumber(L, lo, 0));
+    if (!(whole >= 0 && whole < static_cast<double>(limit)))
+        luaL_error(L, "index %s out of range (count %d) in function '%s'", lua_tostring(L, lo), static_cast<int>(limit),
+                   function);
+    return static_cast<ssize_t>(whole);
 }
 
 void pushArray(lua_State* L, __Array* array)
@@ -226,7 +225,7 @@ int arrayCreateWithArray(lua_State* L)
 int arrayCreateWithCapacity(lua_State* L)
 {
     checkArguments(L, "Cn", "KTArray", "createWithCapacity");
-    pushArray(L, __Array::createWithCapacity(indexAt(L, 2)));
+    pushArray(L, __Array::createWithCapacity(uintArgument(L, 2)));
     return 1;
 }
 
@@ -262,9 +261,7 @@ int arrayIndexOfObject(lua_State* L)
 int arrayObjectAtIndex(lua_State* L)
 {
     ARRAY_FUNCTION("objectAtIndex", "An");
-    const unsigned int index = indexAt(L, 2);
-    checkIndex(L, index, self->count(), "objectAtIndex");
-    pushRef(L, self->getObjectAtIndex(index));
+    pushRef(L, self->getObjectAtIndex(indexWithin(L, 2, self->count(), "objectAtIndex")));
     return 1;
 }
 
@@ -314,9 +311,7 @@ int arrayInsertObject(lua_State* L)
 {
     ARRAY_FUNCTION("insertObject", "Aon");
     Ref* object = objectAt<Ref>(L, 2, "insertObject");
-    const unsigned int index = indexAt(L, 3);
-    checkIndex(L, index, self->count() + 1, "insertObject");
-    self->insertObject(object, index);
+    self->insertObject(object, indexWithin(L, 3, self->count() + 1, "insertObject"));
     return 0;
 }
 
@@ -337,9 +332,7 @@ int arrayRemoveObject(lua_State* L)
 int arrayRemoveObjectAtIndex(lua_State* L)
 {
     ARRAY_FUNCTION("removeObjectAtIndex", "Anb");
-    const unsigned int index = indexAt(L, 2);
-    checkIndex(L, index, self->count(), "removeObjectAtIndex");
-    self->removeObjectAtIndex(index, optionalBool(L, 3));
+    self->removeObjectAtIndex(indexWithin(L, 2, self->count(), "removeObjectAtIndex"), optionalBool(L, 3));
     return 0;
 }
 
@@ -367,9 +360,7 @@ int arrayFastRemoveObject(lua_State* L)
 int arrayFastRemoveObjectAtIndex(lua_State* L)
 {
     ARRAY_FUNCTION("fastRemoveObjectAtIndex", "An");
-    const unsigned int index = indexAt(L, 2);
-    checkIndex(L, index, self->count(), "fastRemoveObjectAtIndex");
-    self->fastRemoveObjectAtIndex(index);
+    self->fastRemoveObjectAtIndex(indexWithin(L, 2, self->count(), "fastRemoveObjectAtIndex"));
     return 0;
 }
 
@@ -384,11 +375,8 @@ int arrayExchangeObject(lua_State* L)
 int arrayExchangeObjectAtIndex(lua_State* L)
 {
     ARRAY_FUNCTION("exchangeObjectAtIndex", "Ann");
-    const unsigned int first = indexAt(L, 2);
-    const unsigned int second = indexAt(L, 3);
-    checkIndex(L, first, self->count(), "exchangeObjectAtIndex");
-    checkIndex(L, second, self->count(), "exchangeObjectAtIndex");
-    self->exchangeObjectAtIndex(first, second);
+    const ssize_t first = indexWithin(L, 2, self->count(), "exchangeObjectAtIndex");
+    self->exchangeObjectAtIndex(first, indexWithin(L, 3, self->count(), "exchangeObjectAtIndex"));
     return 0;
 }
 
@@ -409,10 +397,8 @@ int arrayReduceMemoryFootprint(lua_State* L)
 int arrayReplaceObjectAtIndex(lua_State* L)
 {
     ARRAY_FUNCTION("replaceObjectAtIndex", "Anob");
-    const unsigned int index = indexAt(L, 2);
     Ref* object = objectAt<Ref>(L, 3, "replaceObjectAtIndex");
-    checkIndex(L, index, self->count(), "replaceObjectAtIndex");
-    self->replaceObjectAtIndex(index, object, optionalBool(L, 4));
+    self->replaceObjectAtIndex(indexWithin(L, 2, self->count(), "replaceObjectAtIndex"), object, optionalBool(L, 4));
     return 0;
 }
 
