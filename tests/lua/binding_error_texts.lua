@@ -89,6 +89,8 @@ local cases = {
     {function() KTArray.create(node) end, argumentError("create", 1, "kt.Node", "KTArray")},
     {function() str:compare() end, argumentError("compare", 2, "[no object]", "string")},
     {function() KTString:create() end, argumentError("create", 2, "[no object]", "string")},
+    -- Only a KTObject compares, and no class is one.
+    {function() str:isEqual(str) end, argumentError("isEqual", 2, "KTString", "const KTObject")},
     {function() ktGLPushMatrix(1) end, argumentError("ktGLPushMatrix", 1, "number", "[no object]")},
     {function() ktGLLoadMatrix({"x"}) end,
         "error in function 'ktGLLoadMatrix'.\n     argument #1 is array of 'table'; array of 'number' expected.\n"},
@@ -98,16 +100,29 @@ local cases = {
 -- that is gone.
 local selfCases = {
     {ktexp.TMXLayer.getTileGIDAt, {{x = 0, y = 0}}, gone.layer, selfError("lua_kite_experimental_TMXLayer_getTileGIDAt")},
-    {KTArray.count, {}, gone.array, selfError("count")},
-    {KTArray.addObject, {node}, gone.array, selfError("addObject")},
-    {KTArray.objectAtIndex, {0}, gone.array, selfError("objectAtIndex")},
-    {KTArray.removeObjectAtIndex, {0}, gone.array, selfError("removeObjectAtIndex")},
-    {KTString.getCString, {}, gone.text, selfError("getCString")},
-    {KTString.compare, {"x"}, gone.text, selfError("compare")},
     {kt.LabelTTF.setString, {"x"}, gone.ttf, selfError("lua_kite_deprecated_LabelTTF_setString")},
     {kt.LabelTTF.initWithStringAndTextDefinition, {"x", {}}, gone.ttf,
         selfError("lua_kite_deprecated_LabelTTF_initWithStringAndTextDefinition")},
 }
+-- Every instance function of the old collections, with arguments that would pass.
+local arrayArguments = {
+    count = {}, capacity = {}, indexOfObject = {node}, objectAtIndex = {0}, lastObject = {}, randomObject = {},
+    isEqualToArray = {array}, containsObject = {node}, addObject = {node}, addObjectsFromArray = {array},
+    insertObject = {node, 0}, removeLastObject = {}, removeObject = {node}, removeObjectAtIndex = {0},
+    removeObjectsInArray = {array}, removeAllObjects = {}, fastRemoveObject = {node}, fastRemoveObjectAtIndex = {0},
+    exchangeObject = {node, scene}, exchangeObjectAtIndex = {0, 0}, reverseObjects = {}, reduceMemoryFootprint = {},
+    replaceObjectAtIndex = {0, node},
+}
+for name, args in pairs(arrayArguments) do
+    selfCases[#selfCases + 1] = {KTArray[name], args, gone.array, selfError(name)}
+end
+local stringArguments = {
+    intValue = {}, uintValue = {}, floatValue = {}, doubleValue = {}, boolValue = {}, getCString = {}, length = {},
+    compare = {"x"},
+}
+for name, args in pairs(stringArguments) do
+    selfCases[#selfCases + 1] = {KTString[name], args, gone.text, selfError(name)}
+end
 local profileGet, profileSet = rawget(ktexp.AudioProfile, ".get"), rawget(ktexp.AudioProfile, ".set")
 for _, field in ipairs({"name", "maxInstances", "minDelay"}) do
     local capital = field:sub(1, 1):upper() .. field:sub(2)
