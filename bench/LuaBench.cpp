@@ -151,6 +151,20 @@ void BM_LuaNodeSetPosition(benchmark::State& state)
 }
 BENCHMARK(BM_LuaNodeSetPosition)->Arg(0)->Arg(1);
 
+// KTPoint(x, y) of the older API: a plain table made through the class's call event and the two
+// forms of its constructor; beside it the table a script could write itself.
+void BM_LuaKTPointCreate(benchmark::State& state)
+{
+    runNodeLoop(state, "local p for i = 1, n do p = KTPoint(i, 2) end");
+}
+BENCHMARK(BM_LuaKTPointCreate)->Arg(0)->Arg(1);
+
+void BM_LuaPointTableLiteral(benchmark::State& state)
+{
+    runNodeLoop(state, "local p for i = 1, n do p = {x = i, y = 2} end");
+}
+BENCHMARK(BM_LuaPointTableLiteral)->Arg(0)->Arg(1);
+
 // The two halves of a method call: finding the method through the class's index event, and calling
 // the bound function once found.
 void BM_LuaNodeMethodLookup(benchmark::State& state)

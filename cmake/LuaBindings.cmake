@@ -6,6 +6,9 @@ set(KITE_BINDGEN_DIR ${CMAKE_SOURCE_DIR}/tools/bindgen)
 set(KITE_BINDGEN_CONFIGS
   ${KITE_BINDGEN_DIR}/kite.bindings
   ${KITE_BINDGEN_DIR}/kite_experimental.bindings
+  ${KITE_BINDGEN_DIR}/kite_audio.bindings
+  ${KITE_BINDGEN_DIR}/kite_audioengine.bindings
+  ${KITE_BINDGEN_DIR}/kite_deprecated.bindings
   ${KITE_BINDGEN_DIR}/kite_ui.bindings)
 set(KITE_BINDGEN_SCRIPTS
   ${KITE_BINDGEN_DIR}/bindgen.py

@@ -12,6 +12,7 @@
 #include "lua/bind/ui/LuaManualUi.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaStack.h"
+#include "lua/bind/audio/LuaManualAudio.h"
 #include "lua/LuaTcpNetManual.h"
 #include "lua/services/LuaWebSocket.h"
 #include "lua/core/ScriptKey.h"
@@ -37,6 +38,35 @@ void step(const char* name)
 {
     if (stepObserver())
         stepObserver()(name);
+}
+
+std::function<void(const char*)>& luaModuleObserver()
+{
+    static std::function<void(const char*)> observer;
+    return observer;
+}
+
+// The optional Lua modules, in the order they open: audio, network, editor data, user interface,
+// audio engine. The editor data row goes between the network and the user interface.
+struct LuaModule
+{
+    const char* name;
+    int (*open)(lua_State*);
+};
+const LuaModule kLuaModules[] = {
+    {"register_kiteaudio_module", register_kiteaudio_module},
+    {"register_network_module", register_network_module},
+    {"register_ui_moudle", register_ui_moudle},
+    {"register_audioengine_module", register_audioengine_module},
+};
+
+void openLuaModules(lua_State* L)
+{
+    for (const LuaModule& module : kLuaModules) {
+        if (luaModuleObserver())
+            luaModuleObserver()(module.name);
+        module.open(L);
+    }
 }
 
 void openGameLuaLibraries(lua_State* L)
@@ -82,6 +112,11 @@ void AppDelegate::setStepObserver(std::function<void(const char*)> observer)
     stepObserver() = std::move(observer);
 }
 
+void AppDelegate::setLuaModuleObserver(std::function<void(const char*)> observer)
+{
+    luaModuleObserver() = std::move(observer);
+}
+
 void AppDelegate::initGLContextAttrs()
 {
     GLContextAttrs attrs = {8, 8, 8, 8, 24, 8};
@@ -116,11 +151,8 @@ bool AppDelegate::applicationDidFinishLaunching()
                      traceback.empty() ? "" : "\n");
     });
 
-    // The optional modules in their order: network (luasocket, WebSocket), then UI; the audio and
-    // editor classes come with the engine's own modules.
     step("lua_modules");
-    register_network_module(stack->luaState());
-    register_ui_moudle(stack->luaState());
+    openLuaModules(stack->luaState());
 
     step("script_key");
     stack->setXXTEAKeyAndSign(ScriptKey::key(), ScriptKey::keyLength(), ScriptKey::sign(), ScriptKey::signLength());

@@ -34,6 +34,8 @@ public:
     // Called with each launch step's name as the step begins ("animation_interval",
     // "script_engine", "lua_modules", "script_key", "facade", "start_up", "entry_script").
     static void setStepObserver(std::function<void(const char*)> observer);
+    // Called with each optional Lua module's entry name just before it opens.
+    static void setLuaModuleObserver(std::function<void(const char*)> observer);
 
     static constexpr const char* kEntryScript = "src/main.lua";
 

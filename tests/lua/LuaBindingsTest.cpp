@@ -349,6 +349,9 @@ TEST(LuaBindingsManifest, EqualsTheLiveClassTables)
     register_all_kite_experimental(L);
     lua_settop(L, 0);
     register_all_kite_ui(L);
+    register_all_kite_audio(L);
+    register_all_kite_audioengine(L);
+    register_all_kite_deprecated_labels(L);
     lua_settop(L, 0);
     // The functions of a class table: what tolua_function stored, not the metamethods nor the
     // collector tolua keeps for classes that Lua owns.
@@ -416,6 +419,8 @@ TEST(LuaBindingsManifest, FixedRowsListExactlyTheirFunctions)
     toluafix_open(L);
     register_all_kite(L);
     register_all_kite_experimental(L);
+    register_all_kite_audio(L);
+    register_all_kite_audioengine(L);
     lua_settop(L, 0);
     luaL_dostring(L, "function functionsOf(t) local names = {} "
                      "for k, v in pairs(t) do "

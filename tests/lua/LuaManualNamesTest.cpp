@@ -8,6 +8,7 @@
 #include "lua.hpp"
 #include "tolua++.h"
 
+#include "lua/bind/LuaDeprecated.h"
 #include "lua/bind/LuaManualBindings.h"
 #include "platform/Application.h"
 #include "lua/bind/LuaModules.h"
@@ -216,8 +217,61 @@ TEST(LuaManualNamesTest, SixtyFourBitQuestionsAnswerTrueOnThePhonePlatform)
     lua_close(L);
 }
 
+// The ktexp additions replace the generated functions of the same names, and go nowhere without the module.
+TEST(LuaManualNamesTest, ExperimentalAdditionsReplaceTheGeneratedFunctions)
+{
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    EXPECT_EQ(register_all_kite_experimental_manual(L), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
+    lua_getglobal(L, "ktexp");
+    EXPECT_TRUE(lua_isnil(L, -1)) << "no class table made";
+    lua_settop(L, 0);
+    register_all_kite_experimental(L);
+    lua_settop(L, 0);
+    const std::vector<std::pair<std::string, std::string>> replaced = {{"ktexp.TMXLayer", "getTileGIDAt"},
+                                                                       {"ktexp.SpritePolygon", "create"}};
+    std::vector<const void*> generated;
+    for (const auto& [luaType, name] : replaced) {
+        generated.push_back(rawFunction(L, luaType, name));
+        EXPECT_NE(generated.back(), nullptr) << luaType << ":" << name;
+    }
+    register_all_kite_experimental_manual(L);
+    for (size_t i = 0; i < replaced.size(); ++i) {
+        const void* now = rawFunction(L, replaced[i].first, replaced[i].second);
+        EXPECT_NE(now, nullptr);
+        EXPECT_NE(now, generated[i]) << replaced[i].first << ":" << replaced[i].second;
+    }
+    lua_close(L);
+}
+
+// The old cast goes in only where the tolua table is, and keeps the standard cast for what it does not map.
+TEST(LuaManualNamesTest, DeprecatedCastReplacesOnlyAToluaTable)
+{
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    EXPECT_EQ(register_all_kite_manual_deprecated(L), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
+    lua_getglobal(L, "tolua");
+    EXPECT_TRUE(lua_isnil(L, -1)) << "no tolua table made";
+    lua_settop(L, 0);
+    tolua_open(L);
+    ASSERT_EQ(luaL_dostring(L, "standard = tolua.cast"), 0);
+    EXPECT_EQ(register_all_kite_manual_deprecated(L), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
+    ASSERT_EQ(luaL_dostring(L, "return tolua.cast ~= standard and tolua.cast(nil, 'Node') == nil "
+                               "and tolua.cast(nil, 'KTNode') == nil"),
+              0)
+        << lua_tostring(L, -1);
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_close(L);
+}
+
 TEST(LuaManualNamesTest, RegistrationWithoutAStateDoesNothing)
 {
+    EXPECT_EQ(register_all_kite_deprecated(nullptr), 0);
+    EXPECT_EQ(register_all_kite_manual_deprecated(nullptr), 0);
+    EXPECT_EQ(register_all_kite_experimental_manual(nullptr), 0);
     EXPECT_EQ(register_all_kite_manual(nullptr), 0);
     EXPECT_EQ(register_all_kite_module_manual(nullptr), 0);
     EXPECT_EQ(register_all_kite_math_manual(nullptr), 0);

@@ -24,6 +24,7 @@
 #include "lua/bind/ui/LuaManualUi.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaStack.h"
+#include "lua/bind/audio/LuaManualAudio.h"
 #include "lua/LuaTcpNetManual.h"
 #include "lua/core/ToluaFix.h"
 #include "lua/Utf8Module.h"
@@ -266,8 +267,10 @@ protected:
         lua_register(L, "appFacade", makeAppFacade);
         lua_register(L, "restartStore", restartStore);
         lua_register(L, "pause", pauseMs);
-        // The client wires its networking to the facade, and opens the UTF-8 module and then the
-        // game's API before any script runs.
+        // The client opens the audio modules with its optional ones, wires its networking to the
+        // facade, and opens the UTF-8 module and then the game's API before any script runs.
+        register_kiteaudio_module(L);
+        register_audioengine_module(L);
         NetEventHandler::install(&netEvents);
         luaopen_utf8(L);
         lua_pop(L, 1);

@@ -23,3 +23,11 @@ int register_all_kite_manual(lua_State* L)
     registerPlatformBindings(L);
     return 0;
 }
+
+int register_all_kite_experimental_manual(lua_State* L)
+{
+    if (!L)
+        return 0;
+    registerExperimentalBindings(L);
+    return 0;
+}

@@ -11,3 +11,7 @@ struct lua_State;
 // and replace its functions of the same name; each area registers its own, in a fixed order.
 // Returns 0.
 int register_all_kite_manual(lua_State* L);
+
+// The hand-written additions to the generated ktexp classes, run right after that module; each goes
+// only into a class table the module made. Returns 0.
+int register_all_kite_experimental_manual(lua_State* L);

@@ -13,9 +13,12 @@
 // areas include this and their own area's headers, never another area or the file that calls them.
 namespace kite::lua_manual {
 
-// Count errors, the second with a space before the line feed.
+// Count errors, the second with a space before the line feed, the third with one after it and
+// the last with nothing after the count.
 inline constexpr char kCountError[] = "%s has wrong number of arguments: %d, was expecting %d\n";
 inline constexpr char kCountErrorSpaced[] = "%s has wrong number of arguments: %d, was expecting %d \n";
+inline constexpr char kCountErrorTrailing[] = "%s has wrong number of arguments: %d, was expecting %d\n ";
+inline constexpr char kCountErrorBare[] = "%s has wrong number of arguments: %d, was expecting %d";
 
 // The arguments after the object (or the class table of a static call).
 inline int argumentCount(lua_State* L)

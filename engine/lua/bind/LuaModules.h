@@ -8,3 +8,8 @@ int register_all_kite(lua_State* L);
 int register_all_kite_experimental(lua_State* L);
 // The UI classes (ktui); register_ui_moudle opens them with their hand-written functions.
 int register_all_kite_ui(lua_State* L);
+// Opened with the client's optional modules (lua/bind/audio/LuaManualAudio.h).
+int register_all_kite_audio(lua_State* L);
+int register_all_kite_audioengine(lua_State* L);
+// kt.LabelBMFont and kt.LabelTTF, run by the deprecated API's registration (lua/bind/LuaDeprecated.h).
+int register_all_kite_deprecated_labels(lua_State* L);

@@ -85,6 +85,7 @@ protected:
     void TearDown() override
     {
         AppDelegate::setStepObserver(nullptr);
+        AppDelegate::setLuaModuleObserver(nullptr);
         controller.reset();
         shutdownEngine();
         if (Mvc::Patterns::Facade::hasCore(AppFacade::APP_FACADE_KEY))
@@ -143,6 +144,22 @@ TEST_F(GlAppStartUp, StepsRunInOrderAndTheEntryScriptComesLast)
     EXPECT_EQ(urls->getAssetsUrl(), "http://127.0.0.1:7000/patches/");
     EXPECT_EQ(urls->getVisionUrl(), "http://127.0.0.1:7000/update/");
     EXPECT_EQ(NetManager::getInstance()->getUrl(), "http://127.0.0.1:7000/plat/");
+}
+
+// The optional Lua modules open in their fixed order, each with its classes.
+TEST_F(GlAppStartUp, OptionalLuaModulesOpenInOrder)
+{
+    folder.write("bundle/server.xml", kServerXml);
+    std::vector<std::string> modules;
+    AppDelegate::setLuaModuleObserver([&modules](const char* name) { modules.push_back(name); });
+    ASSERT_TRUE(launch()) << app->getLaunchError();
+    EXPECT_EQ(modules, (std::vector<std::string>{"register_kiteaudio_module", "register_network_module",
+                                                 "register_ui_moudle", "register_audioengine_module"}));
+    EXPECT_EQ(luaText("type(kt.SimpleAudioEngine.getInstance)"), "function");
+    EXPECT_EQ(luaText("type(kt.XMLHttpRequest)"), "table");
+    EXPECT_EQ(luaText("type(ktexp.AudioEngine.setFinishCallback)"), "function");
+    EXPECT_EQ(luaText("type(ktui.Widget.addTouchEventListener)"), "function");
+    EXPECT_EQ(luaText("type(rawget(ktexp.AudioProfile, '.get').maxInstances)"), "function");
 }
 
 // The writable update/ tree comes first, in the order that lets a file directly under it shadow

@@ -9,5 +9,7 @@ void registerNodeBindings(lua_State* L);
 void registerMenuBindings(lua_State* L);
 void registerActionBindings(lua_State* L);
 void registerTileMapBindings(lua_State* L);
+// ktexp.TMXLayer:getTileGIDAt and ktexp.SpritePolygon:create.
+void registerExperimentalBindings(lua_State* L);
 
 } // namespace kite::lua_manual
