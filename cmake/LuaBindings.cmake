@@ -5,7 +5,8 @@
 set(KITE_BINDGEN_DIR ${CMAKE_SOURCE_DIR}/tools/bindgen)
 set(KITE_BINDGEN_CONFIGS
   ${KITE_BINDGEN_DIR}/kite.bindings
-  ${KITE_BINDGEN_DIR}/kite_experimental.bindings)
+  ${KITE_BINDGEN_DIR}/kite_experimental.bindings
+  ${KITE_BINDGEN_DIR}/kite_studio.bindings)
 set(KITE_BINDGEN_SCRIPTS
   ${KITE_BINDGEN_DIR}/bindgen.py
   ${KITE_BINDGEN_DIR}/bindconfig.py

@@ -13,6 +13,7 @@
 #include "lua/core/LuaStack.h"
 #include "lua/LuaTcpNetManual.h"
 #include "lua/services/LuaWebSocket.h"
+#include "lua/bind/editor/LuaManualStudio.h"
 #include "lua/core/ScriptKey.h"
 #include "lua/Utf8Module.h"
 #include "net/GameSession.h"
@@ -115,10 +116,10 @@ bool AppDelegate::applicationDidFinishLaunching()
                      traceback.empty() ? "" : "\n");
     });
 
-    // The audio, editor and UI classes come with the engine's own modules; the network module
-    // (luasocket, WebSocket) is the optional one there is.
+    // The optional modules after the engine's own: network (luasocket, WebSocket), then the editor's.
     step("lua_modules");
     register_network_module(stack->luaState());
+    register_studio_module(stack->luaState());
 
     step("script_key");
     stack->setXXTEAKeyAndSign(ScriptKey::key(), ScriptKey::keyLength(), ScriptKey::sign(), ScriptKey::signLength());

@@ -24,6 +24,7 @@
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaStack.h"
 #include "lua/LuaTcpNetManual.h"
+#include "lua/bind/editor/LuaManualStudio.h"
 #include "lua/core/ToluaFix.h"
 #include "lua/Utf8Module.h"
 #include "net/GameSession.h"
@@ -271,6 +272,7 @@ protected:
         luaopen_utf8(L);
         lua_pop(L, 1);
         tolua_TcpNetManual_open(L);
+        register_studio_module(L);
         openNativeProbes(L);
         ASSERT_EQ(stack->getErrorCount(), 0u);
         engine->executeString(kPrelude);

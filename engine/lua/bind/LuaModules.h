@@ -6,3 +6,5 @@ struct lua_State;
 // table with its classes and returns 1. A Lua stack runs these two by default.
 int register_all_kite(lua_State* L);
 int register_all_kite_experimental(lua_State* L);
+// Registered by register_studio_module, not by default.
+int register_all_kite_studio(lua_State* L);
