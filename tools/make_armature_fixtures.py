@@ -8,7 +8,8 @@ Images, each part a solid colour so a test can tell by a pixel which part was dr
   half.png 4x4       red at alpha 128 with unpremultiplied colour, for blend checks
 
 Sheets (frame layout 2: "frame", "offset", "rotated", "sourceSize"):
-  parts.plist        the four parts above, texture parts.png named in the metadata
+  parts.plist        the four parts above, and trim.png: the hand's rectangle as a trimmed frame (source
+                     size 20x24, offset 1,-1); texture parts.png named in the metadata
   extra.plist        one more frame of parts.png ("extra.png", the hand's rectangle), for a second sheet
 
 Particles:
@@ -72,18 +73,21 @@ def sheet_png(width, height, rects):
     return png(width, height, rows)
 
 
-def sheet(texture, frames):
-    """A sprite sheet in frame layout 2; frames maps a name to (x, y, width, height)."""
+def sheet_frame(x, y, w, h, offset=(0, 0), source=None):
+    """One frame in layout 2; a source size larger than the rectangle makes it a trimmed frame."""
+    sw, sh = source or (w, h)
     return {
-        "frames": {
-            name: {
-                "frame": "{{%d,%d},{%d,%d}}" % (x, y, w, h),
-                "offset": "{0,0}",
-                "rotated": False,
-                "sourceSize": "{%d,%d}" % (w, h),
-            }
-            for name, (x, y, w, h) in frames.items()
-        },
+        "frame": "{{%d,%d},{%d,%d}}" % (x, y, w, h),
+        "offset": "{%d,%d}" % offset,
+        "rotated": False,
+        "sourceSize": "{%d,%d}" % (sw, sh),
+    }
+
+
+def sheet(texture, frames):
+    """A sprite sheet in frame layout 2; frames maps a name to sheet_frame's arguments."""
+    return {
+        "frames": {name: sheet_frame(*args) for name, args in frames.items()},
         "metadata": {"format": 2, "textureFileName": texture},
     }
 
@@ -104,7 +108,9 @@ SPARK = {
 
 def main():
     write_bytes("parts.png", sheet_png(64, 64, PARTS.values()))
-    write_plist("parts.plist", sheet("parts.png", {name: rect[:4] for name, rect in PARTS.items()}))
+    frames = {name: rect[:4] for name, rect in PARTS.items()}
+    frames["trim.png"] = PARTS["hand.png"][:4] + ((1, -1), (20, 24))
+    write_plist("parts.plist", sheet("parts.png", frames))
     write_plist("extra.plist", sheet("parts.png", {"extra.png": PARTS["hand.png"][:4]}))
     write_bytes("red.png", solid_png(8, 8, RED))
     write_bytes("half.png", solid_png(4, 4, (255, 0, 0, 128)))
