@@ -24,7 +24,8 @@ bool isSpriteContainPoint(kite::Sprite* sprite, kite::Vec2 point, kite::Vec2& ou
 
 DisplayManager* DisplayManager::create(Bone* bone)
 {
-    return kite::ktCreate(new (std::nothrow) DisplayManager(), [bone](DisplayManager* made) { return made->init(bone); });
+    return kite::ktCreate(new (std::nothrow) DisplayManager(),
+                          [bone](DisplayManager* made) { return made->init(bone); });
 }
 
 DisplayManager::~DisplayManager()

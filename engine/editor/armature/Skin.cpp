@@ -102,8 +102,8 @@ void Skin::draw(kite::Renderer* renderer, const kite::Mat4& /*transform*/, uint3
     // The armature loaded its own model-view matrix for its skins.
     const kite::Mat4& modelView = _director->getMatrix(kite::MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     kite::Texture2D* texture = getTexture();
-    _skinCommand.init(_globalZOrder, texture ? texture->getName() : 0, getGLProgramState(), getBlendFunc(),
-                      &_skinQuad, 1, modelView, flags);
+    _skinCommand.init(_globalZOrder, texture ? texture->getName() : 0, getGLProgramState(), getBlendFunc(), &_skinQuad,
+                      1, modelView, flags);
     renderer->addCommand(&_skinCommand);
 }
 
