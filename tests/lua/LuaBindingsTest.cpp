@@ -489,10 +489,12 @@ TEST(LuaBindingsManifest, StudioClassesComeFromTheKtsList)
                                                    "BoneData",
                                                    "ContourData",
                                                    "DisplayData",
+                                                   "DisplayManager",
                                                    "FrameData",
                                                    "MovementBoneData",
                                                    "MovementData",
                                                    "ParticleDisplayData",
+                                                   "Skin",
                                                    "SpriteDisplayData",
                                                    "TextureData",
                                                    "Tween"};
@@ -512,6 +514,7 @@ TEST(LuaBindingsManifest, StudioClassesComeFromTheKtsList)
     EXPECT_FALSE(classes.HasMember("kts.ProcessBase"));
     EXPECT_STREQ(classes["kts.Armature"]["base"].GetString(), "kt.Node");
     EXPECT_STREQ(classes["kts.BoneData"]["base"].GetString(), "kts.BaseData");
+    EXPECT_STREQ(classes["kts.Skin"]["base"].GetString(), "kt.Sprite");
 }
 
 // The generated method table row by row: every class it lists, with exactly its functions.

@@ -9,6 +9,7 @@
 #include "editor/armature/AnimationData.h"
 #include "editor/armature/ArmatureData.h"
 #include "editor/armature/ArmatureDataManager.h"
+#include "editor/armature/ColliderBody.h"
 #include "editor/armature/ColliderDetector.h"
 #include "editor/armature/DisplayManager.h"
 #include "editor/armature/Skin.h"

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "2d/Node.h"
 #include "base/AutoreleasePool.h"
+#include "base/Types.h"
 #include "editor/armature/Armature.h"
 #include "editor/armature/ArmatureAnimation.h"
 #include "editor/armature/ArmatureBuilder.h"
@@ -140,13 +142,41 @@ TEST_F(BoneTest, RemovingAChildBoneRecursivelyDetachesTheWholeChain)
     Bone* b = armature->getBone("b");
     Bone* c = armature->getBone("c");
     ASSERT_EQ(c->getParentBone(), b);
+    for (Bone* bone : {a, b, c}) {
+        bone->addDisplay(kite::Node::create(), 0);
+        bone->changeDisplayWithIndex(0, false);
+        ASSERT_NE(bone->getDisplayRenderNode(), nullptr);
+    }
     a->removeChildBone(b, true);
+    EXPECT_EQ(b->getDisplayRenderNode(), nullptr) << "hidden";
+    EXPECT_EQ(c->getDisplayRenderNode(), nullptr) << "hidden";
+    EXPECT_NE(a->getDisplayRenderNode(), nullptr);
     EXPECT_EQ(b->getParentBone(), nullptr);
     EXPECT_EQ(c->getParentBone(), nullptr);
     EXPECT_TRUE(a->getChildren().empty());
     EXPECT_TRUE(b->getChildren().empty());
     // Still the armature's nodes.
     EXPECT_EQ(c->getParent(), armature);
+}
+
+TEST_F(BoneTest, TheDisplayTakesTheArmatureColourTimesTheKeyFrameColour)
+{
+    ArmatureBuilder("arm").bone({"b"}).add();
+    Armature* armature = Armature::create("arm");
+    ASSERT_NE(armature, nullptr);
+    Bone* bone = armature->getBone("b");
+    kite::Node* display = kite::Node::create();
+    bone->addDisplay(display, 0);
+    bone->changeDisplayWithIndex(0, false);
+    bone->getTweenData()->setColor(kite::Color4B(128, 255, 255, 128));
+    armature->setColor(kite::Color3B(255, 128, 0));
+    armature->setOpacity(255);
+    EXPECT_EQ(display->getColor(), kite::Color3B(128, 128, 0));
+    EXPECT_EQ(display->getOpacity(), 128);
+    // The bone's own colour does not count.
+    bone->setColor(kite::Color3B(0, 0, 255));
+    armature->setColor(kite::Color3B(255, 128, 0));
+    EXPECT_EQ(display->getColor(), kite::Color3B(128, 128, 0));
 }
 
 TEST_F(BoneTest, RemoveBoneWithoutRecursionKeepsTheChildrenWithTheArmature)
