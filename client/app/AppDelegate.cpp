@@ -15,6 +15,7 @@
 #include "lua/bind/audio/LuaManualAudio.h"
 #include "lua/LuaTcpNetManual.h"
 #include "lua/services/LuaWebSocket.h"
+#include "lua/bind/editor/LuaManualStudio.h"
 #include "lua/core/ScriptKey.h"
 #include "lua/Utf8Module.h"
 #include "net/GameSession.h"
@@ -47,16 +48,15 @@ std::function<void(const char*)>& luaModuleObserver()
 }
 
 // The optional Lua modules, in the order they open: audio, network, editor data, user interface,
-// audio engine. The editor data row goes between the network and the user interface.
+// audio engine.
 struct LuaModule
 {
     const char* name;
     int (*open)(lua_State*);
 };
 const LuaModule kLuaModules[] = {
-    {"register_kiteaudio_module", register_kiteaudio_module},
-    {"register_network_module", register_network_module},
-    {"register_ui_moudle", register_ui_moudle},
+    {"register_kiteaudio_module", register_kiteaudio_module},     {"register_network_module", register_network_module},
+    {"register_studio_module", register_studio_module},           {"register_ui_moudle", register_ui_moudle},
     {"register_audioengine_module", register_audioengine_module},
 };
 

@@ -352,6 +352,7 @@ TEST(LuaBindingsManifest, EqualsTheLiveClassTables)
     register_all_kite_audio(L);
     register_all_kite_audioengine(L);
     register_all_kite_deprecated_labels(L);
+    register_all_kite_studio(L);
     lua_settop(L, 0);
     // The functions of a class table: what tolua_function stored, not the metamethods nor the
     // collector tolua keeps for classes that Lua owns.
@@ -388,7 +389,8 @@ TEST(LuaBindingsManifest, EqualsTheLiveClassTables)
                 lua_pop(L, 1);
             }
             lua_pop(L, 1);
-        } else {
+        } else if (base.empty() || classes.HasMember(base.c_str())) {
+            // Only a base that Lua never sees (kts.ProcessBase) leaves the class on its own.
             ADD_FAILURE() << luaName << " has no metatable";
         }
         lua_call(L, 1, 1);
@@ -409,6 +411,114 @@ TEST(LuaBindingsManifest, EqualsTheLiveClassTables)
     for (const auto& skipped : manifest["skipped"].GetArray())
         EXPECT_GT(std::string(skipped["reason"].GetString()).size(), 0u);
     lua_close(L);
+}
+
+// The editor module holds the armature classes of the module table's kts list, no others; the two
+// players derive from a base that Lua never sees.
+TEST(LuaBindingsManifest, StudioClassesComeFromTheKtsList)
+{
+    std::ifstream file(KITE_BINDINGS_MANIFEST);
+    ASSERT_TRUE(file.good()) << KITE_BINDINGS_MANIFEST;
+    std::stringstream text;
+    text << file.rdbuf();
+    rapidjson::Document manifest;
+    manifest.Parse(text.str().c_str());
+    ASSERT_FALSE(manifest.HasParseError());
+    const std::set<std::string> ktsList = {"ActionFadeFrame",
+                                           "ActionFrame",
+                                           "ActionManagerEx",
+                                           "ActionMoveFrame",
+                                           "ActionObject",
+                                           "ActionRotationFrame",
+                                           "ActionScaleFrame",
+                                           "ActionTimeline",
+                                           "ActionTimelineCache",
+                                           "ActionTimelineData",
+                                           "ActionTimelineNode",
+                                           "ActionTintFrame",
+                                           "AlphaFrame",
+                                           "AnchorPointFrame",
+                                           "AnimationData",
+                                           "Armature",
+                                           "ArmatureAnimation",
+                                           "ArmatureData",
+                                           "ArmatureDataManager",
+                                           "ArmatureDisplayData",
+                                           "BaseData",
+                                           "BatchNode",
+                                           "BlendFuncFrame",
+                                           "Bone",
+                                           "BoneData",
+                                           "ColorFrame",
+                                           "ComAttribute",
+                                           "ComAudio",
+                                           "ComController",
+                                           "ComRender",
+                                           "ContourData",
+                                           "CustomGUIReader",
+                                           "DisplayData",
+                                           "DisplayManager",
+                                           "EventFrame",
+                                           "Frame",
+                                           "FrameData",
+                                           "GUIReader",
+                                           "InnerActionFrame",
+                                           "MovementBoneData",
+                                           "MovementData",
+                                           "ParticleDisplayData",
+                                           "PositionFrame",
+                                           "RotationFrame",
+                                           "RotationSkewFrame",
+                                           "ScaleFrame",
+                                           "SceneReader",
+                                           "SkewFrame",
+                                           "Skin",
+                                           "SpriteDisplayData",
+                                           "TextureData",
+                                           "TextureFrame",
+                                           "Timeline",
+                                           "Tween",
+                                           "VisibleFrame",
+                                           "ZOrderFrame"};
+    ASSERT_EQ(ktsList.size(), 56u);
+    const std::set<std::string> armatureClasses = {"AnimationData",
+                                                   "Armature",
+                                                   "ArmatureAnimation",
+                                                   "ArmatureData",
+                                                   "ArmatureDataManager",
+                                                   "ArmatureDisplayData",
+                                                   "BaseData",
+                                                   "BatchNode",
+                                                   "Bone",
+                                                   "BoneData",
+                                                   "ContourData",
+                                                   "DisplayData",
+                                                   "DisplayManager",
+                                                   "FrameData",
+                                                   "MovementBoneData",
+                                                   "MovementData",
+                                                   "ParticleDisplayData",
+                                                   "Skin",
+                                                   "SpriteDisplayData",
+                                                   "TextureData",
+                                                   "Tween"};
+    std::set<std::string> bound;
+    const auto& classes = manifest["classes"];
+    for (auto it = classes.MemberBegin(); it != classes.MemberEnd(); ++it) {
+        const std::string luaName = it->name.GetString();
+        if (luaName.rfind("kts.", 0) != 0)
+            continue;
+        const std::string shortName = luaName.substr(4);
+        EXPECT_TRUE(ktsList.count(shortName)) << luaName << " is not in the kts list";
+        bound.insert(shortName);
+    }
+    EXPECT_EQ(bound, armatureClasses);
+    for (const char* player : {"kts.ArmatureAnimation", "kts.Tween"})
+        EXPECT_STREQ(classes[player]["base"].GetString(), "kts.ProcessBase") << player;
+    EXPECT_FALSE(classes.HasMember("kts.ProcessBase"));
+    EXPECT_STREQ(classes["kts.Armature"]["base"].GetString(), "kt.Node");
+    EXPECT_STREQ(classes["kts.BoneData"]["base"].GetString(), "kts.BaseData");
+    EXPECT_STREQ(classes["kts.Skin"]["base"].GetString(), "kt.Sprite");
 }
 
 // The generated method table row by row: every class it lists, with exactly its functions.

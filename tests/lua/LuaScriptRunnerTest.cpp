@@ -26,6 +26,7 @@
 #include "lua/core/LuaStack.h"
 #include "lua/bind/audio/LuaManualAudio.h"
 #include "lua/LuaTcpNetManual.h"
+#include "lua/bind/editor/LuaManualStudio.h"
 #include "lua/core/ToluaFix.h"
 #include "lua/Utf8Module.h"
 #include "net/GameSession.h"
@@ -276,6 +277,7 @@ protected:
         lua_pop(L, 1);
         tolua_TcpNetManual_open(L);
         register_ui_moudle(L);
+        register_studio_module(L);
         openNativeProbes(L);
         ASSERT_EQ(stack->getErrorCount(), 0u);
         engine->executeString(kPrelude);

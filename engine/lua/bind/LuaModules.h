@@ -13,3 +13,5 @@ int register_all_kite_audio(lua_State* L);
 int register_all_kite_audioengine(lua_State* L);
 // kt.LabelBMFont and kt.LabelTTF, run by the deprecated API's registration (lua/bind/LuaDeprecated.h).
 int register_all_kite_deprecated_labels(lua_State* L);
+// Registered by register_studio_module, not by default.
+int register_all_kite_studio(lua_State* L);

@@ -154,7 +154,8 @@ TEST_F(GlAppStartUp, OptionalLuaModulesOpenInOrder)
     AppDelegate::setLuaModuleObserver([&modules](const char* name) { modules.push_back(name); });
     ASSERT_TRUE(launch()) << app->getLaunchError();
     EXPECT_EQ(modules, (std::vector<std::string>{"register_kiteaudio_module", "register_network_module",
-                                                 "register_ui_moudle", "register_audioengine_module"}));
+                                                 "register_studio_module", "register_ui_moudle",
+                                                 "register_audioengine_module"}));
     EXPECT_EQ(luaText("type(kt.SimpleAudioEngine.getInstance)"), "function");
     EXPECT_EQ(luaText("type(kt.XMLHttpRequest)"), "table");
     EXPECT_EQ(luaText("type(ktexp.AudioEngine.setFinishCallback)"), "function");

@@ -1,0 +1,12 @@
+#include "editor/armature/ArmatureDisplayData.h"
+
+#include <new>
+
+namespace studio {
+
+ArmatureDisplayData* ArmatureDisplayData::create()
+{
+    return kite::ktCreate(new (std::nothrow) ArmatureDisplayData());
+}
+
+} // namespace studio

@@ -1,0 +1,110 @@
+#include "editor/armature/BatchNode.h"
+
+#include <new>
+
+#include "editor/armature/Armature.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/GroupCommand.h"
+#include "renderer/Renderer.h"
+#include "runtime/Director.h"
+
+namespace studio {
+
+BatchNode* BatchNode::create()
+{
+    auto* batchNode = new (std::nothrow) BatchNode();
+    if (batchNode && batchNode->init()) {
+        batchNode->autorelease();
+        return batchNode;
+    }
+    delete batchNode;
+    return nullptr;
+}
+
+BatchNode::BatchNode() = default;
+
+BatchNode::~BatchNode()
+{
+    for (kite::GroupCommand* command : _groupCommands)
+        delete command;
+}
+
+bool BatchNode::init()
+{
+    const bool result = Node::init();
+    setGLProgramState(
+        kite::GLProgramState::getOrCreateWithGLProgramName(kite::GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
+    return result;
+}
+
+void BatchNode::addChild(kite::Node* child, int localZOrder, int tag)
+{
+    Node::addChild(child, localZOrder, tag);
+    if (auto* armature = dynamic_cast<Armature*>(child)) {
+        armature->setBatchNode(this);
+        if (_groupCommands.empty())
+            _groupCommands.push_back(new kite::GroupCommand());
+    }
+}
+
+void BatchNode::addChild(kite::Node* child, int localZOrder, const std::string& name)
+{
+    Node::addChild(child, localZOrder, name);
+    if (auto* armature = dynamic_cast<Armature*>(child)) {
+        armature->setBatchNode(this);
+        if (_groupCommands.empty())
+            _groupCommands.push_back(new kite::GroupCommand());
+    }
+}
+
+void BatchNode::removeChild(kite::Node* child, bool cleanup)
+{
+    if (auto* armature = dynamic_cast<Armature*>(child))
+        armature->setBatchNode(nullptr);
+    Node::removeChild(child, cleanup);
+}
+
+void BatchNode::visit(kite::Renderer* renderer, const kite::Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (!_visible || !isVisitableByVisitingCamera())
+        return;
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    _director->pushMatrix(kite::MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    _director->loadMatrix(kite::MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelView);
+    sortAllChildren();
+    draw(renderer, _modelView, flags);
+    _director->popMatrix(kite::MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+void BatchNode::draw(kite::Renderer* renderer, const kite::Mat4& transform, uint32_t flags)
+{
+    bool groupOpen = false;
+    size_t runs = 0;
+    for (Node* child : _children) {
+        if (dynamic_cast<Armature*>(child)) {
+            if (!groupOpen) {
+                generateGroupCommand(renderer, runs++);
+                groupOpen = true;
+            }
+        } else if (groupOpen) {
+            renderer->popGroup();
+            groupOpen = false;
+        }
+        child->visit(renderer, transform, flags);
+    }
+    if (groupOpen)
+        renderer->popGroup();
+}
+
+void BatchNode::generateGroupCommand(kite::Renderer* renderer, size_t run)
+{
+    while (_groupCommands.size() <= run)
+        _groupCommands.push_back(new kite::GroupCommand());
+    kite::GroupCommand* command = _groupCommands[run];
+    command->init(_globalZOrder);
+    renderer->addCommand(command);
+    renderer->pushGroup(command->getRenderQueueID());
+}
+
+} // namespace studio

@@ -1,0 +1,281 @@
+#include "editor/armature/DisplayManager.h"
+
+#include <new>
+
+#include "2d/ParticleSystemQuad.h"
+#include "2d/Sprite.h"
+#include "editor/armature/Armature.h"
+#include "editor/armature/ArmatureDisplayData.h"
+#include "editor/armature/Bone.h"
+#include "editor/armature/BoneData.h"
+#include "editor/armature/DisplayFactory.h"
+#include "editor/armature/ParticleDisplayData.h"
+#include "editor/armature/Skin.h"
+#include "editor/armature/SpriteDisplayData.h"
+
+namespace studio {
+
+bool isSpriteContainPoint(kite::Sprite* sprite, kite::Vec2 point, kite::Vec2& outPoint)
+{
+    outPoint = sprite->convertToNodeSpace(point);
+    const kite::Size& size = sprite->getContentSize();
+    return kite::Rect(0, 0, size.width, size.height).containsPoint(outPoint);
+}
+
+DisplayManager* DisplayManager::create(Bone* bone)
+{
+    return kite::ktCreate(new (std::nothrow) DisplayManager(),
+                          [bone](DisplayManager* made) { return made->init(bone); });
+}
+
+DisplayManager::~DisplayManager()
+{
+    _decoDisplayList.clear();
+    if (_displayRenderNode) {
+        _displayRenderNode->removeFromParentAndCleanup(true);
+        _displayRenderNode->release();
+        _displayRenderNode = nullptr;
+    }
+}
+
+bool DisplayManager::init(Bone* bone)
+{
+    _bone = bone;
+    initDisplayList(bone ? bone->getBoneData() : nullptr);
+    return true;
+}
+
+void DisplayManager::initDisplayList(BoneData* boneData)
+{
+    // The list is about to let go of the shown entry: stop showing it, so no switch later reads a
+    // freed entry.
+    if (_currentDecoDisplay || _displayRenderNode) {
+        setCurrentDecorativeDisplay(nullptr);
+        _displayIndex = -1;
+    }
+    _decoDisplayList.clear();
+    if (!boneData)
+        return;
+    for (DisplayData* displayData : boneData->displays) {
+        DecorativeDisplay* entry = DecorativeDisplay::create();
+        entry->setDisplayData(displayData);
+        DisplayFactory::createDisplay(_bone, entry);
+        _decoDisplayList.pushBack(entry);
+    }
+}
+
+DecorativeDisplay* DisplayManager::entryFor(int index)
+{
+    if (index >= 0 && index < _decoDisplayList.size())
+        return _decoDisplayList.at(index);
+    DecorativeDisplay* entry = DecorativeDisplay::create();
+    _decoDisplayList.pushBack(entry);
+    return entry;
+}
+
+void DisplayManager::refreshIfShown(int index)
+{
+    if (index != _displayIndex)
+        return;
+    _displayIndex = -1;
+    changeDisplayWithIndex(index, false);
+}
+
+void DisplayManager::addDisplay(DisplayData* displayData, int index)
+{
+    DecorativeDisplay* entry = entryFor(index);
+    DisplayFactory::addDisplay(_bone, entry, displayData);
+    refreshIfShown(index);
+}
+
+void DisplayManager::addDisplay(kite::Node* display, int index)
+{
+    DecorativeDisplay* entry = entryFor(index);
+    DisplayData* displayData = nullptr;
+
+    if (auto* skin = dynamic_cast<Skin*>(display)) {
+        skin->setBone(_bone);
+        SpriteDisplayData* spriteData = SpriteDisplayData::create();
+        DisplayFactory::initSpriteDisplay(_bone, entry, skin->getDisplayName(), skin);
+
+        // The skin keeps the place of the sprite it stands in for, else of the nearest sprite before.
+        const BaseData* skinData = nullptr;
+        if (auto* current = dynamic_cast<SpriteDisplayData*>(entry->getDisplayData())) {
+            skinData = &current->skinData;
+        } else {
+            for (ssize_t i = _decoDisplayList.size() - 2; i >= 0; --i) {
+                if (auto* earlier = dynamic_cast<SpriteDisplayData*>(_decoDisplayList.at(i)->getDisplayData())) {
+                    skinData = &earlier->skinData;
+                    break;
+                }
+            }
+        }
+        BaseData origin;
+        if (!skinData)
+            skinData = &origin;
+        skin->setSkinData(*skinData);
+        spriteData->skinData.copy(skinData);
+        displayData = spriteData;
+    } else if (dynamic_cast<kite::ParticleSystemQuad*>(display)) {
+        displayData = ParticleDisplayData::create();
+        display->removeFromParent();
+        display->cleanup();
+        // Placed in the armature's space without being one of its children.
+        if (Armature* armature = _bone ? _bone->getArmature() : nullptr)
+            display->setParent(armature);
+    } else if (auto* armature = dynamic_cast<Armature*>(display)) {
+        displayData = ArmatureDisplayData::create();
+        displayData->displayName = armature->getName();
+        armature->setParentBone(_bone);
+    } else {
+        displayData = DisplayData::create();
+    }
+
+    entry->setDisplay(display);
+    entry->setDisplayData(displayData);
+    refreshIfShown(index);
+}
+
+void DisplayManager::removeDisplay(int index)
+{
+    if (index < 0 || index >= _decoDisplayList.size())
+        return;
+    if (index == _displayIndex) {
+        setCurrentDecorativeDisplay(nullptr);
+        _displayIndex = -1;
+    } else if (index < _displayIndex) {
+        // The shown entry moves down one place with the list.
+        --_displayIndex;
+    }
+    _decoDisplayList.erase(index);
+}
+
+void DisplayManager::changeDisplayWithIndex(int index, bool force)
+{
+    _forceChangeDisplay = force;
+    if (index >= _decoDisplayList.size() || index == _displayIndex)
+        return;
+    _displayIndex = index;
+
+    if (index < 0) {
+        if (_displayRenderNode || _currentDecoDisplay) {
+            if (_displayRenderNode)
+                _displayRenderNode->removeFromParentAndCleanup(true);
+            setCurrentDecorativeDisplay(nullptr);
+        }
+        return;
+    }
+    setCurrentDecorativeDisplay(_decoDisplayList.at(index));
+}
+
+void DisplayManager::changeDisplayWithName(const std::string& name, bool force)
+{
+    for (ssize_t i = 0; i < _decoDisplayList.size(); ++i) {
+        DisplayData* data = _decoDisplayList.at(i)->getDisplayData();
+        if (data && data->displayName == name) {
+            changeDisplayWithIndex(static_cast<int>(i), force);
+            return;
+        }
+    }
+}
+
+void DisplayManager::setCurrentDecorativeDisplay(DecorativeDisplay* decoDisplay)
+{
+    if (_currentDecoDisplay && _currentDecoDisplay->getColliderDetector())
+        _currentDecoDisplay->getColliderDetector()->setActive(false);
+    _currentDecoDisplay = decoDisplay;
+    if (_currentDecoDisplay && _currentDecoDisplay->getColliderDetector())
+        _currentDecoDisplay->getColliderDetector()->setActive(true);
+
+    kite::Node* renderNode = _currentDecoDisplay ? _currentDecoDisplay->getDisplay() : nullptr;
+    if (_displayRenderNode) {
+        if (dynamic_cast<Armature*>(_displayRenderNode) && _bone)
+            _bone->setChildArmature(nullptr);
+        _displayRenderNode->removeFromParentAndCleanup(true);
+        _displayRenderNode->release();
+    }
+    _displayRenderNode = renderNode;
+
+    if (!_displayRenderNode) {
+        _displayType = DisplayType::None;
+        return;
+    }
+    if (auto* armature = dynamic_cast<Armature*>(_displayRenderNode)) {
+        if (_bone) {
+            _bone->setChildArmature(armature);
+            armature->setParentBone(_bone);
+        }
+    } else if (auto* particles = dynamic_cast<kite::ParticleSystemQuad*>(_displayRenderNode)) {
+        particles->resetSystem();
+    }
+    if (_bone) {
+        _displayRenderNode->setColor(_bone->getDisplayedColor());
+        _displayRenderNode->setOpacity(_bone->getDisplayedOpacity());
+    }
+    _displayRenderNode->retain();
+    _displayRenderNode->setVisible(_visible);
+    // The node may have been made before the bone was last placed: place it again next update, or a
+    // bone that does not move would show it where it was made.
+    if (_bone)
+        _bone->setTransformDirty(true);
+    DisplayData* data = _currentDecoDisplay->getDisplayData();
+    _displayType = data ? data->displayType : DisplayType::None;
+}
+
+DecorativeDisplay* DisplayManager::getDecorativeDisplayByIndex(int index) const
+{
+    if (index < 0 || index >= _decoDisplayList.size())
+        return nullptr;
+    return _decoDisplayList.at(index);
+}
+
+void DisplayManager::setVisible(bool visible)
+{
+    if (!_displayRenderNode)
+        return;
+    _visible = visible;
+    _displayRenderNode->setVisible(visible);
+}
+
+kite::Size DisplayManager::getContentSize() const
+{
+    return _displayRenderNode ? _displayRenderNode->getContentSize() : kite::Size::ZERO;
+}
+
+kite::Rect DisplayManager::getBoundingBox() const
+{
+    return _displayRenderNode ? _displayRenderNode->getBoundingBox() : kite::Rect::ZERO;
+}
+
+kite::Vec2 DisplayManager::getAnchorPoint() const
+{
+    return _displayRenderNode ? _displayRenderNode->getAnchorPoint() : kite::Vec2::ZERO;
+}
+
+kite::Vec2 DisplayManager::getAnchorPointInPoints() const
+{
+    return _displayRenderNode ? _displayRenderNode->getAnchorPointInPoints() : kite::Vec2::ZERO;
+}
+
+bool DisplayManager::containPoint(kite::Vec2& point)
+{
+    if (!_visible || _displayIndex < 0 || !_currentDecoDisplay)
+        return false;
+    DisplayData* data = _currentDecoDisplay->getDisplayData();
+    if (!data || data->displayType != DisplayType::Sprite)
+        return false;
+    kite::Node* display = _currentDecoDisplay->getDisplay();
+    auto* sprite = display ? dynamic_cast<kite::Sprite*>(display->getChildByTag(0)) : nullptr;
+    if (!sprite)
+        return false;
+    kite::Vec2 outPoint;
+    return isSpriteContainPoint(sprite, point, outPoint);
+}
+
+bool DisplayManager::containPoint(float x, float y)
+{
+    kite::Vec2 point(x, y);
+    return containPoint(point);
+}
+
+} // namespace studio

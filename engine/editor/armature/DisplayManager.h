@@ -1,0 +1,89 @@
+#pragma once
+
+#include <string>
+
+#include "2d/Node.h"
+#include "base/Vector.h"
+#include "editor/armature/DecorativeDisplay.h"
+#include "editor/armature/DisplayData.h"
+#include "math/Rect.h"
+
+namespace kite {
+class Sprite;
+}
+
+namespace studio {
+
+class Bone;
+class BoneData;
+
+// Whether the point lies on the sprite's content rectangle (edges included); outPoint is the point in
+// the sprite's space.
+bool isSpriteContainPoint(kite::Sprite* sprite, kite::Vec2 point, kite::Vec2& outPoint);
+
+// A bone's displays, one of which (or none) is shown at a time.
+class DisplayManager : public kite::Ref
+{
+public:
+    static DisplayManager* create(Bone* bone);
+
+    DisplayManager() = default;
+    ~DisplayManager() override;
+
+    bool init(Bone* bone);
+
+    // One entry per display of the data. A display still shown is dropped first.
+    virtual void initDisplayList(BoneData* boneData);
+
+    // Fills the entry at index, or a new one appended when index is outside the list; the entry
+    // shown is replaced at once.
+    void addDisplay(DisplayData* displayData, int index);
+    void addDisplay(kite::Node* display, int index);
+    void removeDisplay(int index);
+
+    // force: the game chose the display, and key frames leave it until a call without force.
+    void changeDisplayWithIndex(int index, bool force);
+    void changeDisplayWithName(const std::string& name, bool force);
+
+    virtual void setCurrentDecorativeDisplay(DecorativeDisplay* decoDisplay);
+    virtual DecorativeDisplay* getCurrentDecorativeDisplay() const { return _currentDecoDisplay; }
+    virtual DecorativeDisplay* getDecorativeDisplayByIndex(int index) const;
+    const kite::Vector<DecorativeDisplay*>& getDecorativeDisplayList() const { return _decoDisplayList; }
+
+    kite::Node* getDisplayRenderNode() const { return _displayRenderNode; }
+    DisplayType getDisplayRenderNodeType() const { return _displayType; }
+    int getCurrentDisplayIndex() const { return _displayIndex; }
+
+    // Only while a display is shown; otherwise the call is forgotten.
+    virtual void setVisible(bool visible);
+    virtual bool isVisible() const { return _visible; }
+
+    kite::Size getContentSize() const;
+    kite::Rect getBoundingBox() const;
+    kite::Vec2 getAnchorPoint() const;
+    kite::Vec2 getAnchorPointInPoints() const;
+
+    // Hit test against the shown sprite display's child of tag 0.
+    virtual bool containPoint(kite::Vec2& point);
+    virtual bool containPoint(float x, float y);
+
+    virtual void setForceChangeDisplay(bool force) { _forceChangeDisplay = force; }
+    virtual bool isForceChangeDisplay() const { return _forceChangeDisplay; }
+
+protected:
+    // The entry at index, or a new one appended.
+    DecorativeDisplay* entryFor(int index);
+    // After an entry at index was filled: shows it again when it is the one shown.
+    void refreshIfShown(int index);
+
+    kite::Vector<DecorativeDisplay*> _decoDisplayList;
+    kite::Node* _displayRenderNode = nullptr;
+    DisplayType _displayType = DisplayType::None;
+    DecorativeDisplay* _currentDecoDisplay = nullptr;
+    int _displayIndex = -1;
+    bool _forceChangeDisplay = false;
+    bool _visible = true;
+    Bone* _bone = nullptr;
+};
+
+} // namespace studio

@@ -1,0 +1,142 @@
+#include "lua/bind/editor/LuaManualStudio.h"
+
+#include <string>
+
+#include "base/Vector.h"
+#include "editor/armature/Armature.h"
+#include "editor/armature/ArmatureAnimation.h"
+#include "editor/armature/Bone.h"
+#include "lua/bind/LuaManualSupport.h"
+#include "lua/bind/LuaModules.h"
+#include "lua/bind/editor/LuaArmatureWrapper.h"
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaEventData.h"
+#include "lua/core/ScriptHandlerMgr.h"
+#include "lua/core/ToluaFix.h"
+
+using namespace kite;
+using namespace kite::lua_manual;
+using HandlerType = ScriptHandlerMgr::HandlerType;
+
+namespace {
+
+constexpr char kAnimationCountError[] =
+    "'%s' function of ArmatureAnimation has wrong number of arguments: %d, was expecting %d\n";
+// Two blanks before "has", as scripts have always matched it.
+constexpr char kBoneCountError[] = "'%s' function of Bone  has wrong number of arguments: %d, was expecting %d\n";
+
+// The function at index 2 bound to a new wrapper; the returned vector holds the only reference,
+// so the function goes when the callback holding the vector does.
+Vector<LuaArmatureWrapper*> bindToWrapper(lua_State* L, int* handler)
+{
+    *handler = toluafix_ref_function(L, 2, 0);
+    auto* wrapper = new LuaArmatureWrapper();
+    wrapper->autorelease();
+    Vector<LuaArmatureWrapper*> holder;
+    holder.pushBack(wrapper);
+    ScriptHandlerMgr::getInstance()->addObjectHandler(wrapper, *handler, HandlerType::ArmatureEvent);
+    return holder;
+}
+
+void deliver(LuaArmatureWrapper* wrapper, int eventType, void* values)
+{
+    ArmatureWrapperEventData wrapperData(eventType, values);
+    BasicScriptEventData data(wrapper, &wrapperData);
+    if (LuaEngine* engine = LuaEngine::peekInstance())
+        engine->handleEvent(HandlerType::ArmatureEvent, &data);
+}
+
+int animationSetMovementEventCallFunc(lua_State* L)
+{
+    if (!L)
+        return 0;
+    studio::ArmatureAnimation* animation = selfOrRaise<studio::ArmatureAnimation>(
+        L, "kts.ArmatureAnimation", "tolua_kite_studio_ArmatureAnimation_setMovementEventCallFunc");
+    const int argc = argumentCount(L);
+    if (argc != 1)
+        return luaL_error(L, kAnimationCountError, "setMovementEventCallFunc", argc, 1);
+    int handler = 0;
+    Vector<LuaArmatureWrapper*> holder = bindToWrapper(L, &handler);
+    animation->setMovementEventCallFunc(
+        [holder, handler](studio::Armature* armature, studio::MovementEventType type, const std::string& id) {
+            if (handler == 0)
+                return;
+            ArmatureMovementEventData values{armature, static_cast<int>(type), id};
+            deliver(holder.at(0), ArmatureWrapperEventData::MovementEvent, &values);
+        });
+    return 0;
+}
+
+int animationSetFrameEventCallFunc(lua_State* L)
+{
+    if (!L)
+        return 0;
+    studio::ArmatureAnimation* animation = selfOrRaise<studio::ArmatureAnimation>(
+        L, "kts.ArmatureAnimation", "tolua_kite_studio_ArmatureAnimation_setFrameEventCallFunc");
+    const int argc = argumentCount(L);
+    if (argc != 1)
+        return luaL_error(L, kAnimationCountError, "setFrameEventCallFunc", argc, 1);
+    int handler = 0;
+    Vector<LuaArmatureWrapper*> holder = bindToWrapper(L, &handler);
+    animation->setFrameEventCallFunc(
+        [holder, handler](studio::Bone* bone, const std::string& name, int origin, int current) {
+            if (handler == 0)
+                return;
+            ArmatureFrameEventData values{bone, name, origin, current};
+            deliver(holder.at(0), ArmatureWrapperEventData::FrameEvent, &values);
+        });
+    return 0;
+}
+
+int boneSetIgnoreMovementBoneData(lua_State* L)
+{
+    if (!L)
+        return 0;
+    studio::Bone* bone = selfOrRaise<studio::Bone>(L, "kts.Bone", "tolua_kite_studio_Bone_setIgnoreMovementBoneData");
+    const int argc = argumentCount(L);
+    if (argc != 1)
+        return luaL_error(L, kBoneCountError, "setIgnoreMovementBoneData", argc, 1);
+    bone->setIgnoreMovementBoneData(lua_toboolean(L, 2) != 0);
+    return 0;
+}
+
+int boneGetIgnoreMovementBoneData(lua_State* L)
+{
+    if (!L)
+        return 0;
+    studio::Bone* bone = selfOrRaise<studio::Bone>(L, "kts.Bone", "tolua_kite_studio_Bone_getIgnoreMovementBoneData");
+    const int argc = argumentCount(L);
+    if (argc != 0)
+        return luaL_error(L, kBoneCountError, "getIgnoreMovementBoneData", argc, 0);
+    lua_pushboolean(L, bone->getIgnoreMovementBoneData());
+    return 1;
+}
+
+} // namespace
+
+int register_all_kite_studio_manual(lua_State* L)
+{
+    if (!L)
+        return 0;
+    const luaL_Reg animation[] = {{"setMovementEventCallFunc", animationSetMovementEventCallFunc},
+                                  {"setFrameEventCallFunc", animationSetFrameEventCallFunc},
+                                  {nullptr, nullptr}};
+    addFunctions(L, "kts.ArmatureAnimation", animation);
+    const luaL_Reg bone[] = {{"setIgnoreMovementBoneData", boneSetIgnoreMovementBoneData},
+                             {"getIgnoreMovementBoneData", boneGetIgnoreMovementBoneData},
+                             {nullptr, nullptr}};
+    addFunctions(L, "kts.Bone", bone);
+    return 0;
+}
+
+int register_studio_module(lua_State* L)
+{
+    const int top = lua_gettop(L);
+    lua_getglobal(L, "_G");
+    if (lua_istable(L, -1)) {
+        register_all_kite_studio(L);
+        register_all_kite_studio_manual(L);
+    }
+    lua_settop(L, top);
+    return 1;
+}

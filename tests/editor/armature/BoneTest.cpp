@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "2d/Node.h"
+#include "base/AutoreleasePool.h"
+#include "base/Types.h"
+#include "editor/armature/Armature.h"
+#include "editor/armature/ArmatureAnimation.h"
+#include "editor/armature/ArmatureBuilder.h"
+#include "editor/armature/ArmatureDataManager.h"
+#include "editor/armature/BaseData.h"
+#include "editor/armature/Bone.h"
+#include "editor/armature/BoneData.h"
+#include "editor/armature/FrameData.h"
+#include "support/LogCapture.h"
+#include "support/PrintCase.h"
+#include "support/SceneGraphProbes.h"
+
+using namespace studio;
+using studio::test::ArmatureBuilder;
+
+namespace {
+
+constexpr float kStep = 1.0f / 60.0f;
+constexpr float kHalfPi = 1.5707964f;
+
+class BoneTest : public kite::test::SceneGraphTest
+{
+protected:
+    void TearDown() override
+    {
+        kite::PoolManager::getInstance()->getCurrentPool()->clear();
+        ArmatureDataManager::destroyInstance();
+        SceneGraphTest::TearDown();
+    }
+};
+
+struct VersionCase
+{
+    const char* name;
+    float version;
+    float expectedScale;
+    int expectedZ;
+};
+KITE_PRINT_CASE_BY_NAME(VersionCase)
+
+class BoneVersion : public BoneTest, public ::testing::WithParamInterface<VersionCase>
+{
+};
+
+// Setup scale 2 and z 3; the key frame has scale 1.5 and z −1.
+TEST_P(BoneVersion, KeyFramesAreRelativeFromCombinedDataOn)
+{
+    const VersionCase& c = GetParam();
+    studio::test::KeyFrame key(0, 0, 0, 1.5f);
+    key.zOrder = -1;
+    ArmatureBuilder("arm", c.version)
+        .bone({"b", "", 0, 0, 2.0f, 3})
+        .movement({"idle", 10, 0, 0, true, {{"b", {key, {9, 0, 0, 1.5f}}}}})
+        .add();
+    Armature* armature = Armature::create("arm");
+    ASSERT_NE(armature, nullptr);
+    armature->getAnimation()->play("idle");
+    Bone* bone = armature->getBone("b");
+    EXPECT_FLOAT_EQ(bone->getWorldInfo()->scaleX, c.expectedScale);
+    EXPECT_FLOAT_EQ(bone->getWorldInfo()->scaleY, c.expectedScale);
+    EXPECT_EQ(bone->getLocalZOrder(), c.expectedZ);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, BoneVersion,
+                         ::testing::Values(VersionCase{"Version01", 0.1f, 1.5f, -1},
+                                           VersionCase{"Version02", 0.2f, 1.5f, -1},
+                                           VersionCase{"Version03", 0.3f, 2.5f, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BoneTest, AChildFollowsItsParentInFramesWhereOnlyTheParentMoved)
+{
+    ArmatureBuilder("arm")
+        .bone({"upper"})
+        .bone({"lower", "upper", 10, 0})
+        .movement({"swing", 11, 0, 10, true, {{"upper", {{0, 0}, {10, 100}}}}})
+        .add();
+    Armature* armature = Armature::create("arm");
+    ASSERT_NE(armature, nullptr);
+    Bone* lower = armature->getBone("lower");
+    // The child has no track: it keeps its state instead of hiding.
+    lower->setIgnoreMovementBoneData(true);
+    armature->getAnimation()->play("swing");
+    for (int i = 1; i <= 3; ++i) {
+        armature->update(kStep);
+        EXPECT_FALSE(lower->getTween()->isPlaying());
+        EXPECT_NEAR(armature->getBone("upper")->getWorldInfo()->x, 10.0f * i, 1e-3f);
+        EXPECT_NEAR(lower->getWorldInfo()->x, 10.0f * i + 10.0f, 1e-3f) << "update " << i;
+    }
+}
+
+TEST_F(BoneTest, TheParentTurnsAndScalesTheChildsPosition)
+{
+    ArmatureBuilder("arm")
+        .bone({"root", "", 5, 5, 2.0f})
+        .bone({"tip", "root", 10, 0})
+        .movement(
+            {"idle", 10, 0, 0, true, {{"root", {{0, 0, 0, 1, kHalfPi}, {9, 0, 0, 1, kHalfPi}}}, {"tip", {{0}, {9}}}}})
+        .add();
+    Armature* armature = Armature::create("arm");
+    ASSERT_NE(armature, nullptr);
+    armature->getAnimation()->play("idle");
+    // The root turned a quarter and scaled twice carries (10, 0) to (0, −20) from its own (5, 5).
+    const BaseData* tip = armature->getBone("tip")->getWorldInfo();
+    EXPECT_NEAR(tip->x, 5.0f, 1e-4f);
+    EXPECT_NEAR(tip->y, -15.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(tip->scaleX, 2.0f);
+    EXPECT_FLOAT_EQ(tip->skewX, kHalfPi);
+    EXPECT_FLOAT_EQ(tip->skewY, -kHalfPi);
+    const kite::Mat4& m = armature->getBone("tip")->getNodeToArmatureTransform();
+    EXPECT_NEAR(m.m[12], 5.0f, 1e-4f);
+    EXPECT_NEAR(m.m[13], -15.0f, 1e-4f);
+}
+
+TEST_F(BoneTest, ANodeRotationIsAddedAsAPlainRotation)
+{
+    ArmatureBuilder("arm").bone({"b"}).movement({"idle", 10, 0, 0, true, {{"b", {{0}, {9}}}}}).add();
+    Armature* armature = Armature::create("arm");
+    ASSERT_NE(armature, nullptr);
+    Bone* bone = armature->getBone("b");
+    bone->setRotation(90);
+    bone->setTransformDirty(true);
+    armature->update(0);
+    EXPECT_NEAR(bone->getWorldInfo()->skewX, kHalfPi, 1e-6f);
+    EXPECT_NEAR(bone->getWorldInfo()->skewY, -kHalfPi, 1e-6f);
+}
+
+TEST_F(BoneTest, RemovingAChildBoneRecursivelyDetachesTheWholeChain)
+{
+    ArmatureBuilder("arm").bone({"a"}).bone({"b", "a"}).bone({"c", "b"}).add();
+    Armature* armature = Armature::create("arm");
+    ASSERT_NE(armature, nullptr);
+    Bone* a = armature->getBone("a");
+    Bone* b = armature->getBone("b");
+    Bone* c = armature->getBone("c");
+    ASSERT_EQ(c->getParentBone(), b);
+    for (Bone* bone : {a, b, c}) {
+        bone->addDisplay(kite::Node::create(), 0);
+        bone->changeDisplayWithIndex(0, false);
+        ASSERT_NE(bone->getDisplayRenderNode(), nullptr);
+    }
+    a->removeChildBone(b, true);
+    EXPECT_EQ(b->getDisplayRenderNode(), nullptr) << "hidden";
+    EXPECT_EQ(c->getDisplayRenderNode(), nullptr) << "hidden";
+    EXPECT_NE(a->getDisplayRenderNode(), nullptr);
+    EXPECT_EQ(b->getParentBone(), nullptr);
+    EXPECT_EQ(c->getParentBone(), nullptr);
+    EXPECT_TRUE(a->getChildren().empty());
+    EXPECT_TRUE(b->getChildren().empty());
+    // Still the armature's nodes.
+    EXPECT_EQ(c->getParent(), armature);
+}
+
+TEST_F(BoneTest, TheDisplayTakesTheArmatureColourTimesTheKeyFrameColour)
+{
+    ArmatureBuilder("arm").bone({"b"}).add();
+    Armature* armature = Armature::create("arm");
+    ASSERT_NE(armature, nullptr);
+    Bone* bone = armature->getBone("b");
+    kite::Node* display = kite::Node::create();
+    bone->addDisplay(display, 0);
+    bone->changeDisplayWithIndex(0, false);
+    bone->getTweenData()->setColor(kite::Color4B(128, 255, 255, 128));
+    armature->setColor(kite::Color3B(255, 128, 0));
+    armature->setOpacity(255);
+    EXPECT_EQ(display->getColor(), kite::Color3B(128, 128, 0));
+    EXPECT_EQ(display->getOpacity(), 128);
+    // The bone's own colour does not count.
+    bone->setColor(kite::Color3B(0, 0, 255));
+    armature->setColor(kite::Color3B(255, 128, 0));
+    EXPECT_EQ(display->getColor(), kite::Color3B(128, 128, 0));
+}
+
+TEST_F(BoneTest, RemoveBoneWithoutRecursionKeepsTheChildrenWithTheArmature)
+{
+    ArmatureBuilder("arm").bone({"a"}).bone({"b", "a"}).bone({"c", "b"}).add();
+    Armature* armature = Armature::create("arm");
+    ASSERT_NE(armature, nullptr);
+    Bone* b = armature->getBone("b");
+    Bone* c = armature->getBone("c");
+    armature->removeBone(b, false);
+    EXPECT_EQ(armature->getBone("b"), nullptr);
+    EXPECT_EQ(c->getParent(), armature);
+    armature->changeBoneParent(c, "");
+    EXPECT_TRUE(armature->getTopBones().contains(c));
+    // A top bone keeps updating.
+    c->setPosition(4, 0);
+    c->setTransformDirty(true);
+    armature->update(kStep);
+    EXPECT_FLOAT_EQ(c->getWorldInfo()->x, 4.0f);
+}
+
+struct ParentCase
+{
+    const char* name;
+    std::vector<studio::test::BoneSpec> bones;
+    // bone → expected parent ("" for a top bone; "?" either way as long as the other one is its parent)
+    std::vector<std::pair<std::string, std::string>> parents;
+    const char* logText;
+};
+KITE_PRINT_CASE_BY_NAME(ParentCase)
+
+class BoneParents : public BoneTest, public ::testing::WithParamInterface<ParentCase>
+{
+};
+
+TEST_P(BoneParents, EveryBoneGetsAParentOrBecomesATopBone)
+{
+    const ParentCase& c = GetParam();
+    ArmatureBuilder builder("arm");
+    for (const auto& bone : c.bones)
+        builder.bone(bone);
+    builder.add();
+    kite::test::LogCapture log;
+    Armature* armature = Armature::create("arm");
+    ASSERT_NE(armature, nullptr);
+    EXPECT_EQ(armature->getBoneDic().size(), c.bones.size());
+    for (const auto& [name, parent] : c.parents) {
+        Bone* bone = armature->getBone(name);
+        ASSERT_NE(bone, nullptr) << name;
+        Bone* parentBone = bone->getParentBone();
+        EXPECT_EQ(parentBone ? parentBone->getName() : std::string(), parent) << name;
+        EXPECT_EQ(armature->getTopBones().contains(bone), parent.empty()) << name;
+    }
+    if (*c.logText)
+        EXPECT_TRUE(log.contains(c.logText)) << c.logText;
+    else
+        EXPECT_FALSE(log.contains("Armature arm:"));
+    armature->update(kStep);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, BoneParents,
+    ::testing::Values(
+        ParentCase{"ParentDefinedLater",
+                   {{"hand", "forearm"}, {"forearm", "upper"}, {"upper"}},
+                   {{"hand", "forearm"}, {"forearm", "upper"}, {"upper", ""}},
+                   ""},
+        ParentCase{"MissingParent", {{"orphan", "nobody"}, {"root"}}, {{"orphan", ""}, {"root", ""}}, "\"nobody\""},
+        ParentCase{"SelfParent", {{"self", "self"}}, {{"self", ""}}, "form a loop"},
+        ParentCase{"ParentLoop", {{"a", "b"}, {"b", "c"}, {"c", "a"}}, {}, "form a loop"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BoneTest, AParentLoopLeavesExactlyOneTopBone)
+{
+    ArmatureBuilder("arm").bone({"a", "b"}).bone({"b", "c"}).bone({"c", "a"}).add();
+    kite::test::LogCapture log;
+    Armature* armature = Armature::create("arm");
+    ASSERT_NE(armature, nullptr);
+    ASSERT_EQ(armature->getTopBones().size(), 1);
+    // The others hang below it in the data's order.
+    Bone* top = armature->getTopBones().at(0);
+    int chained = 0;
+    for (auto& entry : armature->getBoneDic())
+        for (Bone* b = entry.second; b->getParentBone(); b = b->getParentBone())
+            ++chained;
+    EXPECT_EQ(chained, 1 + 2);
+    EXPECT_EQ(top->getParentBone(), nullptr);
+    armature->update(kStep);
+}
+
+TEST_F(BoneTest, AnArmatureWithoutRegisteredDataIsNotMade)
+{
+    ArmatureBuilder("bones_only").bone({"b"}).add();
+    ArmatureDataManager::getInstance()->removeAnimationData("bones_only");
+    kite::test::LogCapture log;
+    EXPECT_EQ(Armature::create("bones_only"), nullptr);
+    EXPECT_EQ(Armature::create("nothing"), nullptr);
+    EXPECT_TRUE(log.contains("no animation data named \"bones_only\""));
+    EXPECT_TRUE(log.contains("no armature data named \"nothing\""));
+}
+
+TEST_F(BoneTest, AnArmatureWithoutNameRegistersNewArmatureRecords)
+{
+    Armature* first = Armature::create();
+    Armature* second = Armature::create();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->getName(), "new_armature");
+    EXPECT_EQ(ArmatureDataManager::getInstance()->getArmatureData("new_armature"), second->getArmatureData());
+    EXPECT_EQ(ArmatureDataManager::getInstance()->getAnimationData("new_armature"),
+              second->getAnimation()->getAnimationData());
+}
+
+} // namespace
