@@ -290,4 +290,26 @@ TEST_F(BoneTest, AnArmatureWithoutNameRegistersNewArmatureRecords)
               second->getAnimation()->getAnimationData());
 }
 
+TEST_F(BoneTest, TheAnchorKeepsTheArmatureOriginInPlace)
+{
+    ArmatureBuilder("arm").bone({"b"}).add();
+    Armature* armature = Armature::create("arm");
+    ASSERT_NE(armature, nullptr);
+    armature->setContentSize(kite::Size(40, 20));
+    armature->setAnchorPoint(kite::Vec2(0.5f, 0.5f));
+    EXPECT_FLOAT_EQ(armature->getAnchorPointInPoints().x, 20.0f);
+    EXPECT_FLOAT_EQ(armature->getAnchorPointInPoints().y, 10.0f);
+    armature->setPosition(5, 5);
+    armature->getNodeToParentTransform();
+    armature->update(0);
+    EXPECT_FALSE(armature->getArmatureTransformDirty());
+    // The same anchor again dirties nothing.
+    armature->setAnchorPoint(kite::Vec2(0.5f, 0.5f));
+    armature->getNodeToParentTransform();
+    EXPECT_FALSE(armature->getArmatureTransformDirty());
+    armature->setAnchorPoint(kite::Vec2(0, 0));
+    armature->getNodeToParentTransform();
+    EXPECT_TRUE(armature->getArmatureTransformDirty());
+}
+
 } // namespace
