@@ -54,11 +54,15 @@ struct LuaModule
     const char* name;
     int (*open)(lua_State*);
 };
+// clang-format off
 const LuaModule kLuaModules[] = {
-    {"register_kiteaudio_module", register_kiteaudio_module},     {"register_network_module", register_network_module},
-    {"register_studio_module", register_studio_module},           {"register_ui_moudle", register_ui_moudle},
+    {"register_kiteaudio_module", register_kiteaudio_module},
+    {"register_network_module", register_network_module},
+    {"register_studio_module", register_studio_module},
+    {"register_ui_moudle", register_ui_moudle},
     {"register_audioengine_module", register_audioengine_module},
 };
+// clang-format on
 
 void openLuaModules(lua_State* L)
 {
