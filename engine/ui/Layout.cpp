@@ -892,38 +892,24 @@ bool Layout::isWidgetAncestorSupportLoopFocus(Widget* widget, FocusDirection dir
     }
 }
 
-int Layout::findNearestChildWidgetIndex(FocusDirection direction, Widget* baseWidget)
+int Layout::findNearestChildWidgetIndex(FocusDirection, Widget* baseWidget)
 {
-    if (!baseWidget || baseWidget == this)
-        return findFirstFocusEnabledWidgetIndex();
-    (void)direction;
-    const Vec2 base = getWorldCenterPoint(baseWidget);
-    float best = FLT_MAX;
-    int found = 0;
-    for (ssize_t i = 0; i < _children.size(); ++i) {
-        auto* widget = dynamic_cast<Widget*>(_children.at(i));
-        if (!widget || !widget->isFocusEnabled())
-            continue;
-        float distance;
-        if (auto* layout = dynamic_cast<Layout*>(widget))
-            distance = layout->calculateNearestDistance(baseWidget);
-        else
-            distance = getWorldCenterPoint(widget).distance(base);
-        if (distance < best) {
-            best = distance;
-            found = static_cast<int>(i);
-        }
-    }
-    return found;
+    return findChildWidgetIndexByDistance(baseWidget, false);
 }
 
-int Layout::findFarthestChildWidgetIndex(FocusDirection direction, Widget* baseWidget)
+int Layout::findFarthestChildWidgetIndex(FocusDirection, Widget* baseWidget)
+{
+    return findChildWidgetIndexByDistance(baseWidget, true);
+}
+
+// The focus-enabled child nearest to (or farthest from) the base widget; a nested layout counts
+// with its own nearest (farthest) child.
+int Layout::findChildWidgetIndexByDistance(Widget* baseWidget, bool farthest)
 {
     if (!baseWidget || baseWidget == this)
         return findFirstFocusEnabledWidgetIndex();
-    (void)direction;
     const Vec2 base = getWorldCenterPoint(baseWidget);
-    float best = -FLT_MAX;
+    float best = farthest ? -FLT_MAX : FLT_MAX;
     int found = 0;
     for (ssize_t i = 0; i < _children.size(); ++i) {
         auto* widget = dynamic_cast<Widget*>(_children.at(i));
@@ -931,10 +917,10 @@ int Layout::findFarthestChildWidgetIndex(FocusDirection direction, Widget* baseW
             continue;
         float distance;
         if (auto* layout = dynamic_cast<Layout*>(widget))
-            distance = layout->calculateFarthestDistance(baseWidget);
+            distance = layout->calculateDistance(baseWidget, farthest);
         else
             distance = getWorldCenterPoint(widget).distance(base);
-        if (distance > best) {
+        if (farthest ? distance > best : distance < best) {
             best = distance;
             found = static_cast<int>(i);
         }
@@ -958,36 +944,28 @@ float truncatedDistance(float distance)
 
 float Layout::calculateNearestDistance(Widget* baseWidget)
 {
-    const Vec2 base = getWorldCenterPoint(baseWidget);
-    float best = FLT_MAX;
-    for (ssize_t i = 0; i < _children.size(); ++i) {
-        float distance;
-        if (auto* layout = dynamic_cast<Layout*>(_children.at(i))) {
-            distance = truncatedDistance(layout->calculateNearestDistance(baseWidget));
-        } else if (auto* widget = dynamic_cast<Widget*>(_children.at(i)); widget && widget->isFocusEnabled()) {
-            distance = truncatedDistance(getWorldCenterPoint(widget).distance(base));
-        } else {
-            continue;
-        }
-        best = std::min(best, distance);
-    }
-    return best;
+    return calculateDistance(baseWidget, false);
 }
 
 float Layout::calculateFarthestDistance(Widget* baseWidget)
 {
+    return calculateDistance(baseWidget, true);
+}
+
+float Layout::calculateDistance(Widget* baseWidget, bool farthest)
+{
     const Vec2 base = getWorldCenterPoint(baseWidget);
-    float best = -FLT_MAX;
+    float best = farthest ? -FLT_MAX : FLT_MAX;
     for (ssize_t i = 0; i < _children.size(); ++i) {
         float distance;
         if (auto* layout = dynamic_cast<Layout*>(_children.at(i))) {
-            distance = truncatedDistance(layout->calculateFarthestDistance(baseWidget));
+            distance = truncatedDistance(layout->calculateDistance(baseWidget, farthest));
         } else if (auto* widget = dynamic_cast<Widget*>(_children.at(i)); widget && widget->isFocusEnabled()) {
             distance = truncatedDistance(getWorldCenterPoint(widget).distance(base));
         } else {
             continue;
         }
-        best = std::max(best, distance);
+        best = farthest ? std::max(best, distance) : std::min(best, distance);
     }
     return best;
 }

@@ -147,6 +147,8 @@ protected:
     int findFarthestChildWidgetIndex(FocusDirection direction, Widget* baseWidget);
     float calculateNearestDistance(Widget* baseWidget);
     float calculateFarthestDistance(Widget* baseWidget);
+    int findChildWidgetIndexByDistance(Widget* baseWidget, bool farthest);
+    float calculateDistance(Widget* baseWidget, bool farthest);
     int findFirstFocusEnabledWidgetIndex();
     Widget* findFirstNonLayoutWidget();
     bool checkFocusEnabledChild() const;

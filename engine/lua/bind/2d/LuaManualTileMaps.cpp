@@ -1,5 +1,6 @@
 #include "lua/bind/2d/LuaManual2d.h"
 #include "lua/bind/LuaManualSupport.h"
+#include "lua/bind/2d/LuaTileGid.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,27 +16,7 @@ namespace {
 
 int layerGetTileGIDAt(lua_State* L)
 {
-    const int argc = argumentCount(L);
-    if (argc != 1 && argc != 2)
-        return luaL_error(L, kCountErrorSpaced, "kt.TMXLayer:getTileGIDAt", argc, 1);
-    TMXLayer* layer = selfOrRaise<TMXLayer>(L, "kt.TMXLayer", "lua_kite_TMXLayer_getTileGIDAt");
-    Vec2 coordinate;
-    if (!luaval_to_vec2(L, 2, &coordinate))
-        return 0;
-    if (argc == 1) {
-        lua_pushnumber(L, layer->getTileGIDAt(coordinate));
-        lua_pushnumber(L, 0);
-        return 2;
-    }
-    int given = 0;
-    if (!luaval_to_int32(L, 3, &given))
-        return 0;
-    auto flags = static_cast<TMXTileFlags>(static_cast<uint32_t>(given));
-    const uint32_t gid = layer->getTileGIDAt(coordinate, &flags);
-    lua_pushnumber(L, gid);
-    // Signed, so the top flag bit reads as a negative number.
-    lua_pushnumber(L, static_cast<int32_t>(static_cast<uint32_t>(flags)));
-    return 2;
+    return tileGIDAt<TMXLayer>(L, "kt.TMXLayer:getTileGIDAt", "kt.TMXLayer", "lua_kite_TMXLayer_getTileGIDAt");
 }
 
 int layerSetTiles(lua_State* L)
