@@ -267,6 +267,7 @@ struct GLSurface::Impl
     // buffer objects, and a present thread with a context of its own copies each frame to the window and
     // swaps once a timestamp query tells GL has completed it, while the main thread goes on. Without the
     // queries or a second context, the window is drawn directly.
+    // Three frame buffers: one on its way to the window, one GL is completing, one being drawn.
     static constexpr int kFrames = 3;
     struct Presenter;
     std::unique_ptr<Presenter> presenter;
@@ -1249,6 +1250,11 @@ void GLSurface::swapBuffers()
     glFlush();
     d.flushed.push_back(d.drawing);
     d.handOverCompleted(false);
+    // The frame before this one is complete and on its way to the window before the next is drawn: a
+    // loop further ahead queues frames behind the rasteriser, then waits for all of them at once, and the
+    // window shows them in bursts.
+    while (d.flushed.size() > 1)
+        d.handOverCompleted(true);
     d.drawing = d.takeFreeFrame();
     glBindFramebuffer(GL_FRAMEBUFFER, d.frames[d.drawing].framebuffer);
     d.takePresentError();
