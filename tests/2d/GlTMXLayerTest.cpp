@@ -424,7 +424,7 @@ TEST_P(GlTMXLayerCullTest, CulledFramesMatchWholeOnes)
     EXPECT_EQ(shown, c.anyShown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, GlTMXLayerCullTest,
+INSTANTIATE_TEST_SUITE_P(GlMaps, GlTMXLayerCullTest,
                          ::testing::Values(CullCase{"middle", 16, Vec2(-300.5f, -200.25f), 0, 1, 1, true},
                                            CullCase{"bottom left corner", 16, Vec2(20, 10), 0, 1, 1, true},
                                            CullCase{"top right corner", 16, Vec2(-900, -600), 0, 1, 1, true},
