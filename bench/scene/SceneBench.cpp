@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <GLES2/gl2.h>
+
 #include "app/AppController.h"
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
@@ -87,6 +89,10 @@ struct Measure
     // frame's, and the GL calls recorded since belong to it.
     void frameStarts(long frame)
     {
+        // Headless, nothing waits for the rasteriser: the last frame measured waits for all the work handed
+        // to it, so that the frames per second count the drawing and not only the handing over.
+        if (frame == warmup + frames)
+            glFinish();
         const Clock::time_point now = Clock::now();
         if (frame == warmup) {
             recorder = std::make_unique<test::GlCallRecorder>(true);
@@ -221,6 +227,7 @@ int main(int argc, char** argv)
     if (unpaced)
         DirectorCaller::getInstance()->setClock({}, [](int64_t) {});
 
+    measure.frames = options.frames;
     if (app.hasLaunched())
         DirectorCaller::getInstance()->runLoop(options.frames + measure.warmup + 1);
     measure.recorder.reset();
