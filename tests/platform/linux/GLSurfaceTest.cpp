@@ -500,6 +500,45 @@ TEST(GlWindowSurfaceTest, RepeatedPresentedFramesDoNotFaultTheirMemoryInAgain)
     surface.destroy();
 }
 
+// A window's frames each have a colour texture of their own and one depth and stencil buffer between
+// them (only the frame being drawn uses it), which works in every frame, also after a resize.
+TEST(GlWindowSurfaceTest, FramesShareOneDepthAndStencilBufferThatWorksInEach)
+{
+    GLSurface surface;
+    if (!surface.create(64, 48, false))
+        GTEST_SKIP() << "no window with a GL context here: " << surface.getLastError();
+    if (surface.getFramebuffer() == 0)
+        GTEST_SKIP() << "this window is drawn directly";
+    const auto attached = [](GLenum attachment) {
+        GLint name = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+        return static_cast<GLuint>(name);
+    };
+    for (int size : {64, 80}) {
+        SCOPED_TRACE(size);
+        if (size != 64 && !surface.resize(size, size * 3 / 4))
+            break;
+        std::set<GLuint> colours;
+        std::set<GLuint> depths;
+        std::set<GLuint> stencils;
+        for (int i = 0; i < 6; ++i) {
+            colours.insert(attached(GL_COLOR_ATTACHMENT0));
+            depths.insert(attached(GL_DEPTH_ATTACHMENT));
+            stencils.insert(attached(GL_STENCIL_ATTACHMENT));
+            glViewport(0, 0, surface.getWidth(), surface.getHeight());
+            expectColourDepthAndStencilWork(surface);
+            surface.swapBuffers();
+            ASSERT_TRUE(surface.makeCurrent());
+        }
+        // Which free frame comes next depends on the present thread; at least two take turns.
+        EXPECT_GE(colours.size(), 2u);
+        EXPECT_EQ(depths.size(), 1u);
+        EXPECT_EQ(stencils.size(), 1u);
+        EXPECT_EQ(depths.count(0), 0u);
+    }
+    ASSERT_TRUE(surface.finishPresent()) << surface.getLastError();
+}
+
 TEST(GlWindowSurfaceTest, WindowDrawsReadsBackAndSwaps)
 {
     GLSurface surface;
