@@ -11,6 +11,7 @@
 #include "base/EventCustom.h"
 #include "base/EventListenerCustom.h"
 #include "base/StringUtils.h"
+#include "math/Vec3.h"
 #include "platform/FileUtils.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -1028,10 +1029,66 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
         _visibleInFrustum = renderer->checkVisibility(transform, _contentSize);
     if (!_visibleInFrustum)
         return;
+    if (GLProgramState* state = batchedProgramState()) {
+        queueBatchedPages(renderer, transform, flags, state);
+        return;
+    }
     _customCommand.init(_globalZOrder, transform, flags);
     const bool transformUpdated = (flags & TRANSFORM_CHANGED_FLAG) != 0;
     _customCommand.func = [this, transform, transformUpdated]() { onDraw(transform, transformUpdated); };
     renderer->addCommand(&_customCommand);
+}
+
+GLProgramState* Label::batchedProgramState() const
+{
+    if (!_textureAtlas || _shadowEnabled || _effect != LabelEffect::PLAIN || _distanceFieldOn)
+        return nullptr;
+    GLProgramState* own = getGLProgramState();
+    if (!own)
+        return nullptr;
+    if (_fontKind == LabelFontKind::FREETYPE_FONT) {
+        // Glyph coverage times the vertex colour: the label program with a white text colour, without the
+        // uniform that keeps labels of other colours from drawing together.
+        if (own != GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_LABEL_NORMAL) ||
+            _textColorF.r != 1.f || _textColorF.g != 1.f || _textColorF.b != 1.f || _textColorF.a != 1.f)
+            return nullptr;
+        return GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_A8_COLOR);
+    }
+    if (own != GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR) ||
+        own->getUniformCount() > 0)
+        return nullptr;
+    return own;
+}
+
+// The program transforms by its model-view matrix, so the quads are placed here and drawn with the
+// identity: labels of one page texture, program and blend then merge into one draw, as sprites do.
+void Label::queueBatchedPages(Renderer* renderer, const Mat4& transform, uint32_t flags, GLProgramState* state)
+{
+    for (ssize_t i = 0; i < _children.size(); ++i)
+        _children.at(i)->updateTransform();
+    if (_placedQuads.size() < _pageBatches.size())
+        _placedQuads.resize(_pageBatches.size());
+    while (_pageCommands.size() < _pageBatches.size())
+        _pageCommands.push_back(std::make_unique<QuadCommand>());
+    for (size_t page = 0; page < _pageBatches.size(); ++page) {
+        TextureAtlas* atlas = _pageBatches[page]->getTextureAtlas();
+        const ssize_t count = atlas ? atlas->getTotalQuads() : 0;
+        if (count <= 0 || !atlas->getTexture())
+            continue;
+        std::vector<V3F_C4B_T2F_Quad>& placed = _placedQuads[page];
+        placed.assign(atlas->getQuads(), atlas->getQuads() + count);
+        for (V3F_C4B_T2F_Quad& quad : placed) {
+            for (V3F_C4B_T2F* corner : {&quad.tl, &quad.bl, &quad.tr, &quad.br}) {
+                Vec3 point;
+                transform.transformVector(corner->vertices.x, corner->vertices.y, corner->vertices.z, 1.f, &point);
+                corner->vertices = point;
+            }
+        }
+        QuadCommand& command = *_pageCommands[page];
+        command.init(_globalZOrder, atlas->getTexture()->getName(), state, _blendFunc, placed.data(), count,
+                     Mat4::IDENTITY, flags);
+        renderer->addCommand(&command);
+    }
 }
 
 void Label::onDraw(const Mat4& transform, bool /*transformUpdated*/)

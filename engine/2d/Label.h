@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "2d/TTFConfig.h"
 #include "platform/FontDefinition.h"
 #include "renderer/CustomCommand.h"
+#include "renderer/QuadCommand.h"
 
 namespace kite {
 
@@ -196,6 +198,10 @@ protected:
     void updateColor() override;
 
     void onDraw(const Mat4& transform, bool transformUpdated);
+    // The shared program state the label's quads draw with among other commands, or null when the label
+    // needs its own draw (effects, shadows, a text colour, a program of its own).
+    GLProgramState* batchedProgramState() const;
+    void queueBatchedPages(Renderer* renderer, const Mat4& transform, uint32_t flags, GLProgramState* state);
 
     virtual void setFontAtlas(FontAtlas* atlas, bool distanceFieldEnabled = false, bool useA8Shader = false);
     virtual void alignText();
@@ -262,6 +268,9 @@ protected:
     int _effectColorUniform = 0;
     int _textColorUniform = 0;
     CustomCommand _customCommand;
+    // The pages' quads placed in the scene, one command each, for labels that batch.
+    std::vector<std::vector<V3F_C4B_T2F_Quad>> _placedQuads;
+    std::vector<std::unique_ptr<QuadCommand>> _pageCommands;
     bool _visibleInFrustum = true;
 
     bool _shadowTransformDirty = false;

@@ -11,6 +11,9 @@
 #include "2d/TMXTilesetInfo.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/RenderHost.h"
+#include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
 #include "renderer/TextureCache.h"
@@ -462,6 +465,113 @@ std::string TMXLayer::getDescription() const
     std::snprintf(text, sizeof(text), "<TMXLayer | tag = %d, size = %d,%d>", _tag, static_cast<int>(_mapTileSize.width),
                   static_cast<int>(_mapTileSize.height));
     return text;
+}
+
+// Runs of quads further apart than this draw as one: the tiles between cost the rasteriser less than
+// another draw call.
+constexpr ssize_t kRunMergeGap = 256;
+
+bool TMXLayer::findVisibleRuns(const Mat4& transform)
+{
+    _visibleRuns.clear();
+    const ssize_t total = _textureAtlas->getTotalQuads();
+    // Tile sprites may have moved their quads anywhere, a vertex z moves tiles in depth, and a released
+    // layer no longer knows which cell a quad shows.
+    if (_layerOrientation != ORTHOGONAL || !_children.empty() || _released || _useAutomaticVertexZ ||
+        _vertexZvalue != 0 || !_tileSet || _width <= 0 || _height <= 0 ||
+        static_cast<ssize_t>(_atlasIndexArray.size()) != total)
+        return false;
+    Size win;
+    if (!RenderHost::get()->getCullingWinSize(win))
+        return false;
+    // Only a flat transform maps the window back onto the layer's plane as a rectangle's bounds.
+    const float* m = transform.m;
+    if (m[2] != 0 || m[3] != 0 || m[6] != 0 || m[7] != 0 || m[14] != 0 || m[15] != 1)
+        return false;
+    const float det = m[0] * m[5] - m[1] * m[4];
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12f)
+        return false;
+    // The window's corners in the layer's space: (p - translation) by the inverse of the 2 x 2 part.
+    float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const Vec2& corner : {Vec2(0, 0), Vec2(win.width, 0), Vec2(0, win.height), Vec2(win.width, win.height)}) {
+        const float px = corner.x - m[12];
+        const float py = corner.y - m[13];
+        const float x = (m[5] * px - m[4] * py) / det;
+        const float y = (m[0] * py - m[1] * px) / det;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    const float cellW = _mapTileSize.width / _contentScaleFactor;
+    const float cellH = _mapTileSize.height / _contentScaleFactor;
+    if (!(cellW > 0) || !(cellH > 0))
+        return false;
+    // A tile's quad starts at its cell's bottom-left corner and may be larger than the cell (turned when
+    // flipped diagonally); one cell more each way covers the rounding.
+    const float reach = std::max(_tileSet->_tileSize.width, _tileSet->_tileSize.height) / _contentScaleFactor;
+    const auto clampCell = [](float value, int limit) {
+        if (!(value > 0))
+            return 0;
+        return value >= static_cast<float>(limit - 1) ? limit - 1 : static_cast<int>(value);
+    };
+    const float firstColumn = std::floor((minX - reach) / cellW) - 1;
+    const float lastColumn = std::floor(maxX / cellW) + 1;
+    // Rows count from the top: cell row y sits at (height - 1 - y) cells from the bottom.
+    const float lowestRow = std::floor((minY - reach) / cellH) - 1;
+    const float highestRow = std::floor(maxY / cellH) + 1;
+    if (lastColumn < 0 || firstColumn > static_cast<float>(_width - 1) || highestRow < 0 ||
+        lowestRow > static_cast<float>(_height - 1)) {
+        return true;
+    }
+    const int x0 = clampCell(firstColumn, _width);
+    const int x1 = clampCell(lastColumn, _width);
+    const int y0 = _height - 1 - clampCell(highestRow, _height);
+    const int y1 = _height - 1 - clampCell(lowestRow, _height);
+    for (int y = y0; y <= y1; ++y) {
+        const int firstCell = y * _width + x0;
+        const int lastCell = y * _width + x1;
+        const auto from = std::lower_bound(_atlasIndexArray.begin(), _atlasIndexArray.end(), firstCell);
+        const auto to = std::upper_bound(from, _atlasIndexArray.end(), lastCell);
+        if (from == to)
+            continue;
+        const ssize_t first = from - _atlasIndexArray.begin();
+        const ssize_t end = to - _atlasIndexArray.begin();
+        if (!_visibleRuns.empty() && first - (_visibleRuns.back().first + _visibleRuns.back().second) <= kRunMergeGap)
+            _visibleRuns.back().second = end - _visibleRuns.back().first;
+        else
+            _visibleRuns.emplace_back(first, end - first);
+    }
+    return true;
+}
+
+void TMXLayer::drawVisibleRuns()
+{
+    GLProgram* program = getGLProgram();
+    if (!program)
+        return;
+    program->use();
+    program->setUniformsForBuiltins(_culledTransform);
+    GL::bindTexture2D(_textureAtlas->getTexture() ? _textureAtlas->getTexture()->getName() : 0);
+    GL::blendFunc(_blendFunc.src, _blendFunc.dst);
+    for (const auto& run : _visibleRuns)
+        _textureAtlas->drawNumberOfQuads(run.second, run.first);
+}
+
+void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+{
+    if (_textureAtlas->getTotalQuads() == 0)
+        return;
+    if (!findVisibleRuns(transform)) {
+        SpriteBatchNode::draw(renderer, transform, flags);
+        return;
+    }
+    if (_visibleRuns.empty())
+        return;
+    _culledTransform = transform;
+    _culledCommand.init(_globalZOrder, transform, flags);
+    _culledCommand.func = [this]() { drawVisibleRuns(); };
+    renderer->addCommand(&_culledCommand);
 }
 
 } // namespace kite

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "2d/SpriteBatchNode.h"
@@ -9,6 +10,7 @@
 #include "base/Value.h"
 #include "math/Size.h"
 #include "math/Vec2.h"
+#include "renderer/CustomCommand.h"
 
 namespace kite {
 
@@ -68,6 +70,8 @@ public:
     const std::vector<int>& getAtlasIndexArray() const { return _atlasIndexArray; }
 
     std::string getDescription() const override;
+    // An orthogonal layer draws only the tiles that reach into the window.
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     using SpriteBatchNode::addChild;
     // Cells come only from the map: children cannot be added.
     void addChild(Node* child, int zOrder, int tag) override;
@@ -104,6 +108,14 @@ private:
     // Position of cell z in the atlas index array, -1 when it has no quad.
     ssize_t atlasIndexForExistantZ(int z) const;
     bool canDrawCells() const { return _tileSet && _hasTexture; }
+    // The runs of atlas quads (first, count) whose tiles may show in the window, in atlas order; false
+    // when the layer cannot tell and draws every quad.
+    bool findVisibleRuns(const Mat4& transform);
+    void drawVisibleRuns();
+
+    CustomCommand _culledCommand;
+    Mat4 _culledTransform;
+    std::vector<std::pair<ssize_t, ssize_t>> _visibleRuns;
 
     // Cells the tile array holds (fixed at initialisation: a later layer size cannot widen it).
     size_t _cellCount = 0;

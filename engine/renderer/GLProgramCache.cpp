@@ -1,11 +1,14 @@
 #include "renderer/GLProgramCache.h"
 
+#include <GLES2/gl2.h>
+
 #include <cstdio>
 #include <new>
 
 #include "base/Configuration.h"
 #include "base/Log.h"
 #include "renderer/GLProgram.h"
+#include "renderer/GLStateCache.h"
 #include "renderer/RenderHost.h"
 #include "renderer/Shaders.h"
 
@@ -110,8 +113,12 @@ GLProgramCache* GLProgramCache::getInstance()
         return nullptr;
     if (!host->_programCache) {
         host->_programCache = new (std::nothrow) GLProgramCache();
-        if (host->_programCache)
-            host->_programCache->loadDefaultGLPrograms();
+        // Each built-in program is built when first asked for: most games use a few of them, and building
+        // them all took a good part of the start.
+        if (host->_programCache) {
+            for (int type = 0; type < kShaderType_MAX; ++type)
+                host->_programCache->_unbuilt.emplace(*kBuiltIns[type].key, type);
+        }
     }
     return host->_programCache;
 }
@@ -136,6 +143,7 @@ GLProgramCache::~GLProgramCache()
 
 void GLProgramCache::loadDefaultGLPrograms()
 {
+    _unbuilt.clear();
     for (int i = 0; i < kShaderType_MAX; ++i) {
         // The particle colour program comes before the particle texture one.
         int type = i;
@@ -187,9 +195,11 @@ void GLProgramCache::loadDefaultGLProgram(GLProgram* program, int type)
 void GLProgramCache::reloadDefaultGLPrograms()
 {
     for (int type = 0; type < kShaderType_MAX; ++type) {
-        GLProgram* program = getGLProgram(*kBuiltIns[type].key);
-        if (!program)
+        // One not built yet is built in the new context when first asked for.
+        auto it = _programs.find(*kBuiltIns[type].key);
+        if (it == _programs.end())
             continue;
+        GLProgram* program = it->second;
         program->reset();
         loadDefaultGLProgram(program, type);
     }
@@ -198,11 +208,29 @@ void GLProgramCache::reloadDefaultGLPrograms()
 GLProgram* GLProgramCache::getGLProgram(const std::string& key)
 {
     auto it = _programs.find(key);
-    return it == _programs.end() ? nullptr : it->second;
+    if (it != _programs.end())
+        return it->second;
+    auto unbuilt = _unbuilt.find(key);
+    if (unbuilt == _unbuilt.end())
+        return nullptr;
+    const int type = unbuilt->second;
+    _unbuilt.erase(unbuilt);
+    auto* program = new (std::nothrow) GLProgram();
+    if (!program)
+        return nullptr;
+    // Building uses the new program; the caller may be between using its own and drawing with it.
+    GLint inUse = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &inUse);
+    loadDefaultGLProgram(program, type);
+    GL::useProgram(static_cast<uint32_t>(inUse));
+    _programs[key] = program; // the allocation's reference is the map's
+    return program;
 }
 
 void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key)
 {
+    // A program added under a built-in's key takes its place, built or not.
+    _unbuilt.erase(key);
     auto it = _programs.find(key);
     if (it != _programs.end()) {
         if (it->second == program)

@@ -9,8 +9,8 @@ namespace kite {
 
 class GLProgram;
 
-// The programs by key: the 27 built-in ones, made at the first getInstance, and any a caller adds.
-// Main (GL) thread only.
+// The programs by key: the 27 built-in ones, each built when getGLProgram first asks for it (or all
+// at once by loadDefaultGLPrograms), and any a caller adds. Main (GL) thread only.
 class GLProgramCache : public Ref
 {
 public:
@@ -35,6 +35,8 @@ public:
 
 private:
     std::unordered_map<std::string, GLProgram*> _programs;
+    // The built-in programs not built yet, by key: their type numbers.
+    std::unordered_map<std::string, int> _unbuilt;
 };
 
 } // namespace kite

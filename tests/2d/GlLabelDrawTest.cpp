@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,9 @@
 #include "2d/LabelAtlas.h"
 #include "2d/LabelTestSupport.h"
 #include "2d/Scene.h"
+#include "2d/Sprite.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramState.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
@@ -126,6 +130,90 @@ TEST_F(GlLabelDrawTest, TrueTypeInkStaysInsideTheContentBox)
         EXPECT_GT(drawn.size.width, box.size.width * 0.7f) << "the text spans its box";
         label->removeFromParent();
     }
+}
+
+// Labels of one page, program and blend draw together, as sprites do. Each scene is drawn that way and
+// again with every label given a program state of its own (same program), which draws each label by
+// itself as before: the pixels must be the same.
+TEST_F(GlLabelDrawTest, LabelsSharingAPageDrawTogetherWithTheSamePixels)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Scene*)> build;
+        int drawsTogether;
+    };
+    const std::string font = sans;
+    const auto ttf = [font](const char* text, float size) { return Label::createWithTTF(text, font, size); };
+    const auto at = [](Scene* scene, Label* label, float x, float y) {
+        label->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+        label->setPosition(x, y);
+        scene->addChild(label);
+        return label;
+    };
+    const Case cases[] = {
+        {"TrueType labels, coloured, faded, turned and scaled",
+         [&](Scene* scene) {
+             at(scene, ttf("Kite 0123", 16), 3, 40);
+             at(scene, ttf("gypsy jQ", 16), 90, 36)->setColor(Color3B(255, 120, 0));
+             at(scene, ttf("half", 16), 180, 40)->setOpacity(128);
+             Label* turned = at(scene, ttf("turned", 16), 40, 4);
+             turned->setRotation(12.5f);
+             turned->setScale(1.3f, 0.8f);
+             // Overlapping the one before: the order of the quads shows.
+             at(scene, ttf("over", 16), 60, 8)->setColor(Color3B(0, 200, 255));
+         },
+         1},
+        {"a letter moved on its own",
+         [&](Scene* scene) {
+             Label* label = at(scene, ttf("letters", 20), 20, 20);
+             label->getLetter(2)->setPositionY(label->getLetter(2)->getPositionY() + 6);
+             label->getLetter(4)->setRotation(30);
+         },
+         1},
+        {"bitmap-font labels",
+         [&](Scene* scene) {
+             at(scene, Label::createWithBMFont(test::fontFixture("boxes.fnt"), "AB A"), 10, 10);
+             at(scene, Label::createWithBMFont(test::fontFixture("boxes.fnt"), "BA"), 120, 30)
+                 ->setColor(Color3B(40, 255, 90));
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->removeAllChildren();
+        c.build(scene);
+        frame();
+        EXPECT_EQ(director->getRenderer()->getDrawnBatches(), c.drawsTogether);
+        std::vector<unsigned char> together;
+        ink(60, &together);
+
+        int64_t labels = 0;
+        for (Node* child : scene->getChildren()) {
+            if (auto* label = dynamic_cast<Label*>(child)) {
+                label->setGLProgramState(GLProgramState::create(label->getGLProgram()));
+                ++labels;
+            }
+        }
+        frame();
+        EXPECT_EQ(director->getRenderer()->getDrawnBatches(), labels);
+        std::vector<unsigned char> alone;
+        ink(60, &alone);
+        ASSERT_EQ(together.size(), alone.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < together.size(); ++i)
+            differing += together[i] != alone[i];
+        EXPECT_EQ(differing, 0u);
+        EXPECT_GT(ink(60).size.width, 0) << "nothing drawn";
+    }
+
+    // A text colour other than white keeps a label to itself: the colour is a uniform of its program.
+    scene->removeAllChildren();
+    at(scene, ttf("red", 14), 10, 10)->setTextColor(Color4B(255, 0, 0, 255));
+    at(scene, ttf("white", 14), 80, 10);
+    at(scene, ttf("white", 14), 160, 10);
+    frame();
+    EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 2);
 }
 
 TEST_F(GlLabelDrawTest, AnOutlineRingsTheFillInTheEffectColour)

@@ -14,6 +14,7 @@
 #include "2d/TMXMapInfo.h"
 #include "2d/TMXObjectGroup.h"
 #include "2d/TMXTiledMap.h"
+#include "renderer/Renderer.h"
 #include "renderer/TextureAtlas.h"
 #include "support/HeadlessDirectorFixture.h"
 #include "support/PrintCase.h"
@@ -356,6 +357,86 @@ TEST_F(GlTMXLayerTest, BigLayerDrawsItsLastRow)
         EXPECT_EQ(rgbAt(x * 16 + 8, 64 - 24), kTileColours[0]) << x;
     }
 }
+
+struct CullCase
+{
+    const char* name;
+    int cell;      // map grid in pixels; the tiles are 16 x 16, so a smaller grid has tiles reach past cells
+    Vec2 position; // of the map
+    float rotation;
+    float scaleX, scaleY;
+    bool anyShown;
+};
+KITE_PRINT_CASE_BY_NAME(CullCase)
+
+class GlTMXLayerCullTest : public GlTMXLayerTest, public ::testing::WithParamInterface<CullCase>
+{
+};
+
+// An orthogonal layer draws only the tiles that reach into the window. Each frame is drawn culled and
+// again with a tile sprite taken (a layer with sprites draws every quad, as before): the pixels must be
+// the same, and the culled frame must have drawn fewer quads.
+TEST_P(GlTMXLayerCullTest, CulledFramesMatchWholeOnes)
+{
+    const CullCase& c = GetParam();
+    constexpr int kWidth = 60;
+    constexpr int kHeight = 40;
+    std::mt19937 random(7);
+    std::vector<uint32_t> cells(static_cast<size_t>(kWidth * kHeight));
+    const uint32_t flips[] = {0, TILE_FLIP_HORIZONTAL, TILE_FLIP_VERTICAL, TILE_FLIP_DIAGONAL,
+                              TILE_FLIP_DIAGONAL | TILE_FLIP_HORIZONTAL};
+    for (uint32_t& cell : cells)
+        cell = random() % 9 == 0 ? 0 : (1 + random() % 8) | flips[random() % 5];
+    TMXTiledMap* map = TMXTiledMap::createWithXML(
+        tileMapXml("orthogonal", kWidth, kHeight, c.cell, c.cell, {{"ground", kWidth, kHeight, cells}}),
+        tilemapResources());
+    ASSERT_NE(map, nullptr);
+    map->setPosition(c.position);
+    map->setRotation(c.rotation);
+    map->setScaleX(c.scaleX);
+    map->setScaleY(c.scaleY);
+    TMXLayer* layer = map->getLayer("ground");
+    ASSERT_NE(layer, nullptr);
+    const ssize_t quads = layer->getTextureAtlas()->getTotalQuads();
+
+    const auto frame = [this] {
+        std::vector<unsigned char> pixels(128 * 64 * 4);
+        EXPECT_TRUE(view->readPixelsTopDown(pixels.data()));
+        return pixels;
+    };
+    show(map);
+    const int64_t culledVertices = director->getRenderer()->getDrawnVertices();
+    const std::vector<unsigned char> culled = frame();
+    EXPECT_LT(culledVertices, quads * 6 / 2) << "most of the map is outside the window";
+
+    // A cell of the right edge, outside the window in every case.
+    ASSERT_NE(layer->getTileAt(Vec2(kWidth - 1, kHeight / 2)), nullptr);
+    director->mainLoop();
+    EXPECT_EQ(director->getRenderer()->getDrawnVertices(), quads * 6);
+    const std::vector<unsigned char> whole = frame();
+    size_t differing = 0;
+    for (size_t i = 0; i < culled.size(); ++i)
+        differing += culled[i] != whole[i];
+    EXPECT_EQ(differing, 0u);
+    bool shown = false;
+    for (size_t i = 0; i < whole.size(); i += 4)
+        shown = shown || whole[i] || whole[i + 1] || whole[i + 2];
+    EXPECT_EQ(shown, c.anyShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(GlMaps, GlTMXLayerCullTest,
+                         ::testing::Values(CullCase{"middle", 16, Vec2(-300.5f, -200.25f), 0, 1, 1, true},
+                                           CullCase{"bottom left corner", 16, Vec2(20, 10), 0, 1, 1, true},
+                                           CullCase{"top right corner", 16, Vec2(-900, -600), 0, 1, 1, true},
+                                           CullCase{"tiles larger than cells", 8, Vec2(-100, -50), 0, 1, 1, true},
+                                           CullCase{"turned and scaled", 16, Vec2(-40, -160), 30, 0.7f, 0.7f, true},
+                                           CullCase{"mirrored", 16, Vec2(400, -100), 0, -1, 1, true},
+                                           CullCase{"outside the window", 16, Vec2(200, 0), 0, 1, 1, false}),
+                         [](const ::testing::TestParamInfo<CullCase>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 TEST_F(GlTMXLayerTest, MapsNumberVisibleLayersAndPickTilesets)
 {

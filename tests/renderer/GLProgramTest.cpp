@@ -133,6 +133,47 @@ TEST_F(GlProgramTest, EveryBuiltInProgramCompilesAndLinks)
     EXPECT_EQ(cache->getGLProgram("NoSuchProgram"), nullptr);
 }
 
+// A start builds only the built-in programs the game uses: each when first asked for, once.
+TEST_F(GlProgramTest, BuiltInProgramsAreBuiltWhenFirstAskedFor)
+{
+    GLProgramCache::destroyInstance();
+    GlCallRecorder calls;
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(calls.count("glLinkProgram"), 0u);
+
+    GLProgram* mine = GLProgram::createWithByteArrays(kMvpTextureVertex, kTextureFragment);
+    ASSERT_NE(mine, nullptr);
+    mine->use();
+    calls.clear();
+    GLProgram* label = cache->getGLProgram(GLProgram::SHADER_NAME_LABEL_NORMAL);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(calls.count("glLinkProgram"), 1u);
+    // A caller between using its program and drawing with it still draws with its own.
+    GLint inUse = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &inUse);
+    EXPECT_EQ(static_cast<GLuint>(inUse), mine->getProgram());
+    EXPECT_EQ(cache->getGLProgram(GLProgram::SHADER_NAME_LABEL_NORMAL), label);
+    EXPECT_EQ(cache->getGLProgram("NoSuchProgram"), nullptr);
+    EXPECT_EQ(calls.count("glLinkProgram"), 1u);
+
+    // Built when asked for or all at once, it is the same program.
+    GLProgram* whole = new GLProgram();
+    const int labelType = 15;
+    cache->loadDefaultGLProgram(whole, labelType);
+    EXPECT_NE(whole->getUniform("u_textColor"), nullptr);
+    EXPECT_EQ(label->getUniform("u_textColor")->type, whole->getUniform("u_textColor")->type);
+    EXPECT_EQ(label->getVertexAttrib(GLProgram::ATTRIBUTE_NAME_COLOR)->index,
+              whole->getVertexAttrib(GLProgram::ATTRIBUTE_NAME_COLOR)->index);
+    whole->release();
+
+    // A program added under a built-in's key before it was built is the one the key gives.
+    calls.clear();
+    cache->addGLProgram(mine, GLProgram::SHADER_NAME_POSITION_COLOR);
+    EXPECT_EQ(cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR), mine);
+    EXPECT_EQ(calls.count("glLinkProgram"), 0u);
+}
+
 TEST_F(GlProgramTest, BuiltInProgramsHaveTheirAttributesAndUniforms)
 {
     GLProgramCache* cache = GLProgramCache::getInstance();

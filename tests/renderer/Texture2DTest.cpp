@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Configuration.h"
@@ -564,6 +565,49 @@ TEST_F(GlTexture2DTest, UpdateReplacesARectangleOfTheTexture)
     EXPECT_EQ(texture->getName(), 0u);
     EXPECT_EQ(glIsTexture(name), GL_FALSE);
     texture->release();
+}
+
+// The frame benchmarks count the pixel bytes handed to GL per frame from the recorder.
+TEST_F(GlTexture2DTest, TheRecorderCountsTheBytesOfEachUpload)
+{
+    const std::vector<unsigned char> pixels(64 * 4, 0x40);
+    const struct
+    {
+        PF format;
+        int width;
+        int height;
+        size_t bytes;
+    } cases[] = {
+        {PF::RGBA8888, 4, 3, 48}, {PF::RGB888, 3, 2, 18}, {PF::A8, 8, 2, 16},
+        {PF::AI88, 2, 5, 20},     {PF::RGB565, 5, 2, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(formatName(c.format)) + " " + std::to_string(c.width) + "x" +
+                     std::to_string(c.height));
+        Texture2D* texture = new Texture2D();
+        GlCallRecorder calls;
+        ASSERT_TRUE(
+            texture->initWithData(pixels.data(), static_cast<ssize_t>(c.bytes), c.format, c.width, c.height, Size()));
+        EXPECT_EQ(calls.bytesUploaded(), c.bytes);
+        // A rectangle of one pixel less each way: the sub-image's size, not the texture's.
+        calls.clear();
+        ASSERT_TRUE(texture->updateWithData(pixels.data(), 1, 0, c.width - 1, c.height - 1));
+        EXPECT_EQ(calls.bytesUploaded(), c.bytes / static_cast<size_t>(c.width * c.height) *
+                                             static_cast<size_t>((c.width - 1) * (c.height - 1)));
+        texture->release();
+    }
+
+    // Storage without pixels uploads nothing, and other threads' calls are not the recorder's.
+    GlCallRecorder calls;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    std::thread([] { glGetError(); }).join();
+    EXPECT_EQ(calls.bytesUploaded(), 0u);
+    EXPECT_EQ(calls.count("glGetError"), 0u);
+    glDeleteTextures(1, &name);
+    GL::invalidateStateCache();
 }
 
 TEST_F(GlTexture2DTest, DrawInRectStretchesAndContentSizeIsInPoints)

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 // Core functions: the linker routes every call of the program's own code to __wrap_<name> (see
 // cmake/GlCallRecorder.cmake, which reads the X lines below). Columns: return type, name, parameters,
@@ -147,6 +148,13 @@ const char* const kNames[kFunctionCount] = {
 };
 
 kite::test::GlCallRecorder* s_active = nullptr;
+// Calls of other threads (a window's present thread) are not the recorder's: it is not locked.
+std::thread::id s_activeThread;
+
+bool recording()
+{
+    return s_active && std::this_thread::get_id() == s_activeThread;
+}
 
 std::vector<std::string>& hiddenProcs()
 {
@@ -154,16 +162,60 @@ std::vector<std::string>& hiddenProcs()
     return names;
 }
 
+size_t bytesPerPixel(GLenum format, GLenum type)
+{
+    if (type == GL_UNSIGNED_SHORT_5_6_5 || type == GL_UNSIGNED_SHORT_4_4_4_4 || type == GL_UNSIGNED_SHORT_5_5_5_1)
+        return 2;
+    switch (format) {
+    case GL_RGBA:
+        return 4;
+    case GL_RGB:
+        return 3;
+    case GL_LUMINANCE_ALPHA:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+// The pixel bytes a call hands GL: nothing for most calls, the image for the texture uploads. Called with
+// the call's own arguments; the two uncompressed uploads take the same parameter types, the size at
+// different places.
+struct UploadedBytes
+{
+    int function;
+
+    template <typename... Args> size_t operator()(Args...) const { return 0; }
+    size_t operator()(GLenum, GLint, GLint, GLint p3, GLsizei p4, GLsizei p5, GLenum format, GLenum type,
+                      const void* pixels) const;
+    size_t operator()(GLenum, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei imageSize, const void* data) const
+    {
+        return data && imageSize > 0 ? static_cast<size_t>(imageSize) : 0;
+    }
+};
+
+size_t UploadedBytes::operator()(GLenum, GLint, GLint, GLint p3, GLsizei p4, GLsizei p5, GLenum format, GLenum type,
+                                 const void* pixels) const
+{
+    if (!pixels)
+        return 0;
+    const bool whole = function == fn_glTexImage2D;
+    const long long width = whole ? p3 : p4;
+    const long long height = whole ? p4 : p5;
+    return width > 0 && height > 0 ? static_cast<size_t>(width * height) * bytesPerPixel(format, type) : 0;
+}
+
 // Counts one call and, for a recorder that times calls, measures the wall time until the real function
 // returns.
 class CallScope
 {
 public:
-    CallScope(Function function, long long a0, long long a1, long long a2)
+    CallScope(Function function, long long a0, long long a1, long long a2, size_t bytes = 0)
     {
-        if (!s_active)
+        if (!recording())
             return;
         s_active->note(function, a0, a1, a2);
+        s_active->noteUpload(bytes);
         if (s_active->timesCalls()) {
             recorder = s_active;
             timed = function;
@@ -193,8 +245,8 @@ KITE_GL_EXTENSIONS(KITE_AS_POINTER)
 #define KITE_AS_TRAMPOLINE(ret, name, params, args, a0, a1, a2)                                                        \
     ret GL_APIENTRY trampoline_##name params                                                                           \
     {                                                                                                                  \
-        CallScope scope(fn_##name, static_cast<long long>(a0), static_cast<long long>(a1),                             \
-                        static_cast<long long>(a2));                                                                   \
+        CallScope scope(fn_##name, static_cast<long long>(a0), static_cast<long long>(a1), static_cast<long long>(a2), \
+                        UploadedBytes{fn_##name} args);                                                                \
         return real_##name args;                                                                                       \
     }
 KITE_GL_EXTENSIONS(KITE_AS_TRAMPOLINE)
@@ -208,8 +260,8 @@ extern "C" {
     ret GL_APIENTRY __real_##name params;                                                                              \
     ret GL_APIENTRY __wrap_##name params                                                                               \
     {                                                                                                                  \
-        CallScope scope(fn_##name, static_cast<long long>(a0), static_cast<long long>(a1),                             \
-                        static_cast<long long>(a2));                                                                   \
+        CallScope scope(fn_##name, static_cast<long long>(a0), static_cast<long long>(a1), static_cast<long long>(a2), \
+                        UploadedBytes{fn_##name} args);                                                                \
         return __real_##name args;                                                                                     \
     }
 KITE_GL_CORE(KITE_AS_WRAPPER)
@@ -242,6 +294,7 @@ GlCallRecorder::GlCallRecorder(bool keep, bool timeCalls)
     : keepLog(keep), timeCalls(timeCalls), counts(kFunctionCount, 0), times(kFunctionCount, 0)
 {
     s_active = this;
+    s_activeThread = std::this_thread::get_id();
 }
 
 GlCallRecorder::~GlCallRecorder()
@@ -258,6 +311,11 @@ void GlCallRecorder::hideProcAddress(const std::string& name)
 void GlCallRecorder::showAllProcAddresses()
 {
     hiddenProcs().clear();
+}
+
+void GlCallRecorder::noteUpload(size_t bytes)
+{
+    uploaded += bytes;
 }
 
 void GlCallRecorder::note(int function, long long a0, long long a1, long long a2)
@@ -305,6 +363,7 @@ std::vector<GlCall> GlCallRecorder::callsTo(const std::string& name) const
 void GlCallRecorder::clear()
 {
     totalCalls = 0;
+    uploaded = 0;
     timeInGl = 0;
     times.assign(times.size(), 0);
     counts.assign(counts.size(), 0);

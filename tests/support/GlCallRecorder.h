@@ -16,7 +16,7 @@ struct GlCall
 
 // While a recorder exists, the GL calls made by the engine and the tests (core functions linked through
 // the wrappers, extension functions resolved through EGL) are counted and, when asked, logged in order.
-// One recorder at a time; main thread only.
+// One recorder at a time, made on the thread whose calls it records.
 class GlCallRecorder
 {
 public:
@@ -28,6 +28,8 @@ public:
 
     size_t count(const std::string& name) const;
     size_t total() const { return totalCalls; }
+    // Pixel bytes handed to glTexImage2D, glTexSubImage2D and glCompressedTexImage2D.
+    size_t bytesUploaded() const { return uploaded; }
     const std::vector<GlCall>& calls() const { return log; }
     std::vector<GlCall> callsTo(const std::string& name) const;
     void clear();
@@ -42,12 +44,14 @@ public:
 
     // Called by the wrappers.
     void note(int function, long long a0, long long a1, long long a2);
+    void noteUpload(size_t bytes);
     void addTimeInGl(int function, double seconds);
 
 private:
     bool keepLog;
     bool timeCalls;
     size_t totalCalls = 0;
+    size_t uploaded = 0;
     double timeInGl = 0;
     std::vector<size_t> counts;
     std::vector<double> times;

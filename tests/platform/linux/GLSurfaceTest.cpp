@@ -500,6 +500,45 @@ TEST(GlWindowSurfaceTest, RepeatedPresentedFramesDoNotFaultTheirMemoryInAgain)
     surface.destroy();
 }
 
+// A window's frames each have a colour texture of their own and one depth and stencil buffer between
+// them (only the frame being drawn uses it), which works in every frame, also after a resize.
+TEST(GlWindowSurfaceTest, FramesShareOneDepthAndStencilBufferThatWorksInEach)
+{
+    GLSurface surface;
+    if (!surface.create(64, 48, false))
+        GTEST_SKIP() << "no window with a GL context here: " << surface.getLastError();
+    if (surface.getFramebuffer() == 0)
+        GTEST_SKIP() << "this window is drawn directly";
+    const auto attached = [](GLenum attachment) {
+        GLint name = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+        return static_cast<GLuint>(name);
+    };
+    for (int size : {64, 80}) {
+        SCOPED_TRACE(size);
+        if (size != 64 && !surface.resize(size, size * 3 / 4))
+            break;
+        std::set<GLuint> colours;
+        std::set<GLuint> depths;
+        std::set<GLuint> stencils;
+        for (int i = 0; i < 6; ++i) {
+            colours.insert(attached(GL_COLOR_ATTACHMENT0));
+            depths.insert(attached(GL_DEPTH_ATTACHMENT));
+            stencils.insert(attached(GL_STENCIL_ATTACHMENT));
+            glViewport(0, 0, surface.getWidth(), surface.getHeight());
+            expectColourDepthAndStencilWork(surface);
+            surface.swapBuffers();
+            ASSERT_TRUE(surface.makeCurrent());
+        }
+        // Which free frame comes next depends on the present thread; at least two take turns.
+        EXPECT_GE(colours.size(), 2u);
+        EXPECT_EQ(depths.size(), 1u);
+        EXPECT_EQ(stencils.size(), 1u);
+        EXPECT_EQ(depths.count(0), 0u);
+    }
+    ASSERT_TRUE(surface.finishPresent()) << surface.getLastError();
+}
+
 TEST(GlWindowSurfaceTest, WindowDrawsReadsBackAndSwaps)
 {
     GLSurface surface;
@@ -554,7 +593,15 @@ struct PresentedFrames
     // Draws frame `drawn.size()`, keeps what the engine reads back of it and ends it.
     void drawAndSwap()
     {
-        const int n = static_cast<int>(drawn.size());
+        draw(static_cast<int>(drawn.size()));
+        drawn.push_back(surface.readFrameTopDown());
+        ASSERT_FALSE(drawn.back().empty()) << surface.getLastError();
+        surface.swapBuffers();
+    }
+
+    // Draws frame n.
+    void draw(int n)
+    {
         glViewport(0, 0, surface.getWidth(), surface.getHeight());
         glDisable(GL_BLEND);
         clearTo(0.1f * (n % 7), 0.2f, 0.9f - 0.1f * (n % 5), 1);
@@ -562,9 +609,6 @@ struct PresentedFrames
             quad.draw(-1, -1, 1, 1, 0, (i % 3) / 2.0f, (i % 5) / 4.0f, 1.0f - (i % 2));
         const float right = -1.0f + 0.25f * static_cast<float>(1 + n % 7);
         quad.draw(-1, -1, right, 1, 0, n % 2 ? 1.0f : 0.0f, 0.5f, n % 3 ? 0.0f : 1.0f);
-        drawn.push_back(surface.readFrameTopDown());
-        ASSERT_FALSE(drawn.back().empty()) << surface.getLastError();
-        surface.swapBuffers();
     }
 
     // The frame the window shows: one of those drawn from `lowest` on; its index, or -1 for `before` (what
@@ -642,6 +686,34 @@ TEST(GlWindowPresentTest, EveryFrameReachesTheWindowWholeAndInOrder)
         frames.drawAndSwap();
     ASSERT_TRUE(surface.finishPresent()) << surface.getLastError();
     EXPECT_EQ(frames.shownFrame(0), static_cast<int>(frames.drawn.size()) - 1);
+}
+
+// Frames in bursts come from a caller that runs ahead of the window. Once a frame is ended, the one
+// before it is complete and handed to the window, so what the window shows next is at most one frame
+// behind. The frames are drawn twice: read back the first time (which waits for GL) to know them, ended
+// unread the second, as a game loop does.
+TEST(GlWindowPresentTest, TheCallerIsAtMostOneFrameAheadOfTheWindow)
+{
+    GLSurface surface;
+    if (!surface.create(640, 400, false))
+        GTEST_SKIP() << "no window with a GL context here: " << surface.getLastError();
+    constexpr int kCount = 12;
+    PresentedFrames frames{surface, {}, {}};
+    for (int i = 0; i < kCount; ++i)
+        frames.drawAndSwap();
+    glViewport(0, 0, surface.getWidth(), surface.getHeight());
+    clearTo(0, 0, 0, 1);
+    surface.swapBuffers();
+    ASSERT_TRUE(surface.finishPresent()) << surface.getLastError();
+    const std::vector<unsigned char> black = surface.readPresentedTopDown();
+
+    for (int n = 0; n < kCount; ++n) {
+        frames.draw(n);
+        surface.swapBuffers();
+        EXPECT_GE(frames.shownFrame(std::max(n - 1, 0), n == 0 ? &black : nullptr), n - 1)
+            << "after ending frame " << n;
+    }
+    ASSERT_TRUE(surface.finishPresent()) << surface.getLastError();
 }
 
 TEST(GlWindowPresentTest, ShutdownWithFramesInFlightIsClean)

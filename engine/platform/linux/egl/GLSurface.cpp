@@ -243,6 +243,8 @@ struct GLSurface::Impl
         GLuint depthStencil = 0;
         GLuint depth = 0;
         GLuint stencil = 0;
+        // False when the depth and stencil buffers are another target's.
+        bool ownsDepth = true;
     };
 
     bool created = false;
@@ -267,6 +269,7 @@ struct GLSurface::Impl
     // buffer objects, and a present thread with a context of its own copies each frame to the window and
     // swaps once a timestamp query tells GL has completed it, while the main thread goes on. Without the
     // queries or a second context, the window is drawn directly.
+    // Three frame buffers: one on its way to the window, one GL is completing, one being drawn.
     static constexpr int kFrames = 3;
     struct Presenter;
     std::unique_ptr<Presenter> presenter;
@@ -284,7 +287,8 @@ struct GLSurface::Impl
     bool createHeadless(int w, int h);
     bool tryHeadlessDisplay(EGLDisplay candidate, int w, int h, std::string& error);
     bool buildTarget(int w, int h, Target& out, std::string& error);
-    bool buildFramebuffer(int w, int h, Target& out, std::string& error);
+    // With shareDepthOf, the frame buffer uses that target's depth and stencil buffers.
+    bool buildFramebuffer(int w, int h, Target& out, std::string& error, const Target* shareDepthOf = nullptr);
     void deleteTargetObjects(Target& t);
     void destroyHeadless();
 
@@ -432,7 +436,7 @@ bool GLSurface::Impl::checkWithinGlLimits(int w, int h, std::string& error) cons
     return true;
 }
 
-bool GLSurface::Impl::buildFramebuffer(int w, int h, Target& out, std::string& error)
+bool GLSurface::Impl::buildFramebuffer(int w, int h, Target& out, std::string& error, const Target* shareDepthOf)
 {
     if (!checkWithinGlLimits(w, h, error))
         return false;
@@ -463,7 +467,16 @@ bool GLSurface::Impl::buildFramebuffer(int w, int h, Target& out, std::string& e
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colour, 0);
 
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (hasExtension(extensions, "GL_OES_packed_depth_stencil")) {
+    if (shareDepthOf) {
+        t.ownsDepth = false;
+        t.depthStencil = shareDepthOf->depthStencil;
+        t.depth = shareDepthOf->depth;
+        t.stencil = shareDepthOf->stencil;
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  t.depthStencil ? t.depthStencil : t.depth);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  t.depthStencil ? t.depthStencil : t.stencil);
+    } else if (hasExtension(extensions, "GL_OES_packed_depth_stencil")) {
         glGenRenderbuffers(1, &t.depthStencil);
         glBindRenderbuffer(GL_RENDERBUFFER, t.depthStencil);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, w, h);
@@ -511,10 +524,11 @@ void GLSurface::Impl::deleteTargetObjects(Target& t)
         glDeleteTextures(1, &t.colour);
     GLuint renderbuffers[3] = {t.depthStencil, t.depth, t.stencil};
     for (GLuint& name : renderbuffers) {
-        if (name)
+        if (name && t.ownsDepth)
             glDeleteRenderbuffers(1, &name);
     }
     t.framebuffer = t.colour = t.depthStencil = t.depth = t.stencil = 0;
+    t.ownsDepth = true;
 }
 
 void GLSurface::Impl::destroyHeadless()
@@ -987,9 +1001,11 @@ bool GLSurface::Impl::startPresenter()
     if (!genQueries || !deleteQueries || !queryCounter || !getQueryObject)
         return false;
 
+    // The frames share one depth and stencil buffer: only the frame being drawn uses it, and a frame is
+    // drawn after the one before it, as into a window's one back buffer.
     std::string error;
-    for (Target& frame : frames) {
-        if (!buildFramebuffer(width, height, frame, error))
+    for (int i = 0; i < kFrames; ++i) {
+        if (!buildFramebuffer(width, height, frames[i], error, i > 0 ? &frames[0] : nullptr))
             return false;
     }
     drainGlErrors();
@@ -1048,8 +1064,9 @@ void GLSurface::Impl::stopPresenter()
         presenter.reset();
     }
     if (windowContext && bindMainContext()) {
-        for (Target& frame : frames)
-            deleteTargetObjects(frame);
+        // The sharing frames first: the first owns the depth and stencil buffers.
+        for (int i = kFrames - 1; i >= 0; --i)
+            deleteTargetObjects(frames[i]);
         if (deleteQueries && frameDone[0])
             deleteQueries(kFrames, frameDone);
     }
@@ -1249,6 +1266,11 @@ void GLSurface::swapBuffers()
     glFlush();
     d.flushed.push_back(d.drawing);
     d.handOverCompleted(false);
+    // The frame before this one is complete and on its way to the window before the next is drawn: a
+    // loop further ahead queues frames behind the rasteriser, then waits for all of them at once, and the
+    // window shows them in bursts.
+    while (d.flushed.size() > 1)
+        d.handOverCompleted(true);
     d.drawing = d.takeFreeFrame();
     glBindFramebuffer(GL_FRAMEBUFFER, d.frames[d.drawing].framebuffer);
     d.takePresentError();
@@ -1302,16 +1324,17 @@ bool GLSurface::resize(int width, int height)
             // All frames are made at the new size before the old ones go.
             Impl::Target fresh[Impl::kFrames];
             std::string error;
-            for (Impl::Target& frame : fresh) {
-                if (!d.buildFramebuffer(w, h, frame, error)) {
-                    for (Impl::Target& made : fresh)
-                        d.deleteTargetObjects(made);
+            for (int i = 0; i < Impl::kFrames; ++i) {
+                if (!d.buildFramebuffer(w, h, fresh[i], error, i > 0 ? &fresh[0] : nullptr)) {
+                    // The sharing ones first: the first owns the depth and stencil buffers.
+                    for (int k = Impl::kFrames - 1; k >= 0; --k)
+                        d.deleteTargetObjects(fresh[k]);
                     glBindFramebuffer(GL_FRAMEBUFFER, d.frames[d.drawing].framebuffer);
                     d.lastError = "cannot resize the window's frame to " + sizeText(w, h) + ": " + error;
                     return false;
                 }
             }
-            for (int i = 0; i < Impl::kFrames; ++i) {
+            for (int i = Impl::kFrames - 1; i >= 0; --i) {
                 d.deleteTargetObjects(d.frames[i]);
                 d.frames[i] = fresh[i];
             }

@@ -33,8 +33,9 @@ public:
     bool makeCurrent();
     // Ends the frame. Headless, flushes the commands. In a window the frame is drawn into one of three
     // frame buffer objects; a present thread puts it on the window once GL has completed it, while the
-    // caller goes on with the next frame (waiting only when every frame buffer is still in use). After the
-    // call the frame buffer holds no frame the caller may rely on, as a swapped back buffer.
+    // caller goes on with the next frame. It returns once the frame before is complete and handed to the
+    // window, so the caller is never more than one frame ahead of it. After the call the frame buffer
+    // holds no frame the caller may rely on, as a swapped back buffer.
     void swapBuffers();
     // Hands the ended frames GL has completed to the window, without waiting. A loop that draws nothing
     // calls it, or the last frames would not be seen until the next one.
