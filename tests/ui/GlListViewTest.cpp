@@ -158,4 +158,27 @@ TEST_F(GlListViewTest, InsertOutsideTheListIsRefusedWithOneLogLine)
     EXPECT_EQ(capture.lines().size(), 3u);
 }
 
+TEST_F(GlListViewTest, CloneHasItsOwnCopiesOfTheItemsAndTheirArrangement)
+{
+    ListView* view = list(Size(100, 100), ScrollView::Direction::HORIZONTAL);
+    view->setItemsMargin(10);
+    view->setBounceEnabled(true);
+    for (float width : {40.f, 50.f, 60.f})
+        view->pushBackCustomItem(item(Size(width, 100)));
+    view->forceDoLayout();
+
+    auto* copy = dynamic_cast<ListView*>(view->clone());
+    ASSERT_NE(copy, nullptr);
+    scene->addChild(copy);
+    copy->forceDoLayout();
+    EXPECT_EQ(copy->getDirection(), ScrollView::Direction::HORIZONTAL);
+    EXPECT_EQ(copy->getLayoutType(), Layout::Type::HORIZONTAL);
+    EXPECT_TRUE(copy->isBounceEnabled());
+    ASSERT_EQ(copy->getItems().size(), 3);
+    EXPECT_NE(copy->getItem(0), view->getItem(0));
+    EXPECT_EQ(copy->getChildrenCount(), 3);
+    EXPECT_FLOAT_EQ(copy->getInnerContainerSize().width, 170.f);
+    EXPECT_FLOAT_EQ(copy->getItem(2)->getRightBoundary(), 170.f);
+}
+
 } // namespace
