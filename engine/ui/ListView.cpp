@@ -342,7 +342,7 @@ void ListView::onSizeChanged()
 
 // ---- selection ----
 
-void ListView::addEventListener(const ccListViewCallback& callback)
+void ListView::addEventListener(const ListViewCallback& callback)
 {
     _listViewEventCallback = callback;
 }
@@ -370,8 +370,8 @@ void ListView::selectedItemEvent(TouchEventType event)
         event == TouchEventType::BEGAN ? EventType::ON_SELECTED_ITEM_START : EventType::ON_SELECTED_ITEM_END;
     // A listener may release the view.
     retain();
-    if (_listViewEventListener && _listViewEventSelector)
-        (_listViewEventListener->*_listViewEventSelector)(this, type);
+    if (_legacyListTarget && _legacyListSelector)
+        (_legacyListTarget->*_legacyListSelector)(this, type);
     if (_listViewEventCallback)
         _listViewEventCallback(this, type);
     if (_studioEventCallback)
@@ -399,8 +399,8 @@ void ListView::copySpecialProperties(Widget* widget)
     setItemModel(model->_model);
     setItemsMargin(model->_itemsMargin);
     setGravity(model->_gravity);
-    _listViewEventListener = model->_listViewEventListener;
-    _listViewEventSelector = model->_listViewEventSelector;
+    _legacyListTarget = model->_legacyListTarget;
+    _legacyListSelector = model->_legacyListSelector;
     _listViewEventCallback = model->_listViewEventCallback;
 }
 

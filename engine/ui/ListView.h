@@ -28,7 +28,7 @@ public:
         ON_SELECTED_ITEM_START,
         ON_SELECTED_ITEM_END
     };
-    using ccListViewCallback = std::function<void(Ref*, EventType)>;
+    using ListViewCallback = std::function<void(Ref*, EventType)>;
     // The older target-and-member-function listener; only cloning sets it.
     using LegacyListViewSelector = void (Ref::*)(Ref*, EventType);
 
@@ -64,7 +64,7 @@ public:
 
     // ---- selection ----
     using ScrollView::addEventListener;
-    void addEventListener(const ccListViewCallback& callback);
+    void addEventListener(const ListViewCallback& callback);
     ssize_t getCurSelectedIndex() const { return _curSelectedIndex; }
     void interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) override;
 
@@ -101,9 +101,9 @@ protected:
     float _itemsMargin = 0.f;
     ssize_t _curSelectedIndex = 0;
     bool _refreshViewDirty = true;
-    Ref* _listViewEventListener = nullptr;
-    LegacyListViewSelector _listViewEventSelector = nullptr;
-    ccListViewCallback _listViewEventCallback;
+    Ref* _legacyListTarget = nullptr;
+    LegacyListViewSelector _legacyListSelector = nullptr;
+    ListViewCallback _listViewEventCallback;
 };
 
 } // namespace kite::ui

@@ -145,7 +145,7 @@ void PageView::setCustomScrollThreshold(float threshold)
     _usingCustomScrollThreshold = true;
 }
 
-void PageView::addEventListener(const ccPageViewCallback& callback)
+void PageView::addEventListener(const PageViewCallback& callback)
 {
     _eventCallback = callback;
 }
@@ -176,14 +176,14 @@ void PageView::updateAllPagesPosition()
 {
     const ssize_t count = _pages.size();
     if (count == 0) {
-        _curPageIdx = 0;
+        _currentPageIndex = 0;
         return;
     }
-    if (_curPageIdx >= count)
-        _curPageIdx = count - 1;
+    if (_currentPageIndex >= count)
+        _currentPageIndex = count - 1;
     const float width = _contentSize.width;
     for (ssize_t i = 0; i < count; ++i)
-        _pages.at(i)->setPosition(Vec2(width * static_cast<float>(i - _curPageIdx), 0.f));
+        _pages.at(i)->setPosition(Vec2(width * static_cast<float>(i - _currentPageIndex), 0.f));
 }
 
 void PageView::updateAllPagesSize()
@@ -248,17 +248,17 @@ void PageView::scrollToPage(ssize_t index)
 {
     if (index < 0 || index >= _pages.size())
         return;
-    _curPageIdx = index;
+    _currentPageIndex = index;
     const float x = _pages.at(index)->getPosition().x;
     _autoScrollDistance = -x;
     _autoScrollSpeed = std::fabs(x) / kSnapTime;
     _autoScrollDirection = x < 0.f ? TouchDirection::RIGHT : TouchDirection::LEFT;
-    _isAutoScrolling = true;
+    _autoScrolling = true;
 }
 
 void PageView::update(float dt)
 {
-    if (_isAutoScrolling)
+    if (_autoScrolling)
         autoScroll(dt);
 }
 
@@ -270,7 +270,7 @@ void PageView::autoScroll(float dt)
         if (_autoScrollDistance - step <= 0.f) {
             move = _autoScrollDistance;
             _autoScrollDistance = 0.f;
-            _isAutoScrolling = false;
+            _autoScrolling = false;
         } else {
             _autoScrollDistance -= step;
             move = step;
@@ -279,14 +279,14 @@ void PageView::autoScroll(float dt)
         if (_autoScrollDistance + step >= 0.f) {
             move = _autoScrollDistance;
             _autoScrollDistance = 0.f;
-            _isAutoScrolling = false;
+            _autoScrolling = false;
         } else {
             _autoScrollDistance += step;
             move = -step;
         }
     }
     scrollPages(move);
-    if (!_isAutoScrolling)
+    if (!_autoScrolling)
         pageTurningEvent();
 }
 
@@ -333,9 +333,9 @@ void PageView::handleMoveLogic(Touch* touch)
 void PageView::handleReleaseLogic(Touch* touch)
 {
     (void)touch;
-    if (_pages.empty() || _curPageIdx < 0 || _curPageIdx >= _pages.size())
+    if (_pages.empty() || _currentPageIndex < 0 || _currentPageIndex >= _pages.size())
         return;
-    const float x = _pages.at(_curPageIdx)->getPosition().x;
+    const float x = _pages.at(_currentPageIndex)->getPosition().x;
     const ssize_t count = _pages.size();
     float threshold = _customScrollThreshold;
     if (!_usingCustomScrollThreshold) {
@@ -343,17 +343,17 @@ void PageView::handleReleaseLogic(Touch* touch)
         _customScrollThreshold = threshold;
     }
     if (x <= -threshold) {
-        if (_curPageIdx >= count - 1)
+        if (_currentPageIndex >= count - 1)
             scrollPages(-x);
         else
-            scrollToPage(_curPageIdx + 1);
+            scrollToPage(_currentPageIndex + 1);
     } else if (x >= threshold) {
-        if (_curPageIdx <= 0)
+        if (_currentPageIndex <= 0)
             scrollPages(-x);
         else
-            scrollToPage(_curPageIdx - 1);
+            scrollToPage(_currentPageIndex - 1);
     } else {
-        scrollToPage(_curPageIdx);
+        scrollToPage(_currentPageIndex);
     }
 }
 
@@ -388,8 +388,8 @@ void PageView::pageTurningEvent()
 {
     // A listener may release the view.
     retain();
-    if (_pageViewEventListener && _pageViewEventSelector)
-        (_pageViewEventListener->*_pageViewEventSelector)(this, EventType::TURNING);
+    if (_legacyTarget && _legacySelector)
+        (_legacyTarget->*_legacySelector)(this, EventType::TURNING);
     if (_eventCallback)
         _eventCallback(this, EventType::TURNING);
     if (_studioEventCallback)
@@ -417,8 +417,8 @@ void PageView::copySpecialProperties(Widget* widget)
     Layout::copySpecialProperties(widget);
     _eventCallback = model->_eventCallback;
     _studioEventCallback = model->_studioEventCallback;
-    _pageViewEventListener = model->_pageViewEventListener;
-    _pageViewEventSelector = model->_pageViewEventSelector;
+    _legacyTarget = model->_legacyTarget;
+    _legacySelector = model->_legacySelector;
     _usingCustomScrollThreshold = model->_usingCustomScrollThreshold;
     _customScrollThreshold = model->_customScrollThreshold;
 }

@@ -23,7 +23,7 @@ public:
         LEFT,
         RIGHT
     };
-    using ccPageViewCallback = std::function<void(Ref*, EventType)>;
+    using PageViewCallback = std::function<void(Ref*, EventType)>;
     // The older target-and-member-function listener; only cloning sets it.
     using LegacyPageViewSelector = void (Ref::*)(Ref*, EventType);
 
@@ -40,7 +40,7 @@ public:
     void addWidgetToPage(Widget* widget, ssize_t pageIndex, bool forceCreate);
     Vector<Layout*>& getPages() { return _pages; }
     Layout* getPage(ssize_t index) const;
-    ssize_t getCurPageIndex() const { return _curPageIdx; }
+    ssize_t getCurPageIndex() const { return _currentPageIndex; }
     void scrollToPage(ssize_t index);
 
     // ---- release threshold ----
@@ -49,7 +49,7 @@ public:
     void setUsingCustomScrollThreshold(bool flag) { _usingCustomScrollThreshold = flag; }
     bool isUsingCustomScrollThreshold() const { return _usingCustomScrollThreshold; }
 
-    void addEventListener(const ccPageViewCallback& callback);
+    void addEventListener(const PageViewCallback& callback);
 
     // ---- touch ----
     bool onTouchBegan(Touch* touch, Event* event) override;
@@ -91,11 +91,11 @@ protected:
     void autoScroll(float dt);
     void pageTurningEvent();
 
-    bool _isAutoScrolling = false;
+    bool _autoScrolling = false;
     float _autoScrollDistance = 0.f;
     float _autoScrollSpeed = 0.f;
     TouchDirection _autoScrollDirection = TouchDirection::LEFT;
-    ssize_t _curPageIdx = 0;
+    ssize_t _currentPageIndex = 0;
     Vector<Layout*> _pages;
     TouchDirection _touchMoveDirection = TouchDirection::LEFT;
     Widget* _leftBoundaryChild = nullptr;
@@ -105,9 +105,9 @@ protected:
     float _customScrollThreshold = 0.f;
     bool _usingCustomScrollThreshold = false;
     float _childFocusCancelOffset = 5.f;
-    Ref* _pageViewEventListener = nullptr;
-    LegacyPageViewSelector _pageViewEventSelector = nullptr;
-    ccPageViewCallback _eventCallback;
+    Ref* _legacyTarget = nullptr;
+    LegacyPageViewSelector _legacySelector = nullptr;
+    PageViewCallback _eventCallback;
 };
 
 } // namespace kite::ui

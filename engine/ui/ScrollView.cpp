@@ -240,7 +240,7 @@ void ScrollView::setDirection(Direction direction)
     _direction = direction;
 }
 
-void ScrollView::addEventListener(const ccScrollViewCallback& callback)
+void ScrollView::addEventListener(const ScrollViewCallback& callback)
 {
     _eventCallback = callback;
 }
@@ -387,11 +387,11 @@ void ScrollView::startAutoScrollChildrenWithDestination(const Vec2& destination,
 {
     if (time <= 0.f) {
         // Speed and deceleration divide by the time: land at once instead.
-        stopAutoScrollChildren();
+        stopAutoScroll();
         jumpToDestination(destination);
         return;
     }
-    _needCheckAutoScrollDestination = false;
+    _checkDestination = false;
     _autoScrollDestination = destination;
     const Vec2 distance = destination - _innerContainer->getPosition();
     const Vec2 direction = distance.getNormalized();
@@ -402,57 +402,56 @@ void ScrollView::startAutoScrollChildrenWithDestination(const Vec2& destination,
         acceleration = -(2.f * length) / (time * time);
         originalSpeed = 2.f * length / time;
     } else {
-        _needCheckAutoScrollDestination = true;
+        _checkDestination = true;
         originalSpeed = length / time;
     }
-    startAutoScrollChildrenWithOriginalSpeed(direction, originalSpeed, attenuated, acceleration);
+    startAutoScroll(direction, originalSpeed, attenuated, acceleration);
 }
 
-void ScrollView::startAutoScrollChildrenWithOriginalSpeed(const Vec2& direction, float speed, bool attenuated,
-                                                          float acceleration)
+void ScrollView::startAutoScroll(const Vec2& direction, float speed, bool attenuated, float acceleration)
 {
-    stopAutoScrollChildren();
-    _autoScrollDir = direction;
-    _isAutoScrollSpeedAttenuated = attenuated;
-    _autoScrollOriginalSpeed = speed;
-    _autoScroll = true;
+    stopAutoScroll();
+    _autoScrollDirection = direction;
+    _speedAttenuated = attenuated;
+    _autoScrollInitialSpeed = speed;
+    _autoScrolling = true;
     _autoScrollAcceleration = acceleration;
 }
 
-void ScrollView::stopAutoScrollChildren()
+void ScrollView::stopAutoScroll()
 {
-    _autoScroll = false;
-    _autoScrollAddUpTime = 0.f;
-    _autoScrollOriginalSpeed = 0.f;
+    _autoScrolling = false;
+    _autoScrollElapsed = 0.f;
+    _autoScrollInitialSpeed = 0.f;
 }
 
 void ScrollView::autoScrollChildren(float dt)
 {
-    const float lastTime = _autoScrollAddUpTime;
-    _autoScrollAddUpTime += dt;
+    const float lastTime = _autoScrollElapsed;
+    _autoScrollElapsed += dt;
     bool stop = false;
-    if (_isAutoScrollSpeedAttenuated) {
-        const float nowSpeed = _autoScrollOriginalSpeed + _autoScrollAcceleration * _autoScrollAddUpTime;
+    if (_speedAttenuated) {
+        const float nowSpeed = _autoScrollInitialSpeed + _autoScrollAcceleration * _autoScrollElapsed;
         if (nowSpeed <= 0.f) {
             stop = true;
         } else {
             // The exact distance covered between the two times.
             const float offset =
-                (_autoScrollOriginalSpeed + _autoScrollAcceleration * (2.f * lastTime + dt) * 0.5f) * dt;
-            stop = !scrollChildren(offset * _autoScrollDir.x, offset * _autoScrollDir.y);
+                (_autoScrollInitialSpeed + _autoScrollAcceleration * (2.f * lastTime + dt) * 0.5f) * dt;
+            stop = !scrollChildren(offset * _autoScrollDirection.x, offset * _autoScrollDirection.y);
         }
-    } else if (_needCheckAutoScrollDestination) {
-        float x = _autoScrollDir.x * dt * _autoScrollOriginalSpeed;
-        float y = _autoScrollDir.y * dt * _autoScrollOriginalSpeed;
+    } else if (_checkDestination) {
+        float x = _autoScrollDirection.x * dt * _autoScrollInitialSpeed;
+        float y = _autoScrollDirection.y * dt * _autoScrollInitialSpeed;
         const bool notReached = checkCustomScrollDestination(&x, &y);
         const bool moved = scrollChildren(x, y);
         stop = !notReached || !moved;
     } else {
-        stop = !scrollChildren(_autoScrollDir.x * dt * _autoScrollOriginalSpeed,
-                               _autoScrollDir.y * dt * _autoScrollOriginalSpeed);
+        stop = !scrollChildren(_autoScrollDirection.x * dt * _autoScrollInitialSpeed,
+                               _autoScrollDirection.y * dt * _autoScrollInitialSpeed);
     }
     if (stop) {
-        stopAutoScrollChildren();
+        stopAutoScroll();
         checkNeedBounce();
     }
 }
@@ -464,8 +463,8 @@ bool ScrollView::checkCustomScrollDestination(float* x, float* y)
     bool notReached = true;
     switch (_direction) {
     case Direction::HORIZONTAL: {
-        const bool reached =
-            _autoScrollDir.x > 0.f ? left + *x >= _autoScrollDestination.x : left + *x <= _autoScrollDestination.x;
+        const bool reached = _autoScrollDirection.x > 0.f ? left + *x >= _autoScrollDestination.x
+                                                          : left + *x <= _autoScrollDestination.x;
         if (reached) {
             *x = _autoScrollDestination.x - left;
             notReached = false;
@@ -473,8 +472,8 @@ bool ScrollView::checkCustomScrollDestination(float* x, float* y)
         break;
     }
     case Direction::VERTICAL: {
-        const bool reached =
-            _autoScrollDir.y > 0.f ? bottom + *y >= _autoScrollDestination.y : bottom + *y <= _autoScrollDestination.y;
+        const bool reached = _autoScrollDirection.y > 0.f ? bottom + *y >= _autoScrollDestination.y
+                                                          : bottom + *y <= _autoScrollDestination.y;
         if (reached) {
             *y = _autoScrollDestination.y - bottom;
             notReached = false;
@@ -749,21 +748,21 @@ bool ScrollView::checkNeedBounce()
         back = Vec2(width - right, 0.f);
     else
         return false;
-    _bounceDir = back.getNormalized();
-    startBounceChildren(back.length() / kBounceTime);
+    _bounceDirection = back.getNormalized();
+    startBounce(back.length() / kBounceTime);
     return true;
 }
 
-void ScrollView::startBounceChildren(float v)
+void ScrollView::startBounce(float speed)
 {
-    _bounceOriginalSpeed = v;
+    _bounceSpeed = speed;
     _bouncing = true;
 }
 
-void ScrollView::stopBounceChildren()
+void ScrollView::stopBounce()
 {
     _bouncing = false;
-    _bounceOriginalSpeed = 0.f;
+    _bounceSpeed = 0.f;
     _leftBounceNeeded = false;
     _rightBounceNeeded = false;
     _topBounceNeeded = false;
@@ -772,13 +771,13 @@ void ScrollView::stopBounceChildren()
 
 void ScrollView::bounceChildren(float dt)
 {
-    float speed = _bounceOriginalSpeed;
+    float speed = _bounceSpeed;
     if (speed <= 0.f) {
-        stopBounceChildren();
+        stopBounce();
         speed = 0.f;
     }
-    if (!bounceScrollChildren(_bounceDir.x * dt * speed, _bounceDir.y * dt * speed))
-        stopBounceChildren();
+    if (!bounceScrollChildren(_bounceDirection.x * dt * speed, _bounceDirection.y * dt * speed))
+        stopBounce();
 }
 
 bool ScrollView::bounceScrollChildren(float dx, float dy)
@@ -847,12 +846,12 @@ bool ScrollView::bounceScrollChildren(float dx, float dy)
 
 void ScrollView::update(float dt)
 {
-    if (_autoScroll)
+    if (_autoScrolling)
         autoScrollChildren(dt);
     if (_bouncing)
         bounceChildren(dt);
-    if (_bePressed)
-        _slidTime += dt;
+    if (_pressed)
+        _slideTime += dt;
 }
 
 // ---- touch ----
@@ -860,12 +859,12 @@ void ScrollView::update(float dt)
 void ScrollView::handlePressLogic(Touch* touch)
 {
     (void)touch;
-    if (_autoScroll)
-        stopAutoScrollChildren();
+    if (_autoScrolling)
+        stopAutoScroll();
     if (_bouncing)
-        stopBounceChildren();
-    _slidTime = 0.f;
-    _bePressed = true;
+        stopBounce();
+    _slideTime = 0.f;
+    _pressed = true;
 }
 
 void ScrollView::handleMoveLogic(Touch* touch)
@@ -890,7 +889,7 @@ void ScrollView::handleReleaseLogic(Touch* touch)
 {
     (void)touch;
     endRecordSlidAction();
-    _bePressed = false;
+    _pressed = false;
 }
 
 void ScrollView::endRecordSlidAction()
@@ -899,7 +898,7 @@ void ScrollView::endRecordSlidAction()
         return;
     if (!_inertiaScrollEnabled)
         return;
-    if (_slidTime <= kInertiaMinSlideTime)
+    if (_slideTime <= kInertiaMinSlideTime)
         return;
     const Vec2 began = convertToNodeSpace(_touchBeganPosition);
     const Vec2 ended = convertToNodeSpace(_touchEndPosition);
@@ -927,11 +926,11 @@ void ScrollView::endRecordSlidAction()
     case Direction::NONE:
         break;
     }
-    double speed = static_cast<double>(distance) / static_cast<double>(_slidTime);
+    double speed = static_cast<double>(distance) / static_cast<double>(_slideTime);
     if (speed > kAutoScrollMaxSpeed)
         speed = kAutoScrollMaxSpeed;
-    startAutoScrollChildrenWithOriginalSpeed(direction, static_cast<float>(speed), true, -1000.f);
-    _slidTime = 0.f;
+    startAutoScroll(direction, static_cast<float>(speed), true, -1000.f);
+    _slideTime = 0.f;
 }
 
 bool ScrollView::onTouchBegan(Touch* touch, Event* event)
@@ -999,8 +998,8 @@ void ScrollView::scrollEvent(EventType event)
 {
     // A listener may release the view.
     retain();
-    if (_scrollViewEventListener && _scrollViewEventSelector)
-        (_scrollViewEventListener->*_scrollViewEventSelector)(this, event);
+    if (_legacyTarget && _legacySelector)
+        (_legacyTarget->*_legacySelector)(this, event);
     if (_eventCallback)
         _eventCallback(this, event);
     if (_studioEventCallback)
@@ -1020,8 +1019,8 @@ void ScrollView::copySpecialProperties(Widget* widget)
     setDirection(model->_direction);
     setBounceEnabled(model->_bounceEnabled);
     setInertiaScrollEnabled(model->_inertiaScrollEnabled);
-    _scrollViewEventListener = model->_scrollViewEventListener;
-    _scrollViewEventSelector = model->_scrollViewEventSelector;
+    _legacyTarget = model->_legacyTarget;
+    _legacySelector = model->_legacySelector;
     _eventCallback = model->_eventCallback;
     _studioEventCallback = model->_studioEventCallback;
 }

@@ -40,7 +40,7 @@ public:
         BOUNCE_LEFT,
         BOUNCE_RIGHT
     };
-    using ccScrollViewCallback = std::function<void(Ref*, EventType)>;
+    using ScrollViewCallback = std::function<void(Ref*, EventType)>;
     // The older target-and-member-function listener; only cloning sets it.
     using LegacyScrollSelector = void (Ref::*)(Ref*, EventType);
 
@@ -55,7 +55,7 @@ public:
     bool isBounceEnabled() const { return _bounceEnabled; }
     void setInertiaScrollEnabled(bool enabled) { _inertiaScrollEnabled = enabled; }
     bool isInertiaScrollEnabled() const { return _inertiaScrollEnabled; }
-    virtual void addEventListener(const ccScrollViewCallback& callback);
+    virtual void addEventListener(const ScrollViewCallback& callback);
 
     // ---- inner container ----
     Layout* getInnerContainer() const { return _innerContainer; }
@@ -144,22 +144,21 @@ protected:
     bool bounceScrollChildren(float dx, float dy);
     void moveChildren(float dx, float dy);
     void startAutoScrollChildrenWithDestination(const Vec2& destination, float time, bool attenuated);
-    void startAutoScrollChildrenWithOriginalSpeed(const Vec2& direction, float speed, bool attenuated,
-                                                  float acceleration);
+    void startAutoScroll(const Vec2& direction, float speed, bool attenuated, float acceleration);
     void autoScrollChildren(float dt);
-    void stopAutoScrollChildren();
+    void stopAutoScroll();
     bool checkCustomScrollDestination(float* x, float* y);
     void jumpToDestination(const Vec2& destination);
     void checkBounceBoundary();
     bool checkNeedBounce();
     void bounceChildren(float dt);
-    void stopBounceChildren();
-    void startBounceChildren(float v);
+    void stopBounce();
+    void startBounce(float speed);
     void scrollEvent(EventType event);
 
     Layout* _innerContainer = nullptr;
     Direction _direction = Direction::VERTICAL;
-    Vec2 _autoScrollDir;
+    Vec2 _autoScrollDirection;
     float _topBoundary = 0.f;
     float _bottomBoundary = 0.f;
     float _leftBoundary = 0.f;
@@ -168,15 +167,15 @@ protected:
     float _bounceBottomBoundary = 0.f;
     float _bounceLeftBoundary = 0.f;
     float _bounceRightBoundary = 0.f;
-    bool _autoScroll = false;
-    float _autoScrollAddUpTime = 0.f;
-    float _autoScrollOriginalSpeed = 0.f;
+    bool _autoScrolling = false;
+    float _autoScrollElapsed = 0.f;
+    float _autoScrollInitialSpeed = 0.f;
     float _autoScrollAcceleration = -1000.f;
-    bool _isAutoScrollSpeedAttenuated = false;
-    bool _needCheckAutoScrollDestination = false;
+    bool _speedAttenuated = false;
+    bool _checkDestination = false;
     Vec2 _autoScrollDestination;
-    bool _bePressed = false;
-    float _slidTime = 0.f;
+    bool _pressed = false;
+    float _slideTime = 0.f;
     Vec2 _moveChildPoint;
     float _childFocusCancelOffset = 5.f;
     bool _leftBounceNeeded = false;
@@ -185,12 +184,12 @@ protected:
     bool _bottomBounceNeeded = false;
     bool _bounceEnabled = false;
     bool _bouncing = false;
-    Vec2 _bounceDir;
-    float _bounceOriginalSpeed = 0.f;
+    Vec2 _bounceDirection;
+    float _bounceSpeed = 0.f;
     bool _inertiaScrollEnabled = true;
-    Ref* _scrollViewEventListener = nullptr;
-    LegacyScrollSelector _scrollViewEventSelector = nullptr;
-    ccScrollViewCallback _eventCallback;
+    Ref* _legacyTarget = nullptr;
+    LegacyScrollSelector _legacySelector = nullptr;
+    ScrollViewCallback _eventCallback;
 };
 
 } // namespace kite::ui
