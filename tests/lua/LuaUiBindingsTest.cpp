@@ -50,6 +50,9 @@ TEST(LuaUiBindings, ClassLinesMatchTheManifest)
         {"Helper", ""},
         {"Scale9Sprite", "kt.Node"},
         {"ImageView", "ktui.Widget"},
+        {"ScrollView", "ktui.Layout"},
+        {"ListView", "ktui.ScrollView"},
+        {"PageView", "ktui.Layout"},
     };
     rapidjson::Document manifest;
     manifest.Parse(readFile(KITE_BINDINGS_MANIFEST).c_str());
@@ -88,6 +91,10 @@ TEST(LuaUiBindings, ModuleEntryLeavesTheStackAsItFoundIt)
         "return type(kt.EventListenerFocus.registerScriptHandler)",
         "return type(kt.EventListenerFocus.clone)",
         "return type(kt.EventListenerFocus.create)",
+        "return type(ktui.ScrollView.addEventListener)",
+        "return type(ktui.ListView.addEventListener)",
+        "return type(ktui.ListView.addScrollViewEventListener)",
+        "return type(ktui.PageView.addEventListener)",
     };
     for (const char* code : present) {
         ASSERT_EQ(luaL_dostring(L, code), 0) << lua_tostring(L, -1);

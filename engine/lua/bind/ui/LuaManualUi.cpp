@@ -9,7 +9,10 @@
 #include "lua/core/ToluaFix.h"
 #include "lua/bind/LuaModules.h"
 #include "ui/LayoutParameter.h"
+#include "ui/ListView.h"
 #include "ui/Margin.h"
+#include "ui/PageView.h"
+#include "ui/ScrollView.h"
 #include "ui/Widget.h"
 
 using namespace kite;
@@ -74,6 +77,72 @@ int widgetAddClickEventListener(lua_State* L)
         stack->executeFunctionByHandler(handler, 1);
         stack->clean();
     });
+    return 0;
+}
+
+// ---- scroll, list and page view listeners ----
+
+// A listener of (sender, event) that calls the Lua function of the handler id with the sender and
+// the event as an integer.
+template <class EventType> std::function<void(Ref*, EventType)> eventCallback(int handler)
+{
+    return [handler](Ref* sender, EventType event) {
+        LuaStack* stack = engineStack();
+        if (!stack)
+            return;
+        stack->pushObject(sender, "kt.Ref");
+        stack->pushInt(static_cast<int>(event));
+        stack->executeFunctionByHandler(handler, 2);
+        stack->clean();
+    };
+}
+
+// Checks the count (1) with the method's own text and takes self; null after raising.
+template <class T>
+T* listenerSelf(lua_State* L, const char* method, const char* className, const char* luaType, const char* function)
+{
+    const int argc = argumentCount(L);
+    if (argc != 1) {
+        luaL_error(L, "'%s' function of %s has wrong number of arguments: %d, was expecting %d\n", method, className,
+                   argc, 1);
+        return nullptr;
+    }
+    return selfOrRaise<T>(L, luaType, function);
+}
+
+int scrollViewAddEventListener(lua_State* L)
+{
+    auto* view = listenerSelf<ui::ScrollView>(L, "addEventListener", "ScrollView", "ktui.ScrollView",
+                                              "tolua_kite_ui_ScrollView_addEventListener");
+    const int handler = widgetHandler(L, view);
+    view->addEventListener(eventCallback<ui::ScrollView::EventType>(handler));
+    return 0;
+}
+
+int listViewAddEventListener(lua_State* L)
+{
+    auto* view = listenerSelf<ui::ListView>(L, "addEventListener", "ListView", "ktui.ListView",
+                                            "tolua_kite_ui_ListView_addEventListener");
+    const int handler = widgetHandler(L, view);
+    view->addEventListener(eventCallback<ui::ListView::EventType>(handler));
+    return 0;
+}
+
+int listViewAddScrollViewEventListener(lua_State* L)
+{
+    auto* view = listenerSelf<ui::ListView>(L, "addScrollViewEventListener", "ListView", "ktui.ListView",
+                                            "tolua_kite_ui_ListView_addScrollViewEventListener");
+    const int handler = widgetHandler(L, view);
+    view->ui::ScrollView::addEventListener(eventCallback<ui::ScrollView::EventType>(handler));
+    return 0;
+}
+
+int pageViewAddEventListener(lua_State* L)
+{
+    auto* view = listenerSelf<ui::PageView>(L, "addEventListener", "PageView", "ktui.PageView",
+                                            "tolua_kite_ui_PageView_addEventListener");
+    const int handler = widgetHandler(L, view);
+    view->addEventListener(eventCallback<ui::PageView::EventType>(handler));
     return 0;
 }
 
@@ -208,6 +277,14 @@ int register_all_kite_ui_manual(lua_State* L)
     const luaL_Reg parameter[] = {
         {"setMargin", layoutParameterSetMargin}, {"getMargin", layoutParameterGetMargin}, {nullptr, nullptr}};
     addFunctions(L, "ktui.LayoutParameter", parameter);
+    const luaL_Reg pageView[] = {{"addEventListener", pageViewAddEventListener}, {nullptr, nullptr}};
+    addFunctions(L, "ktui.PageView", pageView);
+    const luaL_Reg scrollView[] = {{"addEventListener", scrollViewAddEventListener}, {nullptr, nullptr}};
+    addFunctions(L, "ktui.ScrollView", scrollView);
+    const luaL_Reg listView[] = {{"addEventListener", listViewAddEventListener},
+                                 {"addScrollViewEventListener", listViewAddScrollViewEventListener},
+                                 {nullptr, nullptr}};
+    addFunctions(L, "ktui.ListView", listView);
     return 0;
 }
 

@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "2d/LayerColor.h"
+#include "base/Scheduler.h"
+#include "ui/ScrollView.h"
+#include "ui/UiTestSupport.h"
+
+using namespace kite;
+using namespace kite::ui;
+
+namespace {
+
+using SE = ScrollView::EventType;
+using Events = std::vector<SE>;
+
+const char* eventName(SE event)
+{
+    switch (event) {
+    case SE::SCROLL_TO_TOP:
+        return "to top";
+    case SE::SCROLL_TO_BOTTOM:
+        return "to bottom";
+    case SE::SCROLL_TO_LEFT:
+        return "to left";
+    case SE::SCROLL_TO_RIGHT:
+        return "to right";
+    case SE::SCROLLING:
+        return "scrolling";
+    case SE::BOUNCE_TOP:
+        return "bounce top";
+    case SE::BOUNCE_BOTTOM:
+        return "bounce bottom";
+    case SE::BOUNCE_LEFT:
+        return "bounce left";
+    case SE::BOUNCE_RIGHT:
+        return "bounce right";
+    }
+    return "?";
+}
+
+std::vector<std::string> names(const Events& events)
+{
+    std::vector<std::string> out;
+    for (SE event : events)
+        out.emplace_back(eventName(event));
+    return out;
+}
+
+class GlScrollViewTest : public test::UiSceneFixture
+{
+protected:
+    GlScrollViewTest() : UiSceneFixture("scroll-view", 320, 640) {}
+
+    // A running view with its corner at `at`, logging its events.
+    ScrollView* view(const Vec2& at, const Size& size, const Size& inner,
+                     ScrollView::Direction direction = ScrollView::Direction::VERTICAL)
+    {
+        ScrollView* made = ScrollView::create();
+        made->setDirection(direction);
+        made->setContentSize(size);
+        made->setPosition(at);
+        made->setInnerContainerSize(inner);
+        made->addEventListener([this](Ref*, SE event) { events.push_back(event); });
+        scene->addChild(made);
+        events.clear();
+        return made;
+    }
+    // Fixed frame steps through the director's scheduler, as the frame loop runs them.
+    void step(float dt, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            director->getScheduler()->update(dt);
+    }
+    // A finger from `from` by `by`, in `moves` equal steps, not lifted.
+    void drag(const Vec2& from, const Vec2& by, int moves)
+    {
+        down(from.x, from.y);
+        for (int i = 1; i <= moves; ++i) {
+            const Vec2 at = from + by * (static_cast<float>(i) / static_cast<float>(moves));
+            move(at.x, at.y);
+        }
+    }
+    std::vector<unsigned char> rgb(int x, int y)
+    {
+        std::vector<unsigned char> p = pixelFromBottom(x, y);
+        p.resize(3);
+        return p;
+    }
+    int count(SE wanted) const
+    {
+        int n = 0;
+        for (SE event : events)
+            n += event == wanted ? 1 : 0;
+        return n;
+    }
+
+    Events events;
+};
+
+// The four edges of a 100 × 300 view with bounce on: dragged far, the content stops a third of the
+// way in, and on release springs back in 0.2 s, saying so once on release and once on arrival.
+TEST_F(GlScrollViewTest, BounceZonesAreAThirdOfTheViewAndTheContentSpringsBackInATwoTenths)
+{
+    struct Case
+    {
+        const char* name;
+        ScrollView::Direction direction;
+        Vec2 fingerBy;
+        float (Widget::*edge)() const;
+        float limit;   // the edge when dragged far
+        float resting; // the edge back in place
+        SE clamp;
+        SE bounce;
+    };
+    const Case cases[] = {
+        {"down", ScrollView::Direction::VERTICAL, Vec2(0, -500), &Widget::getTopBoundary, 200.f, 300.f,
+         SE::SCROLL_TO_TOP, SE::BOUNCE_TOP},
+        {"up", ScrollView::Direction::VERTICAL, Vec2(0, 500), &Widget::getBottomBoundary, 100.f, 0.f,
+         SE::SCROLL_TO_BOTTOM, SE::BOUNCE_BOTTOM},
+        {"right", ScrollView::Direction::HORIZONTAL, Vec2(500, 0), &Widget::getLeftBoundary, 100.f / 3.f, 0.f,
+         SE::SCROLL_TO_LEFT, SE::BOUNCE_LEFT},
+        {"left", ScrollView::Direction::HORIZONTAL, Vec2(-500, 0), &Widget::getRightBoundary, 200.f / 3.f, 100.f,
+         SE::SCROLL_TO_RIGHT, SE::BOUNCE_RIGHT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScrollView* scroll = view(Vec2(100, 100), Size(100, 300), Size(300, 900), c.direction);
+        scroll->setBounceEnabled(true);
+        Layout* inner = scroll->getInnerContainer();
+        if (c.fingerBy.y > 0)
+            scroll->jumpToBottom();
+
+        drag(Vec2(150, 250), c.fingerBy, 10);
+        EXPECT_NEAR((inner->*c.edge)(), c.limit, 1e-3f);
+        EXPECT_EQ(count(SE::SCROLLING), 10);
+        EXPECT_GT(count(c.clamp), 0);
+
+        events.clear();
+        const Vec2 end = Vec2(150, 250) + c.fingerBy;
+        up(end.x, end.y);
+        step(0.05f, 2);
+        EXPECT_NEAR((inner->*c.edge)(), (c.limit + c.resting) / 2.f, 0.01f) << "half-way after 0.1 s";
+        step(0.05f, 3);
+        EXPECT_NEAR((inner->*c.edge)(), c.resting, 1e-3f);
+        EXPECT_EQ(names(events), names({c.clamp, c.bounce}));
+        scroll->removeFromParent();
+    }
+}
+
+TEST_F(GlScrollViewTest, WithoutBounceTheContentStopsAtTheEdgeOnEveryStep)
+{
+    ScrollView* scroll = view(Vec2(100, 100), Size(100, 300), Size(100, 900));
+    drag(Vec2(150, 250), Vec2(0, -90), 3);
+    EXPECT_FLOAT_EQ(scroll->getInnerContainer()->getTopBoundary(), 300.f);
+    EXPECT_EQ(names(events), names({SE::SCROLLING, SE::SCROLL_TO_TOP, SE::SCROLLING, SE::SCROLL_TO_TOP, SE::SCROLLING,
+                                    SE::SCROLL_TO_TOP}));
+    up(150, 160);
+    step(0.05f, 10);
+    EXPECT_FLOAT_EQ(scroll->getInnerContainer()->getTopBoundary(), 300.f);
+}
+
+TEST_F(GlScrollViewTest, InnerContainerIsNeverSmallerThanTheViewAndGrowsDownwards)
+{
+    ScrollView* scroll = view(Vec2(0, 0), Size(100, 300), Size(50, 50));
+    EXPECT_EQ(scroll->getInnerContainerSize(), Size(100, 300));
+    scroll->setInnerContainerSize(Size(100, 600));
+    EXPECT_FLOAT_EQ(scroll->getInnerContainer()->getTopBoundary(), 300.f) << "the top edge stays in place";
+    scroll->jumpToBottom();
+    scroll->setContentSize(Size(100, 200));
+    EXPECT_FLOAT_EQ(scroll->getInnerContainer()->getTopBoundary(), 200.f) << "a resize shows the top again";
+}
+
+// The whole drag decides the throw: its average speed, capped at 1000 points per second, then
+// slowed by 1000 points per second squared.
+TEST_F(GlScrollViewTest, ThrowFollowsTheAverageSpeedOfTheDrag)
+{
+    struct Case
+    {
+        const char* name;
+        float held;
+        float fingerBy;
+        float afterHalfSecond; // further travel after release
+        float atRest;
+    };
+    const Case cases[] = {
+        // 5000 points per second, capped: 1000 t - 500 t².
+        {"fast, capped", 0.1f, 500.f, 375.f, 500.f},
+        // 400 points per second: at rest after 0.4 s and 80 points.
+        {"slow", 0.5f, 200.f, 80.f, 80.f},
+        {"a tap's length throws nothing", 0.016f, 500.f, 0.f, 0.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScrollView* scroll = view(Vec2(100, 100), Size(200, 200), Size(200, 3000));
+        Layout* inner = scroll->getInnerContainer();
+        down(150, 150);
+        step(c.held, 1);
+        move(150, 150 + c.fingerBy);
+        up(150, 150 + c.fingerBy);
+        const float released = inner->getPositionY();
+        // Touches reach node space through the camera's inverse: a fraction of a point off.
+        EXPECT_NEAR(released, -2800.f + c.fingerBy, 1.f);
+
+        step(0.02f, 25);
+        EXPECT_NEAR(inner->getPositionY() - released, c.afterHalfSecond, 1.f);
+        step(0.02f, 30);
+        EXPECT_NEAR(inner->getPositionY() - released, c.atRest, 1.f);
+        const float rest = inner->getPositionY();
+        step(0.02f, 20);
+        EXPECT_FLOAT_EQ(inner->getPositionY(), rest);
+        scroll->removeFromParent();
+    }
+}
+
+TEST_F(GlScrollViewTest, ChildKeepsTheTouchUpToFivePointsThenTheViewTakesIt)
+{
+    ScrollView* scroll = view(Vec2(100, 100), Size(200, 200), Size(200, 600));
+    Layout* inner = scroll->getInnerContainer();
+    std::vector<Widget::TouchEventType> touches;
+    Widget* child = Widget::create();
+    child->ignoreContentAdaptWithSize(false);
+    child->setContentSize(Size(100, 100));
+    child->setAnchorPoint(Vec2::ZERO);
+    child->setPosition(Vec2(0, 400)); // the visible top of the content: view (0, 0) to (100, 100)
+    child->setTouchEnabled(true);
+    child->addTouchEventListener([&](Ref*, Widget::TouchEventType type) { touches.push_back(type); });
+    bool clicked = false;
+    child->addClickEventListener([&](Ref*) { clicked = true; });
+    scroll->addChild(child);
+    const float start = inner->getPositionY();
+
+    down(150, 150);
+    // Just inside 5 points from where it went down (touches land a fraction of a point off, so
+    // the boundary itself cannot be hit exactly through the view).
+    move(153, 153.9f);
+    EXPECT_TRUE(child->isHighlighted());
+    EXPECT_FLOAT_EQ(inner->getPositionY(), start);
+    EXPECT_EQ(count(SE::SCROLLING), 0);
+
+    move(153, 158);
+    EXPECT_FALSE(child->isHighlighted());
+    EXPECT_NEAR(inner->getPositionY(), start + 4.1f, 0.05f) << "moves by the last step, not from where it went down";
+    up(153, 158);
+    EXPECT_FALSE(clicked);
+    ASSERT_FALSE(touches.empty());
+    EXPECT_EQ(touches.back(), Widget::TouchEventType::CANCELED);
+}
+
+TEST_F(GlScrollViewTest, TimedScrollToHalfWayDeceleratesAndArrivesAtRest)
+{
+    ScrollView* scroll = view(Vec2(100, 100), Size(200, 200), Size(200, 600));
+    Layout* inner = scroll->getInnerContainer();
+    scroll->scrollToPercentVertical(50, 1, true);
+    step(0.02f, 25);
+    EXPECT_NEAR(inner->getPositionY(), -250.f, 0.5f) << "three quarters of the way after half the time";
+    step(0.02f, 30);
+    EXPECT_NEAR(inner->getPositionY(), -200.f, 0.5f);
+    const size_t settled = events.size();
+    step(0.02f, 10);
+    EXPECT_EQ(events.size(), settled) << "stopped";
+}
+
+TEST_F(GlScrollViewTest, TimeOfZeroOrLessJumpsAndEndsARunningScroll)
+{
+    struct Case
+    {
+        const char* name;
+        void (*scroll)(ScrollView*);
+        float y;
+    };
+    const Case cases[] = {
+        {"percent, attenuated, 0", [](ScrollView* s) { s->scrollToPercentVertical(50, 0, true); }, -200.f},
+        {"bottom, constant, 0", [](ScrollView* s) { s->scrollToBottom(0, false); }, 0.f},
+        {"top, negative", [](ScrollView* s) { s->scrollToTop(-1, true); }, -400.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScrollView* scroll = view(Vec2(100, 100), Size(200, 200), Size(200, 600));
+        scroll->jumpToPercentVertical(25);
+        scroll->scrollToPercentVertical(75, 1, false);
+        step(0.1f, 1);
+        c.scroll(scroll);
+        EXPECT_FLOAT_EQ(scroll->getInnerContainer()->getPositionY(), c.y);
+        events.clear();
+        step(0.1f, 12);
+        EXPECT_FLOAT_EQ(scroll->getInnerContainer()->getPositionY(), c.y);
+        EXPECT_TRUE(events.empty());
+        scroll->removeFromParent();
+    }
+}
+
+TEST_F(GlScrollViewTest, ViewThatCannotScrollStopsATimedScrollAfterOneStep)
+{
+    ScrollView* scroll = view(Vec2(100, 100), Size(200, 200), Size(200, 600), ScrollView::Direction::NONE);
+    const Vec2 start = scroll->getInnerContainer()->getPosition();
+    scroll->scrollToBottom(1, false);
+    step(0.02f, 100);
+    EXPECT_EQ(names(events), names({SE::SCROLLING}));
+    EXPECT_TRUE(scroll->getInnerContainer()->getPosition().equals(start));
+}
+
+TEST_F(GlScrollViewTest, CornerOperationsNeedBothDirections)
+{
+    ScrollView* scroll = view(Vec2(0, 0), Size(100, 100), Size(300, 300));
+    const Vec2 start = scroll->getInnerContainer()->getPosition();
+    scroll->jumpToBottomRight();
+    scroll->scrollToTopLeft(0, false);
+    EXPECT_TRUE(scroll->getInnerContainer()->getPosition().equals(start));
+    scroll->jumpToBottom();
+    EXPECT_TRUE(scroll->getInnerContainer()->getPosition().equals(Vec2(0, 0)));
+    scroll->setDirection(ScrollView::Direction::BOTH);
+    scroll->jumpToBottomRight();
+    EXPECT_TRUE(scroll->getInnerContainer()->getPosition().equals(Vec2(-200, 0)));
+}
+
+// Drawn with the scissor: after a drag only the viewport shows, and it shows the moved content.
+TEST_F(GlScrollViewTest, ScissorClippedViewShowsOnlyItsViewportAfterADrag)
+{
+    ScrollView* scroll = view(Vec2(100, 100), Size(100, 100), Size(100, 300));
+    scroll->setClippingType(Layout::ClippingType::SCISSOR);
+    scroll->setInertiaScrollEnabled(false);
+    // Bands of the content from its bottom: red, blue, green; the view starts on the green top.
+    const Color4B colours[] = {Color4B(255, 0, 0, 255), Color4B(0, 0, 255, 255), Color4B(0, 255, 0, 255)};
+    for (int band = 0; band < 3; ++band) {
+        LayerColor* layer = LayerColor::create(colours[band], 100, 100);
+        layer->setPosition(Vec2(0, 100.f * band));
+        scroll->addChild(layer);
+    }
+    director->mainLoop();
+    EXPECT_EQ(rgb(150, 150), (std::vector<unsigned char>{0, 255, 0}));
+
+    drag(Vec2(150, 120), Vec2(0, 100), 4);
+    up(150, 220);
+    director->mainLoop();
+    EXPECT_EQ(rgb(150, 150), (std::vector<unsigned char>{0, 0, 255})) << "the middle band";
+    EXPECT_EQ(rgb(150, 105), (std::vector<unsigned char>{0, 0, 255}));
+    EXPECT_EQ(rgb(150, 195), (std::vector<unsigned char>{0, 0, 255}));
+    EXPECT_EQ(rgb(150, 250), (std::vector<unsigned char>{0, 0, 0})) << "green above is cut";
+    EXPECT_EQ(rgb(150, 50), (std::vector<unsigned char>{0, 0, 0})) << "red below is cut";
+    EXPECT_EQ(rgb(50, 150), (std::vector<unsigned char>{0, 0, 0}));
+}
+
+} // namespace
