@@ -659,7 +659,7 @@ void Layout::copySpecialProperties(Widget* widget)
     setBackGroundColor(model->_gradientStartColor, model->_gradientEndColor);
     setBackGroundColorOpacity(model->_colorOpacity);
     setBackGroundColorVector(model->_gradientVector);
-    setLayoutType(model->_layoutType);
+    setLayoutType(model->getLayoutType()); // a scroll view keeps its type in its inner container
     setClippingEnabled(model->_clippingEnabled);
     setClippingType(model->_clippingType);
     _loopFocus = model->_loopFocus;

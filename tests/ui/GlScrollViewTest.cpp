@@ -316,6 +316,17 @@ TEST_F(GlScrollViewTest, CornerOperationsNeedBothDirections)
     EXPECT_TRUE(scroll->getInnerContainer()->getPosition().equals(Vec2(-200, 0)));
 }
 
+// The layout type lives in the inner container: a clone lays its children out the same way.
+TEST_F(GlScrollViewTest, CloneKeepsTheInnerContainersLayoutType)
+{
+    ScrollView* scroll = view(Vec2(0, 0), Size(100, 100), Size(100, 300));
+    scroll->setLayoutType(Layout::Type::VERTICAL);
+    auto* clone = dynamic_cast<ScrollView*>(scroll->clone());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->getLayoutType(), Layout::Type::VERTICAL);
+    EXPECT_EQ(clone->getInnerContainer()->getLayoutType(), Layout::Type::VERTICAL);
+}
+
 // Drawn with the scissor: after a drag only the viewport shows, and it shows the moved content.
 TEST_F(GlScrollViewTest, ScissorClippedViewShowsOnlyItsViewportAfterADrag)
 {
