@@ -18,7 +18,7 @@ protected:
 
 TEST_F(GlUiRegistry, WidgetsAreCreatedByName)
 {
-    for (const char* name : {"Layout", "ImageView"}) {
+    for (const char* name : {"Layout", "ImageView", "Button", "CheckBox", "Slider", "LoadingBar"}) {
         SCOPED_TRACE(name);
         auto* node = dynamic_cast<Node*>(ObjectFactory::getInstance()->createObject(name));
         ASSERT_NE(node, nullptr);
