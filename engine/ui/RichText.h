@@ -4,80 +4,13 @@
 #include <vector>
 
 #include "base/Vector.h"
+#include "ui/RichElement.h"
+#include "ui/RichElementCustomNode.h"
+#include "ui/RichElementImage.h"
+#include "ui/RichElementText.h"
 #include "ui/Widget.h"
 
 namespace kite::ui {
-
-// One piece of a rich text: a text run, an image or any node, with its colour and opacity.
-class RichElement : public Ref
-{
-public:
-    enum class Type
-    {
-        TEXT = 0,
-        IMAGE = 1,
-        CUSTOM = 2
-    };
-
-    RichElement() = default;
-    ~RichElement() override = default;
-
-    bool init(int tag, const Color3B& color, uint8_t opacity);
-
-    Type getType() const { return _type; }
-    int getTag() const { return _tag; }
-    const Color3B& getColor() const { return _color; }
-    uint8_t getOpacity() const { return _opacity; }
-
-protected:
-    Type _type = Type::TEXT;
-    int _tag = 0;
-    Color3B _color;
-    uint8_t _opacity = 255;
-};
-
-class RichElementText : public RichElement
-{
-public:
-    static RichElementText* create(int tag, const Color3B& color, uint8_t opacity, const std::string& text,
-                                   const std::string& fontName, float fontSize);
-    bool init(int tag, const Color3B& color, uint8_t opacity, const std::string& text, const std::string& fontName,
-              float fontSize);
-
-    const std::string& getText() const { return _text; }
-    const std::string& getFontName() const { return _fontName; }
-    float getFontSize() const { return _fontSize; }
-
-protected:
-    std::string _text;
-    std::string _fontName;
-    float _fontSize = 0.f;
-};
-
-class RichElementImage : public RichElement
-{
-public:
-    static RichElementImage* create(int tag, const Color3B& color, uint8_t opacity, const std::string& filePath);
-    bool init(int tag, const Color3B& color, uint8_t opacity, const std::string& filePath);
-
-    const std::string& getFilePath() const { return _filePath; }
-
-protected:
-    std::string _filePath;
-};
-
-class RichElementCustomNode : public RichElement
-{
-public:
-    static RichElementCustomNode* create(int tag, const Color3B& color, uint8_t opacity, Node* customNode);
-    bool init(int tag, const Color3B& color, uint8_t opacity, Node* customNode);
-    ~RichElementCustomNode() override;
-
-    Node* getCustomNode() const { return _customNode; }
-
-protected:
-    Node* _customNode = nullptr;
-};
 
 // Lays its elements out left to right in lines, wrapping at its width, or on one line that sets
 // its size when it ignores its size. Rebuilds only when its elements or its size mode change.
