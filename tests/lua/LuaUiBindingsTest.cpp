@@ -50,6 +50,15 @@ TEST(LuaUiBindings, ClassLinesMatchTheManifest)
         {"Helper", ""},
         {"Scale9Sprite", "kt.Node"},
         {"ImageView", "ktui.Widget"},
+        {"Button", "ktui.Widget"},
+        {"CheckBox", "ktui.Widget"},
+        {"Slider", "ktui.Widget"},
+        {"LoadingBar", "ktui.Widget"},
+        {"RichElement", "kt.Ref"},
+        {"RichElementText", "ktui.RichElement"},
+        {"RichElementImage", "ktui.RichElement"},
+        {"RichElementCustomNode", "ktui.RichElement"},
+        {"RichText", "ktui.Widget"},
     };
     rapidjson::Document manifest;
     manifest.Parse(readFile(KITE_BINDINGS_MANIFEST).c_str());
