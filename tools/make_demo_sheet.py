@@ -4,6 +4,7 @@
 demo/bundle/sprites/sheet.png   a 128 x 64 RGBA sheet of 32 x 32 cells
 demo/bundle/sprites/sheet.plist the frames (layout 2): ball-0 .. ball-3, spin-0 .. spin-3
 demo/bundle/sprites/anims.plist one animation (version 2), "spin", over the four spin frames
+demo/bundle/sprites/bar.png     64 x 12, the launcher's loading bar: one opaque amber (BAR)
 
 The balls are discs of four colours, trimmed to 24 x 24 inside a 32 x 32 source; the spin frames are a
 white bar turned by 0, 45, 90 and 135 degrees on a dark disc.
@@ -19,6 +20,7 @@ OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demo", "bu
 CELL = 32
 WIDTH, HEIGHT = 128, 64
 BALLS = [(235, 80, 70), (250, 200, 60), (80, 200, 120), (90, 150, 245)]
+BAR = (240, 170, 40)
 
 
 def ball(colour):
@@ -93,6 +95,9 @@ def main():
                 "\t\t\t<key>delayPerUnit</key><real>0.1</real>\n\t\t\t<key>loops</key><integer>0</integer>\n"
                 "\t\t\t<key>frames</key>\n\t\t\t<array>\n" + steps + "\t\t\t</array>\n\t\t</dict>\n\t</dict>\n"
                 "</dict>\n</plist>\n")
+
+    with open(os.path.join(OUT, "bar.png"), "wb") as f:
+        f.write(png(64, 12, [list(BAR + (255,)) * 64 for _ in range(12)]))
 
 
 if __name__ == "__main__":

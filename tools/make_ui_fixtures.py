@@ -9,6 +9,8 @@ nine-sheet.plist layout 2, texture nine-sheet.png:
                    nine-rot    at (40, 0), the same trimmed frame stored turned a quarter clockwise
                    nine-frame  at (80, 0), untrimmed 30 x 30
 solid-100x50.png opaque green, solid-100x40.png opaque blue: pictures of a known size
+bar-200x20.png   opaque green with its first 10 columns red, so that a crop or a mirror shows
+ball-20x20.png   opaque white
 
 Run from anywhere: python3 tools/make_ui_fixtures.py
 """
@@ -73,6 +75,9 @@ def main():
 
     write_png("solid-100x50.png", 100, 50, picture(100, 50, lambda x, y: (0, 255, 0, 255)))
     write_png("solid-100x40.png", 100, 40, picture(100, 40, lambda x, y: (0, 0, 255, 255)))
+    write_png("bar-200x20.png", 200, 20,
+              picture(200, 20, lambda x, y: (255, 0, 0, 255) if x < 10 else (0, 255, 0, 255)))
+    write_png("ball-20x20.png", 20, 20, picture(20, 20, lambda x, y: (255, 255, 255, 255)))
 
 
 if __name__ == "__main__":

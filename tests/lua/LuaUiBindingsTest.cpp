@@ -53,6 +53,15 @@ TEST(LuaUiBindings, ClassLinesMatchTheManifest)
         {"ScrollView", "ktui.Layout"},
         {"ListView", "ktui.ScrollView"},
         {"PageView", "ktui.Layout"},
+        {"Button", "ktui.Widget"},
+        {"CheckBox", "ktui.Widget"},
+        {"Slider", "ktui.Widget"},
+        {"LoadingBar", "ktui.Widget"},
+        {"RichElement", "kt.Ref"},
+        {"RichElementText", "ktui.RichElement"},
+        {"RichElementImage", "ktui.RichElement"},
+        {"RichElementCustomNode", "ktui.RichElement"},
+        {"RichText", "ktui.Widget"},
     };
     rapidjson::Document manifest;
     manifest.Parse(readFile(KITE_BINDINGS_MANIFEST).c_str());

@@ -18,7 +18,8 @@ protected:
 
 TEST_F(GlUiRegistry, WidgetsAreCreatedByName)
 {
-    for (const char* name : {"Layout", "ImageView", "ScrollView", "ListView", "PageView"}) {
+    for (const char* name :
+         {"Layout", "ImageView", "ScrollView", "ListView", "PageView", "Button", "CheckBox", "Slider", "LoadingBar"}) {
         SCOPED_TRACE(name);
         auto* node = dynamic_cast<Node*>(ObjectFactory::getInstance()->createObject(name));
         ASSERT_NE(node, nullptr);

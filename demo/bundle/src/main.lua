@@ -96,8 +96,11 @@ local function buildLauncher(parent)
     local track = kt.LayerColor:create({r = 70, g = 60, b = 90, a = 255}, size.width - 40, 12)
     track:setPosition(20, size.height / 2 - 6)
     parent:addChild(track)
-    local full = size.width - 40
-    local bar = kt.LayerColor:create({r = 240, g = 170, b = 40, a = 255}, 0, 12)
+    -- The bar's picture is cropped to the percent and stretched over the track.
+    local bar = ktui.LoadingBar:create("sprites/bar.png", 0)
+    bar:ignoreContentAdaptWithSize(false)
+    bar:setContentSize({width = size.width - 40, height = 12})
+    bar:setAnchorPoint({x = 0, y = 0})
     bar:setPosition(20, size.height / 2 - 6)
     parent:addChild(bar)
     local label = kt.Label:createWithSystemFont("Checking for updates", "DejaVu Sans", 14)
@@ -108,7 +111,7 @@ local function buildLauncher(parent)
     label:setPosition(size.width / 2, size.height / 2 + 16)
     parent:addChild(label)
     return function(percent, text)
-        bar:changeWidth(full * math.max(0, math.min(100, percent)) / 100)
+        bar:setPercent(percent)
         label:setString(text)
     end
 end

@@ -352,6 +352,48 @@ TEST_F(E2eDemoTest, AFrozenUpdateServerLeavesTheLauncherDrawing)
     EXPECT_GT(shot.count(kLauncherBackground, 3), kWidth * kHeight / 2);
 }
 
+// The launcher's bar over its track: amber where it is filled, the track's colour elsewhere.
+const Rgb kBarFill = {240, 170, 40};
+const Rgb kBarTrack = {70, 60, 90};
+
+// The share of the bar's middle row (x from 20 to the width - 20) drawn filled; -1 when a pixel of
+// that row shows neither the fill nor the track.
+double barFill(const Shot& shot)
+{
+    int filled = 0;
+    const int y = kHeight / 2;
+    for (int x = 20; x < kWidth - 20; ++x) {
+        if (close(shot.at(x, y), kBarFill, 3))
+            ++filled;
+        else if (!close(shot.at(x, y), kBarTrack, 3))
+            return -1;
+    }
+    return static_cast<double>(filled) / (kWidth - 40);
+}
+
+// An update that ends while the game server is slow to answer leaves the full bar standing.
+TEST_F(E2eDemoTest, TheBarStandsFullOnceUpToDate)
+{
+    kite::test::BackendOptions options;
+    options.faults = "delay=5000";
+    BackendProcess slow(options);
+    ASSERT_TRUE(slow.running()) << slow.error();
+    std::filesystem::copy_file(slow.serverXml(), folder.path() + "bundle/server.xml",
+                               std::filesystem::copy_options::overwrite_existing);
+    // The update's own pace decides how many frames it takes; the login waits five seconds.
+    Shot shot;
+    for (int frames : {90, 240}) {
+        shot = run(frames);
+        if (shot.steps().size() >= 4 || shot.exitCode != 0)
+            break;
+    }
+    ASSERT_EQ(shot.exitCode, 0) << shot.err;
+    ASSERT_GE(shot.steps().size(), 4u) << shot.out;
+    EXPECT_EQ(shot.steps()[3], "up to date: version 1.0.2, patched script 1.0.2") << shot.out;
+    ASSERT_FALSE(shot.pixels.empty());
+    EXPECT_DOUBLE_EQ(barFill(shot), 1.0);
+}
+
 // Each way the update can fail shows its own sentence on the launcher, and a headless run that
 // ends with the failure standing exits non-zero, naming it.
 TEST_F(E2eDemoTest, AFailedUpdateSaysWhyAndFailsTheHeadlessRun)
@@ -389,6 +431,7 @@ TEST_F(E2eDemoTest, AFailedUpdateSaysWhyAndFailsTheHeadlessRun)
         ASSERT_FALSE(shot.pixels.empty());
         EXPECT_GT(shot.count(kLauncherBackground, 3), kWidth * kHeight / 2);
         EXPECT_GT(shot.count({255, 255, 255}, 30), 100);
+        EXPECT_DOUBLE_EQ(barFill(shot), 0.0) << "a failure empties the bar over its whole track";
     }
 }
 

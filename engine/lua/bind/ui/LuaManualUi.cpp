@@ -8,11 +8,13 @@
 #include "lua/core/ScriptHandlerMgr.h"
 #include "lua/core/ToluaFix.h"
 #include "lua/bind/LuaModules.h"
+#include "ui/CheckBox.h"
 #include "ui/LayoutParameter.h"
 #include "ui/ListView.h"
 #include "ui/Margin.h"
 #include "ui/PageView.h"
 #include "ui/ScrollView.h"
+#include "ui/Slider.h"
 #include "ui/Widget.h"
 
 using namespace kite;
@@ -264,6 +266,51 @@ int focusListenerClone(lua_State* L)
     return 1;
 }
 
+// ---- check box and slider listeners ----
+
+// Calls the Lua function of the handler id with the sender and the event's number.
+void callWithEvent(int handler, Ref* sender, int event)
+{
+    LuaStack* stack = engineStack();
+    if (!stack)
+        return;
+    stack->pushObject(sender, "kt.Ref");
+    stack->pushInt(event);
+    stack->executeFunctionByHandler(handler, 2);
+    stack->clean();
+}
+
+int checkBoxAddEventListener(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc != 1)
+        return luaL_error(L,
+                          "'addEventListener' function of CheckBox has wrong number of arguments: %d, was "
+                          "expecting %d\n",
+                          argc, 1);
+    ui::CheckBox* box = selfOrRaise<ui::CheckBox>(L, "ktui.CheckBox", "tolua_kite_ui_CheckBox_addEventListener");
+    const int handler = widgetHandler(L, box);
+    box->addEventListener([handler](Ref* sender, ui::CheckBox::EventType type) {
+        callWithEvent(handler, sender, static_cast<int>(type));
+    });
+    return 0;
+}
+
+int sliderAddEventListener(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc != 1)
+        return luaL_error(L,
+                          "'addEventListener' function of Slider has wrong number of arguments: %d, was "
+                          "expecting %d\n",
+                          argc, 1);
+    ui::Slider* slider = selfOrRaise<ui::Slider>(L, "ktui.Slider", "tolua_kite_ui_Slider_addEventListener");
+    const int handler = widgetHandler(L, slider);
+    slider->addEventListener(
+        [handler](Ref* sender, ui::Slider::EventType type) { callWithEvent(handler, sender, static_cast<int>(type)); });
+    return 0;
+}
+
 } // namespace
 
 int register_all_kite_ui_manual(lua_State* L)
@@ -285,6 +332,10 @@ int register_all_kite_ui_manual(lua_State* L)
                                  {"addScrollViewEventListener", listViewAddScrollViewEventListener},
                                  {nullptr, nullptr}};
     addFunctions(L, "ktui.ListView", listView);
+    const luaL_Reg checkBox[] = {{"addEventListener", checkBoxAddEventListener}, {nullptr, nullptr}};
+    addFunctions(L, "ktui.CheckBox", checkBox);
+    const luaL_Reg slider[] = {{"addEventListener", sliderAddEventListener}, {nullptr, nullptr}};
+    addFunctions(L, "ktui.Slider", slider);
     return 0;
 }
 

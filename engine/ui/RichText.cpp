@@ -1,0 +1,287 @@
+#include "ui/RichText.h"
+
+#include <algorithm>
+#include <new>
+
+#include "2d/Label.h"
+#include "2d/Sprite.h"
+#include "base/Log.h"
+#include "base/StringUtils.h"
+#include "platform/FileUtils.h"
+#include "ui/Helper.h"
+
+namespace kite::ui {
+
+namespace {
+
+Label* makeLabel(const std::string& text, const std::string& fontName, float fontSize)
+{
+    if (FileUtils::getInstance()->isFileExist(fontName))
+        return Label::createWithTTF(text, fontName, fontSize);
+    return Label::createWithSystemFont(text, fontName, fontSize);
+}
+
+void paint(Node* node, const RichElement& element)
+{
+    node->setColor(element.getColor());
+    node->setOpacity(element.getOpacity());
+}
+
+// The image of an element, or null (logged) when its file gives none.
+Sprite* makeImage(const RichElementImage& element)
+{
+    Sprite* image = Sprite::create(element.getFilePath());
+    if (!image)
+        log("RichText: image element skipped, no picture from \"%s\"", element.getFilePath().c_str());
+    return image;
+}
+
+} // namespace
+
+RichText::RichText() = default;
+
+RichText::~RichText() = default;
+
+RichText* RichText::create()
+{
+    return ktCreate(new (std::nothrow) RichText(), [](RichText* made) { return made->init(); });
+}
+
+bool RichText::init()
+{
+    return Widget::init();
+}
+
+void RichText::initRenderer()
+{
+    _elementRenderersContainer = Node::create();
+    _elementRenderersContainer->setAnchorPoint(Vec2(0.5f, 0.5f));
+    addProtectedChild(_elementRenderersContainer, 0, -1);
+}
+
+void RichText::insertElement(RichElement* element, int index)
+{
+    if (!element || index < 0 || index > static_cast<int>(_richElements.size())) {
+        log("RichText: insertElement at %d refused, %d elements", index, static_cast<int>(_richElements.size()));
+        return;
+    }
+    _richElements.insert(index, element);
+    _formatTextDirty = true;
+}
+
+void RichText::pushBackElement(RichElement* element)
+{
+    if (!element)
+        return;
+    _richElements.pushBack(element);
+    _formatTextDirty = true;
+}
+
+void RichText::removeElement(int index)
+{
+    if (index < 0 || index >= static_cast<int>(_richElements.size())) {
+        log("RichText: removeElement at %d refused, %d elements", index, static_cast<int>(_richElements.size()));
+        return;
+    }
+    _richElements.erase(index);
+    _formatTextDirty = true;
+}
+
+void RichText::removeElement(RichElement* element)
+{
+    _richElements.eraseObject(element);
+    _formatTextDirty = true;
+}
+
+void RichText::setAnchorPoint(const Vec2& anchor)
+{
+    Widget::setAnchorPoint(anchor);
+    _elementRenderersContainer->setAnchorPoint(anchor);
+}
+
+void RichText::ignoreContentAdaptWithSize(bool ignore)
+{
+    if (_ignoreSize != ignore) {
+        _formatTextDirty = true;
+        Widget::ignoreContentAdaptWithSize(ignore);
+    }
+}
+
+Size RichText::getVirtualRendererSize() const
+{
+    return _elementRenderersContainer->getContentSize();
+}
+
+std::string RichText::getDescription() const
+{
+    return "RichText";
+}
+
+void RichText::adaptRenderers()
+{
+    formatText();
+}
+
+void RichText::addNewLine()
+{
+    _leftSpaceWidth = _customSize.width;
+    _elementRenders.emplace_back();
+}
+
+void RichText::pushToCurrentLine(Node* node)
+{
+    _elementRenders.back().pushBack(node);
+}
+
+void RichText::formatText()
+{
+    if (!_formatTextDirty)
+        return;
+    _elementRenderersContainer->removeAllChildren();
+    _elementRenders.clear();
+    addNewLine();
+    if (_ignoreSize) {
+        for (RichElement* element : _richElements) {
+            Node* node = nullptr;
+            switch (element->getType()) {
+            case RichElement::Type::TEXT: {
+                const auto& text = static_cast<const RichElementText&>(*element);
+                node = makeLabel(text.getText(), text.getFontName(), text.getFontSize());
+                break;
+            }
+            case RichElement::Type::IMAGE:
+                node = makeImage(static_cast<const RichElementImage&>(*element));
+                break;
+            case RichElement::Type::CUSTOM:
+                node = static_cast<const RichElementCustomNode&>(*element).getCustomNode();
+                break;
+            }
+            if (!node)
+                continue;
+            paint(node, *element);
+            pushToCurrentLine(node);
+        }
+    } else {
+        for (RichElement* element : _richElements) {
+            switch (element->getType()) {
+            case RichElement::Type::TEXT:
+                handleTextRenderer(static_cast<const RichElementText&>(*element));
+                break;
+            case RichElement::Type::IMAGE:
+                if (Sprite* image = makeImage(static_cast<const RichElementImage&>(*element)))
+                    handleNodeRenderer(image);
+                break;
+            case RichElement::Type::CUSTOM:
+                if (Node* node = static_cast<const RichElementCustomNode&>(*element).getCustomNode())
+                    handleNodeRenderer(node);
+                break;
+            }
+        }
+    }
+    formatRenderers();
+    _formatTextDirty = false;
+}
+
+void RichText::handleTextRenderer(const RichElementText& element)
+{
+    const std::string& fontName = element.getFontName();
+    const float fontSize = element.getFontSize();
+    std::string text = element.getText();
+    // A loop rather than recursion: a long run in a narrow widget makes many lines.
+    while (true) {
+        Label* whole = makeLabel(text, fontName, fontSize);
+        if (!whole)
+            return;
+        const float width = whole->getContentSize().width;
+        _leftSpaceWidth -= width;
+        if (_leftSpaceWidth >= 0.f) {
+            paint(whole, element);
+            pushToCurrentLine(whole);
+            return;
+        }
+        const int count = StringUtils::getCharacterCountInUTF8String(text);
+        const bool lineEmpty = _elementRenders.back().empty();
+        if (count <= 0) {
+            // Not countable as UTF-8, so not cut: it goes whole onto a line of its own.
+            if (!lineEmpty) {
+                addNewLine();
+                _leftSpaceWidth -= width;
+            }
+            paint(whole, element);
+            pushToCurrentLine(whole);
+            return;
+        }
+        const float overstep = -_leftSpaceWidth / width;
+        int fit = std::max(0, static_cast<int>(static_cast<float>(count) * (1.f - overstep)));
+        // A first character wider than an empty line still takes that line: each line places
+        // at least one character, so the run always ends.
+        if (fit == 0 && lineEmpty)
+            fit = 1;
+        if (fit > 0) {
+            Label* head = makeLabel(Helper::getSubStringOfUTF8String(text, 0, static_cast<std::string::size_type>(fit)),
+                                    fontName, fontSize);
+            if (head) {
+                paint(head, element);
+                pushToCurrentLine(head);
+            }
+        }
+        if (fit >= count)
+            return;
+        text = Helper::getSubStringOfUTF8String(text, static_cast<std::string::size_type>(fit),
+                                                static_cast<std::string::size_type>(count - fit));
+        addNewLine();
+    }
+}
+
+void RichText::handleNodeRenderer(Node* node)
+{
+    const float width = node->getContentSize().width;
+    _leftSpaceWidth -= width;
+    if (_leftSpaceWidth >= 0.f) {
+        pushToCurrentLine(node);
+        return;
+    }
+    addNewLine();
+    pushToCurrentLine(node);
+    _leftSpaceWidth -= width;
+}
+
+void RichText::formatRenderers()
+{
+    if (_ignoreSize) {
+        float width = 0.f;
+        float height = 0.f;
+        for (Node* node : _elementRenders.front()) {
+            node->setAnchorPoint(Vec2::ZERO);
+            node->setPosition(width, 0.f);
+            _elementRenderersContainer->addChild(node, 1);
+            const Size size = node->getContentSize();
+            width += size.width;
+            height = std::max(height, size.height);
+        }
+        _elementRenderersContainer->setContentSize(Size(width, height));
+    } else {
+        float y = _customSize.height;
+        for (const Vector<Node*>& line : _elementRenders) {
+            float lineHeight = 0.f;
+            for (Node* node : line)
+                lineHeight = std::max(lineHeight, node->getContentSize().height);
+            y -= lineHeight + _verticalSpace;
+            float x = 0.f;
+            for (Node* node : line) {
+                node->setAnchorPoint(Vec2::ZERO);
+                node->setPosition(x, y);
+                _elementRenderersContainer->addChild(node, 1);
+                x += node->getContentSize().width;
+            }
+        }
+        _elementRenderersContainer->setContentSize(_contentSize);
+    }
+    _elementRenders.clear();
+
+    const Size size = _ignoreSize ? _elementRenderersContainer->getContentSize() : _customSize;
+    updateContentSizeWithTextureSize(size);
+    _elementRenderersContainer->setPosition(_contentSize.width / 2.f, _contentSize.height / 2.f);
+}
+
+} // namespace kite::ui
