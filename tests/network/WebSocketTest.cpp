@@ -189,9 +189,11 @@ TEST_F(NetWebSocket, EchoesTextAndBinaryWholeOnTheMainThread)
     EXPECT_TRUE(recorder.zeroAfterText[0]);
     EXPECT_TRUE(recorder.zeroAfterText[1]);
 
-    // Closing returns at once; the close is reported on a later frame, once.
+    // Closing returns at once; the close is reported on a later frame, once. The service thread
+    // may finish the handshake before the state is read here, so CLOSED is fine too.
     socket.close();
-    EXPECT_EQ(socket.getReadyState(), WebSocket::State::CLOSING);
+    EXPECT_TRUE(socket.getReadyState() == WebSocket::State::CLOSING ||
+                socket.getReadyState() == WebSocket::State::CLOSED);
     EXPECT_EQ(recorder.count("close"), 0u);
     socket.close();
     ASSERT_TRUE(until([&] { return recorder.count("close") == 1; }));
