@@ -237,6 +237,8 @@ void Armature::removeBone(Bone* bone, bool recursion)
         return;
     // Kept alive until it has left every list.
     bone->retain();
+    if (_animation)
+        _animation->removeTween(bone->getTween());
     bone->setArmature(nullptr);
     bone->removeFromParent(recursion);
     _topBones.eraseObject(bone);

@@ -50,6 +50,12 @@ Bone::Bone() = default;
 Bone::~Bone()
 {
     // Child bones are not this node's scene-graph children: their node parent, the armature, stays.
+    // Those still listed (a bone removed without recursion) outlive it and must not point back.
+    for (kite::Node* child : _children) {
+        auto* bone = static_cast<Bone*>(child);
+        if (bone->_parentBone == this)
+            bone->_parentBone = nullptr;
+    }
     _children.clear();
     replaceOwned(_tweenData, static_cast<FrameData*>(nullptr));
     replaceOwned(_tween, static_cast<Tween*>(nullptr));

@@ -198,6 +198,37 @@ TEST_F(BoneTest, RemoveBoneWithoutRecursionKeepsTheChildrenWithTheArmature)
     EXPECT_FLOAT_EQ(c->getWorldInfo()->x, 4.0f);
 }
 
+// The armature is the only owner of its bones here (the pool is drained), so a removed bone dies at
+// once: nothing the armature keeps may still point at it.
+TEST_F(BoneTest, ARemovedBoneLeavesNoPointerBehind)
+{
+    ArmatureBuilder("arm")
+        .bone({"a"})
+        .bone({"b", "a"})
+        .bone({"c", "b"})
+        .movement({"move", 10, 0, 10, true, {{"a", {{0}, {9, 10}}}, {"b", {{0}, {9, 20}}}, {"c", {{0}, {9, 30}}}}})
+        .add();
+    Armature* armature = Armature::create("arm");
+    ASSERT_NE(armature, nullptr);
+    armature->retain();
+    armature->getAnimation()->play("move");
+    ASSERT_EQ(armature->getAnimation()->getTweenList().size(), 3);
+    kite::PoolManager::getInstance()->getCurrentPool()->clear();
+
+    Bone* c = armature->getBone("c");
+    armature->removeBone(armature->getBone("b"), false);
+    EXPECT_EQ(armature->getAnimation()->getTweenList().size(), 2) << "the removed bone's tween left the play";
+    EXPECT_EQ(c->getParentBone(), nullptr) << "the child of the removed bone does not point at it";
+
+    for (int i = 0; i < 5; ++i)
+        armature->update(kStep);
+    armature->getAnimation()->gotoAndPlay(3);
+    armature->changeBoneParent(c, "a");
+    EXPECT_EQ(c->getParentBone(), armature->getBone("a"));
+    armature->update(kStep);
+    armature->release();
+}
+
 struct ParentCase
 {
     const char* name;
