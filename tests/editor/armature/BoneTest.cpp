@@ -321,6 +321,52 @@ TEST_F(BoneTest, AnArmatureWithoutNameRegistersNewArmatureRecords)
               second->getAnimation()->getAnimationData());
 }
 
+// Records that say when they go.
+class WatchedArmatureData : public ArmatureData
+{
+public:
+    explicit WatchedArmatureData(bool* gone) : _gone(gone) {}
+    ~WatchedArmatureData() override { *_gone = true; }
+
+private:
+    bool* _gone;
+};
+
+TEST_F(BoneTest, AnArmatureKeepsItsRecordsWhenTheManagerDropsThem)
+{
+    ArmatureBuilder("watched").add();
+    bool gone = false;
+    auto* data = new WatchedArmatureData(&gone);
+    data->name = "watched";
+    BoneData* boneData = BoneData::create();
+    boneData->name = "b";
+    data->addBoneData(boneData);
+    ArmatureDataManager::getInstance()->addArmatureData("watched", data);
+    data->release();
+
+    Armature* armature = Armature::create("watched");
+    ASSERT_NE(armature, nullptr);
+    armature->retain();
+    ArmatureDataManager::getInstance()->removeArmatureData("watched");
+    kite::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_FALSE(gone) << "the armature still reads its record";
+    EXPECT_EQ(armature->getArmatureData()->name, "watched");
+    armature->release();
+    EXPECT_TRUE(gone) << "and lets it go with itself";
+
+    // A second armature without a name replaces the manager's "new_armature" records; the first
+    // one goes on using its own.
+    Armature* first = Armature::create();
+    ASSERT_NE(first, nullptr);
+    first->retain();
+    ASSERT_NE(Armature::create(), nullptr);
+    kite::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(first->getArmatureData()->name, "new_armature");
+    first->addBone(Bone::create("added"), "");
+    EXPECT_EQ(first->getBone("added")->getArmature(), first);
+    first->release();
+}
+
 TEST_F(BoneTest, TheAnchorKeepsTheArmatureOriginInPlace)
 {
     ArmatureBuilder("arm").bone({"b"}).add();
