@@ -15,6 +15,7 @@
 #include "editor/armature/Bone.h"
 #include "editor/armature/BoneData.h"
 #include "editor/armature/FrameData.h"
+#include "editor/armature/Skin.h"
 #include "support/LogCapture.h"
 #include "support/PrintCase.h"
 #include "support/SceneGraphProbes.h"
@@ -365,6 +366,43 @@ TEST_F(BoneTest, AnArmatureKeepsItsRecordsWhenTheManagerDropsThem)
     first->addBone(Bone::create("added"), "");
     EXPECT_EQ(first->getBone("added")->getArmature(), first);
     first->release();
+}
+
+// Displays the game made and still holds outlive the bone they were given to.
+TEST_F(BoneTest, DisplaysHeldElsewhereForgetTheirBoneWhenItGoes)
+{
+    ArmatureBuilder("outer").bone({"b"}).add();
+    Armature* outer = Armature::create("outer");
+    ASSERT_NE(outer, nullptr);
+    outer->retain();
+    Armature* inner = Armature::create();
+    ASSERT_NE(inner, nullptr);
+    inner->retain();
+    inner->addBone(Bone::create("x"), "");
+    Skin* skin = Skin::create();
+    ASSERT_NE(skin, nullptr);
+    skin->retain();
+
+    Bone* b = outer->getBone("b");
+    b->addDisplay(inner, 0);
+    b->addDisplay(skin, 1);
+    b->changeDisplayWithIndex(0, false);
+    ASSERT_EQ(inner->getParentBone(), b);
+    ASSERT_EQ(skin->getBone(), b);
+    kite::PoolManager::getInstance()->getCurrentPool()->clear();
+
+    outer->release();
+    EXPECT_EQ(inner->getParentBone(), nullptr);
+    EXPECT_EQ(skin->getBone(), nullptr);
+    // The inner armature goes on by itself.
+    inner->getBone("x")->setTransformDirty(true);
+    inner->update(kStep);
+    const kite::Mat4 world = skin->getNodeToWorldTransform();
+    const kite::Mat4& local = skin->getNodeToParentTransform();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(world.m[i], local.m[i]) << i;
+    skin->release();
+    inner->release();
 }
 
 TEST_F(BoneTest, TheAnchorKeepsTheArmatureOriginInPlace)
