@@ -296,6 +296,9 @@ void Bone::setBlendFunc(const kite::BlendFunc& blendFunc)
 
 kite::Mat4 Bone::getNodeToWorldTransform() const
 {
+    // A bone of no armature (made alone, or removed) has only its own pose to go by.
+    if (!_armature)
+        return _worldTransform;
     return kite::TransformConcat(_worldTransform, _armature->getNodeToWorldTransform());
 }
 

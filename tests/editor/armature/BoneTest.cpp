@@ -11,6 +11,7 @@
 #include "editor/armature/ArmatureAnimation.h"
 #include "editor/armature/ArmatureBuilder.h"
 #include "editor/armature/ArmatureDataManager.h"
+#include "editor/armature/ArmatureTestSupport.h"
 #include "editor/armature/BaseData.h"
 #include "editor/armature/Bone.h"
 #include "editor/armature/BoneData.h"
@@ -403,6 +404,26 @@ TEST_F(BoneTest, DisplaysHeldElsewhereForgetTheirBoneWhenItGoes)
         EXPECT_FLOAT_EQ(world.m[i], local.m[i]) << i;
     skin->release();
     inner->release();
+}
+
+TEST_F(BoneTest, ABoneOfNoArmatureHasItsOwnPoseAsWorldTransform)
+{
+    Bone* bone = Bone::create("alone");
+    ASSERT_NE(bone, nullptr);
+    bone->getTweenData()->x = 7;
+    bone->getTweenData()->y = -3;
+    bone->update(kStep);
+    EXPECT_POINT(bone->convertToWorldSpace(kite::Vec2(1, 2)), 8.0f, -1.0f);
+
+    // Removed from its armature, the same.
+    ArmatureBuilder("arm").bone({"b", "", 10, 20}).add();
+    Armature* armature = Armature::create("arm");
+    ASSERT_NE(armature, nullptr);
+    armature->setPosition(100, 100);
+    Bone* removed = armature->getBone("b");
+    armature->removeBone(removed, true);
+    EXPECT_EQ(removed->getArmature(), nullptr);
+    EXPECT_POINT(removed->convertToWorldSpace(kite::Vec2::ZERO), 10.0f, 20.0f);
 }
 
 TEST_F(BoneTest, TheAnchorKeepsTheArmatureOriginInPlace)
