@@ -74,6 +74,8 @@ Armature::~Armature()
     _topBones.clear();
     if (_animation)
         _animation->release();
+    if (_armatureData)
+        _armatureData->release();
 }
 
 bool Armature::init()
@@ -114,7 +116,7 @@ bool Armature::init(const std::string& name)
             return false;
         }
         _animation->setAnimationData(animationData);
-        _armatureData = armatureData;
+        setArmatureData(armatureData);
 
         MovementData* firstMovement = nullptr;
         if (!animationData->movementNames.empty())
@@ -147,7 +149,7 @@ bool Armature::init(const std::string& name)
         animationData->name = kNewArmatureName;
         manager->addArmatureData(kNewArmatureName, armatureData, "");
         manager->addAnimationData(kNewArmatureName, animationData, "");
-        _armatureData = armatureData;
+        setArmatureData(armatureData);
         _animation->setAnimationData(animationData);
         armatureData->release();
         animationData->release();
@@ -158,6 +160,17 @@ bool Armature::init(const std::string& name)
     setCascadeOpacityEnabled(true);
     setCascadeColorEnabled(true);
     return true;
+}
+
+void Armature::setArmatureData(ArmatureData* armatureData)
+{
+    if (armatureData == _armatureData)
+        return;
+    if (armatureData)
+        armatureData->retain();
+    if (_armatureData)
+        _armatureData->release();
+    _armatureData = armatureData;
 }
 
 void Armature::setAnimation(ArmatureAnimation* animation)
@@ -237,6 +250,8 @@ void Armature::removeBone(Bone* bone, bool recursion)
         return;
     // Kept alive until it has left every list.
     bone->retain();
+    if (_animation)
+        _animation->removeTween(bone->getTween());
     bone->setArmature(nullptr);
     bone->removeFromParent(recursion);
     _topBones.eraseObject(bone);

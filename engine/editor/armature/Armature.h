@@ -66,7 +66,8 @@ public:
     virtual bool getArmatureTransformDirty() const { return _armatureTransformDirty; }
     // Debug drawing of every shown collider contour.
     virtual void drawContour();
-    virtual void setArmatureData(ArmatureData* armatureData) { _armatureData = armatureData; }
+    // Retained: the manager may drop or replace the record while the armature still reads it.
+    virtual void setArmatureData(ArmatureData* armatureData);
     virtual ArmatureData* getArmatureData() const { return _armatureData; }
     virtual void setParentBone(Bone* parentBone);
     virtual Bone* getParentBone() const { return _parentBone; }

@@ -26,7 +26,10 @@ ArmatureAnimation::ArmatureAnimation() = default;
 ArmatureAnimation::~ArmatureAnimation()
 {
     while (!_frameEventQueue.empty()) {
-        delete _frameEventQueue.front();
+        FrameEvent* event = _frameEventQueue.front();
+        if (event->bone)
+            event->bone->release();
+        delete event;
         _frameEventQueue.pop();
     }
     while (!_movementEventQueue.empty()) {
@@ -241,6 +244,9 @@ void ArmatureAnimation::frameEvent(Bone* bone, const std::string& frameEventName
     if (!_frameListener)
         return;
     auto* event = new FrameEvent();
+    // Held while queued: a listener run before this event's delivery may remove the bone.
+    if (bone)
+        bone->retain();
     event->bone = bone;
     event->eventName = frameEventName;
     event->originFrameIndex = originFrameIndex;
@@ -278,6 +284,8 @@ void ArmatureAnimation::update(float dt)
         if (_frameListener)
             _frameListener(event->bone, event->eventName, event->originFrameIndex, event->currentFrameIndex);
         _ignoreFrameEvent = false;
+        if (event->bone)
+            event->bone->release();
         delete event;
     }
     while (!_movementEventQueue.empty()) {

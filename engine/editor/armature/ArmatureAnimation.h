@@ -95,6 +95,8 @@ public:
 
     MovementData* getMovementData() const { return _movementData; }
     const kite::Vector<Tween*>& getTweenList() const { return _tweenList; }
+    // A bone leaving the armature takes its tween out of play: the list would outlive the bone.
+    void removeTween(Tween* tween) { _tweenList.eraseObject(tween); }
 
 protected:
     void updateHandler() override;

@@ -50,6 +50,12 @@ Bone::Bone() = default;
 Bone::~Bone()
 {
     // Child bones are not this node's scene-graph children: their node parent, the armature, stays.
+    // Those still listed (a bone removed without recursion) outlive it and must not point back.
+    for (kite::Node* child : _children) {
+        auto* bone = static_cast<Bone*>(child);
+        if (bone->_parentBone == this)
+            bone->_parentBone = nullptr;
+    }
     _children.clear();
     replaceOwned(_tweenData, static_cast<FrameData*>(nullptr));
     replaceOwned(_tween, static_cast<Tween*>(nullptr));
@@ -290,6 +296,9 @@ void Bone::setBlendFunc(const kite::BlendFunc& blendFunc)
 
 kite::Mat4 Bone::getNodeToWorldTransform() const
 {
+    // A bone of no armature (made alone, or removed) has only its own pose to go by.
+    if (!_armature)
+        return _worldTransform;
     return kite::TransformConcat(_worldTransform, _armature->getNodeToWorldTransform());
 }
 

@@ -244,6 +244,43 @@ TEST_F(ArmatureAnimationTest, AFrameListenerThatJumpsRaisesNoEventsDuringTheJump
     EXPECT_EQ(events, (std::vector<FrameEventRecord>{{0, "e0", 0, 0}, {5, "e5", 5, 5}, {10, "e5", 5, 5}}));
 }
 
+// Two bones raise an event on the same frame; the listener of the first removes the other bone, whose
+// event is still queued. The armature is the bones' only owner (the pool is drained).
+TEST_F(ArmatureAnimationTest, AQueuedFrameEventKeepsItsBoneWhenAListenerRemovesIt)
+{
+    ArmatureBuilder("pair")
+        .bone({"a"})
+        .bone({"b"})
+        .movement({"hit",
+                   11,
+                   0,
+                   10,
+                   false,
+                   {{"a", {{0}, {5, 0, 0, 1, 0, 0, "ea"}, {10}}}, {"b", {{0}, {5, 0, 0, 1, 0, 0, "eb"}, {10}}}}})
+        .add();
+    Armature* armature = Armature::create("pair");
+    ASSERT_NE(armature, nullptr);
+    armature->retain();
+    std::vector<std::string> delivered;
+    ArmatureAnimation* animation = armature->getAnimation();
+    animation->setFrameEventCallFunc([&](Bone* bone, const std::string& name, int, int) {
+        delivered.push_back(bone->getName() + ":" + name);
+        if (delivered.size() == 1) {
+            Bone* other = armature->getBone(bone->getName() == "a" ? "b" : "a");
+            armature->removeBone(other, true);
+        }
+    });
+    animation->play("hit");
+    kite::PoolManager::getInstance()->getCurrentPool()->clear();
+    for (int i = 0; i < 8; ++i)
+        armature->update(kStep);
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_TRUE(delivered[0] == "a:ea" || delivered[0] == "b:eb") << delivered[0];
+    EXPECT_TRUE(delivered[1] == "a:ea" || delivered[1] == "b:eb") << delivered[1];
+    EXPECT_NE(delivered[0], delivered[1]);
+    armature->release();
+}
+
 TEST_F(ArmatureAnimationTest, GotoAndPlayOnAOneFrameMovementHasOnlyFrameZero)
 {
     Armature* armature = body({{"still", 1, 0, 0, false, {{"body", {{0, 30}}}}}});

@@ -11,10 +11,12 @@
 #include "editor/armature/ArmatureAnimation.h"
 #include "editor/armature/ArmatureBuilder.h"
 #include "editor/armature/ArmatureDataManager.h"
+#include "editor/armature/ArmatureTestSupport.h"
 #include "editor/armature/BaseData.h"
 #include "editor/armature/Bone.h"
 #include "editor/armature/BoneData.h"
 #include "editor/armature/FrameData.h"
+#include "editor/armature/Skin.h"
 #include "support/LogCapture.h"
 #include "support/PrintCase.h"
 #include "support/SceneGraphProbes.h"
@@ -198,6 +200,37 @@ TEST_F(BoneTest, RemoveBoneWithoutRecursionKeepsTheChildrenWithTheArmature)
     EXPECT_FLOAT_EQ(c->getWorldInfo()->x, 4.0f);
 }
 
+// The armature is the only owner of its bones here (the pool is drained), so a removed bone dies at
+// once: nothing the armature keeps may still point at it.
+TEST_F(BoneTest, ARemovedBoneLeavesNoPointerBehind)
+{
+    ArmatureBuilder("arm")
+        .bone({"a"})
+        .bone({"b", "a"})
+        .bone({"c", "b"})
+        .movement({"move", 10, 0, 10, true, {{"a", {{0}, {9, 10}}}, {"b", {{0}, {9, 20}}}, {"c", {{0}, {9, 30}}}}})
+        .add();
+    Armature* armature = Armature::create("arm");
+    ASSERT_NE(armature, nullptr);
+    armature->retain();
+    armature->getAnimation()->play("move");
+    ASSERT_EQ(armature->getAnimation()->getTweenList().size(), 3);
+    kite::PoolManager::getInstance()->getCurrentPool()->clear();
+
+    Bone* c = armature->getBone("c");
+    armature->removeBone(armature->getBone("b"), false);
+    EXPECT_EQ(armature->getAnimation()->getTweenList().size(), 2) << "the removed bone's tween left the play";
+    EXPECT_EQ(c->getParentBone(), nullptr) << "the child of the removed bone does not point at it";
+
+    for (int i = 0; i < 5; ++i)
+        armature->update(kStep);
+    armature->getAnimation()->gotoAndPlay(3);
+    armature->changeBoneParent(c, "a");
+    EXPECT_EQ(c->getParentBone(), armature->getBone("a"));
+    armature->update(kStep);
+    armature->release();
+}
+
 struct ParentCase
 {
     const char* name;
@@ -288,6 +321,109 @@ TEST_F(BoneTest, AnArmatureWithoutNameRegistersNewArmatureRecords)
     EXPECT_EQ(ArmatureDataManager::getInstance()->getArmatureData("new_armature"), second->getArmatureData());
     EXPECT_EQ(ArmatureDataManager::getInstance()->getAnimationData("new_armature"),
               second->getAnimation()->getAnimationData());
+}
+
+// Records that say when they go.
+class WatchedArmatureData : public ArmatureData
+{
+public:
+    explicit WatchedArmatureData(bool* gone) : _gone(gone) {}
+    ~WatchedArmatureData() override { *_gone = true; }
+
+private:
+    bool* _gone;
+};
+
+TEST_F(BoneTest, AnArmatureKeepsItsRecordsWhenTheManagerDropsThem)
+{
+    ArmatureBuilder("watched").add();
+    bool gone = false;
+    auto* data = new WatchedArmatureData(&gone);
+    data->name = "watched";
+    BoneData* boneData = BoneData::create();
+    boneData->name = "b";
+    data->addBoneData(boneData);
+    ArmatureDataManager::getInstance()->addArmatureData("watched", data);
+    data->release();
+
+    Armature* armature = Armature::create("watched");
+    ASSERT_NE(armature, nullptr);
+    armature->retain();
+    ArmatureDataManager::getInstance()->removeArmatureData("watched");
+    kite::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_FALSE(gone) << "the armature still reads its record";
+    EXPECT_EQ(armature->getArmatureData()->name, "watched");
+    armature->release();
+    EXPECT_TRUE(gone) << "and lets it go with itself";
+
+    // A second armature without a name replaces the manager's "new_armature" records; the first
+    // one goes on using its own.
+    Armature* first = Armature::create();
+    ASSERT_NE(first, nullptr);
+    first->retain();
+    ASSERT_NE(Armature::create(), nullptr);
+    kite::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(first->getArmatureData()->name, "new_armature");
+    first->addBone(Bone::create("added"), "");
+    EXPECT_EQ(first->getBone("added")->getArmature(), first);
+    first->release();
+}
+
+// Displays the game made and still holds outlive the bone they were given to.
+TEST_F(BoneTest, DisplaysHeldElsewhereForgetTheirBoneWhenItGoes)
+{
+    ArmatureBuilder("outer").bone({"b"}).add();
+    Armature* outer = Armature::create("outer");
+    ASSERT_NE(outer, nullptr);
+    outer->retain();
+    Armature* inner = Armature::create();
+    ASSERT_NE(inner, nullptr);
+    inner->retain();
+    inner->addBone(Bone::create("x"), "");
+    Skin* skin = Skin::create();
+    ASSERT_NE(skin, nullptr);
+    skin->retain();
+
+    Bone* b = outer->getBone("b");
+    b->addDisplay(inner, 0);
+    b->addDisplay(skin, 1);
+    b->changeDisplayWithIndex(0, false);
+    ASSERT_EQ(inner->getParentBone(), b);
+    ASSERT_EQ(skin->getBone(), b);
+    kite::PoolManager::getInstance()->getCurrentPool()->clear();
+
+    outer->release();
+    EXPECT_EQ(inner->getParentBone(), nullptr);
+    EXPECT_EQ(skin->getBone(), nullptr);
+    // The inner armature goes on by itself.
+    inner->getBone("x")->setTransformDirty(true);
+    inner->update(kStep);
+    const kite::Mat4 world = skin->getNodeToWorldTransform();
+    const kite::Mat4& local = skin->getNodeToParentTransform();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(world.m[i], local.m[i]) << i;
+    skin->release();
+    inner->release();
+}
+
+TEST_F(BoneTest, ABoneOfNoArmatureHasItsOwnPoseAsWorldTransform)
+{
+    Bone* bone = Bone::create("alone");
+    ASSERT_NE(bone, nullptr);
+    bone->getTweenData()->x = 7;
+    bone->getTweenData()->y = -3;
+    bone->update(kStep);
+    EXPECT_POINT(bone->convertToWorldSpace(kite::Vec2(1, 2)), 8.0f, -1.0f);
+
+    // Removed from its armature, the same.
+    ArmatureBuilder("arm").bone({"b", "", 10, 20}).add();
+    Armature* armature = Armature::create("arm");
+    ASSERT_NE(armature, nullptr);
+    armature->setPosition(100, 100);
+    Bone* removed = armature->getBone("b");
+    armature->removeBone(removed, true);
+    EXPECT_EQ(removed->getArmature(), nullptr);
+    EXPECT_POINT(removed->convertToWorldSpace(kite::Vec2::ZERO), 10.0f, 20.0f);
 }
 
 TEST_F(BoneTest, TheAnchorKeepsTheArmatureOriginInPlace)
