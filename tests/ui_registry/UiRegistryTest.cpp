@@ -18,11 +18,18 @@ protected:
 
 TEST_F(GlUiRegistry, WidgetsAreCreatedByName)
 {
-    for (const char* name : {"Layout", "ImageView"}) {
-        SCOPED_TRACE(name);
-        auto* node = dynamic_cast<Node*>(ObjectFactory::getInstance()->createObject(name));
+    // A text describes itself as a label.
+    struct Case
+    {
+        const char* name;
+        const char* description;
+    };
+    for (const Case& c : {Case{"Layout", "Layout"}, Case{"ImageView", "ImageView"}, Case{"Text", "Label"},
+                          Case{"TextAtlas", "TextAtlas"}, Case{"TextBMFont", "TextBMFont"}}) {
+        SCOPED_TRACE(c.name);
+        auto* node = dynamic_cast<Node*>(ObjectFactory::getInstance()->createObject(c.name));
         ASSERT_NE(node, nullptr);
-        EXPECT_EQ(node->getDescription(), name);
+        EXPECT_EQ(node->getDescription(), c.description);
         EXPECT_EQ(node->getReferenceCount(), 1u) << "autoreleased, like every create";
     }
 }
