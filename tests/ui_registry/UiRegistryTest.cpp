@@ -24,8 +24,9 @@ TEST_F(GlUiRegistry, WidgetsAreCreatedByName)
         const char* name;
         const char* description;
     };
-    for (const Case& c : {Case{"Layout", "Layout"}, Case{"ImageView", "ImageView"}, Case{"Text", "Label"},
-                          Case{"TextAtlas", "TextAtlas"}, Case{"TextBMFont", "TextBMFont"}}) {
+    for (const Case& c :
+         {Case{"Layout", "Layout"}, Case{"ImageView", "ImageView"}, Case{"Text", "Label"},
+          Case{"TextAtlas", "TextAtlas"}, Case{"TextBMFont", "TextBMFont"}, Case{"TextField", "TextField"}}) {
         SCOPED_TRACE(c.name);
         auto* node = dynamic_cast<Node*>(ObjectFactory::getInstance()->createObject(c.name));
         ASSERT_NE(node, nullptr);
