@@ -50,6 +50,11 @@ TEST(LuaUiBindings, ClassLinesMatchTheManifest)
         {"Helper", ""},
         {"Scale9Sprite", "kt.Node"},
         {"ImageView", "ktui.Widget"},
+        {"Text", "ktui.Widget"},
+        {"TextAtlas", "ktui.Widget"},
+        {"TextBMFont", "ktui.Widget"},
+        {"TextField", "ktui.Widget"},
+        {"EditBox", "ktui.Widget"},
     };
     rapidjson::Document manifest;
     manifest.Parse(readFile(KITE_BINDINGS_MANIFEST).c_str());
@@ -88,6 +93,9 @@ TEST(LuaUiBindings, ModuleEntryLeavesTheStackAsItFoundIt)
         "return type(kt.EventListenerFocus.registerScriptHandler)",
         "return type(kt.EventListenerFocus.clone)",
         "return type(kt.EventListenerFocus.create)",
+        "return type(ktui.TextField.addEventListener)",
+        "return type(ktui.EditBox.registerScriptEditBoxHandler)",
+        "return type(ktui.EditBox.unregisterScriptEditBoxHandler)",
     };
     for (const char* code : present) {
         ASSERT_EQ(luaL_dostring(L, code), 0) << lua_tostring(L, -1);

@@ -8,8 +8,10 @@
 #include "lua/core/ScriptHandlerMgr.h"
 #include "lua/core/ToluaFix.h"
 #include "lua/bind/LuaModules.h"
+#include "ui/EditBox.h"
 #include "ui/LayoutParameter.h"
 #include "ui/Margin.h"
+#include "ui/TextField.h"
 #include "ui/Widget.h"
 
 using namespace kite;
@@ -74,6 +76,55 @@ int widgetAddClickEventListener(lua_State* L)
         stack->executeFunctionByHandler(handler, 1);
         stack->clean();
     });
+    return 0;
+}
+
+int textFieldAddEventListener(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc != 1)
+        return luaL_error(L,
+                          "'addEventListener' function of TextField has wrong number of arguments: %d, was "
+                          "expecting %d\n",
+                          argc, 1);
+    ui::TextField* field = selfOrRaise<ui::TextField>(L, "ktui.TextField", "tolua_kite_ui_TextField_addEventListener");
+    const int handler = widgetHandler(L, field);
+    field->addEventListener([handler](Ref* sender, ui::TextField::EventType type) {
+        LuaStack* stack = engineStack();
+        if (!stack)
+            return;
+        stack->pushObject(sender, "kt.Ref");
+        stack->pushInt(static_cast<int>(type));
+        stack->executeFunctionByHandler(handler, 2);
+        stack->clean();
+    });
+    return 0;
+}
+
+// ---- edit box handler ----
+
+// The edit box keeps the id and hands it to the script engine with each of its events.
+constexpr char kEditBoxCountError[] = "%s function of EditBox  has wrong number of arguments: %d, was expecting %d\n";
+
+int editBoxRegisterScriptEditBoxHandler(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc != 1)
+        return luaL_error(L, kEditBoxCountError, "ktui.EditBox:registerScriptEditBoxHandler", argc, 1);
+    ui::EditBox* box =
+        selfOrRaise<ui::EditBox>(L, "ktui.EditBox", "tolua_kite_ui_EditBox_registerScriptEditBoxHandler");
+    box->registerScriptEditBoxHandler(toluafix_ref_function(L, 2, 0));
+    return 0;
+}
+
+int editBoxUnregisterScriptEditBoxHandler(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc != 0)
+        return luaL_error(L, kEditBoxCountError, "ktui.EditBox:unregisterScriptEditBoxHandler", argc, 0);
+    ui::EditBox* box =
+        selfOrRaise<ui::EditBox>(L, "ktui.EditBox", "tolua_kite_ui_EditBox_unregisterScriptEditBoxHandler");
+    box->unregisterScriptEditBoxHandler();
     return 0;
 }
 
@@ -208,6 +259,13 @@ int register_all_kite_ui_manual(lua_State* L)
     const luaL_Reg parameter[] = {
         {"setMargin", layoutParameterSetMargin}, {"getMargin", layoutParameterGetMargin}, {nullptr, nullptr}};
     addFunctions(L, "ktui.LayoutParameter", parameter);
+    const luaL_Reg textField[] = {{"addEventListener", textFieldAddEventListener}, {nullptr, nullptr}};
+    addFunctions(L, "ktui.TextField", textField);
+    // Replace the generated entries, which take the handler as a plain number.
+    const luaL_Reg editBox[] = {{"registerScriptEditBoxHandler", editBoxRegisterScriptEditBoxHandler},
+                                {"unregisterScriptEditBoxHandler", editBoxUnregisterScriptEditBoxHandler},
+                                {nullptr, nullptr}};
+    addFunctions(L, "ktui.EditBox", editBox);
     return 0;
 }
 
