@@ -231,7 +231,9 @@ void EditBox::unregisterScriptEditBoxHandler()
 {
     if (_editBoxHandler == 0)
         return;
-    if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
+    // A box released after the engine's teardown finds no manager, and must not make one.
+    ScriptEngineManager* manager = ScriptEngineManager::peekInstance();
+    if (ScriptEngineProtocol* engine = manager ? manager->getScriptEngine() : nullptr)
         engine->removeScriptHandler(_editBoxHandler);
     _editBoxHandler = 0;
 }

@@ -48,9 +48,11 @@ std::string withoutObjectReplacement(const std::string& text)
     return out;
 }
 
+// Never makes a director: a box may outlive the engine's teardown.
 GLView* openGLView()
 {
-    return Director::getInstance()->getOpenGLView();
+    Director* director = Director::peekInstance();
+    return director ? director->getOpenGLView() : nullptr;
 }
 
 } // namespace
@@ -205,7 +207,7 @@ void EditBoxImplLinux::endEditing(bool notify)
         return;
     _editing = false;
     if (_touchListener) {
-        if (Director* director = Director::getInstance())
+        if (Director* director = Director::peekInstance())
             director->getEventDispatcher()->removeEventListener(_touchListener);
         _touchListener->release();
         _touchListener = nullptr;
@@ -274,7 +276,8 @@ void EditBoxImplLinux::sendEvent(const char* name)
     const int handler = _editBox->getScriptEditBoxHandler();
     if (handler == 0)
         return;
-    ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+    ScriptEngineManager* manager = ScriptEngineManager::peekInstance();
+    ScriptEngineProtocol* engine = manager ? manager->getScriptEngine() : nullptr;
     if (!engine)
         return;
     CommonScriptEventData data(handler, name, _editBox);

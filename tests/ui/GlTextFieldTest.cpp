@@ -162,6 +162,14 @@ TEST_F(GlTextFieldTest, KeyboardEventsArriveAtTheNextUpdate)
     type("c");
     EXPECT_EQ(f->getString(), "ab") << "a detached field takes no text";
 
+    // Return ends the typing as a tap elsewhere does.
+    tap(50, 30);
+    frame();
+    key(SDLK_RETURN);
+    EXPECT_FALSE(SDLInput::isTextInputActive());
+    EXPECT_EQ(f->getString(), "ab") << "no newline in the text";
+    EXPECT_EQ(frame(), std::vector<EventType>{EventType::DETACH_WITH_IME});
+
     // Out and back in within one frame: the detach is reported first.
     tap(50, 30);
     frame();
