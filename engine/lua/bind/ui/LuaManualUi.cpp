@@ -9,12 +9,14 @@
 #include "lua/core/ToluaFix.h"
 #include "lua/bind/LuaModules.h"
 #include "ui/CheckBox.h"
+#include "ui/EditBox.h"
 #include "ui/LayoutParameter.h"
 #include "ui/ListView.h"
 #include "ui/Margin.h"
 #include "ui/PageView.h"
 #include "ui/ScrollView.h"
 #include "ui/Slider.h"
+#include "ui/TextField.h"
 #include "ui/Widget.h"
 
 using namespace kite;
@@ -89,63 +91,93 @@ int widgetAddClickEventListener(lua_State* L)
 template <class EventType> std::function<void(Ref*, EventType)> eventCallback(int handler)
 {
     return [handler](Ref* sender, EventType event) {
-        LuaStack* stack = engineStack();
-        if (!stack)
-            return;
-        stack->pushObject(sender, "kt.Ref");
-        stack->pushInt(static_cast<int>(event));
-        stack->executeFunctionByHandler(handler, 2);
-        stack->clean();
+        int textFieldAddEventListener(lua_State * L) const int argc = argumentCount(L);
+        if (argc != 1)
+            return luaL_error(L,
+                              "'addEventListener' function of TextField has wrong number of arguments: %d, was "
+                              "expecting %d\n",
+                              argc, 1);
+        ui::TextField* field =
+            selfOrRaise<ui::TextField>(L, "ktui.TextField", "tolua_kite_ui_TextField_addEventListener");
+        const int handler = widgetHandler(L, field);
+    field->addEventListener([handler](Ref* sender, ui::TextField::EventType type) {
+            LuaStack* stack = engineStack();
+            if (!stack)
+                return;
+            stack->pushObject(sender, "kt.Ref");
+            stack->pushInt(static_cast<int>(event));
+            stack->executeFunctionByHandler(handler, 2);
+            stack->clean();
     };
-}
-
-// Checks the count (1) with the method's own text and takes self; null after raising.
-template <class T>
-T* listenerSelf(lua_State* L, const char* method, const char* className, const char* luaType, const char* function)
-{
-    const int argc = argumentCount(L);
-    if (argc != 1) {
-        luaL_error(L, "'%s' function of %s has wrong number of arguments: %d, was expecting %d\n", method, className,
-                   argc, 1);
-        return nullptr;
     }
-    return selfOrRaise<T>(L, luaType, function);
+
+           // Checks the count (1) with the method's own text and takes self; null after raising.
+           template <class T>
+           T * listenerSelf(lua_State * L, const char* method, const char* className, const char* luaType,
+                            const char* function)
+    {
+        const int argc = argumentCount(L);
+        if (argc != 1) {
+            luaL_error(L, "'%s' function of %s has wrong number of arguments: %d, was expecting %d\n", method,
+                       className, argc, 1);
+            return nullptr;
+        }
+        return selfOrRaise<T>(L, luaType, function);
+    }
+
+    int scrollViewAddEventListener(lua_State * L)
+    {
+        auto* view = listenerSelf<ui::ScrollView>(L, "addEventListener", "ScrollView", "ktui.ScrollView",
+                                                  "tolua_kite_ui_ScrollView_addEventListener");
+        const int handler = widgetHandler(L, view);
+        view->addEventListener(eventCallback<ui::ScrollView::EventType>(handler));
+        return 0;
+    }
+
+    int listViewAddEventListener(lua_State * L)
+    {
+        auto* view = listenerSelf<ui::ListView>(L, "addEventListener", "ListView", "ktui.ListView",
+                                                "tolua_kite_ui_ListView_addEventListener");
+        const int handler = widgetHandler(L, view);
+        view->addEventListener(eventCallback<ui::ListView::EventType>(handler));
+        return 0;
+    }
+
+    int listViewAddScrollViewEventListener(lua_State * L)
+    {
+        auto* view = listenerSelf<ui::ListView>(L, "addScrollViewEventListener", "ListView", "ktui.ListView",
+                                                "tolua_kite_ui_ListView_addScrollViewEventListener");
+        const int handler = widgetHandler(L, view);
+        view->ui::ScrollView::addEventListener(eventCallback<ui::ScrollView::EventType>(handler));
+        return 0;
+    }
+
+    int pageViewAddEventListener(lua_State * L)
+    {
+        auto* view = listenerSelf<ui::PageView>(L, "addEventListener", "PageView", "ktui.PageView",
+                                                "tolua_kite_ui_PageView_addEventListener");
+        const int handler = widgetHandler(L, view);
+        view->addEventListener(eventCallback<ui::PageView::EventType>(handler));
+        stack->pushInt(static_cast<int>(type));
+    });
 }
 
-int scrollViewAddEventListener(lua_State* L)
-{
-    auto* view = listenerSelf<ui::ScrollView>(L, "addEventListener", "ScrollView", "ktui.ScrollView",
-                                              "tolua_kite_ui_ScrollView_addEventListener");
-    const int handler = widgetHandler(L, view);
-    view->addEventListener(eventCallback<ui::ScrollView::EventType>(handler));
-    return 0;
+// ---- edit box handler ----
+
+// The edit box keeps the id and hands it to the script engine with each of its events.
+constexpr char kEditBoxCountError[] = "%s function of EditBox  has wrong number of arguments: %d, was expecting %d\n";
+
+int editBoxRegisterScriptEditBoxHandler(lua_State* L) if (argc != 1) return luaL_error(
+    L, kEditBoxCountError, "ktui.EditBox:registerScriptEditBoxHandler", argc, 1);
+ui::EditBox* box = selfOrRaise<ui::EditBox>(L, "ktui.EditBox", "tolua_kite_ui_EditBox_registerScriptEditBoxHandler");
+box->registerScriptEditBoxHandler(toluafix_ref_function(L, 2, 0));
 }
 
-int listViewAddEventListener(lua_State* L)
-{
-    auto* view = listenerSelf<ui::ListView>(L, "addEventListener", "ListView", "ktui.ListView",
-                                            "tolua_kite_ui_ListView_addEventListener");
-    const int handler = widgetHandler(L, view);
-    view->addEventListener(eventCallback<ui::ListView::EventType>(handler));
-    return 0;
-}
-
-int listViewAddScrollViewEventListener(lua_State* L)
-{
-    auto* view = listenerSelf<ui::ListView>(L, "addScrollViewEventListener", "ListView", "ktui.ListView",
-                                            "tolua_kite_ui_ListView_addScrollViewEventListener");
-    const int handler = widgetHandler(L, view);
-    view->ui::ScrollView::addEventListener(eventCallback<ui::ScrollView::EventType>(handler));
-    return 0;
-}
-
-int pageViewAddEventListener(lua_State* L)
-{
-    auto* view = listenerSelf<ui::PageView>(L, "addEventListener", "PageView", "ktui.PageView",
-                                            "tolua_kite_ui_PageView_addEventListener");
-    const int handler = widgetHandler(L, view);
-    view->addEventListener(eventCallback<ui::PageView::EventType>(handler));
-    return 0;
+int editBoxUnregisterScriptEditBoxHandler(lua_State* L) if (argc != 0) return luaL_error(
+    L, kEditBoxCountError, "ktui.EditBox:unregisterScriptEditBoxHandler", argc, 0);
+ui::EditBox* box = selfOrRaise<ui::EditBox>(L, "ktui.EditBox", "tolua_kite_ui_EditBox_unregisterScriptEditBoxHandler");
+box->unregisterScriptEditBoxHandler();
+return 0;
 }
 
 // ---- margins ----
@@ -336,6 +368,13 @@ int register_all_kite_ui_manual(lua_State* L)
     addFunctions(L, "ktui.CheckBox", checkBox);
     const luaL_Reg slider[] = {{"addEventListener", sliderAddEventListener}, {nullptr, nullptr}};
     addFunctions(L, "ktui.Slider", slider);
+    const luaL_Reg textField[] = {{"addEventListener", textFieldAddEventListener}, {nullptr, nullptr}};
+    addFunctions(L, "ktui.TextField", textField);
+    // Replace the generated entries, which take the handler as a plain number.
+    const luaL_Reg editBox[] = {{"registerScriptEditBoxHandler", editBoxRegisterScriptEditBoxHandler},
+                                {"unregisterScriptEditBoxHandler", editBoxUnregisterScriptEditBoxHandler},
+                                {nullptr, nullptr}};
+    addFunctions(L, "ktui.EditBox", editBox);
     return 0;
 }
 
