@@ -91,75 +91,72 @@ int widgetAddClickEventListener(lua_State* L)
 template <class EventType> std::function<void(Ref*, EventType)> eventCallback(int handler)
 {
     return [handler](Ref* sender, EventType event) {
-        int textFieldAddEventListener(lua_State * L) const int argc = argumentCount(L);
-        if (argc != 1)
-            return luaL_error(L,
-                              "'addEventListener' function of TextField has wrong number of arguments: %d, was "
-                              "expecting %d\n",
-                              argc, 1);
-        ui::TextField* field =
-            selfOrRaise<ui::TextField>(L, "ktui.TextField", "tolua_kite_ui_TextField_addEventListener");
-        const int handler = widgetHandler(L, field);
-    field->addEventListener([handler](Ref* sender, ui::TextField::EventType type) {
-            LuaStack* stack = engineStack();
-            if (!stack)
-                return;
-            stack->pushObject(sender, "kt.Ref");
-            stack->pushInt(static_cast<int>(event));
-            stack->executeFunctionByHandler(handler, 2);
-            stack->clean();
+        LuaStack* stack = engineStack();
+        if (!stack)
+            return;
+        stack->pushObject(sender, "kt.Ref");
+        stack->pushInt(static_cast<int>(event));
+        stack->executeFunctionByHandler(handler, 2);
+        stack->clean();
     };
-    }
+}
 
-           // Checks the count (1) with the method's own text and takes self; null after raising.
-           template <class T>
-           T * listenerSelf(lua_State * L, const char* method, const char* className, const char* luaType,
-                            const char* function)
-    {
-        const int argc = argumentCount(L);
-        if (argc != 1) {
-            luaL_error(L, "'%s' function of %s has wrong number of arguments: %d, was expecting %d\n", method,
-                       className, argc, 1);
-            return nullptr;
-        }
-        return selfOrRaise<T>(L, luaType, function);
+// Checks the count (1) with the method's own text and takes self; null after raising.
+template <class T>
+T* listenerSelf(lua_State* L, const char* method, const char* className, const char* luaType, const char* function)
+{
+    const int argc = argumentCount(L);
+    if (argc != 1) {
+        luaL_error(L, "'%s' function of %s has wrong number of arguments: %d, was expecting %d\n", method, className,
+                   argc, 1);
+        return nullptr;
     }
+    return selfOrRaise<T>(L, luaType, function);
+}
 
-    int scrollViewAddEventListener(lua_State * L)
-    {
-        auto* view = listenerSelf<ui::ScrollView>(L, "addEventListener", "ScrollView", "ktui.ScrollView",
-                                                  "tolua_kite_ui_ScrollView_addEventListener");
-        const int handler = widgetHandler(L, view);
-        view->addEventListener(eventCallback<ui::ScrollView::EventType>(handler));
-        return 0;
-    }
+int scrollViewAddEventListener(lua_State* L)
+{
+    auto* view = listenerSelf<ui::ScrollView>(L, "addEventListener", "ScrollView", "ktui.ScrollView",
+                                              "tolua_kite_ui_ScrollView_addEventListener");
+    const int handler = widgetHandler(L, view);
+    view->addEventListener(eventCallback<ui::ScrollView::EventType>(handler));
+    return 0;
+}
 
-    int listViewAddEventListener(lua_State * L)
-    {
-        auto* view = listenerSelf<ui::ListView>(L, "addEventListener", "ListView", "ktui.ListView",
-                                                "tolua_kite_ui_ListView_addEventListener");
-        const int handler = widgetHandler(L, view);
-        view->addEventListener(eventCallback<ui::ListView::EventType>(handler));
-        return 0;
-    }
+int listViewAddEventListener(lua_State* L)
+{
+    auto* view = listenerSelf<ui::ListView>(L, "addEventListener", "ListView", "ktui.ListView",
+                                            "tolua_kite_ui_ListView_addEventListener");
+    const int handler = widgetHandler(L, view);
+    view->addEventListener(eventCallback<ui::ListView::EventType>(handler));
+    return 0;
+}
 
-    int listViewAddScrollViewEventListener(lua_State * L)
-    {
-        auto* view = listenerSelf<ui::ListView>(L, "addScrollViewEventListener", "ListView", "ktui.ListView",
-                                                "tolua_kite_ui_ListView_addScrollViewEventListener");
-        const int handler = widgetHandler(L, view);
-        view->ui::ScrollView::addEventListener(eventCallback<ui::ScrollView::EventType>(handler));
-        return 0;
-    }
+int listViewAddScrollViewEventListener(lua_State* L)
+{
+    auto* view = listenerSelf<ui::ListView>(L, "addScrollViewEventListener", "ListView", "ktui.ListView",
+                                            "tolua_kite_ui_ListView_addScrollViewEventListener");
+    const int handler = widgetHandler(L, view);
+    view->ui::ScrollView::addEventListener(eventCallback<ui::ScrollView::EventType>(handler));
+    return 0;
+}
 
-    int pageViewAddEventListener(lua_State * L)
-    {
-        auto* view = listenerSelf<ui::PageView>(L, "addEventListener", "PageView", "ktui.PageView",
-                                                "tolua_kite_ui_PageView_addEventListener");
-        const int handler = widgetHandler(L, view);
-        view->addEventListener(eventCallback<ui::PageView::EventType>(handler));
-        stack->pushInt(static_cast<int>(type));
-    });
+int pageViewAddEventListener(lua_State* L)
+{
+    auto* view = listenerSelf<ui::PageView>(L, "addEventListener", "PageView", "ktui.PageView",
+                                            "tolua_kite_ui_PageView_addEventListener");
+    const int handler = widgetHandler(L, view);
+    view->addEventListener(eventCallback<ui::PageView::EventType>(handler));
+    return 0;
+}
+
+int textFieldAddEventListener(lua_State* L)
+{
+    auto* field = listenerSelf<ui::TextField>(L, "addEventListener", "TextField", "ktui.TextField",
+                                              "tolua_kite_ui_TextField_addEventListener");
+    const int handler = widgetHandler(L, field);
+    field->addEventListener(eventCallback<ui::TextField::EventType>(handler));
+    return 0;
 }
 
 // ---- edit box handler ----
@@ -167,17 +164,26 @@ template <class EventType> std::function<void(Ref*, EventType)> eventCallback(in
 // The edit box keeps the id and hands it to the script engine with each of its events.
 constexpr char kEditBoxCountError[] = "%s function of EditBox  has wrong number of arguments: %d, was expecting %d\n";
 
-int editBoxRegisterScriptEditBoxHandler(lua_State* L) if (argc != 1) return luaL_error(
-    L, kEditBoxCountError, "ktui.EditBox:registerScriptEditBoxHandler", argc, 1);
-ui::EditBox* box = selfOrRaise<ui::EditBox>(L, "ktui.EditBox", "tolua_kite_ui_EditBox_registerScriptEditBoxHandler");
-box->registerScriptEditBoxHandler(toluafix_ref_function(L, 2, 0));
+int editBoxRegisterScriptEditBoxHandler(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc != 1)
+        return luaL_error(L, kEditBoxCountError, "ktui.EditBox:registerScriptEditBoxHandler", argc, 1);
+    ui::EditBox* box =
+        selfOrRaise<ui::EditBox>(L, "ktui.EditBox", "tolua_kite_ui_EditBox_registerScriptEditBoxHandler");
+    box->registerScriptEditBoxHandler(toluafix_ref_function(L, 2, 0));
+    return 0;
 }
 
-int editBoxUnregisterScriptEditBoxHandler(lua_State* L) if (argc != 0) return luaL_error(
-    L, kEditBoxCountError, "ktui.EditBox:unregisterScriptEditBoxHandler", argc, 0);
-ui::EditBox* box = selfOrRaise<ui::EditBox>(L, "ktui.EditBox", "tolua_kite_ui_EditBox_unregisterScriptEditBoxHandler");
-box->unregisterScriptEditBoxHandler();
-return 0;
+int editBoxUnregisterScriptEditBoxHandler(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc != 0)
+        return luaL_error(L, kEditBoxCountError, "ktui.EditBox:unregisterScriptEditBoxHandler", argc, 0);
+    ui::EditBox* box =
+        selfOrRaise<ui::EditBox>(L, "ktui.EditBox", "tolua_kite_ui_EditBox_unregisterScriptEditBoxHandler");
+    box->unregisterScriptEditBoxHandler();
+    return 0;
 }
 
 // ---- margins ----
@@ -300,46 +306,21 @@ int focusListenerClone(lua_State* L)
 
 // ---- check box and slider listeners ----
 
-// Calls the Lua function of the handler id with the sender and the event's number.
-void callWithEvent(int handler, Ref* sender, int event)
-{
-    LuaStack* stack = engineStack();
-    if (!stack)
-        return;
-    stack->pushObject(sender, "kt.Ref");
-    stack->pushInt(event);
-    stack->executeFunctionByHandler(handler, 2);
-    stack->clean();
-}
-
 int checkBoxAddEventListener(lua_State* L)
 {
-    const int argc = argumentCount(L);
-    if (argc != 1)
-        return luaL_error(L,
-                          "'addEventListener' function of CheckBox has wrong number of arguments: %d, was "
-                          "expecting %d\n",
-                          argc, 1);
-    ui::CheckBox* box = selfOrRaise<ui::CheckBox>(L, "ktui.CheckBox", "tolua_kite_ui_CheckBox_addEventListener");
+    auto* box = listenerSelf<ui::CheckBox>(L, "addEventListener", "CheckBox", "ktui.CheckBox",
+                                           "tolua_kite_ui_CheckBox_addEventListener");
     const int handler = widgetHandler(L, box);
-    box->addEventListener([handler](Ref* sender, ui::CheckBox::EventType type) {
-        callWithEvent(handler, sender, static_cast<int>(type));
-    });
+    box->addEventListener(eventCallback<ui::CheckBox::EventType>(handler));
     return 0;
 }
 
 int sliderAddEventListener(lua_State* L)
 {
-    const int argc = argumentCount(L);
-    if (argc != 1)
-        return luaL_error(L,
-                          "'addEventListener' function of Slider has wrong number of arguments: %d, was "
-                          "expecting %d\n",
-                          argc, 1);
-    ui::Slider* slider = selfOrRaise<ui::Slider>(L, "ktui.Slider", "tolua_kite_ui_Slider_addEventListener");
+    auto* slider = listenerSelf<ui::Slider>(L, "addEventListener", "Slider", "ktui.Slider",
+                                            "tolua_kite_ui_Slider_addEventListener");
     const int handler = widgetHandler(L, slider);
-    slider->addEventListener(
-        [handler](Ref* sender, ui::Slider::EventType type) { callWithEvent(handler, sender, static_cast<int>(type)); });
+    slider->addEventListener(eventCallback<ui::Slider::EventType>(handler));
     return 0;
 }
 
