@@ -56,6 +56,8 @@ SYSTEM_HEADERS = [
     # TrueType labels draw their glyphs with FreeType too.
     (re.compile(r"^ft2build\.h$|^freetype/|^fontconfig/"), ["engine/platform/linux/freetype", "engine/2d"]),
     (re.compile(r"^AL/|^sndfile\.h$|^mpg123\.h$"), ["engine/audio/linux"]),
+    # AAC sound, and video in the UI's video backend.
+    (re.compile(r"^libav(format|codec|util)/|^libsw(scale|resample)/"), ["engine/audio/linux", "engine/ui/linux"]),
     (re.compile(r"^curl/|^libwebsockets\.h$"), ["engine/network", "client"]),
 ]
 
