@@ -129,7 +129,7 @@ TEST(AudioDecoder, AacInAdtsAndMp4DecodesToItsToneWhateverItsName)
         EXPECT_LE(decoder.frames(), c.rate / 2 + 3 * 1024);
         for (int channel = 0; channel < c.channels; ++channel)
             EXPECT_NEAR(kite::test::toneFrequency(pcm, c.channels, channel, c.rate), 440.0, 440.0 * 0.02);
-        EXPECT_GT(kite::test::peakLevel(pcm), 8000);
+        EXPECT_GT(kite::test::peakLevel(pcm), 3000); // ffmpeg's sine source plays at 1/8 of full scale
     }
 
     testing::internal::CaptureStdout();
@@ -138,7 +138,7 @@ TEST(AudioDecoder, AacInAdtsAndMp4DecodesToItsToneWhateverItsName)
     const std::string cut = folder.write("cut.aac", std::string("\xFF\xF1\x50\x40\x34\xFF\xFC", 7));
     EXPECT_FALSE(decoder.open(cut));
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("cut.aac: no sound in the file"), std::string::npos) << out;
+    EXPECT_NE(out.find("cut.aac: no AAC sound that decodes"), std::string::npos) << out;
 }
 
 TEST(AudioDecoder, TruncatedFileYieldsTheFramesItHoldsNotTheHeaderCount)

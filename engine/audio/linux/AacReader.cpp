@@ -202,6 +202,8 @@ int64_t AacReader::read(int16_t* out, int64_t frames)
     if (!_state || frames <= 0)
         return 0;
     State& s = *_state;
+    // The container's length leaves out the encoder's padding after the last sound.
+    frames = std::min(frames, _frames - _position);
     int64_t done = 0;
     while (done < frames) {
         if (s.pendingAt >= s.pending.size() && !decodeMore())

@@ -99,22 +99,26 @@ bool AudioDecoder::open(const std::string& path)
         return false;
     }
 
+    // AAC is told by its bytes: libsndfile reads neither ADTS nor MP4, and would take an AAC file
+    // named .mp3 for MPEG audio.
+    std::string aacFailure;
+    if (AacReader::looksLikeAac(head, headSize)) {
+        std::unique_ptr<AacReader> aac(new AacReader());
+        if (aac->open(path, kMaxSeconds, &aacFailure)) {
+            _channels = aac->channels();
+            _sampleRate = aac->sampleRate();
+            _frames = aac->frames();
+            _waveBits = 0;
+            _aac = std::move(aac);
+            return true;
+        }
+    }
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file && AacReader::looksLikeAac(head, headSize)) {
-        std::unique_ptr<AacReader> aac(new AacReader());
-        std::string why;
-        if (!aac->open(path, kMaxSeconds, &why)) {
-            std::printf("%s: %s: %s\n", kOpenSignature, path.c_str(), why.c_str());
-            return false;
-        }
-        _channels = aac->channels();
-        _sampleRate = aac->sampleRate();
-        _frames = aac->frames();
-        _waveBits = 0;
-        _aac = std::move(aac);
-        return true;
+    if (!file && !aacFailure.empty()) {
+        std::printf("%s: %s: %s\n", kOpenSignature, path.c_str(), aacFailure.c_str());
+        return false;
     }
     if (!file) {
         std::printf("%s: %s: %s\n", kOpenSignature, path.c_str(), sf_strerror(nullptr));
