@@ -19,6 +19,8 @@ PACKAGES=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libx11-dev libxext-dev
   libopenal-dev libsndfile1-dev libmpg123-dev libvorbis-dev
+  # video decoding, and AAC sound that libsndfile cannot read; ffmpeg makes their test files
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev ffmpeg
   libcgal-dev
   libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth imagemagick zip
   # the demo backend makes its TLS certificates with the openssl command

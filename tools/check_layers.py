@@ -24,6 +24,9 @@ LAYERS = {
     "engine/audio": ["engine/runtime", "engine/renderer", "engine/platform", "engine/base", "engine/math"],
     "engine/network": ["engine/runtime", "engine/renderer", "engine/platform", "engine/base", "engine/math"],
     "engine/ui": ["engine/2d", "engine/runtime", "engine/renderer", "engine/platform", "engine/base", "engine/math"],
+    # The video backend plays its sound in the audio backend's OpenAL context.
+    "engine/ui/linux": ["engine/ui", "engine/audio", "engine/2d", "engine/runtime", "engine/renderer",
+                        "engine/platform", "engine/base", "engine/math"],
     "engine/editor": ["engine/ui", "engine/2d", "engine/audio", "engine/runtime", "engine/renderer",
                       "engine/platform", "engine/base", "engine/math"],
     "engine/lua": ["engine/*"],
@@ -55,7 +58,9 @@ SYSTEM_HEADERS = [
     (re.compile(r"^X11/"), ["engine/platform/linux/egl"]),
     # TrueType labels draw their glyphs with FreeType too.
     (re.compile(r"^ft2build\.h$|^freetype/|^fontconfig/"), ["engine/platform/linux/freetype", "engine/2d"]),
-    (re.compile(r"^AL/|^sndfile\.h$|^mpg123\.h$"), ["engine/audio/linux"]),
+    (re.compile(r"^AL/|^sndfile\.h$|^mpg123\.h$"), ["engine/audio/linux", "engine/ui/linux"]),
+    # AAC sound, and video in the UI's video backend.
+    (re.compile(r"^libav(format|codec|util)/|^libsw(scale|resample)/"), ["engine/audio/linux", "engine/ui/linux"]),
     (re.compile(r"^curl/|^libwebsockets\.h$"), ["engine/network", "client"]),
 ]
 
@@ -66,7 +71,8 @@ BACKENDS = {
     "engine/platform/linux/sdl": ["client/app"],
     "engine/platform/linux/freetype": [],
     # The audio engines' fronts and their OpenAL implementations are one pair.
-    "engine/audio/linux": ["engine/audio"],
+    "engine/audio/linux": ["engine/audio", "engine/ui/linux"],
+    "engine/ui/linux": ["client/app"],
 }
 
 # Edges that must remain, each with its reason: (including file, included header) -> reason.

@@ -19,6 +19,8 @@ libsndfile (Debian's libsndfile1 1.2 writes MP3 through LAME), called with ctype
   truncated.ogg        the first half of a 4-second 440 Hz Vorbis file, cut inside a page: libsndfile
                        gives no length (SF_COUNT_MAX) and no frames
   not_audio.ogg        text, not sound
+  sine.aac             440 Hz, 44100 Hz, mono, AAC in an ADTS stream, 0.5 s (Debian's ffmpeg, sine source)
+  sine.m4a             440 Hz, 48000 Hz, stereo, AAC in an MP4 file, 0.5 s
 
 Run from anywhere: python3 tools/make_audio_fixtures.py
 """
@@ -27,6 +29,7 @@ import ctypes.util
 import math
 import os
 import struct
+import subprocess
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures", "audio")
 
@@ -98,6 +101,13 @@ def write(name, data):
         f.write(data)
 
 
+def ffmpeg_sine(name, rate, channels, extra):
+    """AAC from ffmpeg's own sine source and encoder: nothing is downloaded."""
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    "sine=frequency=440:sample_rate=%d:duration=0.5" % rate, "-ac", str(channels),
+                    "-c:a", "aac", "-b:a", "96k", "-bitexact"] + extra + [os.path.join(OUT, name)], check=True)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     mono16 = pcm16(tone(11025, 22050, [440]))
@@ -123,6 +133,8 @@ def main():
     os.remove(longer)
     write("truncated.ogg", whole[: len(whole) // 2])
     write("not_audio.ogg", b"This is a text file with a sound file's name.\n" * 8)
+    ffmpeg_sine("sine.aac", 44100, 1, ["-f", "adts"])
+    ffmpeg_sine("sine.m4a", 48000, 2, ["-f", "ipod"])
 
 
 if __name__ == "__main__":

@@ -21,6 +21,7 @@
 #include "runtime/EventDispatcher.h"
 #include "scenes/GameSceneBase.h"
 #include "scenes/LauncherScene.h"
+#include "ui/linux/LinuxVideoPlayer.h"
 
 using namespace kite;
 
@@ -101,6 +102,7 @@ bool AppController::didFinishLaunching(const LaunchOptions& options)
         return false;
     }
     startEngine(view);
+    kite::experimental::ui::LinuxVideoPlayer::install();
 
     installSignalHandlers();
     DirectorCaller::getInstance()->setTickHook([this] { pollSignals(); });

@@ -69,7 +69,8 @@ TEST(AudioDecoder, ReadsRateChannelsFramesAndToneOfEachFormat)
 
 TEST(AudioDecoder, SeekLandsOnTheSameSamplesAsReadingThere)
 {
-    for (const char* name : {"sine_stereo_16.wav", "sine_mono_8.wav", "sine.flac", "sine.ogg"}) {
+    for (const char* name :
+         {"sine_stereo_16.wav", "sine_mono_8.wav", "sine.flac", "sine.ogg", "sine.aac", "sine.m4a"}) {
         SCOPED_TRACE(name);
         AudioDecoder decoder;
         ASSERT_TRUE(decoder.open(audioFixture(name)));
@@ -86,6 +87,58 @@ TEST(AudioDecoder, SeekLandsOnTheSameSamplesAsReadingThere)
         EXPECT_EQ(part[0], all[0]);
         EXPECT_FALSE(decoder.seek(-1));
     }
+}
+
+// AAC is told by its bytes: the same streams under names that say otherwise decode alike, and a
+// name that says AAC does not make text sound.
+TEST(AudioDecoder, AacInAdtsAndMp4DecodesToItsToneWhateverItsName)
+{
+    kite::test::TempFolder folder;
+    auto copy = [&](const char* from, const char* to) {
+        std::FILE* in = std::fopen(audioFixture(from).c_str(), "rb");
+        std::string bytes;
+        char chunk[4096];
+        for (size_t got; in && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+            bytes.append(chunk, got);
+        if (in)
+            std::fclose(in);
+        return folder.write(to, bytes);
+    };
+    const struct
+    {
+        std::string path;
+        int rate;
+        int channels;
+    } cases[] = {
+        {audioFixture("sine.aac"), 44100, 1},
+        {audioFixture("sine.m4a"), 48000, 2},
+        {copy("sine.aac", "effect.wav"), 44100, 1},
+        {copy("sine.m4a", "music.mp3"), 48000, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        AudioDecoder decoder;
+        ASSERT_TRUE(decoder.open(c.path));
+        EXPECT_EQ(decoder.sampleRate(), c.rate);
+        EXPECT_EQ(decoder.channels(), c.channels);
+        EXPECT_EQ(decoder.waveBits(), 0);
+        const std::vector<int16_t> pcm = readAll(decoder);
+        EXPECT_EQ(static_cast<int64_t>(pcm.size()), decoder.frames() * c.channels) << "the count is exact";
+        // Half a second, plus at most the encoder's priming and padding frames.
+        EXPECT_GE(decoder.frames(), c.rate / 2 - 1024);
+        EXPECT_LE(decoder.frames(), c.rate / 2 + 3 * 1024);
+        for (int channel = 0; channel < c.channels; ++channel)
+            EXPECT_NEAR(kite::test::toneFrequency(pcm, c.channels, channel, c.rate), 440.0, 440.0 * 0.02);
+        EXPECT_GT(kite::test::peakLevel(pcm), 3000); // ffmpeg's sine source plays at 1/8 of full scale
+    }
+
+    testing::internal::CaptureStdout();
+    AudioDecoder decoder;
+    EXPECT_FALSE(decoder.open(copy("not_audio.ogg", "click.aac")));
+    const std::string cut = folder.write("cut.aac", std::string("\xFF\xF1\x50\x40\x34\xFF\xFC", 7));
+    EXPECT_FALSE(decoder.open(cut));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("cut.aac: no AAC sound that decodes"), std::string::npos) << out;
 }
 
 TEST(AudioDecoder, TruncatedFileYieldsTheFramesItHoldsNotTheHeaderCount)

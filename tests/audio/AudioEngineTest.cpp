@@ -106,6 +106,23 @@ TEST_F(AudioEngineTest, ShortSoundIsDecodedInOneChunkBeforeItsInstancesStart)
     EXPECT_FLOAT_EQ(AudioEngine::getDuration(id), 0.25f);
 }
 
+// AAC files play through the engine's cache and come out at their tone, in ADTS and in MP4.
+TEST_F(AudioEngineTest, AacSoundsComeOutAtTheirTone)
+{
+    kite::test::LoopbackAudio loopback;
+    for (const char* name : {"sine.aac", "sine.m4a"}) {
+        SCOPED_TRACE(name);
+        const int id = AudioEngine::play2d(audioFixture(name), true);
+        ASSERT_NE(id, AudioEngine::INVALID_AUDIO_ID);
+        ASSERT_TRUE(waitState(id, State::PLAYING));
+        const int rate = kite::test::LoopbackAudio::kRate;
+        const std::vector<int16_t> out = loopback.render(rate * 4 / 10);
+        EXPECT_NEAR(kite::test::toneFrequency(out, 2, 0, rate), 440.0, 440.0 * 0.03);
+        EXPECT_GT(kite::test::peakLevel(out), 3000);
+        AudioEngine::stop(id);
+    }
+}
+
 TEST_F(AudioEngineTest, InstancesOfOneFileShareOneDecodeAndLaterOnesStartAtOnce)
 {
     const int first = AudioEngine::play2d(halfSecond, true);

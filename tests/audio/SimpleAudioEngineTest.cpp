@@ -593,6 +593,24 @@ TEST_F(SimpleAudioEngineOutputTest, EffectsComeOutAtTheirFrequencyAndVolume)
     EXPECT_LE(kite::test::peakLevel(loopback->render(rate / 10)), kite::test::kSilenceLevel);
 }
 
+TEST_F(SimpleAudioEngineOutputTest, AacEffectAndMusicComeOutAtTheirTone)
+{
+    const int rate = kite::test::LoopbackAudio::kRate;
+    const unsigned int id = audio->playEffect(audioFixture("sine.aac").c_str(), true);
+    ASSERT_LT(id, 0xFEEDBABu) << "the effect loaded";
+    const std::vector<int16_t> effect = loopback->render(rate * 4 / 10);
+    EXPECT_NEAR(kite::test::toneFrequency(effect, 2, 0, rate), 440.0, 440.0 * 0.03);
+    EXPECT_GT(kite::test::peakLevel(effect), 3000);
+    audio->stopEffect(id);
+    loopback->render(rate / 100);
+
+    audio->playBackgroundMusic(audioFixture("sine.m4a").c_str(), true);
+    const std::vector<int16_t> music = renderStreamed(rate * 4 / 10);
+    EXPECT_NEAR(kite::test::toneFrequency(music, 2, 0, rate), 440.0, 440.0 * 0.03);
+    EXPECT_NEAR(kite::test::toneFrequency(music, 2, 1, rate), 440.0, 440.0 * 0.03);
+    EXPECT_GT(kite::test::peakLevel(music), 3000);
+}
+
 TEST(SimpleAudioEngineWithoutDevice, CarriesOnSilentlyAndSaysSoOnce)
 {
     kite::test::MissingAudioDevice none;

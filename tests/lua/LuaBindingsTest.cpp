@@ -349,6 +349,8 @@ TEST(LuaBindingsManifest, EqualsTheLiveClassTables)
     register_all_kite_experimental(L);
     lua_settop(L, 0);
     register_all_kite_ui(L);
+    register_all_kite_experimental_video(L);
+    register_all_kite_experimental_webview(L);
     register_all_kite_audio(L);
     register_all_kite_audioengine(L);
     register_all_kite_deprecated_labels(L);

@@ -1,5 +1,7 @@
 #include "audio/linux/AudioDecoder.h"
 
+#include "audio/linux/AacReader.h"
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -83,6 +85,8 @@ bool AudioDecoder::open(const std::string& path)
         std::printf("%s: cannot open %s\n", kOpenSignature, path.c_str());
         return false;
     }
+    unsigned char head[16] = {};
+    const size_t headSize = std::fread(head, 1, sizeof head, raw);
     uint64_t claimed = 0;
     uint64_t available = 0;
     const bool wave = findWaveData(raw, &claimed, &available);
@@ -95,9 +99,27 @@ bool AudioDecoder::open(const std::string& path)
         return false;
     }
 
+    // AAC is told by its bytes: libsndfile reads neither ADTS nor MP4, and would take an AAC file
+    // named .mp3 for MPEG audio.
+    std::string aacFailure;
+    if (AacReader::looksLikeAac(head, headSize)) {
+        std::unique_ptr<AacReader> aac(new AacReader());
+        if (aac->open(path, kMaxSeconds, &aacFailure)) {
+            _channels = aac->channels();
+            _sampleRate = aac->sampleRate();
+            _frames = aac->frames();
+            _waveBits = 0;
+            _aac = std::move(aac);
+            return true;
+        }
+    }
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file && !aacFailure.empty()) {
+        std::printf("%s: %s: %s\n", kOpenSignature, path.c_str(), aacFailure.c_str());
+        return false;
+    }
     if (!file) {
         std::printf("%s: %s: %s\n", kOpenSignature, path.c_str(), sf_strerror(nullptr));
         return false;
@@ -157,6 +179,7 @@ void AudioDecoder::close()
     if (_file)
         sf_close(static_cast<SNDFILE*>(_file));
     _file = nullptr;
+    _aac.reset();
     _channels = 0;
     _sampleRate = 0;
     _frames = 0;
@@ -165,6 +188,8 @@ void AudioDecoder::close()
 
 int64_t AudioDecoder::read(int16_t* out, int64_t frames)
 {
+    if (_aac)
+        return _aac->read(out, frames);
     if (!_file || frames <= 0)
         return 0;
     const sf_count_t got = sf_readf_short(static_cast<SNDFILE*>(_file), out, frames);
@@ -181,6 +206,8 @@ int64_t AudioDecoder::readRaw(void* out, int64_t bytes)
 
 bool AudioDecoder::seek(int64_t frame)
 {
+    if (_aac)
+        return _aac->seek(frame);
     if (!_file || frame < 0)
         return false;
     return sf_seek(static_cast<SNDFILE*>(_file), frame, SEEK_SET) == frame;

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace KiteAudio {
 
-// Reads one sound file (WAV, OGG Vorbis, FLAC, MP3 and whatever else libsndfile reads) as
-// interleaved 16-bit signed PCM at the file's own rate. Header frame counts are estimates: a
-// truncated or lying file yields fewer frames, so callers size their data by what read returns.
+class AacReader;
+
+// Reads one sound file (WAV, OGG Vorbis, FLAC, MP3 and whatever else libsndfile reads; AAC in ADTS
+// or MP4, told by its bytes, through AacReader) as interleaved 16-bit signed PCM at the file's own rate. Header frame
+// counts are estimates: a truncated or lying file yields fewer frames, so callers size their data by what read returns.
 // A WAV file whose data chunk claims more bytes than the file holds is refused. One thread at a time.
 class AudioDecoder
 {
@@ -20,7 +23,7 @@ public:
     // Opens the file; false, with a printed line naming the reason, when it cannot be decoded.
     bool open(const std::string& path);
     void close();
-    bool isOpen() const { return _file != nullptr; }
+    bool isOpen() const { return _file != nullptr || _aac != nullptr; }
 
     int channels() const { return _channels; }
     int sampleRate() const { return _sampleRate; }
@@ -40,6 +43,7 @@ public:
 
 private:
     void* _file = nullptr;
+    std::unique_ptr<AacReader> _aac;
     int _channels = 0;
     int _sampleRate = 0;
     int64_t _frames = 0;

@@ -67,6 +67,7 @@ public:
         Mouse2,
         Mouse3,
         FocusListener = 57,
+        VideoPlayerEvent = 58,
         CustomBase = 10000
     };
 

@@ -292,6 +292,7 @@ TEST_F(E2eDemoTest, FirstRunUpdatesMakesTheRoleAndPlays)
                                 "no role yet",
                                 "role created",
                                 "logged in as Pilot: Welcome, Pilot.",
+                                "login sound sounds/login.aac",
                                 "game scene",
                                 "launcher event LAUNCHER_SCENE_ON_EXIT",
                             }))
@@ -321,6 +322,7 @@ TEST_F(E2eDemoTest, ReturningPlayerFetchesNothingAndFindsTheRole)
                                  "server 1 Kite demo 1 of 2",
                                  "role found",
                                  "logged in as Pilot: Welcome, Pilot.",
+                                 "login sound sounds/login.aac",
                                  "game scene",
                                  "launcher event LAUNCHER_SCENE_ON_EXIT",
                              }))

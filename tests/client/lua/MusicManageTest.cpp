@@ -19,8 +19,8 @@ using kite::test::LoopbackAudio;
 
 namespace {
 
-// A folder on the search paths with "theme.mp3" and "click.aac" (a tone the decoder reads by
-// its content), a key-value store of its own, and the mix rendered where the test can hear it.
+// A folder on the search paths with "theme.mp3" and "click.aac" (a 440 Hz tone in
+// AAC), a key-value store of its own, and the mix rendered where the test can hear it.
 class MusicManageTest : public ::testing::Test
 {
 protected:
@@ -30,7 +30,7 @@ protected:
         KiteAudio::AudioSession::getInstance()->reset();
         kite::Director::getInstance();
         fs::copy_file(kite::test::audioFixture("sine.mp3"), folder.path() + "theme.mp3");
-        fs::copy_file(kite::test::audioFixture("sine_mono_16.wav"), folder.path() + "click.aac");
+        fs::copy_file(kite::test::audioFixture("sine.aac"), folder.path() + "click.aac");
         kite::FileUtils::getInstance()->addSearchPath(folder.path(), true);
         kite::UserDefault::destroyInstance();
         kite::UserDefault::setStoragePath(folder.path() + "store");

@@ -1,5 +1,7 @@
 #include "lua/bind/ui/LuaManualUi.h"
 
+#include "lua/bind/ui/LuaManualMedia.h"
+
 #include "lua/bind/LuaManualSupport.h"
 
 #include "base/EventListenerFocus.h"
@@ -365,6 +367,10 @@ int register_ui_moudle(lua_State* L)
     if (lua_istable(L, -1)) {
         register_all_kite_ui(L);
         register_all_kite_ui_manual(L);
+        register_all_kite_experimental_video(L);
+        register_all_kite_experimental_video_manual(L);
+        register_all_kite_experimental_webview(L);
+        register_all_kite_experimental_webview_manual(L);
     }
     lua_pop(L, 1);
     const luaL_Reg focus[] = {{"create", focusListenerCreate},

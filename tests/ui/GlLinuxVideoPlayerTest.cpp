@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ui/UiTestSupport.h"
+
+#include "support/AudioTestSupport.h"
+#include "support/ClosedPort.h"
+#include "support/LoopbackHttpServer.h"
+#include "ui/VideoPlayer.h"
+#include "ui/linux/LinuxVideoPlayer.h"
+
+using namespace kite;
+using kite::experimental::ui::LinuxVideoPlayer;
+using kite::experimental::ui::VideoFrame;
+using kite::experimental::ui::VideoNativeView;
+using kite::experimental::ui::VideoPlayer;
+
+namespace {
+
+// Clips made by tools/make_video_fixtures.py: 64 x 48, 10 fps, 1 s, red left, blue right.
+const std::string kVideo = std::string(KITE_TEST_FIXTURES) + "/video/";
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool near(const unsigned char* p, int r, int g, int b)
+{
+    return std::abs(p[0] - r) < 40 && std::abs(p[1] - g) < 40 && std::abs(p[2] - b) < 40;
+}
+
+// A Linux player on a clock the test steps; the decoding thread still runs at its own pace, so
+// each step waits (bounded) for what the step should show.
+class SteppedPlayer
+{
+public:
+    SteppedPlayer() : player([this](int event) { events.push_back(event); }, [this] { return now; }) {}
+    // Updates until the predicate holds; false after the time given.
+    template <class Predicate>
+    bool pollUntil(Predicate predicate, std::chrono::milliseconds limit = std::chrono::seconds(5))
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!predicate()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            if (const VideoFrame* frame = player.update()) {
+                ++frames;
+                last = *frame;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    double now = 0;
+    std::vector<int> events;
+    int frames = 0;
+    VideoFrame last;
+    LinuxVideoPlayer player;
+};
+
+void expectRedLeftBlueRight(const VideoFrame& frame)
+{
+    ASSERT_EQ(frame.width, 64);
+    ASSERT_EQ(frame.height, 48);
+    ASSERT_EQ(frame.rgba.size(), 64u * 48u * 4u);
+    EXPECT_TRUE(near(&frame.rgba[(24 * 64 + 8) * 4], 255, 0, 0)) << "left is red";
+    EXPECT_TRUE(near(&frame.rgba[(24 * 64 + 56) * 4], 0, 0, 255)) << "right is blue";
+}
+
+class GlLinuxVideoPlayerTest : public test::UiSceneFixture
+{
+protected:
+    GlLinuxVideoPlayerTest() : UiSceneFixture("linux-video", 240, 160) {}
+};
+
+TEST_F(GlLinuxVideoPlayerTest, PlaysEveryPictureAndCompletesAfterOneSecond)
+{
+    for (const char* name : {"red_blue.mp4", "red_blue.webm"}) {
+        SCOPED_TRACE(name);
+        SteppedPlayer p;
+        p.player.setURL(0, kVideo + name);
+        p.player.update();
+        EXPECT_TRUE(p.events.empty()) << "a new source waits for play";
+        p.player.play();
+        ASSERT_TRUE(p.pollUntil([&] { return p.frames == 1; }));
+        EXPECT_EQ(p.events, std::vector<int>{0});
+        expectRedLeftBlueRight(p.last);
+        for (int tenth = 1; tenth <= 9; ++tenth) {
+            p.now = tenth / 10.0;
+            ASSERT_TRUE(p.pollUntil([&] { return p.frames == tenth + 1; })) << "picture " << tenth;
+        }
+        p.now = 0.99;
+        p.pollUntil([&] { return false; }, std::chrono::milliseconds(200)); // nothing more, and no end yet
+        EXPECT_EQ(p.frames, 10);
+        EXPECT_EQ(p.events, std::vector<int>{0});
+        p.now = 1.0;
+        ASSERT_TRUE(p.pollUntil([&] { return p.events.size() == 2; }));
+        EXPECT_EQ(p.events, (std::vector<int>{0, 3}));
+        expectRedLeftBlueRight(p.last);
+        // Played again from the start.
+        p.now = 5;
+        p.player.play();
+        ASSERT_TRUE(p.pollUntil([&] { return p.frames == 11; }));
+        EXPECT_EQ(p.events.back(), 0);
+        EXPECT_NEAR(p.player.position(), 0.0, 1e-9);
+    }
+}
+
+TEST_F(GlLinuxVideoPlayerTest, PauseHoldsThePositionResumeGoesOnAndSeekJumps)
+{
+    SteppedPlayer p;
+    p.player.setURL(0, kVideo + "red_blue.mp4");
+    p.player.play();
+    p.now = 0.3;
+    ASSERT_TRUE(p.pollUntil([&] { return p.frames >= 1; }));
+    p.player.pause();
+    p.now = 10;
+    p.player.update();
+    EXPECT_DOUBLE_EQ(p.player.position(), 0.3) << "paused time does not count";
+    EXPECT_EQ(p.events, (std::vector<int>{0, 1}));
+    p.player.pause();
+    p.player.resume();
+    p.player.update();
+    EXPECT_EQ(p.events, (std::vector<int>{0, 1, 0}));
+    p.now = 10.1;
+    EXPECT_NEAR(p.player.position(), 0.4, 1e-9);
+
+    p.player.seekTo(0.8f);
+    EXPECT_NEAR(p.player.position(), 0.8, 1e-6);
+    const int before = p.frames;
+    ASSERT_TRUE(p.pollUntil([&] { return p.frames > before; })) << "the picture at 0.8 shows";
+    p.now = 10.1 + 0.15;
+    p.pollUntil([&] { return p.events.size() > 3; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(p.events.size(), 3u) << "0.95 s is not the end";
+    p.now = 10.1 + 0.2;
+    ASSERT_TRUE(p.pollUntil([&] { return p.events.size() == 4; })) << "the end comes 0.2 s after a seek to 0.8";
+    EXPECT_EQ(p.events.back(), 3);
+    EXPECT_LE(p.frames - before, 2) << "the pictures before 0.8 were skipped";
+
+    p.player.stop();
+    p.player.update();
+    EXPECT_EQ(p.events.back(), 3) << "a completed player has nothing to stop";
+}
+
+TEST_F(GlLinuxVideoPlayerTest, PlaysAUrlFromALoopbackServer)
+{
+    const std::string body = readFile(kVideo + "red_blue.webm");
+    ASSERT_FALSE(body.empty());
+    test::LoopbackHttpServer server({test::LoopbackHttpServer::reply("200 OK", "Content-Type: video/webm\r\n", body)});
+    SteppedPlayer p;
+    p.player.setURL(1, server.url("/clips/red_blue.webm"));
+    p.player.play();
+    ASSERT_TRUE(p.pollUntil([&] { return p.frames == 1; }));
+    expectRedLeftBlueRight(p.last);
+    p.now = 1.0;
+    ASSERT_TRUE(p.pollUntil([&] { return p.events.size() == 2; }));
+    EXPECT_EQ(p.events, (std::vector<int>{0, 3}));
+    ASSERT_FALSE(server.requests().empty());
+    EXPECT_EQ(server.requests()[0].rfind("GET /clips/red_blue.webm HTTP/1.1\r\n", 0), 0u) << server.requests()[0];
+}
+
+TEST_F(GlLinuxVideoPlayerTest, UnplayableSourcesReportStoppedAndShowNothing)
+{
+    test::ClosedPort closed;
+    ASSERT_NE(closed.port(), 0);
+    const struct
+    {
+        int source;
+        std::string url;
+    } cases[] = {
+        {0, kVideo + "missing.mp4"},
+        {0, kVideo + "truncated.mp4"},
+        {0, kVideo + "not_video.mp4"},
+        {0, kVideo + "too_wide.mp4"}, // past the size ceiling
+        {1, "http://127.0.0.1:" + std::to_string(closed.port()) + "/nothing.mp4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        SteppedPlayer p;
+        p.player.setURL(c.source, c.url);
+        p.player.play();
+        ASSERT_TRUE(p.pollUntil([&] { return p.events.size() == 2; }));
+        EXPECT_EQ(p.events, (std::vector<int>{0, 2}));
+        EXPECT_EQ(p.frames, 0);
+        p.player.stop();
+        p.player.update();
+        EXPECT_EQ(p.events.size(), 2u) << "stopped already";
+    }
+}
+
+// Replacing the source or destroying the player joins the thread, even while it waits for room.
+TEST_F(GlLinuxVideoPlayerTest, ReplacingTheSourceOrDyingJoinsTheDecodingThread)
+{
+    SteppedPlayer p;
+    p.player.setURL(0, kVideo + "red_blue.mp4");
+    p.player.play();
+    ASSERT_TRUE(p.pollUntil([&] { return p.frames == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the queue fills and the thread waits
+    p.player.setURL(0, kVideo + "red_blue.webm");
+    p.player.update();
+    EXPECT_EQ(p.events, std::vector<int>{0}) << "a new source reports nothing until it plays";
+    p.player.play();
+    ASSERT_TRUE(p.pollUntil([&] { return p.frames == 2; }));
+    {
+        SteppedPlayer other;
+        other.player.setURL(0, kVideo + "red_blue.webm");
+        other.player.play();
+        ASSERT_TRUE(other.pollUntil([&] { return other.frames == 1; }));
+    }
+    // A server that never answers: the thread waits in its open, and still ends with the player.
+    test::SilentPort silent;
+    ASSERT_NE(silent.port(), 0);
+    {
+        SteppedPlayer waiting;
+        waiting.player.setURL(1, "http://127.0.0.1:" + std::to_string(silent.port()) + "/clip.mp4");
+        waiting.player.play();
+        waiting.pollUntil([] { return false; }, std::chrono::milliseconds(50));
+        EXPECT_EQ(waiting.events, std::vector<int>{0});
+        waiting.player.setURL(1, "http://127.0.0.1:" + std::to_string(silent.port()) + "/other.mp4");
+        waiting.player.play();
+    }
+}
+
+// The widget draws the pictures in its rectangle: whole with keep ratio off, centred between bars with it on.
+TEST_F(GlLinuxVideoPlayerTest, WidgetDrawsRedLeftBlueRightStretchedOrBetweenBars)
+{
+    double now = 0;
+    experimental::ui::setVideoNativeViewFactory([&now](VideoNativeView::EventSink sink) {
+        return std::make_unique<LinuxVideoPlayer>(std::move(sink), [&now] { return now; });
+    });
+    struct Probe
+    {
+        int x, y; // from the bottom
+        int r, g, b;
+    };
+    const struct
+    {
+        Size size;
+        bool keepRatio;
+        std::vector<Probe> probes;
+        bool fullScreen = false;
+    } cases[] = {
+        // 200 x 100: the picture's ratio leaves bars left and right (x 33..167).
+        {Size(200, 100), false, {{5, 50, 255, 0, 0}, {90, 50, 255, 0, 0}, {110, 50, 0, 0, 255}, {195, 50, 0, 0, 255}}},
+        {Size(200, 100), true, {{10, 50, 0, 0, 0}, {45, 50, 255, 0, 0}, {155, 50, 0, 0, 255}, {190, 50, 0, 0, 0}}},
+        // 100 x 150: bars above and below (y 37..113).
+        {Size(100, 150), false, {{25, 5, 255, 0, 0}, {75, 145, 0, 0, 255}}},
+        {Size(100, 150), true, {{50, 10, 0, 0, 0}, {25, 75, 255, 0, 0}, {75, 75, 0, 0, 255}, {50, 140, 0, 0, 0}}},
+        // Full screen: the whole 240 x 160 window, whatever the widget's size.
+        {Size(40, 40), false, {{5, 150, 255, 0, 0}, {235, 150, 0, 0, 255}, {235, 5, 0, 0, 255}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width) + " x " + std::to_string(c.size.height) +
+                     (c.keepRatio ? " keeping the ratio" : " stretched"));
+        VideoPlayer* player = VideoPlayer::create();
+        player->setAnchorPoint(Vec2::ZERO);
+        player->setContentSize(c.size);
+        player->setKeepAspectRatioEnabled(c.keepRatio);
+        player->setFullScreenEnabled(c.fullScreen);
+        scene->addChild(player);
+        player->setFileName(kVideo + "red_blue.mp4");
+        player->play();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const Probe& first = c.probes[c.keepRatio ? 1 : 0];
+        while (std::chrono::steady_clock::now() < end) {
+            director->mainLoop();
+            std::vector<unsigned char> p = pixelFromBottom(first.x, first.y);
+            if (near(p.data(), first.r, first.g, first.b))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        for (const Probe& probe : c.probes) {
+            const std::vector<unsigned char> p = pixelFromBottom(probe.x, probe.y);
+            EXPECT_TRUE(near(p.data(), probe.r, probe.g, probe.b))
+                << "at " << probe.x << ", " << probe.y << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+        }
+        player->removeFromParent();
+    }
+    experimental::ui::setVideoNativeViewFactory({});
+}
+
+// With sound and a device, the sound plays at its tone and is the clock.
+TEST_F(GlLinuxVideoPlayerTest, SoundPlaysThroughOpenAlAndIsTheClock)
+{
+    test::LoopbackAudio loopback;
+    std::vector<int> events;
+    LinuxVideoPlayer player([&](int event) { events.push_back(event); });
+    player.setURL(0, kVideo + "red_blue_sound.mp4");
+    player.play();
+    const int rate = test::LoopbackAudio::kRate;
+    std::vector<int16_t> out;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool clocked = false;
+    while (out.size() < static_cast<size_t>(rate) * 2 * 6 / 10 && std::chrono::steady_clock::now() < end) {
+        player.update();
+        clocked = clocked || player.soundIsTheClock();
+        if (!clocked) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        // The loopback device renders on demand: pace it as a sound card would.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        player.update();
+        const std::vector<int16_t> part = loopback.render(rate / 50);
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    ASSERT_TRUE(clocked);
+    EXPECT_NEAR(test::toneFrequency(out, 2, 0, rate), 440.0, 440.0 * 0.03);
+    EXPECT_GT(test::peakLevel(out), 3000);
+    // The position is the sound rendered so far, not the time that passed.
+    const double rendered = static_cast<double>(out.size() / 2) / rate;
+    EXPECT_NEAR(player.position(), rendered, 0.06);
+    EXPECT_EQ(events, std::vector<int>{0});
+}
+
+} // namespace
