@@ -15,14 +15,29 @@ Sheets (frame layout 2: "frame", "offset", "rotated", "sourceSize"):
 Particles:
   spark.plist        a small gravity emitter without texture (the engine's default particle image)
 
-The writers (png, sheet, write_plist) are kept general: later armature files (XML, JSON, binary) are
-added here with writers of their own.
+Armature files: one armature ("hero", with the child armature "sidekick") kept below in engine units
+(radians, y up, pivots as fractions) and written in each form so that the decoded records agree except
+where a form stores a value differently:
+  hero.xml                  the XML export (degrees, y down, pixel pivots, "dl" + 1, "twE" 2 for 3,
+                            colour as multiplier and offset, frames in the parent bone's space)
+  hero.ExportJson           the JSON export at data version 0.2 ("dr" frames, closing frames)
+  hero_bom.ExportJson       the same behind a UTF-8 byte-order mark
+  hero_v03.ExportJson       data version 0.3 ("fi" frames, no closing frames)
+  hero_v11.ExportJson       data version 1.1 (frame colours, no rotation unwrapping)
+  hero_scaled.ExportJson    version 0.2 with every position doubled and "content_scale" 0.5
+  late_scale.ExportJson     a one-bone armature whose "content_scale" 0.5 follows "armature_data"
+
+The writers (png, sheet, write_plist) are kept general.
 
 Run from anywhere: python3 tools/make_armature_fixtures.py
 """
+import copy
+import json
+import math
 import os
 import plistlib
 import sys
+from xml.sax.saxutils import quoteattr
 
 sys.dont_write_bytecode = True  # keep tools/ free of caches
 from make_demo_sheet import png  # noqa: E402
@@ -106,6 +121,251 @@ SPARK = {
 }
 
 
+# --- the armature, in engine units ------------------------------------------------------------------
+
+DEG = math.pi / 180.0
+ALPHA = (1, 771)  # premultiplied alpha: the default blend
+ADD = (770, 1)  # the XML "bd" 8
+
+SIDEKICK = {
+    "name": "sidekick",
+    "bones": [{"name": "core", "parent": "", "z": 0, "displays": [(0, "foot.png")]}],
+}
+
+HERO = {
+    "name": "hero",
+    "bones": [
+        {"name": "body", "parent": "", "z": 0, "displays": [(0, "body.png")]},
+        {"name": "arm", "parent": "body", "z": 1, "displays": [(0, "arm.png"), (1, "sidekick")]},
+        {"name": "hand", "parent": "arm", "z": 2, "displays": [(0, "hand.png"), (2, "spark.plist")]},
+    ],
+}
+
+
+def frame(dr, **kw):
+    f = {"x": 0.0, "y": 0.0, "z": 0, "skewX": 0.0, "skewY": 0.0, "scaleX": 1.0, "scaleY": 1.0,
+         "dr": dr, "easing": 0, "dI": 0, "blend": ALPHA, "tweenFrame": True, "evt": "", "color": None,
+         "params": []}
+    f.update(kw)
+    return f
+
+
+# The body only moves (so the arm's frames in the XML are its own plus the body's position); the arm
+# turns from 170 to -170 degrees (the short way round once unwrapped); the hand skews by -90 degrees
+# and carries the colour, away from "walk", which the drawing tests play (only some forms keep colour).
+MOVEMENTS = [
+    {"name": "walk", "dr": 20, "to": 2, "drTW": 20, "loop": True, "easing": 3, "tracks": [
+        {"name": "body", "delay": 0.0, "frames": [
+            frame(10, x=0.0, y=0.0),
+            frame(10, x=8.0, y=-4.0, evt="step", params=[0.1, 0.2, 0.3, 0.4]),
+        ]},
+        {"name": "arm", "delay": 0.0, "frames": [
+            frame(10, x=10.0, y=2.0, skewX=170 * DEG, skewY=-170 * DEG, z=1),
+            frame(10, x=10.0, y=2.0, skewX=-170 * DEG, skewY=170 * DEG, z=1, easing=3),
+        ]},
+    ]},
+    {"name": "wave", "dr": 12, "to": 0, "drTW": 12, "loop": False, "easing": 0, "tracks": [
+        {"name": "hand", "delay": 0.25, "frames": [
+            frame(6, x=4.0, y=10.0, skewY=-90 * DEG, color=(101, 100, 100, 100)),
+            frame(6, x=4.0, y=10.0, blend=ADD, tweenFrame=False, dI=0),
+        ]},
+    ]},
+]
+
+# name: (width, height, pivotX, pivotY, contours)
+TEXTURES = [
+    ("body.png", 32, 32, 0.5, 0.5, []),
+    ("arm.png", 32, 16, 0.25, 0.5, [[(0.0, 0.0), (16.0, 0.0), (16.0, 8.0)]]),
+    ("hand.png", 16, 16, 0.5, 0.5, []),
+    ("foot.png", 8, 8, 0.5, 0.5, []),
+]
+
+
+def fmt(v):
+    return "%.6g" % (v + 0.0)  # no "-0"
+
+
+# --- XML ---------------------------------------------------------------------------------------------
+
+def xml_attrs(pairs):
+    return " ".join("%s=%s" % (k, quoteattr(v if isinstance(v, str) else fmt(v))) for k, v in pairs)
+
+
+def parent_frame_at(track, t):
+    """The parent track's frame whose span holds t (or the last), as the XML reader picks it."""
+    start = 0
+    for f in track["frames"]:
+        if t < start + f["dr"]:
+            return f
+        start += f["dr"]
+    return track["frames"][-1]
+
+
+def xml_frame(f, parent):
+    x, y = f["x"], f["y"]
+    if parent is not None:  # the body's frames only move, so its space is a translation
+        x, y = x + parent["x"], y + parent["y"]
+    bd = {ALPHA: 0, ADD: 8}[f["blend"]]
+    attrs = [("x", x), ("y", -y), ("z", f["z"]), ("kX", f["skewX"] / DEG), ("kY", -f["skewY"] / DEG),
+             ("cX", f["scaleX"]), ("cY", f["scaleY"]), ("dr", f["dr"]), ("dI", f["dI"]), ("bd", bd),
+             ("twE", 2 if f["easing"] == 3 else f["easing"]),
+             ("tweenFrame", "true" if f["tweenFrame"] else "false")]
+    if f["evt"]:
+        attrs.append(("evt", f["evt"]))
+    body = ""
+    if f["color"]:
+        a, r, g, b = f["color"]
+        # multiplier + 2.55 x offset: a 50 with aM 20 gives 101
+        ca = [("a", 50), ("aM", 20)] if a == 101 else [("a", a * 100 // 255), ("aM", 0)]
+        body = "<colorTransform %s/>" % xml_attrs(ca + [("r", r), ("rM", 0), ("g", g), ("gM", 0), ("b", b),
+                                                        ("bM", 0)])
+    return "<f %s>%s</f>" % (xml_attrs(attrs), body)
+
+
+def xml_document():
+    bones = {b["name"]: b for arm in (SIDEKICK, HERO) for b in arm["bones"]}
+    out = ['<?xml version="1.0" encoding="UTF-8"?>', '<skeleton name="hero" version="1.5">', "<armatures>"]
+    for arm in (SIDEKICK, HERO):
+        out.append("<armature %s>" % xml_attrs([("name", arm["name"])]))
+        for b in arm["bones"]:
+            attrs = [("name", b["name"]), ("z", b["z"])] + ([("parent", b["parent"])] if b["parent"] else [])
+            out.append("<b %s>" % xml_attrs(attrs))
+            for kind, name in b["displays"]:
+                out.append("<d %s/>" % xml_attrs([("name", name), ("isArmature", 1 if kind == 1 else 0)]))
+            out.append("</b>")
+        out.append("</armature>")
+    out += ["</armatures>", "<animations>", '<animation name="hero">']
+    for mov in MOVEMENTS:
+        out.append("<mov %s>" % xml_attrs([("name", mov["name"]), ("dr", mov["dr"]), ("to", mov["to"]),
+                                           ("drTW", mov["drTW"]), ("lp", 1 if mov["loop"] else 0),
+                                           ("twE", 2 if mov["easing"] == 3 else mov["easing"])]))
+        tracks = {t["name"]: t for t in mov["tracks"]}
+        for track in mov["tracks"]:
+            parent = tracks.get(bones[track["name"]]["parent"])
+            dl = track["delay"] + 1 if track["delay"] > 0 else track["delay"]
+            out.append("<b %s>" % xml_attrs([("name", track["name"]), ("dl", dl)]))
+            t = 0
+            for f in track["frames"]:
+                out.append(xml_frame(f, parent_frame_at(parent, t) if parent else None))
+                t += f["dr"]
+            out.append("</b>")
+        out.append("</mov>")
+    out += ["</animation>", "</animations>", '<TextureAtlas name="parts" width="64" height="64">']
+    for name, w, h, px, py, contours in TEXTURES:
+        out.append("<SubTexture %s>" % xml_attrs([("name", name), ("width", w), ("height", h), ("pX", px * w),
+                                                  ("pY", h - py * h)]))
+        for contour in contours:
+            out.append("<con>" + "".join('<con_vt x="%s" y="%s"/>' % (fmt(x), fmt(-y)) for x, y in contour)
+                       + "</con>")
+        out.append("</SubTexture>")
+    out += ["</TextureAtlas>", "</skeleton>", ""]
+    return "\n".join(out)
+
+
+# --- JSON (also the tree of the binary form) ---------------------------------------------------------
+# Key order matters to the binary form, which reads some members by position: an armature's members
+# 1..3 are its version, name and bones; a display's member 0 is its name, 1 its type, 2 its skins; a
+# colour's members are a, r, g, b; a vertex's x, y. Member 0 of bones and frames is a scalar, so that
+# versions below 1.1 find no colour there.
+
+def json_pose(x, y, z, skew_x, skew_y, scale_x, scale_y, scale):
+    return {"x": x / scale, "y": y / scale, "z": z, "kX": skew_x, "kY": skew_y, "cX": scale_x, "cY": scale_y}
+
+
+def json_display(kind, name):
+    if kind == 2:
+        return {"name": "", "displayType": 2, "plist": name}
+    skin = {"x": 0.0, "y": 0.0, "cX": 1.0, "cY": 1.0, "kX": 0.0, "kY": 0.0}
+    return {"name": name, "displayType": kind, "skin_data": [skin]}
+
+
+def json_armature(arm, version, scale):
+    bones = []
+    for b in arm["bones"]:
+        bone = {"name": b["name"], "parent": b["parent"]}
+        bone.update(json_pose(0.0, 0.0, b["z"], 0.0, 0.0, 1.0, 1.0, scale))
+        bone["display_data"] = [json_display(kind, name) for kind, name in b["displays"]]
+        bones.append(bone)
+    return {"kind": "armature", "version": version, "name": arm["name"], "bone_data": bones}
+
+
+def json_frame(f, version, scale):
+    out = {"dI": f["dI"]}
+    out.update(json_pose(f["x"], f["y"], f["z"], f["skewX"], f["skewY"], f["scaleX"], f["scaleY"], scale))
+    out.update({"twE": f["easing"], "bd_src": f["blend"][0], "bd_dst": f["blend"][1],
+                "tweenFrame": f["tweenFrame"]})
+    if f["evt"]:
+        out["evt"] = f["evt"]
+    if version < 0.3:
+        out["dr"] = f["dr"]
+    else:
+        out["fi"] = f["fi"]
+    if f["params"]:
+        out["twEP"] = list(f["params"])
+    if f["color"] and version >= 1.1:
+        out["color"] = dict(zip("argb", f["color"]))
+    return out
+
+
+def json_document(version=0.2, scale=1.0):
+    movs = []
+    for mov in MOVEMENTS:
+        tracks = []
+        for track in mov["tracks"]:
+            frames, t = [], 0
+            for f in track["frames"]:
+                frames.append(json_frame(dict(f, fi=t), version, scale))
+                t += f["dr"]
+            tracks.append({"name": track["name"], "dl": track["delay"], "frame_data": frames})
+        movs.append({"name": mov["name"], "dr": mov["dr"], "lp": mov["loop"], "to": mov["to"],
+                     "drTW": mov["drTW"], "twE": mov["easing"], "sc": 1.0, "mov_bone_data": tracks})
+    textures = []
+    for name, w, h, px, py, contours in TEXTURES:
+        cons = [{"vertex": [{"x": x, "y": y} for x, y in reversed(c)]} for c in contours]
+        textures.append({"name": name, "width": w, "height": h, "pX": px, "pY": py, "contour_data": cons})
+    doc = {}
+    if scale != 1.0:
+        doc["content_scale"] = scale
+    doc["armature_data"] = [json_armature(SIDEKICK, version, scale), json_armature(HERO, version, scale)]
+    doc["animation_data"] = [{"name": "hero", "mov_data": movs}]
+    doc["texture_data"] = textures
+    doc["config_file_path"] = ["parts.png"]
+    return doc
+
+
+def late_scale_document():
+    """A bone and skin at 10 and 4, a frame at 10, with "content_scale" 0.5 after the armatures."""
+    skin = {"x": 4.0, "y": 0.0, "cX": 1.0, "cY": 1.0, "kX": 0.0, "kY": 0.0}
+    bone = {"name": "root", "parent": "", "x": 10.0, "y": 0.0, "z": 0, "kX": 0.0, "kY": 0.0, "cX": 1.0,
+            "cY": 1.0, "display_data": [{"name": "body.png", "displayType": 0, "skin_data": [skin]}]}
+    armature = {"kind": "armature", "version": 0.3, "name": "late", "bone_data": [bone]}
+    f = {"dI": 0, "x": 10.0, "y": 0.0, "fi": 0}
+    mov = {"name": "still", "dr": 1, "lp": True,
+           "mov_bone_data": [{"name": "root", "dl": 0.0, "frame_data": [f]}]}
+    return {"armature_data": [armature], "content_scale": 0.5,
+            "animation_data": [{"name": "late", "mov_data": [mov]}]}
+
+
+def json_text(doc):
+    return json.dumps(doc, indent=1, ensure_ascii=False).encode("utf-8")
+
+
+JSON_FORMS = {
+    "hero": json_document(0.2),
+    "hero_v03": json_document(0.3),
+    "hero_v11": json_document(1.1),
+    "hero_scaled": json_document(0.2, 0.5),
+    "late_scale": late_scale_document(),
+}
+
+
+def write_armatures():
+    write_bytes("hero.xml", xml_document().encode("utf-8"))
+    for name, doc in JSON_FORMS.items():
+        write_bytes(name + ".ExportJson", json_text(doc))
+    write_bytes("hero_bom.ExportJson", b"\xef\xbb\xbf" + json_text(JSON_FORMS["hero"]))
+
+
 def main():
     write_bytes("parts.png", sheet_png(64, 64, PARTS.values()))
     frames = {name: rect[:4] for name, rect in PARTS.items()}
@@ -115,6 +375,7 @@ def main():
     write_bytes("red.png", solid_png(8, 8, RED))
     write_bytes("half.png", solid_png(4, 4, (255, 0, 0, 128)))
     write_plist("spark.plist", SPARK)
+    write_armatures()
 
 
 if __name__ == "__main__":
