@@ -26,6 +26,14 @@ where a form stores a value differently:
   hero_v11.ExportJson       data version 1.1 (frame colours, no rotation unwrapping)
   hero_scaled.ExportJson    version 0.2 with every position doubled and "content_scale" 0.5
   late_scale.ExportJson     a one-bone armature whose "content_scale" 0.5 follows "armature_data"
+  *.csb                     each JSON document above in the editor's binary container (stored), and
+                            hero_z.csb, the first one with a zlib body
+  hostile/                  damaged files that must load nothing and fail cleanly: the container cut at
+                            each field of its header, sizes past the ceiling or the file, bodies that
+                            inflate short or long, table offsets and node indexes out of range, a string
+                            area without its closing NUL, a child array that loops; JSON cut short,
+                            not an object, or with every value of the wrong type (deep nesting is
+                            made by the test itself)
 
 The writers (png, sheet, write_plist) are kept general.
 
@@ -36,11 +44,14 @@ import json
 import math
 import os
 import plistlib
+import struct
 import sys
+import zlib
 from xml.sax.saxutils import quoteattr
 
 sys.dont_write_bytecode = True  # keep tools/ free of caches
 from make_demo_sheet import png  # noqa: E402
+import editor_container  # noqa: E402
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures", "armature")
 
@@ -359,11 +370,90 @@ JSON_FORMS = {
 }
 
 
+def container_tree(value):
+    """The JSON tree for the container: a child armature's display keeps its name as the object's text."""
+    if isinstance(value, list):
+        return [container_tree(v) for v in value]
+    if not isinstance(value, dict):
+        return value
+    out = {k: container_tree(v) for k, v in value.items()}
+    if value.get("displayType") == 1:
+        out[editor_container.VALUE_TEXT] = value["name"]
+    return out
+
+
+def container(doc, compress=False):
+    return editor_container.encode(container_tree(doc), compress)
+
+
+def hostile_containers():
+    """name: bytes of damaged containers of the hero document."""
+    fields, body = editor_container.layout(container_tree(JSON_FORMS["hero"]))
+    whole = editor_container.header(fields) + body
+    out = {}
+    # The header cut at each of its fields (and one byte into the body's first).
+    for cut in (0, 1, 32, 64, 66, 68, 72, 76, 80, 84, 87):
+        out["cut_%02d" % cut] = whole[:cut]
+
+    def damaged(name, body_bytes=body, **changes):
+        f = dict(fields)
+        f.update(changes)
+        out[name] = editor_container.header(f) + body_bytes
+
+    damaged("huge_body", bodySize=0xFFFFFFFF)
+    damaged("body_past_file", bodySize=len(body) + 1)
+    packed = zlib.compress(body, 9)
+    damaged("huge_compressed", packed, compressedSize=0xFFFFFFF0)
+    damaged("inflates_short", packed, bodySize=len(body) + 16, compressedSize=len(packed))
+    damaged("inflates_long", packed, bodySize=len(body) - 16, compressedSize=len(packed))
+    damaged("not_zlib", body, compressedSize=len(body))
+    damaged("node_table_outside", nodeTableOffset=len(body))
+    damaged("string_area_outside", stringTableOffset=len(body) + 100)
+    damaged("attribute_area_outside", attributeTableOffset=0xFFFFFF00)
+    damaged("missing_nul", body[:-1] + b"x", )
+    node_table = fields["nodeTableOffset"]
+
+    def node_patch(name, index, fmt, offset, value):
+        b = bytearray(body)
+        struct.pack_into(fmt, b, node_table + index * 16 + offset, value)
+        damaged(name, bytes(b))
+
+    node_patch("root_child_outside", 0, "<I", 12, 0x7FFFFFF0)
+    node_patch("root_child_loops", 0, "<I", 12, 0)  # the root's children start at the root
+    node_patch("object_index_outside", 1, "<h", 0, 30000)
+    node_patch("attribute_index_outside", 1, "<h", 2, 30000)
+    node_patch("value_outside", 1, "<I", 8, 0x7FFFFFF0)
+    node_patch("child_misaligned", 0, "<I", 12, 17)
+    return out
+
+
+def hostile_json():
+    text = json_text(JSON_FORMS["hero"])
+    wrong = {"content_scale": "half", "armature_data": {"name": 1}, "animation_data": [
+        {"name": [], "mov_data": [{"name": 2, "dr": "x", "lp": 1, "sc": "big", "mov_bone_data": [
+            {"name": {}, "dl": [], "frame_data": [{"x": "1", "twEP": [None, "a", {}], "dr": 1.5e300,
+                                                   "fi": -1e300, "twE": 123456789}, 7]}]}]}],
+        "texture_data": [{"name": None, "contour_data": [{"vertex": [1, None, {"x": []}]}]}, "t"],
+        "config_file_path": [3, "sheet.png", None, "after_null.png"]}
+    return {
+        "cut_short.ExportJson": text[:len(text) // 2],
+        "wrong_types.ExportJson": json_text(wrong),
+        "bom_only.ExportJson": b"\xef\xbb\xbf",
+        "not_object.ExportJson": b"[1, 2, 3]",
+    }
+
+
 def write_armatures():
     write_bytes("hero.xml", xml_document().encode("utf-8"))
     for name, doc in JSON_FORMS.items():
         write_bytes(name + ".ExportJson", json_text(doc))
+        write_bytes(name + ".csb", container(doc))
     write_bytes("hero_bom.ExportJson", b"\xef\xbb\xbf" + json_text(JSON_FORMS["hero"]))
+    write_bytes("hero_z.csb", container(JSON_FORMS["hero"], compress=True))
+    for name, data in hostile_containers().items():
+        write_bytes("hostile/%s.csb" % name, data)
+    for name, data in hostile_json().items():
+        write_bytes("hostile/" + name, data)
 
 
 def main():
