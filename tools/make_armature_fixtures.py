@@ -31,13 +31,17 @@ where a form stores a value differently:
   hostile/                  damaged files that must load nothing and fail cleanly: the container cut at
                             each field of its header, sizes past the ceiling or the file, bodies that
                             inflate short or long, table offsets and node indexes out of range, a string
-                            area without its closing NUL, a child array that loops; JSON cut short,
+                            area without its closing NUL, a child array that loops, child runs shared
+                            so that a small file is a huge tree; JSON cut short,
                             not an object, or with every value of the wrong type (deep nesting is
                             made by the test itself)
 
 The writers (png, sheet, write_plist) are kept general.
 
 Run from anywhere: python3 tools/make_armature_fixtures.py
+With --bench DIR it writes instead the benchmark armatures (too big to keep) into DIR: bench_60.* (60 bones,
+20 movements) and bench_10mb.* (60 bones and as many movements as make about 10 MB of JSON), each as
+.xml, .ExportJson and .csb.
 """
 import copy
 import json
@@ -161,9 +165,10 @@ def frame(dr, **kw):
     return f
 
 
-# The body only moves (so the arm's frames in the XML are its own plus the body's position); the arm
-# turns from 170 to -170 degrees (the short way round once unwrapped); the hand skews by -90 degrees
-# and carries the colour, away from "walk", which the drawing tests play (only some forms keep colour).
+# The body only moves (so the arm's frames in the XML are its own plus the body's position) and the arm
+# turns from 30 to -30 degrees. The hand, whose parent is not in "wave", turns from 170 to -170 degrees
+# (the short way round once unwrapped), then skews by -90 degrees and carries the colour, away from
+# "walk", which the drawing tests play (only some forms keep colour).
 MOVEMENTS = [
     {"name": "walk", "dr": 20, "to": 2, "drTW": 20, "loop": True, "easing": 3, "tracks": [
         {"name": "body", "delay": 0.0, "frames": [
@@ -171,14 +176,15 @@ MOVEMENTS = [
             frame(10, x=8.0, y=-4.0, evt="step", params=[0.1, 0.2, 0.3, 0.4]),
         ]},
         {"name": "arm", "delay": 0.0, "frames": [
-            frame(10, x=10.0, y=2.0, skewX=170 * DEG, skewY=-170 * DEG, z=1),
-            frame(10, x=10.0, y=2.0, skewX=-170 * DEG, skewY=170 * DEG, z=1, easing=3),
+            frame(10, x=10.0, y=2.0, skewX=30 * DEG, skewY=-30 * DEG, z=1),
+            frame(10, x=10.0, y=2.0, skewX=-30 * DEG, skewY=30 * DEG, z=1, easing=3),
         ]},
     ]},
     {"name": "wave", "dr": 12, "to": 0, "drTW": 12, "loop": False, "easing": 0, "tracks": [
         {"name": "hand", "delay": 0.25, "frames": [
-            frame(6, x=4.0, y=10.0, skewY=-90 * DEG, color=(101, 100, 100, 100)),
-            frame(6, x=4.0, y=10.0, blend=ADD, tweenFrame=False, dI=0),
+            frame(4, x=4.0, y=10.0, skewX=170 * DEG, skewY=-170 * DEG),
+            frame(4, x=4.0, y=10.0, skewX=-170 * DEG, skewY=170 * DEG, blend=ADD, tweenFrame=False),
+            frame(4, x=4.0, y=10.0, skewY=-90 * DEG, color=(101, 100, 100, 100)),
         ]},
     ]},
 ]
@@ -245,7 +251,7 @@ def xml_document():
                 out.append("<d %s/>" % xml_attrs([("name", name), ("isArmature", 1 if kind == 1 else 0)]))
             out.append("</b>")
         out.append("</armature>")
-    out += ["</armatures>", "<animations>", '<animation name="hero">']
+    out += ["</armatures>", "<animations>", '<animation name="sidekick"/>', '<animation name="hero">']
     for mov in MOVEMENTS:
         out.append("<mov %s>" % xml_attrs([("name", mov["name"]), ("dr", mov["dr"]), ("to", mov["to"]),
                                            ("drTW", mov["drTW"]), ("lp", 1 if mov["loop"] else 0),
@@ -338,7 +344,7 @@ def json_document(version=0.2, scale=1.0):
     if scale != 1.0:
         doc["content_scale"] = scale
     doc["armature_data"] = [json_armature(SIDEKICK, version, scale), json_armature(HERO, version, scale)]
-    doc["animation_data"] = [{"name": "hero", "mov_data": movs}]
+    doc["animation_data"] = [{"name": "sidekick", "mov_data": []}, {"name": "hero", "mov_data": movs}]
     doc["texture_data"] = textures
     doc["config_file_path"] = ["parts.png"]
     return doc
@@ -424,7 +430,68 @@ def hostile_containers():
     node_patch("attribute_index_outside", 1, "<h", 2, 30000)
     node_patch("value_outside", 1, "<I", 8, 0x7FFFFFF0)
     node_patch("child_misaligned", 0, "<I", 12, 17)
+    out["shared_runs"] = shared_runs()
     return out
+
+
+def shared_runs():
+    """A small container whose child runs are shared: 255 armatures that are all the same node run, each
+    with the same 255 bones, each with the same 255 displays. Read as a tree it is 16 million displays."""
+    strings = editor_container._Strings()
+    shapes = [("root", [("armature_data", "R")]),
+              ("armature", [("kind", "S"), ("version", "T"), ("name", "S"), ("bone_data", "R")]),
+              ("bone", [("name", "S"), ("display_data", "R")]),
+              ("display", [("name", "S"), ("displayType", "T")])]
+    objects, attributes = bytearray(), bytearray()
+    for name, keys in shapes:
+        objects += struct.pack("<B3xII", len(keys), strings.add(name), len(attributes))
+        for key, letter in keys:
+            attributes += struct.pack("<c3xI", letter.encode(), strings.add(key))
+    nodes = []
+
+    def node(obj, attr, count, value, child):
+        nodes.append(struct.pack("<hhB3xII", obj, attr, count, strings.add(value), child * 16))
+
+    # Node indexes: 0 root, 1 its member, 2 the armature, 3..6 its members, 7 the bone, 8..9 its
+    # members, 10 the display, 11..12 its members. Each run of 255 is one record repeated.
+    node(0, -1, 1, "", 1)
+    node(0, 0, 255, "", 2)
+    armatures = len(nodes)
+    for _ in range(255):
+        node(1, -1, 4, "", 0)  # child fixed below
+    members = len(nodes)
+    node(1, 0, 0, "armature", 0)
+    node(1, 1, 0, "0.3", 0)
+    node(1, 2, 0, "shared", 0)
+    node(1, 3, 255, "", 0)
+    bones = len(nodes)
+    for _ in range(255):
+        node(2, -1, 2, "", 0)
+    bone_members = len(nodes)
+    node(2, 0, 0, "b", 0)
+    node(2, 1, 255, "", 0)
+    displays = len(nodes)
+    for _ in range(255):
+        node(3, -1, 2, "", 0)
+    display_members = len(nodes)
+    node(3, 0, 0, "body.png", 0)
+    node(3, 1, 0, "0", 0)
+
+    def link(index, child):
+        nodes[index] = nodes[index][:12] + struct.pack("<I", child * 16)
+
+    for i in range(255):
+        link(armatures + i, members)
+        link(bones + i, bone_members)
+        link(displays + i, display_members)
+    link(members + 3, bones)
+    link(bone_members + 1, displays)
+    table = b"".join(nodes)
+    body = bytes(objects + attributes + table + strings.data)
+    fields = {"bodySize": len(body), "compressedSize": 0, "objectCount": len(shapes),
+              "attributeTableOffset": len(objects), "nodeTableOffset": len(objects) + len(attributes),
+              "stringTableOffset": len(objects) + len(attributes) + len(table)}
+    return editor_container.header(fields) + body
 
 
 def hostile_json():
@@ -456,7 +523,67 @@ def write_armatures():
         write_bytes("hostile/" + name, data)
 
 
+def bench_document(bones, movements, frames):
+    """A version-0.3 armature: a chain of bones, each movement moving every bone through frames."""
+    names = ["bone%02d" % i for i in range(bones)]
+    bone_data = []
+    for i, name in enumerate(names):
+        bone = {"name": name, "parent": names[i - 1] if i else ""}
+        bone.update(json_pose(2.0, 1.0, i, 0.0, 0.0, 1.0, 1.0, 1.0))
+        bone["display_data"] = [json_display(0, "body.png")]
+        bone_data.append(bone)
+    movs = []
+    for m in range(movements):
+        tracks = []
+        for i, name in enumerate(names):
+            frame_list = []
+            for k in range(frames):
+                f = frame(4, x=float(k + i % 7), y=float(m % 5), skewX=0.01 * k, skewY=-0.01 * k)
+                frame_list.append(json_frame(dict(f, fi=4 * k), 0.3, 1.0))
+            tracks.append({"name": name, "dl": 0.0, "frame_data": frame_list})
+        movs.append({"name": "move%03d" % m, "dr": 4 * frames, "lp": True, "to": 0, "drTW": 4 * frames,
+                     "twE": 0, "sc": 1.0, "mov_bone_data": tracks})
+    return {"armature_data": [{"kind": "armature", "version": 0.3, "name": "bench", "bone_data": bone_data}],
+            "animation_data": [{"name": "bench", "mov_data": movs}],
+            "texture_data": [{"name": "body.png", "width": 32, "height": 32, "pX": 0.5, "pY": 0.5}]}
+
+
+def bench_xml(doc):
+    """The XML form of a bench document. Its frames are written as they are: the XML reader then puts
+    them in their parent's space, so the numbers differ from the JSON form's but the work is the same."""
+    out = ['<?xml version="1.0" encoding="UTF-8"?>', '<skeleton name="bench" version="1.5">', "<armatures>"]
+    arm = doc["armature_data"][0]
+    out.append('<armature name="bench">')
+    for b in arm["bone_data"]:
+        out.append('<b name="%s" parent="%s" z="%d"><d name="body.png" isArmature="0"/></b>'
+                   % (b["name"], b["parent"], b["z"]))
+    out += ["</armature>", "</armatures>", "<animations>", '<animation name="bench">']
+    for mov in doc["animation_data"][0]["mov_data"]:
+        out.append('<mov name="%s" dr="%d" to="0" drTW="%d" lp="1" twE="0">' % (mov["name"], mov["dr"], mov["drTW"]))
+        for track in mov["mov_bone_data"]:
+            out.append('<b name="%s" dl="0">' % track["name"])
+            for f in track["frame_data"]:
+                out.append('<f x="%s" y="%s" kX="%s" kY="%s" dr="4" dI="0"/>'
+                           % (fmt(f["x"]), fmt(-f["y"]), fmt(f["kX"] / DEG), fmt(-f["kY"] / DEG)))
+            out.append("</b>")
+        out.append("</mov>")
+    out += ["</animation>", "</animations>", "</skeleton>", ""]
+    return "\n".join(out).encode("utf-8")
+
+
+def write_bench(folder):
+    global OUT
+    OUT = folder
+    for name, doc in (("bench_60", bench_document(60, 20, 3)), ("bench_10mb", bench_document(60, 245, 5))):
+        write_bytes(name + ".ExportJson", json.dumps(doc, separators=(",", ":")).encode("utf-8"))
+        write_bytes(name + ".csb", container(doc))
+        write_bytes(name + ".xml", bench_xml(doc))
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--bench":
+        write_bench(os.path.abspath(sys.argv[2]))
+        return
     write_bytes("parts.png", sheet_png(64, 64, PARTS.values()))
     frames = {name: rect[:4] for name, rect in PARTS.items()}
     frames["trim.png"] = PARTS["hand.png"][:4] + ((1, -1), (20, 24))
