@@ -26,6 +26,7 @@ where a form stores a value differently:
   hero_v11.ExportJson       data version 1.1 (frame colours, no rotation unwrapping)
   hero_scaled.ExportJson    version 0.2 with every position doubled and "content_scale" 0.5
   late_scale.ExportJson     a one-bone armature whose "content_scale" 0.5 follows "armature_data"
+  sheets.ExportJson         a texture record and two sprite sheets, parts.png and missing.png
   *.csb                     each JSON document above in the editor's binary container (stored), and
                             hero_z.csb, the first one with a zlib body
   hostile/                  damaged files that must load nothing and fail cleanly: the container cut at
@@ -373,6 +374,9 @@ JSON_FORMS = {
     "hero_v11": json_document(1.1),
     "hero_scaled": json_document(0.2, 0.5),
     "late_scale": late_scale_document(),
+    # Sprite sheets named in the file: one that exists and one that does not.
+    "sheets": {"texture_data": [{"name": "arm.png", "width": 32, "height": 16, "pX": 0.25, "pY": 0.5}],
+               "config_file_path": ["parts.png", "missing.png"]},
 }
 
 

@@ -13,6 +13,7 @@
 #include "editor/armature/ArmatureAnimation.h"
 #include "editor/armature/ArmatureDataManager.h"
 #include "editor/armature/DataReaderHelper.h"
+#include "editor/armature/RelativeData.h"
 #include "runtime/Director.h"
 
 using namespace studio;
@@ -83,6 +84,38 @@ TEST_F(GlArmatureFormatsTest, EveryFormDrawsTheSamePixelsAtFrame10)
         for (size_t i = 0; i < pixels.size(); i += 4)
             differing += !std::equal(pixels.begin() + i, pixels.begin() + i + 4, expected.begin() + i);
         EXPECT_EQ(differing, 0);
+    }
+}
+
+// Sheets named inside a file load when the manager loads it on its own: the JSON form only those whose
+// plist and image exist, the binary form every one without looking.
+TEST_F(GlArmatureFormatsTest, SheetsNamedInTheFile)
+{
+    struct Case
+    {
+        const char* file;
+        std::vector<std::string> plists;
+    };
+    const std::vector<Case> cases = {
+        {"sheets.ExportJson", {kFolder + "parts.plist"}},
+        {"sheets.csb", {kFolder + "parts.plist", kFolder + "missing.plist"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ArmatureDataManager::destroyInstance();
+        kite::SpriteFrameCache::getInstance()->removeSpriteFrames();
+        const std::string path = kFolder + c.file;
+        ArmatureDataManager::getInstance()->addArmatureFileInfo(path);
+        const RelativeData* relative = ArmatureDataManager::getInstance()->getRelativeData(path);
+        ASSERT_NE(relative, nullptr);
+        EXPECT_EQ(relative->plistPaths, c.plists);
+        EXPECT_NE(kite::SpriteFrameCache::getInstance()->getSpriteFrameByName("arm.png"), nullptr);
+
+        // Given a sheet of its own, the manager loads none of the file's.
+        ArmatureDataManager::destroyInstance();
+        ArmatureDataManager::getInstance()->addArmatureFileInfo(kFolder + "red.png", kFolder + "extra.plist", path);
+        EXPECT_EQ(ArmatureDataManager::getInstance()->getRelativeData(path)->plistPaths,
+                  std::vector<std::string>{kFolder + "extra.plist"});
     }
 }
 
