@@ -407,7 +407,6 @@ void DataReaderHelper::addDataFromBinaryCache(std::string& content, DataInfo* da
         kite::fromLittleEndian<std::uint32_t>(reinterpret_cast<const unsigned char*>(content.data()) + 64);
     dataInfo->contentScale = 1.0f;
     BinaryDecoder decoder(loader, bodySize / 16 + 1, dataInfo->contentScale, dataInfo->dataVersion, dataInfo->basePath);
-    ArmatureDataManager* manager = ArmatureDataManager::getInstance();
     std::vector<stExpBinNode*> sheetLists;
 
     for (stExpBinNode& member : decoder.children(root)) {
@@ -433,6 +432,11 @@ void DataReaderHelper::addDataFromBinaryCache(std::string& content, DataInfo* da
         }
     }
 
+    // On the worker the request carries the flag, and the sheets wait for the main thread: the manager
+    // itself is only reached on the main thread.
+    ArmatureDataManager* manager = dataInfo->request ? nullptr : ArmatureDataManager::getInstance();
+    if (!dataInfo->request && !manager)
+        return;
     const bool autoLoad = dataInfo->request ? dataInfo->request->autoLoadSpriteFile : manager->isAutoLoadSpriteFile();
     if (!autoLoad)
         return;

@@ -284,7 +284,6 @@ void DataReaderHelper::addDataFromJsonCache(const std::string& content, DataInfo
 
     dataInfo->contentScale = dict().getFloatValue_json(document, "content_scale", 1.0f);
     JsonDecoder decoder(dataInfo->contentScale, dataInfo->dataVersion, dataInfo->basePath);
-    ArmatureDataManager* manager = ArmatureDataManager::getInstance();
 
     if (const Json* armatures = arrayMember(document, "armature_data")) {
         for (const Json& element : armatures->GetArray()) {
@@ -305,6 +304,11 @@ void DataReaderHelper::addDataFromJsonCache(const std::string& content, DataInfo
         }
     }
 
+    // On the worker the request carries the flag, and the sheets wait for the main thread: the manager
+    // itself is only reached on the main thread.
+    ArmatureDataManager* manager = dataInfo->request ? nullptr : ArmatureDataManager::getInstance();
+    if (!dataInfo->request && !manager)
+        return;
     const bool autoLoad = dataInfo->request ? dataInfo->request->autoLoadSpriteFile : manager->isAutoLoadSpriteFile();
     if (!autoLoad)
         return;

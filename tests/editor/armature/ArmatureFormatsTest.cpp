@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "support/HeadlessDirectorFixture.h"
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/AutoreleasePool.h"
@@ -16,8 +20,11 @@
 #include "editor/armature/FrameData.h"
 #include "editor/armature/MovementBoneData.h"
 #include "editor/armature/MovementData.h"
+#include "editor/armature/RelativeData.h"
 #include "editor/armature/SpriteDisplayData.h"
 #include "editor/armature/TextureData.h"
+#include "runtime/Director.h"
+#include "base/Scheduler.h"
 
 using namespace studio;
 
@@ -421,6 +428,51 @@ TEST_F(ArmatureFormatsTest, JsonValuesOfTheWrongTypeReadAsDefaults)
     EXPECT_EQ(frame->easingParams[2], 0.0f);
     const TextureData* texture = manager->getTextureData("");
     ASSERT_NE(texture, nullptr);
+}
+
+class ProgressProbe : public kite::Ref
+{
+public:
+    void onProgress(float progress) { values.push_back(progress); }
+    std::vector<float> values;
+};
+
+class ArmatureFormatsAsyncTest : public kite::test::HeadlessDirectorFixture
+{
+protected:
+    ArmatureFormatsAsyncTest() : HeadlessDirectorFixture("armature-formats-async", 32, 32) {}
+    void TearDown() override
+    {
+        ArmatureDataManager::destroyInstance();
+        kite::PoolManager::getInstance()->getCurrentPool()->clear();
+        HeadlessDirectorFixture::TearDown();
+    }
+};
+
+// On the loader thread the JSON and binary decoders give the records of the synchronous path, and
+// leave the sheets named inside the files to the main thread's step.
+TEST_F(ArmatureFormatsAsyncTest, JsonAndBinaryFilesDecodeOnTheLoaderThread)
+{
+    ArmatureDataManager::destroyInstance();
+    DataReaderHelper::getInstance()->addDataFromFile(kFolder + "hero.xml");
+    const std::vector<std::string> expected = describe(ArmatureDataManager::getInstance());
+
+    for (const char* file : {"hero.ExportJson", "hero_z.csb"}) {
+        SCOPED_TRACE(file);
+        ArmatureDataManager::destroyInstance();
+        ArmatureDataManager* manager = ArmatureDataManager::getInstance();
+        ProgressProbe probe;
+        const std::string path = kFolder + file;
+        manager->addArmatureFileInfoAsync(
+            path, &probe, static_cast<ArmatureDataManager::ProgressSelector>(&ProgressProbe::onProgress));
+        for (int frame = 0; frame < 2000 && probe.values.empty(); ++frame) {
+            director->getScheduler()->update(1.0f / 60.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_EQ(probe.values, std::vector<float>{1.0f});
+        EXPECT_EQ(describe(manager), expected);
+        EXPECT_EQ(manager->getRelativeData(path)->plistPaths, std::vector<std::string>{kFolder + "parts.plist"});
+    }
 }
 
 } // namespace
