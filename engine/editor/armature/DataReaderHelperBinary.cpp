@@ -1,5 +1,6 @@
 // The binary armature decoder of DataReaderHelper: the JSON document's tree in the editor's
 // container, some records read by member position.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -355,7 +356,7 @@ private:
                 const Children params = children(&member);
                 if (params.count > 0) {
                     delete[] frame->easingParams;
-                    frame->easingParams = new float[params.count];
+                    frame->easingParams = new float[std::max(params.count, FrameData::EasingParamStorage)]();
                     frame->easingParamCount = params.count;
                     for (int i = 0; i < params.count; ++i)
                         frame->easingParams[i] = floatOf(value(*params.at(i)));

@@ -1,4 +1,5 @@
 // The JSON armature decoder of DataReaderHelper.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -255,7 +256,7 @@ private:
         if (const Json* params = arrayMember(json, "twEP")) {
             const int count = static_cast<int>(params->Size());
             if (count > 0) {
-                frame->easingParams = new float[count];
+                frame->easingParams = new float[std::max(count, FrameData::EasingParamStorage)]();
                 frame->easingParamCount = count;
                 for (int i = 0; i < count; ++i)
                     frame->easingParams[i] = dict().getFloatValueFromArray_json(json, "twEP", i);

@@ -430,6 +430,31 @@ TEST_F(ArmatureFormatsTest, JsonValuesOfTheWrongTypeReadAsDefaults)
     ASSERT_NE(texture, nullptr);
 }
 
+// The custom curve reads eight parameters; a file may give fewer, and the rest then read as 0, in the
+// decoded frame and in its copies (under ASan a shorter array is a read past its end).
+TEST_F(ArmatureFormatsTest, CustomEasingWithFewParametersReadsZerosForTheRest)
+{
+    ArmatureDataManager::destroyInstance();
+    DataReaderHelper::DataInfo info;
+    DataReaderHelper::addDataFromJsonCache(
+        R"({"armature_data": [{"name": "c", "version": 0.3}], "animation_data": [{"name": "c", "mov_data": [
+            {"name": "m", "dr": 1, "mov_bone_data": [{"name": "b", "frame_data": [
+                {"fi": 0, "twE": -1, "twEP": [0.5, 1.0]}]}]}]}]})",
+        &info);
+    AnimationData* animation = ArmatureDataManager::getInstance()->getAnimationData("c");
+    ASSERT_NE(animation, nullptr);
+    FrameData* frame = animation->getMovement("m")->getMovementBoneData("b")->getFrameData(0);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->easingParamCount, 2);
+    EXPECT_EQ(frame->easing, kite::tweenfunc::CUSTOM_EASING);
+    // 1.0 x (1 - t)^3 at t = 0.5; the parameters past the second contribute nothing.
+    EXPECT_FLOAT_EQ(kite::tweenfunc::tweenTo(0.5f, frame->easing, frame->easingParams), 0.125f);
+    FrameData copy;
+    copy.copy(frame);
+    EXPECT_EQ(copy.easingParamCount, 2);
+    EXPECT_FLOAT_EQ(kite::tweenfunc::tweenTo(0.5f, copy.easing, copy.easingParams), 0.125f);
+}
+
 class ProgressProbe : public kite::Ref
 {
 public:
