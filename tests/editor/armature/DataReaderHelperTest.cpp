@@ -216,8 +216,12 @@ TEST_F(DataReaderHelperTest, MainThreadUsesTheManagerWhileTheWorkerAdds)
         Armature* armature = Armature::create("base");
         ASSERT_NE(armature, nullptr);
         made += armature->getBone("arm") != nullptr;
-        (void)manager->getArmatureData("async3");
-        (void)manager->getTextureData("async5.png");
+        // Lookups of names the worker is adding, many to a frame.
+        for (int i = 0; i < 64; ++i) {
+            (void)manager->getArmatureData("async" + std::to_string(i % files));
+            (void)manager->getAnimationData("async" + std::to_string((i + 1) % files));
+            (void)manager->getTextureData("async" + std::to_string((i + 2) % files) + ".png");
+        }
         director->getScheduler()->update(1.0f / 60.0f);
         pool.clear();
     }

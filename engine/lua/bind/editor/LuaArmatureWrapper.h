@@ -12,6 +12,9 @@ public:
     LuaArmatureWrapper() = default;
     // Gives the bound function back: the wrapper never reaches Lua, so the engine would not.
     ~LuaArmatureWrapper() override;
+
+    // The progress of an asynchronous armature load, handed to the bound function.
+    virtual void addArmatureFileInfoAsyncCallback(float percent);
 };
 
 } // namespace kite

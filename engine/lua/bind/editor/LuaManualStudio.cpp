@@ -5,6 +5,7 @@
 #include "base/Vector.h"
 #include "editor/armature/Armature.h"
 #include "editor/armature/ArmatureAnimation.h"
+#include "editor/armature/ArmatureDataManager.h"
 #include "editor/armature/Bone.h"
 #include "lua/bind/LuaManualSupport.h"
 #include "lua/bind/LuaModules.h"
@@ -23,6 +24,8 @@ namespace {
 constexpr char kAnimationCountError[] =
     "'%s' function of ArmatureAnimation has wrong number of arguments: %d, was expecting %d\n";
 // Two blanks before "has", as scripts have always matched it.
+constexpr char kManagerCountError[] =
+    "'%s' function of ArmatureDataManager has wrong number of arguments: %d, was expecting %d\n";
 constexpr char kBoneCountError[] = "'%s' function of Bone  has wrong number of arguments: %d, was expecting %d\n";
 
 // The function at index 2 bound to a new wrapper; the returned vector holds the only reference,
@@ -88,6 +91,39 @@ int animationSetFrameEventCallFunc(lua_State* L)
     return 0;
 }
 
+// A path as text without a type test: a number gives its text, any other value the empty text.
+std::string pathAt(lua_State* L, int index)
+{
+    const char* text = lua_tostring(L, index);
+    return text ? text : "";
+}
+
+int managerAddArmatureFileInfoAsync(lua_State* L)
+{
+    if (!L)
+        return 0;
+    studio::ArmatureDataManager* manager = selfOrRaise<studio::ArmatureDataManager>(
+        L, "kts.ArmatureDataManager", "tolua_kite_studio_ArmatureDataManager_addArmatureFileInfoAsync");
+    const int argc = argumentCount(L);
+    if (argc != 2 && argc != 4)
+        return luaL_error(L, kManagerCountError, "addArmatureFileInfoAsync", argc, 1);
+    std::string paths[3];
+    for (int i = 0; i < argc - 1; ++i)
+        paths[i] = pathAt(L, 2 + i);
+    const int handler = toluafix_ref_function(L, argc + 1, 0);
+    // The manager retains the wrapper until its progress call; the frame's pool holds it until then.
+    auto* wrapper = new LuaArmatureWrapper();
+    wrapper->autorelease();
+    ScriptHandlerMgr::getInstance()->addObjectHandler(wrapper, handler, HandlerType::ArmatureEvent);
+    const auto selector = static_cast<studio::ArmatureDataManager::ProgressSelector>(
+        &LuaArmatureWrapper::addArmatureFileInfoAsyncCallback);
+    if (argc == 2)
+        manager->addArmatureFileInfoAsync(paths[0], wrapper, selector);
+    else
+        manager->addArmatureFileInfoAsync(paths[0], paths[1], paths[2], wrapper, selector);
+    return 0;
+}
+
 int boneSetIgnoreMovementBoneData(lua_State* L)
 {
     if (!L)
@@ -126,6 +162,8 @@ int register_all_kite_studio_manual(lua_State* L)
                              {"getIgnoreMovementBoneData", boneGetIgnoreMovementBoneData},
                              {nullptr, nullptr}};
     addFunctions(L, "kts.Bone", bone);
+    const luaL_Reg manager[] = {{"addArmatureFileInfoAsync", managerAddArmatureFileInfoAsync}, {nullptr, nullptr}};
+    addFunctions(L, "kts.ArmatureDataManager", manager);
     return 0;
 }
 

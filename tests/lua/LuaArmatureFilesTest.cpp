@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <rapidjson/document.h>
+
+// The armature file operations in the generated rows of kts.ArmatureDataManager: the loads at once
+// with both argument lists and the unload; the asynchronous load is hand-written (its selector is
+// no script value) and the manager's lock stays out.
+TEST(LuaArmatureFilesTest, FileOperationsAreGeneratedRows)
+{
+    std::ifstream file(KITE_BINDINGS_MANIFEST);
+    std::stringstream text;
+    text << file.rdbuf();
+    rapidjson::Document manifest;
+    manifest.Parse(text.str().c_str());
+    ASSERT_FALSE(manifest.HasParseError());
+    const auto& manager = manifest["classes"]["kts.ArmatureDataManager"]["functions"];
+
+    ASSERT_TRUE(manager.HasMember("addArmatureFileInfo"));
+    std::set<std::string> signatures;
+    for (const auto& signature : manager["addArmatureFileInfo"]["signatures"].GetArray())
+        signatures.insert(signature.GetString());
+    EXPECT_EQ(signatures, (std::set<std::string>{
+                              "void addArmatureFileInfo(const std::string &)",
+                              "void addArmatureFileInfo(const std::string &, const std::string &, const std::string &)",
+                          }));
+    ASSERT_TRUE(manager.HasMember("removeArmatureFileInfo"));
+    EXPECT_STREQ(manager["removeArmatureFileInfo"]["signatures"][0].GetString(),
+                 "void removeArmatureFileInfo(const std::string &)");
+    EXPECT_FALSE(manager.HasMember("addArmatureFileInfoAsync"));
+    EXPECT_FALSE(manager.HasMember("dataLock"));
+
+    std::set<std::string> skipped;
+    for (const auto& row : manifest["skipped"].GetArray())
+        if (std::string(row["class"].GetString()) == "kts.ArmatureDataManager")
+            skipped.insert(std::string(row["function"].GetString()) + " " + row["reason"].GetString());
+    EXPECT_EQ(skipped.count("addArmatureFileInfoAsync left out by the configuration"), 1u);
+    EXPECT_EQ(skipped.count("dataLock left out by the configuration"), 1u);
+}
