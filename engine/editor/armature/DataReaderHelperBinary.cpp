@@ -81,9 +81,15 @@ public:
         return result;
     }
 
-    const char* name(const stExpBinNode& node) const { return node.GetName(_loader); }
+    // A member's name, looked up once and then compared with each key of the dispatch.
+    struct Key
+    {
+        const char* text;
+        bool operator==(const char* other) const { return std::strcmp(text, other) == 0; }
+    };
+
+    Key keyOf(const stExpBinNode& node) const { return Key{node.GetName(_loader)}; }
     const char* value(stExpBinNode& node) const { return node.GetValue(_loader); }
-    bool is(const stExpBinNode& node, const char* key) const { return std::strcmp(name(node), key) == 0; }
     rapidjson::Type type(const stExpBinNode& node) const { return node.GetType(_loader); }
 
     ArmatureData* armature(stExpBinNode& node)
@@ -107,9 +113,10 @@ public:
     {
         AnimationData* animation = new AnimationData();
         for (stExpBinNode& member : children(&node)) {
-            if (is(member, "name")) {
+            const Key key = keyOf(member);
+            if (key == "name") {
                 animation->name = value(member);
-            } else if (is(member, "mov_data")) {
+            } else if (key == "mov_data") {
                 for (stExpBinNode& element : children(&member)) {
                     MovementData* movement = this->movement(element);
                     animation->addMovement(movement);
@@ -124,17 +131,18 @@ public:
     {
         TextureData* texture = new TextureData();
         for (stExpBinNode& member : children(&node)) {
-            if (is(member, "name")) {
+            const Key key = keyOf(member);
+            if (key == "name") {
                 texture->name = value(member);
-            } else if (is(member, "width")) {
+            } else if (key == "width") {
                 texture->width = floatOf(value(member));
-            } else if (is(member, "height")) {
+            } else if (key == "height") {
                 texture->height = floatOf(value(member));
-            } else if (is(member, "pX")) {
+            } else if (key == "pX") {
                 texture->pivotX = floatOf(value(member));
-            } else if (is(member, "pY")) {
+            } else if (key == "pY") {
                 texture->pivotY = floatOf(value(member));
-            } else if (is(member, "contour_data")) {
+            } else if (key == "contour_data") {
                 for (stExpBinNode& element : children(&member)) {
                     ContourData* contour = this->contour(element);
                     texture->addContourData(contour);
@@ -147,23 +155,23 @@ public:
 
 private:
     // A pose member; false for any other key.
-    bool readPoseMember(stExpBinNode& member, BaseData& node)
+    bool readPoseMember(stExpBinNode& member, const Key& key, BaseData& node)
     {
-        if (is(member, "x")) {
+        if (key == "x") {
             node.x = floatOf(value(member)) * _contentScale;
-        } else if (is(member, "y")) {
+        } else if (key == "y") {
             node.y = floatOf(value(member)) * _contentScale;
-        } else if (is(member, "z")) {
+        } else if (key == "z") {
             node.zOrder = intOf(value(member));
-        } else if (is(member, "kX")) {
+        } else if (key == "kX") {
             node.skewX = floatOf(value(member));
-        } else if (is(member, "kY")) {
+        } else if (key == "kY") {
             node.skewY = floatOf(value(member));
-        } else if (is(member, "cX")) {
+        } else if (key == "cX") {
             node.scaleX = floatOf(value(member));
-        } else if (is(member, "cY")) {
+        } else if (key == "cY") {
             node.scaleY = floatOf(value(member));
-        } else if (is(member, "color")) {
+        } else if (key == "color") {
             if (_dataVersion >= VersionColor) {
                 node.hasColor = true;
                 readColor(member, node);
@@ -205,13 +213,14 @@ private:
         BoneData* bone = new BoneData();
         const Children members = children(&node);
         for (stExpBinNode& member : members) {
-            if (readPoseMember(member, *bone))
+            const Key key = keyOf(member);
+            if (readPoseMember(member, key, *bone))
                 continue;
-            if (is(member, "name")) {
+            if (key == "name") {
                 bone->name = value(member);
-            } else if (is(member, "parent")) {
+            } else if (key == "parent") {
                 bone->parent = value(member);
-            } else if (is(member, "display_data")) {
+            } else if (key == "display_data") {
                 for (stExpBinNode& element : children(&member)) {
                     if (DisplayData* display = this->display(element)) {
                         bone->addDisplayData(display);
@@ -228,7 +237,7 @@ private:
     {
         const Children members = children(&node);
         stExpBinNode* typeMember = members.at(1);
-        if (!typeMember || !is(*typeMember, "displayType"))
+        if (!typeMember || !(keyOf(*typeMember) == "displayType"))
             return nullptr;
         const int displayType = intOf(value(*typeMember));
         DisplayData* display = nullptr;
@@ -245,7 +254,8 @@ private:
         } else if (displayType == static_cast<int>(DisplayType::Particle)) {
             display = new ParticleDisplayData();
             for (stExpBinNode& member : members) {
-                if (is(member, "plist"))
+                const Key key = keyOf(member);
+                if (key == "plist")
                     display->displayName = _basePath + value(member);
             }
         } else {
@@ -258,17 +268,18 @@ private:
     void readSkin(stExpBinNode& node, BaseData& skin)
     {
         for (stExpBinNode& member : children(&node)) {
-            if (is(member, "x"))
+            const Key key = keyOf(member);
+            if (key == "x")
                 skin.x = floatOf(value(member)) * s_PositionReadScale * _contentScale;
-            else if (is(member, "y"))
+            else if (key == "y")
                 skin.y = floatOf(value(member)) * s_PositionReadScale * _contentScale;
-            else if (is(member, "cX"))
+            else if (key == "cX")
                 skin.scaleX = floatOf(value(member));
-            else if (is(member, "cY"))
+            else if (key == "cY")
                 skin.scaleY = floatOf(value(member));
-            else if (is(member, "kX"))
+            else if (key == "kX")
                 skin.skewX = floatOf(value(member));
-            else if (is(member, "kY"))
+            else if (key == "kY")
                 skin.skewY = floatOf(value(member));
         }
     }
@@ -278,21 +289,22 @@ private:
         MovementData* movement = new MovementData();
         movement->scale = 1.0f;
         for (stExpBinNode& member : children(&node)) {
-            if (is(member, "name")) {
+            const Key key = keyOf(member);
+            if (key == "name") {
                 movement->name = value(member);
-            } else if (is(member, "lp")) {
+            } else if (key == "lp") {
                 movement->loop = std::strcmp(value(member), "1") == 0;
-            } else if (is(member, "drTW")) {
+            } else if (key == "drTW") {
                 movement->durationTween = intOf(value(member));
-            } else if (is(member, "to")) {
+            } else if (key == "to") {
                 movement->durationTo = intOf(value(member));
-            } else if (is(member, "dr")) {
+            } else if (key == "dr") {
                 movement->duration = intOf(value(member));
-            } else if (is(member, "sc")) {
+            } else if (key == "sc") {
                 movement->scale = floatOf(value(member));
-            } else if (is(member, "twE")) {
+            } else if (key == "twE") {
                 movement->easing = easingFrom(intOf(value(member)));
-            } else if (is(member, "mov_bone_data")) {
+            } else if (key == "mov_bone_data") {
                 for (stExpBinNode& element : children(&member)) {
                     MovementBoneData* track = this->track(element);
                     movement->addMovementBoneData(track);
@@ -307,11 +319,12 @@ private:
     {
         MovementBoneData* track = new MovementBoneData();
         for (stExpBinNode& member : children(&node)) {
-            if (is(member, "name")) {
+            const Key key = keyOf(member);
+            if (key == "name") {
                 track->name = value(member);
-            } else if (is(member, "dl")) {
+            } else if (key == "dl") {
                 track->delay = floatOf(value(member));
-            } else if (is(member, "frame_data")) {
+            } else if (key == "frame_data") {
                 for (stExpBinNode& element : children(&member)) {
                     FrameData* frame = this->frame(element);
                     if (_dataVersion < VersionCombined) {
@@ -332,27 +345,28 @@ private:
         FrameData* frame = new FrameData();
         const Children members = children(&node);
         for (stExpBinNode& member : members) {
-            if (readPoseMember(member, *frame))
+            const Key key = keyOf(member);
+            if (readPoseMember(member, key, *frame))
                 continue;
-            if (is(member, "twE")) {
+            if (key == "twE") {
                 frame->easing = easingFrom(intOf(value(member)));
-            } else if (is(member, "dI")) {
+            } else if (key == "dI") {
                 frame->displayIndex = intOf(value(member));
-            } else if (is(member, "bd_src")) {
+            } else if (key == "bd_src") {
                 frame->blendFunc.src = static_cast<std::uint32_t>(intOf(value(member)));
-            } else if (is(member, "bd_dst")) {
+            } else if (key == "bd_dst") {
                 frame->blendFunc.dst = static_cast<std::uint32_t>(intOf(value(member)));
-            } else if (is(member, "tweenFrame")) {
+            } else if (key == "tweenFrame") {
                 frame->tweenFrame = std::strcmp(value(member), "1") == 0;
-            } else if (is(member, "evt")) {
+            } else if (key == "evt") {
                 frame->event = value(member);
-            } else if (is(member, "dr")) {
+            } else if (key == "dr") {
                 if (_dataVersion < VersionCombined)
                     frame->duration = intOf(value(member));
-            } else if (is(member, "fi")) {
+            } else if (key == "fi") {
                 if (_dataVersion >= VersionCombined)
                     frame->frameIndex = intOf(value(member));
-            } else if (is(member, "twEP")) {
+            } else if (key == "twEP") {
                 const Children params = children(&member);
                 if (params.count > 0) {
                     delete[] frame->easingParams;
@@ -371,7 +385,8 @@ private:
     {
         ContourData* contour = new ContourData();
         for (stExpBinNode& member : children(&node)) {
-            if (!is(member, "vertex"))
+            const Key key = keyOf(member);
+            if (!(key == "vertex"))
                 continue;
             const Children vertices = children(&member);
             for (int i = vertices.count; i-- > 0;) {
@@ -411,24 +426,25 @@ void DataReaderHelper::addDataFromBinaryCache(std::string& content, DataInfo* da
     std::vector<stExpBinNode*> sheetLists;
 
     for (stExpBinNode& member : decoder.children(root)) {
-        if (decoder.is(member, "content_scale")) {
+        const BinaryDecoder::Key key = decoder.keyOf(member);
+        if (key == "content_scale") {
             dataInfo->contentScale = floatOf(decoder.value(member));
-        } else if (decoder.is(member, "armature_data")) {
+        } else if (key == "armature_data") {
             for (stExpBinNode& element : decoder.children(&member)) {
                 ArmatureData* armature = decoder.armature(element);
                 handOver(dataInfo, armature);
             }
-        } else if (decoder.is(member, "animation_data")) {
+        } else if (key == "animation_data") {
             for (stExpBinNode& element : decoder.children(&member)) {
                 AnimationData* animation = decoder.animation(element);
                 handOver(dataInfo, animation);
             }
-        } else if (decoder.is(member, "texture_data")) {
+        } else if (key == "texture_data") {
             for (stExpBinNode& element : decoder.children(&member)) {
                 TextureData* texture = decoder.texture(element);
                 handOver(dataInfo, texture);
             }
-        } else if (decoder.is(member, "config_file_path")) {
+        } else if (key == "config_file_path") {
             sheetLists.push_back(&member);
         }
     }
