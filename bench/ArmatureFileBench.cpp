@@ -1,7 +1,8 @@
 // Loading armature files, synchronously, in each form: milliseconds per load and the peak memory a
 // load adds (peak_MB: the process's peak resident size during the load above its size before it).
 // The files are written at build time by tools/make_armature_fixtures.py --bench: bench_60 has 60
-// bones and 20 movements; bench_10mb has the same bones and about 10 MB of JSON.
+// bones and 20 movements; bench_10mb has the same bones and about 10 MB of JSON. (The XML form of
+// 60 bones has a benchmark of its own, with the asynchronous loads, in ArmatureFilesBench.cpp.)
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -72,7 +73,6 @@ void loadArmature(benchmark::State& state, const char* file)
 
 } // namespace
 
-BENCHMARK_CAPTURE(loadArmature, Xml60Bones20Movements, "bench_60.xml")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(loadArmature, Json60Bones20Movements, "bench_60.ExportJson")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(loadArmature, Binary60Bones20Movements, "bench_60.csb")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(loadArmature, Xml10MB, "bench_10mb.xml")->Unit(benchmark::kMillisecond);

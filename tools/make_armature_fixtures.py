@@ -41,8 +41,8 @@ The writers (png, sheet, write_plist) are kept general.
 
 Run from anywhere: python3 tools/make_armature_fixtures.py
 With --bench DIR it writes instead the benchmark armatures (too big to keep) into DIR: bench_60.* (60 bones,
-20 movements) and bench_10mb.* (60 bones and as many movements as make about 10 MB of JSON), each as
-.xml, .ExportJson and .csb.
+20 movements; .ExportJson and .csb) and bench_10mb.* (60 bones and as many movements as make about 10 MB
+of JSON; also .xml).
 """
 import copy
 import json
@@ -581,7 +581,8 @@ def write_bench(folder):
     for name, doc in (("bench_60", bench_document(60, 20, 3)), ("bench_10mb", bench_document(60, 245, 5))):
         write_bytes(name + ".ExportJson", json.dumps(doc, separators=(",", ":")).encode("utf-8"))
         write_bytes(name + ".csb", container(doc))
-        write_bytes(name + ".xml", bench_xml(doc))
+        if name == "bench_10mb":  # the loader's own benchmark has an XML armature of 60 bones
+            write_bytes(name + ".xml", bench_xml(doc))
 
 
 def main():
