@@ -388,7 +388,7 @@ def container_tree(value):
         return value
     out = {k: container_tree(v) for k, v in value.items()}
     if value.get("displayType") == 1:
-        out[editor_container.VALUE_TEXT] = value["name"]
+        out[editor_container.VALUE_TEXT] = value.get("name", "")
     return out
 
 
