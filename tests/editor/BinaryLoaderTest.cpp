@@ -249,7 +249,7 @@ std::vector<Hostile> hostileFiles()
     const std::vector<char> packed = readFixture("tree_zlib.csb");
     const std::uint32_t body = getU32(stored, BodySize);
     std::vector<Hostile> rows;
-    for (std::size_t cut = 0; cut <= BinaryLoader::kHeaderSize; cut += 4)
+    for (std::size_t cut = 0; cut <= BinaryLoader::kHeaderSize; ++cut)
         rows.push_back({"header cut", std::vector<char>(stored.begin(), stored.begin() + std::ptrdiff_t(cut))});
     rows.push_back({"stored body cut", std::vector<char>(stored.begin(), stored.end() - 1)});
     rows.push_back({"compressed body cut", std::vector<char>(packed.begin(), packed.end() - 1)});
