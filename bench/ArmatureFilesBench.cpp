@@ -19,13 +19,13 @@
 #include "editor/armature/ArmatureDataManager.h"
 #include "runtime/Director.h"
 
-// The armature file loader: an armature of 60 bones and 20 movements (tools/make_armature_bench.py)
+// The armature file loader: an armature of 60 bones and 20 movements (tools/make_armature_fixtures.py --bench)
 // loaded at once (time, and the growth of resident memory while it loads), and ten loads of it on
 // the loader thread counted in frames of a 60 Hz loop.
 
 namespace {
 
-const std::string kArmatureXml = std::string(KITE_BENCH_ARMATURE_FOLDER) + "/bench_armature.xml";
+const std::string kArmatureXml = std::string(KITE_BENCH_ARMATURES) + "/bench_60.xml";
 
 long residentKb()
 {
@@ -104,12 +104,12 @@ void BM_ArmatureTenAsyncLoadsFrames(benchmark::State& state)
     studio::ArmatureDataManager* manager = studio::ArmatureDataManager::getInstance();
     // Ten spellings of one file: the loader keys files by the path as given.
     std::vector<std::string> paths;
-    const std::string folder = std::string(KITE_BENCH_ARMATURE_FOLDER) + "/";
+    const std::string folder = std::string(KITE_BENCH_ARMATURES) + "/";
     for (int i = 0; i < 10; ++i) {
         std::string path = folder;
         for (int j = 0; j < i; ++j)
             path += "./";
-        paths.push_back(path + "bench_armature.xml");
+        paths.push_back(path + "bench_60.xml");
     }
     ProgressCounter counter;
     long long frames = 0;

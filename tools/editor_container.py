@@ -17,8 +17,8 @@ Header: 64 bytes of two text fields, then u32 body size, compressed size (0 when
 count, attribute area offset, node table offset and string area offset. Little-endian throughout.
 
 Scalars are stored as text: numbers as written by repr (ints plainly), booleans "1" and "0", null
-"null". An object's descriptor name is "" unless the dict carries SHAPE_NAME, which is not stored as
-a member. encode() gives the file; layout() gives the header fields and the body for callers that
+"null". An object's descriptor name is "" unless the dict carries SHAPE_NAME, and its node's value
+text is "" unless it carries VALUE_TEXT; neither is stored as a member. encode() gives the file; layout() gives the header fields and the body for callers that
 want to damage them.
 """
 import struct
@@ -26,6 +26,7 @@ import zlib
 
 HEADER_SIZE = 88
 SHAPE_NAME = "__shape__"
+VALUE_TEXT = "__value__"
 
 NULL, FALSE, TRUE, OBJECT, ARRAY, STRING, NUMBER = range(7)
 
@@ -74,7 +75,7 @@ class _Strings:
 
 
 def _members(obj):
-    return [(k, v) for k, v in obj.items() if k != SHAPE_NAME]
+    return [(k, v) for k, v in obj.items() if k not in (SHAPE_NAME, VALUE_TEXT)]
 
 
 def layout(document):
@@ -102,7 +103,7 @@ def layout(document):
         if kind == "member":
             record = [parent_shape, attribute, 0, 0, 0]
         elif code == OBJECT:
-            record = [shape_of(value), -1, 0, 0, 0]
+            record = [shape_of(value), -1, 0, strings.add(value.get(VALUE_TEXT, "")), 0]
         elif code == ARRAY:
             record = [-1, -1, 0, 0, 0]
         else:

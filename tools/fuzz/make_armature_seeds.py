@@ -8,9 +8,16 @@
                             displays, movements with parent spaces, turns, colour transforms, blends,
                             easings and sub-textures with contours, in both attribute namings (before
                             and from version 2.0), and edges (missing names, extreme numbers)
+  corpus/armature_json/     armature JSON files (ArmatureFileFuzz.cpp): the fixture armature at data
+                            versions 0.2, 0.3 and 1.1, scaled, behind a byte-order mark, with its content
+                            scale after its armatures, and edges (extreme numbers, members of the wrong
+                            shape, displays without members, huge durations)
+  corpus/armature_binary/   the same documents in the container, one compressed, and a container of
+                            shared child runs
 
 Other armature forms add their own folders here. Run from anywhere:
 python3 tools/fuzz/make_armature_seeds.py"""
+import json
 import os
 import sys
 
@@ -91,9 +98,59 @@ def xml_seeds():
           '</armatures></skeleton>')
 
 
+def armature_documents():
+    """The fixture armature's JSON documents, and edges: extreme numbers, wrong shapes, few members."""
+    import make_armature_fixtures as fixtures  # noqa: E402
+    docs = dict(fixtures.JSON_FORMS)
+    docs["extremes"] = {
+        "content_scale": 1e38,
+        "armature_data": [{"kind": "armature", "version": 1.1, "name": "e", "bone_data": [
+            {"name": "r", "x": 1e38, "z": 2147483647, "color": {"a": 1, "r": 2, "g": 3}, "display_data": [
+                {"name": "s", "displayType": 0, "skin_data": [None]},
+                {"name": "t", "displayType": 2147483647},
+                {"displayType": 1},
+                {"name": "p", "displayType": 2, "plist": ""}]},
+            {"name": "c", "parent": "r", "color": 7}]}],
+        "animation_data": [{"name": "e", "mov_data": [
+            {"name": "m", "dr": 2147483647, "sc": -1e38, "lp": False, "twE": -2147483648, "mov_bone_data": [
+                {"name": "r", "dl": 1e-45, "frame_data": [
+                    {"dI": -1, "fi": -2147483648, "twE": -1, "twEP": [0.5], "bd_src": -1, "bd_dst": 4294967296},
+                    {"dI": 0, "fi": 2147483647, "kX": 1e38, "kY": -1e38, "evt": "", "twEP": [0.0] * 40}]},
+                {"name": "r", "frame_data": []}]}]}],
+        "texture_data": [{"name": "t", "width": 0, "height": -0.0, "contour_data": [
+            {"vertex": [{"x": 1}, {"y": 2}, {}]}, {}, {"vertex": []}]}],
+        "config_file_path": ["a", ".hidden", "no_dot", ""],
+    }
+    old = json.loads(json.dumps(fixtures.JSON_FORMS["hero"]))
+    for mov in old["animation_data"][1]["mov_data"]:
+        for track in mov["mov_bone_data"]:
+            for f in track["frame_data"]:
+                f["dr"] = 2147483647
+    docs["huge_durations"] = old
+    return fixtures, docs
+
+
+def json_seeds():
+    fixtures, docs = armature_documents()
+    for name, doc in docs.items():
+        write("armature_json", name + ".ExportJson", fixtures.json_text(doc))
+    write("armature_json", "hero_bom.ExportJson", b"\xef\xbb\xbf" + fixtures.json_text(docs["hero"]))
+    write("armature_json", "old_colour.ExportJson", '[{"a": 1}]')
+
+
+def binary_seeds():
+    fixtures, docs = armature_documents()
+    for name, doc in docs.items():
+        write("armature_binary", name + ".csb", fixtures.container(doc))
+    write("armature_binary", "hero_z.csb", fixtures.container(docs["hero"], compress=True))
+    write("armature_binary", "shared_runs.csb", fixtures.shared_runs())
+
+
 def main():
     container_seeds()
     xml_seeds()
+    json_seeds()
+    binary_seeds()
 
 
 if __name__ == "__main__":

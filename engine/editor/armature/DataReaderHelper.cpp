@@ -130,14 +130,10 @@ void DataReaderHelper::decode(ArmatureFileKind kind, std::string& content, DataI
         addDataFromCache(content, dataInfo);
         break;
     case ArmatureFileKind::JsonFile:
-#if KITE_ARMATURE_JSON_DECODER
         addDataFromJsonCache(content, dataInfo);
-#endif
         break;
     case ArmatureFileKind::BinaryFile:
-#if KITE_ARMATURE_BINARY_DECODER
         addDataFromBinaryCache(content, dataInfo);
-#endif
         break;
     }
 }

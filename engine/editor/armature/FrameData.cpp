@@ -33,11 +33,9 @@ void FrameData::copy(const BaseData* other)
     easingParams = nullptr;
     easingParamCount = frame->easingParamCount;
     if (easingParamCount > 0) {
-        easingParams = new float[static_cast<size_t>(easingParamCount)];
+        easingParams = new float[static_cast<size_t>(std::max(easingParamCount, EasingParamStorage))]();
         if (frame->easingParams)
             std::copy(frame->easingParams, frame->easingParams + easingParamCount, easingParams);
-        else
-            std::fill(easingParams, easingParams + easingParamCount, 0.0f);
     }
 }
 

@@ -25,6 +25,9 @@ public:
     int duration = 1;
     // TWEEN_EASING_MAX (10000) holds the frame without interpolation.
     kite::tweenfunc::TweenType easing = kite::tweenfunc::Linear;
+    // The custom easing curve reads this many parameters, whatever the count: arrays are never made
+    // shorter, the parameters past the count being 0.
+    static constexpr int EasingParamStorage = 8;
     int easingParamCount = 0;
     // Owned; null when there are none.
     float* easingParams = nullptr;
