@@ -103,10 +103,13 @@ local function buildLauncher(parent)
     bar:setAnchorPoint({x = 0, y = 0})
     bar:setPosition(20, size.height / 2 - 6)
     parent:addChild(bar)
-    local label = kt.Label:createWithSystemFont("Checking for updates", "DejaVu Sans", 14)
-    -- A failure's sentence can be wider than the window: it wraps, centred, above the bar.
-    label:setMaxLineWidth(size.width - 40)
-    label:setAlignment(1)
+    local label = ktui.Text:create("Checking for updates", "DejaVu Sans", 14)
+    -- A failure's sentence can be wider than the window: it wraps above the bar.
+    -- A box of two lines: the text wraps inside it, centred, its last line on the box's floor.
+    label:ignoreContentAdaptWithSize(false)
+    label:setContentSize({width = size.width - 40, height = 36})
+    label:setTextHorizontalAlignment(1)
+    label:setTextVerticalAlignment(2)
     label:setAnchorPoint({x = 0.5, y = 0})
     label:setPosition(size.width / 2, size.height / 2 + 16)
     parent:addChild(label)
