@@ -353,7 +353,12 @@ void ActionTimelineCache::loadEasingDataWithFlatBuffers(Frame* frame, const nt::
 {
     if (!easingData)
         return;
-    frame->setTweenType(static_cast<kite::tweenfunc::TweenType>(easingData->type()));
+    // A type the curves do not know eases as sine in-out; mapped to one such value so that it stays
+    // inside the range of the type's enumeration.
+    int type = easingData->type();
+    if (type < kite::tweenfunc::CUSTOM_EASING || type > kite::tweenfunc::TWEEN_EASING_MAX)
+        type = kite::tweenfunc::Bounce_EaseInOut + 1;
+    frame->setTweenType(static_cast<kite::tweenfunc::TweenType>(type));
     if (const auto* points = easingData->points()) {
         std::vector<float> params;
         params.reserve(points->size() * 2);

@@ -25,7 +25,7 @@ void AlphaFrame::onEnter(Frame* nextFrame, int currentFrameIndex)
 void AlphaFrame::onApply(float percent)
 {
     if (_node)
-        _node->setOpacity(static_cast<uint8_t>(static_cast<int>(_alpha + _betweenAlpha * percent)));
+        _node->setOpacity(static_cast<uint8_t>(truncateToInt(_alpha + _betweenAlpha * percent)));
 }
 
 Frame* AlphaFrame::clone()

@@ -31,9 +31,9 @@ void ColorFrame::onApply(float percent)
     if (!_node || (_betweenRed == 0 && _betweenGreen == 0 && _betweenBlue == 0))
         return;
     kite::Color3B color;
-    color.r = static_cast<uint8_t>(static_cast<int>(_color.r + _betweenRed * percent));
-    color.g = static_cast<uint8_t>(static_cast<int>(_color.g + _betweenGreen * percent));
-    color.b = static_cast<uint8_t>(static_cast<int>(_color.b + _betweenBlue * percent));
+    color.r = static_cast<uint8_t>(truncateToInt(_color.r + _betweenRed * percent));
+    color.g = static_cast<uint8_t>(truncateToInt(_color.g + _betweenGreen * percent));
+    color.b = static_cast<uint8_t>(truncateToInt(_color.b + _betweenBlue * percent));
     _node->setColor(color);
 }
 

@@ -45,6 +45,19 @@ public:
 protected:
     Frame() = default;
 
+    // Truncates toward zero; a value beyond int (an extreme easing or percent) is held at its
+    // bound and NaN gives 0, where a plain conversion is undefined.
+    static int truncateToInt(float value)
+    {
+        if (!(value == value))
+            return 0;
+        if (value >= 2147483520.0f)
+            return 2147483520;
+        if (value <= -2147483648.0f)
+            return -2147483647 - 1;
+        return static_cast<int>(value);
+    }
+
     unsigned int _frameIndex = 0;
     bool _tween = true;
     bool _enterWhenPassed = false;

@@ -6,7 +6,7 @@
 
 namespace studio::timeline {
 
-enum InnerActionType
+enum InnerActionType : int
 {
     LoopAction,
     NoLoopAction,
