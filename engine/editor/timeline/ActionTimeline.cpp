@@ -1,5 +1,7 @@
 #include "editor/timeline/ActionTimeline.h"
 
+#include <limits>
+
 #include "2d/Node.h"
 #include "editor/ObjectExtensionData.h"
 
@@ -118,7 +120,10 @@ void ActionTimeline::step(float delta)
     _time += static_cast<float>(delta * _timeSpeed);
     const float endTime = _endFrame * _frameInternal;
     if (_time < endTime) {
-        _currentFrame = static_cast<int>(_time / _frameInternal);
+        // A negative speed runs the time down without end; the frame stops at int's bound.
+        const double frames = _time / _frameInternal;
+        _currentFrame =
+            frames > std::numeric_limits<int>::min() ? static_cast<int>(frames) : std::numeric_limits<int>::min();
     } else {
         if (_lastFrameListener)
             _lastFrameListener();

@@ -101,7 +101,8 @@ void Timeline::binarySearchKeyFrame(unsigned int frameIndex)
         int high = count - 1;
         while (low <= high) {
             const int mid = (low + high) / 2;
-            if (frameIndex >= _frames.at(mid)->getFrameIndex() && frameIndex < _frames.at(mid + 1)->getFrameIndex()) {
+            if (mid + 1 < count && frameIndex >= _frames.at(mid)->getFrameIndex() &&
+                frameIndex < _frames.at(mid + 1)->getFrameIndex()) {
                 target = mid;
                 break;
             }
