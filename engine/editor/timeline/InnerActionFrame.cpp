@@ -42,8 +42,17 @@ void InnerActionFrame::onEnter(Frame* nextFrame, int currentFrameIndex)
 {
     (void)nextFrame;
     (void)currentFrameIndex;
-    if (!_node)
+    // Moving the inner timeline enters its frames, which may move this frame's own timeline (a
+    // node whose timeline drives itself, or two that drive each other): enter once at a time.
+    if (!_node || _entering)
         return;
+    _entering = true;
+    enterInner();
+    _entering = false;
+}
+
+void InnerActionFrame::enterInner()
+{
     auto* inner = dynamic_cast<ActionTimeline*>(_node->getActionByTag(_node->getTag()));
     if (!inner)
         return;

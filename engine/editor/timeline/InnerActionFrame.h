@@ -40,12 +40,15 @@ public:
 protected:
     InnerActionFrame() = default;
 
+    void enterInner();
+
     InnerActionType _innerActionType = SingleFrame;
     int _startFrameIndex = 0;
     int _endFrameIndex = 0;
     int _singleFrameIndex = 0;
     std::string _animationName;
     bool _enterWithName = false;
+    bool _entering = false; // inside onEnter: the inner timeline may lead back to this frame
 };
 
 } // namespace studio::timeline

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "2d/ActionManager.h"
 #include "2d/Node.h"
 #include "editor/FlatBuffersSerialize.h"
 #include "editor/ObjectExtensionData.h"
@@ -44,6 +45,8 @@ protected:
     }
     void TearDown() override
     {
+        // The action manager holds the targets of running actions: let them go before the engine does.
+        kite::Director::getInstance()->getActionManager()->removeAllActions();
         if (root)
             root->release();
         ActionTimelineCache::destroyInstance();

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "2d/ActionManager.h"
 #include "2d/Node.h"
 #include "editor/ObjectExtensionData.h"
 #include "editor/timeline/ActionTimeline.h"
@@ -61,6 +62,8 @@ protected:
     }
     void TearDown() override
     {
+        // The action manager holds the targets of running actions: let them go before the engine does.
+        kite::Director::getInstance()->getActionManager()->removeAllActions();
         if (root)
             root->release();
         SceneGraphTest::TearDown();

@@ -3,6 +3,7 @@
 #include <exception>
 #include <vector>
 
+#include "2d/ActionManager.h"
 #include "2d/Node.h"
 #include "editor/ObjectExtensionData.h"
 #include "editor/timeline/ActionTimeline.h"
@@ -22,6 +23,13 @@ namespace {
 
 class FrameTest : public kite::test::SceneGraphTest
 {
+protected:
+    // The action manager holds the targets of running actions: let them go before the engine does.
+    void TearDown() override
+    {
+        kite::Director::getInstance()->getActionManager()->removeAllActions();
+        SceneGraphTest::TearDown();
+    }
 };
 
 // Enters `from` towards `to` on a fresh node, applies the percent, returns the node.
@@ -167,6 +175,34 @@ TEST_F(FrameTest, InnerActionPlaysTheClippedRange)
     EXPECT_EQ(inner->getStartFrame(), 0);
     EXPECT_EQ(inner->getEndFrame(), 10);
     EXPECT_TRUE(inner->isPlaying());
+}
+
+// A node whose timeline drives itself through its inner-action frames: frame 0 shows frame 5,
+// whose frame shows frame 0 again. Each frame enters once at a time, so this ends.
+TEST_F(FrameTest, InnerActionFramesThatDriveTheirOwnTimelineEnd)
+{
+    Node* root = Node::create();
+    root->setTag(3);
+    auto* data = studio::ObjectExtensionData::create();
+    data->setActionTag(3);
+    root->setUserObject(data);
+    ActionTimeline* action = ActionTimeline::create();
+    action->setDuration(10);
+    auto* track = Timeline::create();
+    track->setActionTag(3);
+    for (int index : {0, 5}) {
+        auto* frame = InnerActionFrame::create();
+        frame->setFrameIndex(static_cast<unsigned int>(index));
+        frame->setSingleFrameIndex(5 - index);
+        track->addFrame(frame);
+    }
+    action->addTimeline(track);
+    root->runAction(action);
+    ASSERT_EQ(root->getActionByTag(3), action);
+
+    action->gotoFrameAndPause(0);
+    EXPECT_FALSE(action->isPlaying());
+    EXPECT_EQ(action->getCurrentFrame(), 0);
 }
 
 TEST_F(FrameTest, EventFramesFireOnlyInsideThePlayedRange)
