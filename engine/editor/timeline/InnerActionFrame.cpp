@@ -1,6 +1,9 @@
 #include "editor/timeline/InnerActionFrame.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <limits>
 
 #include "2d/Node.h"
 #include "editor/timeline/ActionTimeline.h"
@@ -72,12 +75,15 @@ void InnerActionFrame::enterInner()
             end = info.endIndex;
         }
     }
-    // The inner play may not outlast the outer timeline.
+    // The inner play may not outlast the outer timeline. In 64 bits: file values can be extreme.
     if (_timeline && _timeline->getActionTimeline()) {
-        const int duration = _timeline->getActionTimeline()->getDuration();
-        const int index = static_cast<int>(_frameIndex);
-        if (duration - index - end + start < 0)
-            end = duration - index + start;
+        const int64_t duration = _timeline->getActionTimeline()->getDuration();
+        const int64_t index = static_cast<int>(_frameIndex);
+        if (duration - index - end + start < 0) {
+            const int64_t clipped = duration - index + start;
+            end = static_cast<int>(
+                std::clamp<int64_t>(clipped, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+        }
     }
     if (_innerActionType == LoopAction)
         inner->gotoFrameAndPlay(start, end, true);

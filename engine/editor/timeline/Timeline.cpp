@@ -170,7 +170,7 @@ void Timeline::updateCurrentKeyFrame(unsigned int frameIndex)
         }
         if (from == last)
             to = from;
-        _betweenDuration = static_cast<int>(to->getFrameIndex()) - static_cast<int>(from->getFrameIndex());
+        _betweenDuration = static_cast<int>(to->getFrameIndex() - from->getFrameIndex());
     }
 
     _currentKeyFrame = from;
