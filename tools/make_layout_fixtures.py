@@ -27,10 +27,24 @@ widget_full.bin / .xml        the "full" case as an options table and as editor 
 widget_bare.bin               an options table with no fields at all
 widget_visible.xml            "Visible" False without "VisibleForFrame"
 
+containers.json / containers.csb hold the container widgets' options, keyed by case name:
+  panel       every background key, a local background image (sheet.png) and a layout type
+  scroll      the panel's keys with an inner size, "direction" 1.9 and bounce
+  list        a list view's direction, gravity and item margin
+  bare        no keys: each class's own defaults
+  image_short a background image node holding only its path (no type)
+list_vertical.xml / list_horizontal.xml  a list view's direction and alignment texts
+panel_scale9.xml    nine-slice on, with its own size, insets, colours and a missing image
+panel_size.xml      a "Size" element without "Scale9Enable"
+sheet.plist, sheet.png  a sprite sheet whose frames are never cached (plistlib; a 1 x 1 PNG)
+
 Run from anywhere: python3 tools/make_layout_fixtures.py (needs flatc from flatbuffers-compiler).
 """
 import json
 import os
+import plistlib
+import struct
+import zlib
 import shutil
 import subprocess
 import sys
@@ -141,6 +155,32 @@ FULL_XML_CHILDREN = [
 ]
 
 
+PANEL = {
+    "width": 100, "height": 80, "clipAble": True, "backGroundScale9Enable": False,
+    "bgColorR": 10, "bgColorG": 20, "bgColorB": 30,
+    "bgStartColorR": 1, "bgStartColorG": 2, "bgStartColorB": 3,
+    "bgEndColorR": 4, "bgEndColorG": 5, "bgEndColorB": 6,
+    "vectorX": 0.5, "vectorY": 1, "bgColorOpacity": 77, "colorType": 2, "layoutType": 1,
+    "backGroundImageData": {"path": "sheet.png", "plistFile": "", "resourceType": 0},
+    "colorR": 200, "colorG": 100, "colorB": 50, "opacity": 99,
+}
+
+CONTAINERS = {
+    "panel": PANEL,
+    "scroll": dict(PANEL, innerWidth=300, innerHeight=400, direction=1.9, bounceEnable=True),
+    "list": dict(PANEL, innerWidth=300, innerHeight=400, direction=1, gravity=2, itemMargin=12),
+    "bare": {},
+    "image_short": {"backGroundImageData": {"path": "sheet.png"}},
+}
+
+
+def one_pixel_png():
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(b"\x00\xff\x00\x00\xff")) + chunk(b"IEND", b""))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_json("widgets.json", WIDGETS)
@@ -149,6 +189,26 @@ def main():
     write_options_table("widget_bare.bin", "WidgetOptions", {})
     write_xml("widget_full.xml", "ObjectData", FULL_XML, FULL_XML_CHILDREN)
     write_xml("widget_visible.xml", "ObjectData", {"Name": "v", "Visible": "False"})
+
+    write_json("containers.json", CONTAINERS)
+    write_container("containers.csb", CONTAINERS)
+    write_xml("list_vertical.xml", "ObjectData",
+              {"Name": "list", "DirectionType": "Vertical", "HorizontalType": "Align_Right", "ItemMargin": 7,
+               "IsBounceEnabled": "True"},
+              [("Size", {"X": 90, "Y": 60}), ("InnerNodeSize", {"Width": 90, "Height": 500})])
+    write_xml("list_horizontal.xml", "ObjectData", {"Name": "list", "DirectionType": "Horizontal"},
+              [("Size", {"X": 90, "Y": 60})])
+    write_xml("panel_scale9.xml", "ObjectData",
+              {"Name": "panel", "ClipAble": "True", "ComboBoxIndex": 1, "BackColorAlpha": 66, "Scale9Enable": "True",
+               "Scale9OriginX": 2, "Scale9OriginY": 3, "Scale9Width": 4, "Scale9Height": 5},
+              [("Size", {"X": 50, "Y": 40}), ("SingleColor", {"A": 255, "R": 9, "G": 8, "B": 7}),
+               ("ColorVector", {"ScaleX": 0.25, "ScaleY": 0.75}),
+               ("FileData", {"Type": "Normal", "Path": "bg.png", "Plist": ""})])
+    write_xml("panel_size.xml", "ObjectData", {"Name": "panel"}, [("Size", {"X": 50, "Y": 40})])
+    with open(os.path.join(OUT, "sheet.plist"), "wb") as f:
+        plistlib.dump({"frames": {}, "metadata": {"format": 2, "textureFileName": "sheet.png"}}, f)
+    with open(os.path.join(OUT, "sheet.png"), "wb") as f:
+        f.write(one_pixel_png())
 
 
 if __name__ == "__main__":
