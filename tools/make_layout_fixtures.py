@@ -38,6 +38,17 @@ panel_scale9.xml    nine-slice on, with its own size, insets, colours and a miss
 panel_size.xml      a "Size" element without "Scale9Enable"
 sheet.plist, sheet.png  a sprite sheet whose frames are never cached (plistlib; a 1 x 1 PNG)
 
+atlas.json / atlas.csb hold text atlas options, keyed by case name (char map digits.png, 240 x 32):
+  defaults    a char map and start character only
+  no_cells    a text without cell sizes
+  fraction    "itemWidth" 20.9
+  sprite_type a char map of resource type 1
+  no_path     a char map without "path"
+  no_start    no "startCharMap"
+atlas.xml / atlas_bare.xml      a text atlas element, and one without text and cell sizes
+atlas_missing.bin               an options table whose char map file does not exist
+atlas_no_resource.bin           an options table without a char map table
+
 Run from anywhere: python3 tools/make_layout_fixtures.py (needs flatc from flatbuffers-compiler).
 """
 import json
@@ -174,11 +185,27 @@ CONTAINERS = {
 }
 
 
-def one_pixel_png():
+def blank_png(width, height):
+    """An opaque white RGBA PNG."""
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(b"\x00\xff\x00\x00\xff")) + chunk(b"IEND", b""))
+    rows = (b"\x00" + b"\xff" * (4 * width)) * height
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+CHAR_MAP = {"path": "digits.png", "plistFile": "", "resourceType": 0}
+ATLAS = {
+    "defaults": {"charMapFileData": CHAR_MAP, "startCharMap": "0"},
+    "no_cells": {"charMapFileData": CHAR_MAP, "stringValue": "123", "startCharMap": "0"},
+    "fraction": {"charMapFileData": CHAR_MAP, "stringValue": "12", "itemWidth": 20.9, "itemHeight": 32,
+                 "startCharMap": "0"},
+    "sprite_type": {"charMapFileData": dict(CHAR_MAP, resourceType=1), "stringValue": "12", "itemWidth": 24,
+                    "itemHeight": 32, "startCharMap": "0"},
+    "no_path": {"charMapFileData": {"resourceType": 0}, "stringValue": "12", "itemWidth": 24, "itemHeight": 32,
+                "startCharMap": "0"},
+    "no_start": {"charMapFileData": CHAR_MAP, "stringValue": "12", "itemWidth": 24, "itemHeight": 32},
+}
 
 
 def main():
@@ -208,7 +235,21 @@ def main():
     with open(os.path.join(OUT, "sheet.plist"), "wb") as f:
         plistlib.dump({"frames": {}, "metadata": {"format": 2, "textureFileName": "sheet.png"}}, f)
     with open(os.path.join(OUT, "sheet.png"), "wb") as f:
-        f.write(one_pixel_png())
+        f.write(blank_png(1, 1))
+
+    with open(os.path.join(OUT, "digits.png"), "wb") as f:
+        f.write(blank_png(240, 32))
+    write_json("atlas.json", ATLAS)
+    write_container("atlas.csb", ATLAS)
+    write_xml("atlas.xml", "ObjectData",
+              {"Name": "score", "LabelText": "42", "CharWidth": 24, "CharHeight": 32, "StartChar": "0"},
+              [("Size", {"X": 300, "Y": 300}),
+               ("LabelAtlasFileImage_CNB", {"Type": "PlistSubImage", "Path": "digits.png", "Plist": "x.plist"})])
+    write_xml("atlas_bare.xml", "ObjectData", {"Name": "bare"})
+    write_options_table("atlas_missing.bin", "TextAtlasOptions",
+                        {"charMapFileData": {"path": "nothere.png"}, "stringValue": "1", "startCharMap": "0",
+                         "itemWidth": 24, "itemHeight": 32})
+    write_options_table("atlas_no_resource.bin", "TextAtlasOptions", {"stringValue": "1", "startCharMap": "0"})
 
 
 if __name__ == "__main__":
