@@ -49,6 +49,12 @@ atlas.xml / atlas_bare.xml      a text atlas element, and one without text and c
 atlas_missing.bin               an options table whose char map file does not exist
 atlas_no_resource.bin           an options table without a char map table
 
+bmfont.json / bmfont.csb hold bitmap-font label options (the font is tests/fixtures/fonts/boxes.fnt):
+  font, bare, sprite_type (resource type 1), no_path
+bmfont_<case>.bin   options tables: found, missing (no such file), frame (type 1), broken (a file
+                    that is no font), no_file (no font table)
+bmfont.xml          a bitmap-font label element without "LabelText", its file of type "MarkedSubImage"
+
 Run from anywhere: python3 tools/make_layout_fixtures.py (needs flatc from flatbuffers-compiler).
 """
 import json
@@ -208,6 +214,22 @@ ATLAS = {
 }
 
 
+FONT = {"path": "boxes.fnt", "plistFile": "", "resourceType": 0}
+BMFONT = {
+    "font": {"fileNameData": FONT, "text": "AB"},
+    "bare": {},
+    "sprite_type": {"fileNameData": dict(FONT, resourceType=1), "text": "AB"},
+    "no_path": {"fileNameData": {"resourceType": 0}, "text": "AB"},
+}
+BMFONT_TABLES = {
+    "found": {"fileNameData": {"path": "boxes.fnt"}, "text": "ABC"},
+    "missing": {"fileNameData": {"path": "nothere.fnt"}, "text": "A"},
+    "frame": {"fileNameData": {"path": "boxes.fnt", "resourceType": 1}, "text": "A"},
+    "broken": {"fileNameData": {"path": "sheet.plist"}, "text": "A"},
+    "no_file": {"text": "A"},
+}
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_json("widgets.json", WIDGETS)
@@ -250,6 +272,13 @@ def main():
                         {"charMapFileData": {"path": "nothere.png"}, "stringValue": "1", "startCharMap": "0",
                          "itemWidth": 24, "itemHeight": 32})
     write_options_table("atlas_no_resource.bin", "TextAtlasOptions", {"stringValue": "1", "startCharMap": "0"})
+
+    write_json("bmfont.json", BMFONT)
+    write_container("bmfont.csb", BMFONT)
+    for name, table in BMFONT_TABLES.items():
+        write_options_table("bmfont_%s.bin" % name, "TextBMFontOptions", table)
+    write_xml("bmfont.xml", "ObjectData", {"Name": "fnt"},
+              [("LabelBMFontFile_CNB", {"Type": "MarkedSubImage", "Path": "boxes.fnt", "Plist": "x.plist"})])
 
 
 if __name__ == "__main__":
