@@ -55,6 +55,14 @@ bmfont_<case>.bin   options tables: found, missing (no such file), frame (type 1
                     that is no font), no_file (no font table)
 bmfont.xml          a bitmap-font label element without "LabelText", its file of type "MarkedSubImage"
 
+text.json / text.csb hold text label options, keyed by case name: bare, area_width (a width alone),
+  full (every key; "fontName" DejaVuSans.ttf, which the tests find in the system's DejaVu folder),
+  system_font (a name that is no file)
+text_missing_font.bin  an options table whose font file does not exist
+text_colour.bin        an options table with an editor colour and no area size
+text_custom.bin        an options table with its own size
+text.xml               a text element: "HT_Right", an unknown vertical type, no outline colour
+
 Run from anywhere: python3 tools/make_layout_fixtures.py (needs flatc from flatbuffers-compiler).
 """
 import json
@@ -230,6 +238,21 @@ BMFONT_TABLES = {
 }
 
 
+TEXT = {
+    "bare": {},
+    "area_width": {"text": "hi", "areaWidth": 100},
+    "full": {"text": "Hello", "fontSize": 30, "fontName": "DejaVuSans.ttf", "areaWidth": 100, "areaHeight": 50,
+             "hAlignment": 2, "vAlignment": 1, "touchScaleEnable": True},
+    "system_font": {"fontName": "NoSuchFont"},
+}
+TEXT_TABLES = {
+    "missing_font": {"fontResource": {"path": "nothere.ttf"}, "fontName": "Arial", "fontSize": 12, "text": "x"},
+    "colour": {"widgetOptions": {"color": {"a": 255, "r": 10, "g": 20, "b": 30}}, "text": "x", "fontSize": 12},
+    "custom": {"widgetOptions": {"size": {"width": 80, "height": 30}}, "text": "x", "fontSize": 12,
+               "isCustomSize": True},
+}
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_json("widgets.json", WIDGETS)
@@ -277,6 +300,12 @@ def main():
     write_container("bmfont.csb", BMFONT)
     for name, table in BMFONT_TABLES.items():
         write_options_table("bmfont_%s.bin" % name, "TextBMFontOptions", table)
+    write_json("text.json", TEXT)
+    write_container("text.csb", TEXT)
+    for name, table in TEXT_TABLES.items():
+        write_options_table("text_%s.bin" % name, "TextOptions", table)
+    write_xml("text.xml", "ObjectData",
+              {"Name": "t", "HorizontalAlignmentType": "HT_Right", "VerticalAlignmentType": "VT_Sideways"})
     write_xml("bmfont.xml", "ObjectData", {"Name": "fnt"},
               [("LabelBMFontFile_CNB", {"Type": "MarkedSubImage", "Path": "boxes.fnt", "Plist": "x.plist"})])
 
