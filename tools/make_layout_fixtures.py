@@ -63,6 +63,12 @@ text_colour.bin        an options table with an editor colour and no area size
 text_custom.bin        an options table with its own size
 text.xml               a text element: "HT_Right", an unknown vertical type, no outline colour
 
+textfield.json / textfield.csb hold text field options, keyed by case name: bare, full (every key,
+  "fontName" DejaVuSans.ttf as for text), max_off (a length with the limit off), touch_width (a
+  touch width alone)
+textfield_sized.bin    an options table with an editor size, no custom size and a missing font
+textfield.xml          a text field element without attributes
+
 Run from anywhere: python3 tools/make_layout_fixtures.py (needs flatc from flatbuffers-compiler).
 """
 import json
@@ -253,6 +259,16 @@ TEXT_TABLES = {
 }
 
 
+TEXT_FIELD = {
+    "bare": {},
+    "full": {"placeHolder": "name?", "text": "bob", "fontSize": 18, "fontName": "DejaVuSans.ttf",
+             "touchSizeWidth": 50, "touchSizeHeight": 20, "maxLengthEnable": True, "maxLength": 5,
+             "passwordEnable": True, "passwordStyleText": "#"},
+    "max_off": {"maxLengthEnable": False, "maxLength": 3},
+    "touch_width": {"touchSizeWidth": 50},
+}
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_json("widgets.json", WIDGETS)
@@ -306,6 +322,12 @@ def main():
         write_options_table("text_%s.bin" % name, "TextOptions", table)
     write_xml("text.xml", "ObjectData",
               {"Name": "t", "HorizontalAlignmentType": "HT_Right", "VerticalAlignmentType": "VT_Sideways"})
+    write_json("textfield.json", TEXT_FIELD)
+    write_container("textfield.csb", TEXT_FIELD)
+    write_options_table("textfield_sized.bin", "TextFieldOptions",
+                        {"widgetOptions": {"size": {"width": 120, "height": 30}}, "fontResource": {"path": "nothere.ttf"},
+                         "text": "x", "fontSize": 12, "isCustomSize": False})
+    write_xml("textfield.xml", "ObjectData", {})
     write_xml("bmfont.xml", "ObjectData", {"Name": "fnt"},
               [("LabelBMFontFile_CNB", {"Type": "MarkedSubImage", "Path": "boxes.fnt", "Plist": "x.plist"})])
 
