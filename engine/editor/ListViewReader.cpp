@@ -52,7 +52,7 @@ void ListViewReader::setPropsFromJsonDictionary(kite::ui::Widget* widget, const 
     auto* listView = static_cast<ListView*>(widget);
     auto* d = DictionaryHelper::getInstance();
     listView->setDirection(
-        static_cast<ScrollView::Direction>(static_cast<int>(d->getFloatValue_json(options, "direction", 2.0f))));
+        static_cast<ScrollView::Direction>(truncateToInt(d->getFloatValue_json(options, "direction", 2.0f))));
     listView->setGravity(static_cast<ListView::Gravity>(d->getIntValue_json(options, "gravity", 3)));
     listView->setItemsMargin(d->getFloatValue_json(options, "itemMargin"));
 }

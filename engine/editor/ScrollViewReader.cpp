@@ -52,7 +52,7 @@ void ScrollViewReader::setPropsFromJsonDictionary(kite::ui::Widget* widget, cons
     scrollView->setInnerContainerSize(
         Size(d->getFloatValue_json(options, "innerWidth", 200), d->getFloatValue_json(options, "innerHeight", 200)));
     scrollView->setDirection(
-        static_cast<ScrollView::Direction>(static_cast<int>(d->getFloatValue_json(options, "direction", 1.0f))));
+        static_cast<ScrollView::Direction>(truncateToInt(d->getFloatValue_json(options, "direction", 1.0f))));
     scrollView->setBounceEnabled(d->getBooleanValue_json(options, "bounceEnable"));
     setColorPropsFromJsonDictionary(widget, options);
 }

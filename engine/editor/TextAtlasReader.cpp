@@ -110,7 +110,7 @@ void TextAtlasReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, s
     }
 
     if (hasCharMap && type == 0 && !file.empty() && hasStart)
-        atlas->setProperty(text, file, static_cast<int>(itemWidth), static_cast<int>(itemHeight), start);
+        atlas->setProperty(text, file, truncateToInt(itemWidth), truncateToInt(itemHeight), start);
     endSetBasicProperties(widget);
 }
 
