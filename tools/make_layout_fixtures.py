@@ -36,6 +36,7 @@ containers.json / containers.csb hold the container widgets' options, keyed by c
 list_vertical.xml / list_horizontal.xml  a list view's direction and alignment texts
 panel_scale9.xml    nine-slice on, with its own size, insets, colours and a missing image
 panel_size.xml      a "Size" element without "Scale9Enable"
+panel_frame.xml     a background image that is a sprite frame of the sheet ui.plist
 sheet.plist, sheet.png  a sprite sheet whose frames are never cached (plistlib; a 1 x 1 PNG)
 
 atlas.json / atlas.csb hold text atlas options, keyed by case name (char map digits.png, 240 x 32):
@@ -293,6 +294,8 @@ def main():
                ("ColorVector", {"ScaleX": 0.25, "ScaleY": 0.75}),
                ("FileData", {"Type": "Normal", "Path": "bg.png", "Plist": ""})])
     write_xml("panel_size.xml", "ObjectData", {"Name": "panel"}, [("Size", {"X": 50, "Y": 40})])
+    write_xml("panel_frame.xml", "ObjectData", {"Name": "panel"},
+              [("FileData", {"Type": "PlistSubImage", "Path": "bg.png", "Plist": "ui.plist"})])
     with open(os.path.join(OUT, "sheet.plist"), "wb") as f:
         plistlib.dump({"frames": {}, "metadata": {"format": 2, "textureFileName": "sheet.png"}}, f)
     with open(os.path.join(OUT, "sheet.png"), "wb") as f:

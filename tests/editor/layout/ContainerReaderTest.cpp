@@ -4,6 +4,7 @@
 
 #include "2d/Label.h"
 #include "base/ObjectFactory.h"
+#include "editor/FlatBuffersSerialize.h"
 #include "editor/LayoutReader.h"
 #include "editor/ListViewReader.h"
 #include "editor/PageViewReader.h"
@@ -362,6 +363,23 @@ TEST_F(GlContainerReaderTest, EachReaderIsRegisteredByName)
     EXPECT_EQ(factory->createObject("ScrollViewReader"), studio::ScrollViewReader::getInstance());
     EXPECT_EQ(factory->createObject("ListViewReader"), studio::ListViewReader::getInstance());
     EXPECT_EQ(factory->createObject("PageViewReader"), studio::PageViewReader::getInstance());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GlContainerReaderTest, XmlSpriteFrameImageJoinsTheConvertersSheets)
+{
+    auto* serializer = studio::FlatBuffersSerialize::getInstance();
+    const size_t before = serializer->textureList.size();
+    kite::test::ConvertedXml converted("panel_frame.xml", studio::LayoutReader::getInstance());
+    ASSERT_EQ(serializer->textureList.size(), before + 1);
+    serializer->textureList.pop_back();
+    const auto* options = reinterpret_cast<const nt::LayoutOptions*>(converted.table());
+    ASSERT_NE(options->backGroundImageData(), nullptr);
+    EXPECT_EQ(options->backGroundImageData()->resourceType(), 1);
+    EXPECT_EQ(options->backGroundImageData()->plistFile()->str(), "ui.plist");
 }
 
 } // namespace
