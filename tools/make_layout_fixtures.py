@@ -1,0 +1,339 @@
+#!/usr/bin/env python3
+"""Writes the UI layout test files to tests/fixtures/layout/.
+
+Each case is written in every form its reader reads, from one Python description:
+  <name>.json   the layout JSON text
+  <name>.csb    the same document in the editor's binary container (editor_container.py), where
+                every value is a text: numbers as written, booleans "1" and "0"
+  <name>.bin    an options table of the node-tree schema, written by flatc from JSON
+                (engine/editor/WidgetOptions.fbs, which includes NodeTree.fbs)
+  <name>.xml    an editor XML "ObjectData" element
+
+The writers at the top (write_json, write_container, write_options_table, write_xml) take a plain
+tree and a file name, so each new case is one description and a few calls.
+
+widgets.json / widgets.csb hold one options object per test case, keyed by case name:
+  full        every common key, with a linear layout parameter
+  touch_text  "touchAble" as the text "true" (a flag is on only for the literal true or "1")
+  bare        no keys at all
+  no_width    a position only: no size, percents or adapt-screen
+  empty_name  "name" empty
+  relative    a relative layout parameter; linear and none give the other types
+  linear_none a layout parameter of type 0, with margins that must not be read
+  adapt       "adaptScreen" on, with a width and height that it overrides
+  anchor_x    "anchorPointX" alone
+  resources   image resource objects: local, sprite frame, other type, short and missing paths
+widget_full.bin / .xml        the "full" case as an options table and as editor XML
+widget_bare.bin               an options table with no fields at all
+widget_visible.xml            "Visible" False without "VisibleForFrame"
+
+containers.json / containers.csb hold the container widgets' options, keyed by case name:
+  panel       every background key, a local background image (sheet.png) and a layout type
+  scroll      the panel's keys with an inner size, "direction" 1.9 and bounce
+  list        a list view's direction, gravity and item margin
+  bare        no keys: each class's own defaults
+  image_short a background image node holding only its path (no type)
+list_vertical.xml / list_horizontal.xml  a list view's direction and alignment texts
+panel_scale9.xml    nine-slice on, with its own size, insets, colours and a missing image
+panel_size.xml      a "Size" element without "Scale9Enable"
+panel_frame.xml     a background image that is a sprite frame of the sheet ui.plist
+sheet.plist, sheet.png  a sprite sheet whose frames are never cached (plistlib; a 1 x 1 PNG)
+
+atlas.json / atlas.csb hold text atlas options, keyed by case name (char map digits.png, 240 x 32):
+  defaults    a char map and start character only
+  no_cells    a text without cell sizes
+  fraction    "itemWidth" 20.9
+  sprite_type a char map of resource type 1
+  no_path     a char map without "path"
+  no_start    no "startCharMap"
+atlas.xml / atlas_bare.xml      a text atlas element, and one without text and cell sizes
+atlas_missing.bin               an options table whose char map file does not exist
+atlas_no_resource.bin           an options table without a char map table
+
+bmfont.json / bmfont.csb hold bitmap-font label options (the font is tests/fixtures/fonts/boxes.fnt):
+  font, bare, sprite_type (resource type 1), no_path
+bmfont_<case>.bin   options tables: found, missing (no such file), frame (type 1), broken (a file
+                    that is no font), no_file (no font table)
+bmfont.xml          a bitmap-font label element without "LabelText", its file of type "MarkedSubImage"
+
+text.json / text.csb hold text label options, keyed by case name: bare, area_width (a width alone),
+  full (every key; "fontName" DejaVuSans.ttf, which the tests find in the system's DejaVu folder),
+  system_font (a name that is no file)
+text_missing_font.bin  an options table whose font file does not exist
+text_colour.bin        an options table with an editor colour and no area size
+text_custom.bin        an options table with its own size
+text.xml               a text element: "HT_Right", an unknown vertical type, no outline colour
+
+textfield.json / textfield.csb hold text field options, keyed by case name: bare, full (every key,
+  "fontName" DejaVuSans.ttf as for text), max_off (a length with the limit off), touch_width (a
+  touch width alone)
+textfield_sized.bin    an options table with an editor size, no custom size and a missing font
+textfield.xml          a text field element without attributes
+
+Run from anywhere: python3 tools/make_layout_fixtures.py (needs flatc from flatbuffers-compiler).
+"""
+import json
+import os
+import plistlib
+import struct
+import zlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+sys.dont_write_bytecode = True  # keep tools/ free of caches
+import editor_container  # noqa: E402
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+OUT = os.path.join(ROOT, "tests", "fixtures", "layout")
+OPTIONS_SCHEMA = os.path.join(ROOT, "engine", "editor", "WidgetOptions.fbs")
+
+
+def write_json(name, doc):
+    with open(os.path.join(OUT, name), "w") as f:
+        json.dump(doc, f, indent=1, sort_keys=False)
+        f.write("\n")
+
+
+def write_container(name, doc, compress=False):
+    with open(os.path.join(OUT, name), "wb") as f:
+        f.write(editor_container.encode(doc, compress))
+
+
+def write_options_table(name, root_type, doc):
+    """An options table of root_type (such as "WidgetOptions") as flatc builds it from doc."""
+    with tempfile.TemporaryDirectory() as work:
+        stem = os.path.splitext(name)[0]
+        source = os.path.join(work, stem + ".json")
+        with open(source, "w") as f:
+            json.dump(doc, f)
+        subprocess.run(["flatc", "--no-warnings", "-b", "--root-type", "kite.nodetree." + root_type,
+                        "-o", work, OPTIONS_SCHEMA, source], check=True)
+        shutil.copyfile(os.path.join(work, stem + ".bin"), os.path.join(OUT, name))
+
+
+def write_xml(name, tag, attributes, children=()):
+    """An editor XML element: attributes a dict of texts, children (tag, attributes) pairs."""
+    element = ET.Element(tag, {k: str(v) for k, v in attributes.items()})
+    for child_tag, child_attributes in children:
+        ET.SubElement(element, child_tag, {k: str(v) for k, v in child_attributes.items()})
+    ET.indent(element)
+    with open(os.path.join(OUT, name), "w") as f:
+        f.write(ET.tostring(element, encoding="unicode") + "\n")
+
+
+FULL = {
+    "ignoreSize": False, "sizeType": 0, "positionType": 0,
+    "sizePercentX": 0.5, "sizePercentY": 0.25, "positionPercentX": 0.1, "positionPercentY": 0.2,
+    "width": 120, "height": 40, "tag": 7, "actiontag": 11, "touchAble": True, "name": "panel",
+    "x": 30, "y": 50, "scaleX": 2, "scaleY": 0.5, "rotation": 45, "visible": False, "ZOrder": 3,
+    "layoutParameter": {"type": 1, "gravity": 2, "marginLeft": 1, "marginTop": 2, "marginRight": 3,
+                        "marginDown": 4},
+    "opacity": 128, "colorR": 10, "colorG": 20, "colorB": 30,
+    "anchorPointX": 0.25, "anchorPointY": 0.75, "flipX": True, "flipY": False,
+}
+
+WIDGETS = {
+    "full": FULL,
+    "touch_text": {"touchAble": "true", "name": "t"},
+    "bare": {},
+    "no_width": {"x": 5, "y": 6, "name": "second"},
+    "empty_name": {"name": ""},
+    "relative": {"layoutParameter": {"type": 2, "relativeName": "me", "relativeToName": "other", "align": 9,
+                                     "marginLeft": 5, "marginTop": 6, "marginRight": 7, "marginDown": 8}},
+    "linear_none": {"layoutParameter": {"type": 0, "gravity": 2, "marginLeft": 5}},
+    "adapt": {"adaptScreen": True, "width": 10, "height": 10},
+    "anchor_x": {"anchorPointX": 1},
+    "resources": {
+        "local": {"path": "bg.png", "resourceType": 0},
+        "frame": {"path": "frame.png", "resourceType": 1},
+        "other": {"path": "odd.png", "resourceType": 2},
+        "short": {"path": "ab", "resourceType": 0},
+        "three": {"path": "abc", "resourceType": 0},
+        "nopath": {"resourceType": 0},
+    },
+}
+
+FULL_TABLE = {
+    "name": "panel", "actionTag": 11, "rotationSkew": {"x": 45, "y": 45}, "zOrder": 3, "visible": False,
+    "alpha": 128, "tag": 7, "position": {"x": 30, "y": 50}, "scale": {"x": 2, "y": 0.5},
+    "anchorPoint": {"x": 0.25, "y": 0.75}, "color": {"a": 255, "r": 10, "g": 20, "b": 30},
+    "size": {"width": 120, "height": 40}, "flipX": True, "flipY": False, "ignoreSize": True, "touchEnabled": True,
+    "customProperty": "{\"hp\":3}", "callBackType": "Click", "callBackName": "onPanel",
+    "layoutComponent": {"positionPercentXEnabled": True, "positionPercentX": 0.1, "positionPercentY": 0.2,
+                        "percentWidth": 0.5, "percentHeight": 0.25,
+                        "horizontalEdge": "BothEdge", "verticalEdge": "TopEdge",
+                        "leftMargin": 1, "rightMargin": 3, "topMargin": 2, "bottomMargin": 4},
+}
+
+FULL_XML = {
+    "Name": "panel", "ActionTag": 11, "Tag": 7, "ZOrder": 3, "Alpha": 128, "VisibleForFrame": "False",
+    "Visible": "True", "Rotation": 90, "RotationSkewX": 45, "RotationSkewY": 45, "FlipX": "True",
+    "FlipY": "False", "TouchEnable": "True", "UserData": "{\"hp\":3}", "CallBackType": "Click",
+    "CallBackName": "onPanel", "FrameEvent": "hit", "PositionPercentXEnabled": "True",
+    "HorizontalEdge": "BothEdge", "VerticalEdge": "TopEdge",
+    "LeftMargin": 1, "RightMargin": 3, "TopMargin": 2, "BottomMargin": 4,
+}
+FULL_XML_CHILDREN = [
+    ("Size", {"X": 120, "Y": 40}),
+    ("Position", {"X": 30, "Y": 50}),
+    ("Scale", {"ScaleX": 2, "ScaleY": 0.5}),
+    ("AnchorPoint", {"ScaleX": 0.25, "ScaleY": 0.75}),
+    ("CColor", {"A": 255, "R": 10, "G": 20, "B": 30}),
+    ("PrePosition", {"X": 0.1, "Y": 0.2}),
+    ("PreSize", {"X": 0.5, "Y": 0.25}),
+]
+
+
+PANEL = {
+    "width": 100, "height": 80, "clipAble": True, "backGroundScale9Enable": False,
+    "bgColorR": 10, "bgColorG": 20, "bgColorB": 30,
+    "bgStartColorR": 1, "bgStartColorG": 2, "bgStartColorB": 3,
+    "bgEndColorR": 4, "bgEndColorG": 5, "bgEndColorB": 6,
+    "vectorX": 0.5, "vectorY": 1, "bgColorOpacity": 77, "colorType": 2, "layoutType": 1,
+    "backGroundImageData": {"path": "sheet.png", "plistFile": "", "resourceType": 0},
+    "colorR": 200, "colorG": 100, "colorB": 50, "opacity": 99,
+}
+
+CONTAINERS = {
+    "panel": PANEL,
+    "scroll": dict(PANEL, innerWidth=300, innerHeight=400, direction=1.9, bounceEnable=True),
+    "list": dict(PANEL, innerWidth=300, innerHeight=400, direction=1, gravity=2, itemMargin=12),
+    "bare": {},
+    "image_short": {"backGroundImageData": {"path": "sheet.png"}},
+}
+
+
+def blank_png(width, height):
+    """An opaque white RGBA PNG."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    rows = (b"\x00" + b"\xff" * (4 * width)) * height
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+CHAR_MAP = {"path": "digits.png", "plistFile": "", "resourceType": 0}
+ATLAS = {
+    "defaults": {"charMapFileData": CHAR_MAP, "startCharMap": "0"},
+    "no_cells": {"charMapFileData": CHAR_MAP, "stringValue": "123", "startCharMap": "0"},
+    "fraction": {"charMapFileData": CHAR_MAP, "stringValue": "12", "itemWidth": 20.9, "itemHeight": 32,
+                 "startCharMap": "0"},
+    "sprite_type": {"charMapFileData": dict(CHAR_MAP, resourceType=1), "stringValue": "12", "itemWidth": 24,
+                    "itemHeight": 32, "startCharMap": "0"},
+    "no_path": {"charMapFileData": {"resourceType": 0}, "stringValue": "12", "itemWidth": 24, "itemHeight": 32,
+                "startCharMap": "0"},
+    "no_start": {"charMapFileData": CHAR_MAP, "stringValue": "12", "itemWidth": 24, "itemHeight": 32},
+}
+
+
+FONT = {"path": "boxes.fnt", "plistFile": "", "resourceType": 0}
+BMFONT = {
+    "font": {"fileNameData": FONT, "text": "AB"},
+    "bare": {},
+    "sprite_type": {"fileNameData": dict(FONT, resourceType=1), "text": "AB"},
+    "no_path": {"fileNameData": {"resourceType": 0}, "text": "AB"},
+}
+BMFONT_TABLES = {
+    "found": {"fileNameData": {"path": "boxes.fnt"}, "text": "ABC"},
+    "missing": {"fileNameData": {"path": "nothere.fnt"}, "text": "A"},
+    "frame": {"fileNameData": {"path": "boxes.fnt", "resourceType": 1}, "text": "A"},
+    "broken": {"fileNameData": {"path": "sheet.plist"}, "text": "A"},
+    "no_file": {"text": "A"},
+}
+
+
+TEXT = {
+    "bare": {},
+    "area_width": {"text": "hi", "areaWidth": 100},
+    "full": {"text": "Hello", "fontSize": 30, "fontName": "DejaVuSans.ttf", "areaWidth": 100, "areaHeight": 50,
+             "hAlignment": 2, "vAlignment": 1, "touchScaleEnable": True},
+    "system_font": {"fontName": "NoSuchFont"},
+}
+TEXT_TABLES = {
+    "missing_font": {"fontResource": {"path": "nothere.ttf"}, "fontName": "Arial", "fontSize": 12, "text": "x"},
+    "colour": {"widgetOptions": {"color": {"a": 255, "r": 10, "g": 20, "b": 30}}, "text": "x", "fontSize": 12},
+    "custom": {"widgetOptions": {"size": {"width": 80, "height": 30}}, "text": "x", "fontSize": 12,
+               "isCustomSize": True},
+}
+
+
+TEXT_FIELD = {
+    "bare": {},
+    "full": {"placeHolder": "name?", "text": "bob", "fontSize": 18, "fontName": "DejaVuSans.ttf",
+             "touchSizeWidth": 50, "touchSizeHeight": 20, "maxLengthEnable": True, "maxLength": 5,
+             "passwordEnable": True, "passwordStyleText": "#"},
+    "max_off": {"maxLengthEnable": False, "maxLength": 3},
+    "touch_width": {"touchSizeWidth": 50},
+}
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    write_json("widgets.json", WIDGETS)
+    write_container("widgets.csb", WIDGETS)
+    write_options_table("widget_full.bin", "WidgetOptions", FULL_TABLE)
+    write_options_table("widget_bare.bin", "WidgetOptions", {})
+    write_xml("widget_full.xml", "ObjectData", FULL_XML, FULL_XML_CHILDREN)
+    write_xml("widget_visible.xml", "ObjectData", {"Name": "v", "Visible": "False"})
+
+    write_json("containers.json", CONTAINERS)
+    write_container("containers.csb", CONTAINERS)
+    write_xml("list_vertical.xml", "ObjectData",
+              {"Name": "list", "DirectionType": "Vertical", "HorizontalType": "Align_Right", "ItemMargin": 7,
+               "IsBounceEnabled": "True"},
+              [("Size", {"X": 90, "Y": 60}), ("InnerNodeSize", {"Width": 90, "Height": 500})])
+    write_xml("list_horizontal.xml", "ObjectData", {"Name": "list", "DirectionType": "Horizontal"},
+              [("Size", {"X": 90, "Y": 60})])
+    write_xml("panel_scale9.xml", "ObjectData",
+              {"Name": "panel", "ClipAble": "True", "ComboBoxIndex": 1, "BackColorAlpha": 66, "Scale9Enable": "True",
+               "Scale9OriginX": 2, "Scale9OriginY": 3, "Scale9Width": 4, "Scale9Height": 5},
+              [("Size", {"X": 50, "Y": 40}), ("SingleColor", {"A": 255, "R": 9, "G": 8, "B": 7}),
+               ("ColorVector", {"ScaleX": 0.25, "ScaleY": 0.75}),
+               ("FileData", {"Type": "Normal", "Path": "bg.png", "Plist": ""})])
+    write_xml("panel_size.xml", "ObjectData", {"Name": "panel"}, [("Size", {"X": 50, "Y": 40})])
+    write_xml("panel_frame.xml", "ObjectData", {"Name": "panel"},
+              [("FileData", {"Type": "PlistSubImage", "Path": "bg.png", "Plist": "ui.plist"})])
+    with open(os.path.join(OUT, "sheet.plist"), "wb") as f:
+        plistlib.dump({"frames": {}, "metadata": {"format": 2, "textureFileName": "sheet.png"}}, f)
+    with open(os.path.join(OUT, "sheet.png"), "wb") as f:
+        f.write(blank_png(1, 1))
+
+    with open(os.path.join(OUT, "digits.png"), "wb") as f:
+        f.write(blank_png(240, 32))
+    write_json("atlas.json", ATLAS)
+    write_container("atlas.csb", ATLAS)
+    write_xml("atlas.xml", "ObjectData",
+              {"Name": "score", "LabelText": "42", "CharWidth": 24, "CharHeight": 32, "StartChar": "0"},
+              [("Size", {"X": 300, "Y": 300}),
+               ("LabelAtlasFileImage_CNB", {"Type": "PlistSubImage", "Path": "digits.png", "Plist": "x.plist"})])
+    write_xml("atlas_bare.xml", "ObjectData", {"Name": "bare"})
+    write_options_table("atlas_missing.bin", "TextAtlasOptions",
+                        {"charMapFileData": {"path": "nothere.png"}, "stringValue": "1", "startCharMap": "0",
+                         "itemWidth": 24, "itemHeight": 32})
+    write_options_table("atlas_no_resource.bin", "TextAtlasOptions", {"stringValue": "1", "startCharMap": "0"})
+
+    write_json("bmfont.json", BMFONT)
+    write_container("bmfont.csb", BMFONT)
+    for name, table in BMFONT_TABLES.items():
+        write_options_table("bmfont_%s.bin" % name, "TextBMFontOptions", table)
+    write_json("text.json", TEXT)
+    write_container("text.csb", TEXT)
+    for name, table in TEXT_TABLES.items():
+        write_options_table("text_%s.bin" % name, "TextOptions", table)
+    write_xml("text.xml", "ObjectData",
+              {"Name": "t", "HorizontalAlignmentType": "HT_Right", "VerticalAlignmentType": "VT_Sideways"})
+    write_json("textfield.json", TEXT_FIELD)
+    write_container("textfield.csb", TEXT_FIELD)
+    write_options_table("textfield_sized.bin", "TextFieldOptions",
+                        {"widgetOptions": {"size": {"width": 120, "height": 30}}, "fontResource": {"path": "nothere.ttf"},
+                         "text": "x", "fontSize": 12, "isCustomSize": False})
+    write_xml("textfield.xml", "ObjectData", {})
+    write_xml("bmfont.xml", "ObjectData", {"Name": "fnt"},
+              [("LabelBMFontFile_CNB", {"Type": "MarkedSubImage", "Path": "boxes.fnt", "Plist": "x.plist"})])
+
+
+if __name__ == "__main__":
+    main()
