@@ -413,8 +413,8 @@ TEST(LuaBindingsManifest, EqualsTheLiveClassTables)
     lua_close(L);
 }
 
-// The editor module holds the armature classes of the module table's kts list, no others; the two
-// players derive from a base that Lua never sees.
+// The editor module holds the armature and old action classes of the module table's kts list, no
+// others; the two players derive from a base that Lua never sees.
 TEST(LuaBindingsManifest, StudioClassesComeFromTheKtsList)
 {
     std::ifstream file(KITE_BINDINGS_MANIFEST);
@@ -512,7 +512,11 @@ TEST(LuaBindingsManifest, StudioClassesComeFromTheKtsList)
         EXPECT_TRUE(ktsList.count(shortName)) << luaName << " is not in the kts list";
         bound.insert(shortName);
     }
-    EXPECT_EQ(bound, armatureClasses);
+    // The old editor actions of UI layouts join them.
+    std::set<std::string> expected = armatureClasses;
+    expected.insert({"ActionManagerEx", "ActionObject", "ActionFrame", "ActionMoveFrame", "ActionScaleFrame",
+                     "ActionRotationFrame", "ActionFadeFrame", "ActionTintFrame"});
+    EXPECT_EQ(bound, expected);
     for (const char* player : {"kts.ArmatureAnimation", "kts.Tween"})
         EXPECT_STREQ(classes[player]["base"].GetString(), "kts.ProcessBase") << player;
     EXPECT_FALSE(classes.HasMember("kts.ProcessBase"));
