@@ -22,6 +22,10 @@
 #include "ui/PageView.h"
 #include "ui/ScrollView.h"
 #include "ui/Slider.h"
+#include "ui/Text.h"
+#include "ui/TextAtlas.h"
+#include "ui/TextBMFont.h"
+#include "ui/TextField.h"
 
 using namespace kite;
 using namespace kite::ui;
@@ -77,7 +81,9 @@ GUIReader::GUIReader()
         {"ImageView", &ImageView::createInstance},   {"LoadingBar", &LoadingBar::createInstance},
         {"Slider", &Slider::createInstance},         {"Layout", &Layout::createInstance},
         {"ListView", &ListView::createInstance},     {"PageView", &PageView::createInstance},
-        {"ScrollView", &ScrollView::createInstance},
+        {"ScrollView", &ScrollView::createInstance}, {"Text", &Text::createInstance},
+        {"TextAtlas", &TextAtlas::createInstance},   {"TextBMFont", &TextBMFont::createInstance},
+        {"TextField", &TextField::createInstance},
     };
     for (const auto& info : widgets)
         factory->registerType(info);

@@ -14,6 +14,10 @@
 #include "ui/PageView.h"
 #include "ui/ScrollView.h"
 #include "ui/Slider.h"
+#include "ui/Text.h"
+#include "ui/TextAtlas.h"
+#include "ui/TextBMFont.h"
+#include "ui/TextField.h"
 
 using namespace kite;
 using namespace kite::ui;
@@ -51,10 +55,18 @@ std::string WidgetPropertiesReader::getWidgetReaderClassName(Widget* widget)
         return "CheckBoxReader";
     if (dynamic_cast<ImageView*>(widget))
         return "ImageViewReader";
+    if (dynamic_cast<TextAtlas*>(widget))
+        return "TextAtlasReader";
+    if (dynamic_cast<TextBMFont*>(widget))
+        return "TextBMFontReader";
+    if (dynamic_cast<Text*>(widget))
+        return "TextReader";
     if (dynamic_cast<LoadingBar*>(widget))
         return "LoadingBarReader";
     if (dynamic_cast<Slider*>(widget))
         return "SliderReader";
+    if (dynamic_cast<TextField*>(widget))
+        return "TextFieldReader";
     if (dynamic_cast<ListView*>(widget))
         return "ListViewReader";
     if (dynamic_cast<PageView*>(widget))

@@ -4,6 +4,7 @@
 
 #include "2d/SpriteFrameCache.h"
 #include "editor/DictionaryHelper.h"
+#include "runtime/Director.h"
 #include "ui/Button.h"
 #include "ui/CheckBox.h"
 #include "ui/ImageView.h"
@@ -12,6 +13,10 @@
 #include "ui/LoadingBar.h"
 #include "ui/ScrollView.h"
 #include "ui/Slider.h"
+#include "ui/Text.h"
+#include "ui/TextAtlas.h"
+#include "ui/TextBMFont.h"
+#include "ui/TextField.h"
 
 using namespace kite;
 using namespace kite::ui;
@@ -59,6 +64,17 @@ uint8_t byteOf(const rapidjson::Value& options, const char* key, int def)
 Widget::TextureResType resType(bool merged)
 {
     return merged ? Widget::TextureResType::PLIST : Widget::TextureResType::LOCAL;
+}
+
+// Alignments outside the three known values read as the first.
+TextHAlignment hAlignment(int value)
+{
+    return value >= 0 && value <= 2 ? static_cast<TextHAlignment>(value) : TextHAlignment::LEFT;
+}
+
+TextVAlignment vAlignment(int value)
+{
+    return value >= 0 && value <= 2 ? static_cast<TextVAlignment>(value) : TextVAlignment::TOP;
 }
 
 Rect capInsets(const rapidjson::Value& options)
@@ -109,6 +125,18 @@ Widget* WidgetPropertiesReader0250::widgetFromJsonDictionary(const rapidjson::Va
     } else if (className == "CheckBox") {
         widget = CheckBox::create();
         setPropsForCheckBoxFromJsonDictionary(widget, options);
+    } else if (className == "Label" || className == "TextArea") {
+        widget = Text::create();
+        setPropsForLabelFromJsonDictionary(widget, options);
+    } else if (className == "LabelAtlas") {
+        widget = TextAtlas::create();
+        setPropsForLabelAtlasFromJsonDictionary(widget, options);
+    } else if (className == "LabelBMFont") {
+        widget = TextBMFont::create();
+        setPropsForLabelBMFontFromJsonDictionary(widget, options);
+    } else if (className == "TextField") {
+        widget = TextField::create();
+        setPropsForTextFieldFromJsonDictionary(widget, options);
     } else if (className == "LoadingBar") {
         widget = LoadingBar::create();
         setPropsForLoadingBarFromJsonDictionary(widget, options);
@@ -250,6 +278,80 @@ void WidgetPropertiesReader0250::setPropsForImageViewFromJsonDictionary(Widget* 
             imageView->setContentSize(Size(floatOf(options, "scale9Width"), floatOf(options, "scale9Height")));
         imageView->setCapInsets(capInsets(options));
     }
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void WidgetPropertiesReader0250::setPropsForLabelFromJsonDictionary(Widget* widget, const rapidjson::Value& options)
+{
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    auto* text = static_cast<Text*>(widget);
+    text->setTouchScaleChangeEnabled(boolOf(options, "touchScaleEnable"));
+    text->setString(stringOf(options, "text"));
+    if (has(options, "fontSize"))
+        text->setFontSize(intOf(options, "fontSize"));
+    if (has(options, "fontName"))
+        text->setFontName(stringOf(options, "fontName"));
+    if (has(options, "areaWidth") && has(options, "areaHeight"))
+        text->setTextAreaSize(Size(floatOf(options, "areaWidth"), floatOf(options, "areaHeight")));
+    if (has(options, "hAlignment"))
+        text->setTextHorizontalAlignment(hAlignment(intOf(options, "hAlignment")));
+    if (has(options, "vAlignment"))
+        text->setTextVerticalAlignment(vAlignment(intOf(options, "vAlignment")));
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void WidgetPropertiesReader0250::setPropsForLabelAtlasFromJsonDictionary(Widget* widget,
+                                                                         const rapidjson::Value& options)
+{
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    const bool complete = has(options, "stringValue") && has(options, "charMapFile") && has(options, "itemWidth") &&
+                          has(options, "itemHeight") && has(options, "startCharMap");
+    const std::string charMap = stringOf(options, "charMapFile");
+    if (complete && !charMap.empty()) {
+        // Cell sizes are stored in pixels of the editor's content scale.
+        float scale = Director::getInstance()->getContentScaleFactor();
+        if (!(scale > 0))
+            scale = 1;
+        static_cast<TextAtlas*>(widget)->setProperty(
+            stringOf(options, "stringValue"), _filePath + charMap,
+            static_cast<int>(static_cast<float>(intOf(options, "itemWidth")) / scale),
+            static_cast<int>(static_cast<float>(intOf(options, "itemHeight")) / scale),
+            stringOf(options, "startCharMap"));
+    }
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void WidgetPropertiesReader0250::setPropsForLabelBMFontFromJsonDictionary(Widget* widget,
+                                                                          const rapidjson::Value& options)
+{
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    auto* label = static_cast<TextBMFont*>(widget);
+    label->setFntFile(_filePath + stringOf(options, "fileName"));
+    label->setString(stringOf(options, "text"));
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void WidgetPropertiesReader0250::setPropsForTextFieldFromJsonDictionary(Widget* widget, const rapidjson::Value& options)
+{
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    auto* field = static_cast<TextField*>(widget);
+    if (has(options, "placeHolder"))
+        field->setPlaceHolder(stringOf(options, "placeHolder"));
+    field->setString(stringOf(options, "text"));
+    if (has(options, "fontSize"))
+        field->setFontSize(intOf(options, "fontSize"));
+    if (has(options, "fontName"))
+        field->setFontName(stringOf(options, "fontName"));
+    if (has(options, "touchSizeWidth") && has(options, "touchSizeHeight"))
+        field->setTouchSize(Size(floatOf(options, "touchSizeWidth"), floatOf(options, "touchSizeHeight")));
+    const bool maxLengthEnabled = boolOf(options, "maxLengthEnable");
+    field->setMaxLengthEnabled(maxLengthEnabled);
+    if (maxLengthEnabled)
+        field->setMaxLength(intOf(options, "maxLength"));
+    const bool passwordEnabled = boolOf(options, "passwordEnable");
+    field->setPasswordEnabled(passwordEnabled);
+    if (passwordEnabled)
+        field->setPasswordStyleText(stringOf(options, "passwordStyleText").c_str());
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }
 

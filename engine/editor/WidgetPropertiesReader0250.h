@@ -27,8 +27,12 @@ public:
     virtual void setPropsForButtonFromJsonDictionary(kite::ui::Widget* widget, const rapidjson::Value& options);
     virtual void setPropsForCheckBoxFromJsonDictionary(kite::ui::Widget* widget, const rapidjson::Value& options);
     virtual void setPropsForImageViewFromJsonDictionary(kite::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void setPropsForLabelFromJsonDictionary(kite::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void setPropsForLabelAtlasFromJsonDictionary(kite::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void setPropsForLabelBMFontFromJsonDictionary(kite::ui::Widget* widget, const rapidjson::Value& options);
     virtual void setPropsForLoadingBarFromJsonDictionary(kite::ui::Widget* widget, const rapidjson::Value& options);
     virtual void setPropsForSliderFromJsonDictionary(kite::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void setPropsForTextFieldFromJsonDictionary(kite::ui::Widget* widget, const rapidjson::Value& options);
     virtual void setPropsForLayoutFromJsonDictionary(kite::ui::Widget* widget, const rapidjson::Value& options);
     virtual void setPropsForScrollViewFromJsonDictionary(kite::ui::Widget* widget, const rapidjson::Value& options);
 
