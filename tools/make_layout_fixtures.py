@@ -1,13 +1,33 @@
 #!/usr/bin/env python3
-"""Writes the UI layout test files to tests/fixtures/layout/, each layout as JSON and, where the
-container form applies, in the editor's binary container (tools/editor_container.py).
+"""Writes the UI layout test files to tests/fixtures/layout/.
 
-Layouts are plain Python trees built with layout() and widget(); write_layout() stores one in both
-forms. Member order is kept, so a layout can put "designWidth" after "widgetTree" on purpose.
-The container names its sheets as written, JSON ones relative to the file's folder: layout()
-takes both spellings.
+Each case is written in every form its reader reads, from one Python description:
+  <name>.json   the layout JSON text
+  <name>.csb    the same document in the editor's binary container (editor_container.py), where
+                every value is a text: numbers as written, booleans "1" and "0"
+  <name>.bin    an options table of the node-tree schema, written by flatc from JSON
+                (engine/editor/WidgetOptions.fbs, which includes NodeTree.fbs)
+  <name>.xml    an editor XML "ObjectData" element
 
-Files:
+The writers at the top (write_json, write_container, write_options_table, write_xml) take a plain
+tree and a file name, so each new case is one description and a few calls.
+
+widgets.json / widgets.csb hold one options object per test case, keyed by case name:
+  full        every common key, with a linear layout parameter
+  touch_text  "touchAble" as the text "true" (a flag is on only for the literal true or "1")
+  bare        no keys at all
+  no_width    a position only: no size, percents or adapt-screen
+  empty_name  "name" empty
+  relative    a relative layout parameter; linear and none give the other types
+  linear_none a layout parameter of type 0, with margins that must not be read
+  adapt       "adaptScreen" on, with a width and height that it overrides
+  anchor_x    "anchorPointX" alone
+  resources   image resource objects: local, sprite frame, other type, short and missing paths
+widget_full.bin / .xml        the "full" case as an options table and as editor XML
+widget_bare.bin               an options table with no fields at all
+widget_visible.xml            "Visible" False without "VisibleForFrame"
+
+Reader layouts (write_layout: <stem>.json and <stem>.csb; layout() and widget() build them):
   ui/bag.png, ui/bag.plist   a 16x16 sheet with one frame, bag_item.png (red 8x8 at 0,0)
   ui/panel.json|.csb         version 0.2.5.0, design size 480x320, the sheet above, a root
                              ProbePanel (anchor 0.5, 0.5, 200x100) with a percent child (0.5, 0.5)
@@ -21,24 +41,31 @@ Files:
 
 The Probe* classes are registered by the tests themselves.
 
-Run from anywhere: python3 tools/make_layout_fixtures.py
+Run from anywhere: python3 tools/make_layout_fixtures.py (needs flatc from flatbuffers-compiler).
 """
 import json
 import os
 import plistlib
+import shutil
+import subprocess
 import sys
+import tempfile
+import xml.etree.ElementTree as ET
 
 sys.dont_write_bytecode = True  # keep tools/ free of caches
 import editor_container  # noqa: E402
 from make_demo_sheet import png  # noqa: E402
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures", "layout")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+OUT = os.path.join(ROOT, "tests", "fixtures", "layout")
+OPTIONS_SCHEMA = os.path.join(ROOT, "engine", "editor", "WidgetOptions.fbs")
 
 RED = (255, 0, 0, 255)
 CLEAR = (0, 0, 0, 0)
 
 
 def out_path(name):
+    """The fixture path of name, with its folders made."""
     path = os.path.join(OUT, name)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     return path
@@ -49,12 +76,14 @@ def write_bytes(name, data):
         f.write(data)
 
 
-def write_json(name, document):
-    write_bytes(name, json.dumps(document, indent=1).encode() + b"\n")
+def write_json(name, doc):
+    with open(out_path(name), "w") as f:
+        json.dump(doc, f, indent=1, sort_keys=False)
+        f.write("\n")
 
 
-def write_container(name, document):
-    write_bytes(name, editor_container.encode(document))
+def write_container(name, doc, compress=False):
+    write_bytes(name, editor_container.encode(doc, compress))
 
 
 def write_layout(stem, json_document, container_document=None):
@@ -64,6 +93,7 @@ def write_layout(stem, json_document, container_document=None):
 
 
 def widget(classname, options=None, children=None, **extra):
+    """A layout widget node; children may be any value, to write malformed trees too."""
     node = {"classname": classname, "options": dict(options or {})}
     if children is not None:
         node["children"] = children
@@ -72,7 +102,8 @@ def widget(classname, options=None, children=None, **extra):
 
 
 def layout(tree, version="0.2.5.0", design=(480, 320), textures=None, animation=None):
-    """A layout root in the usual member order: version, textures, design size, tree, animation."""
+    """A layout root in the usual member order: version, textures, design size, tree, animation.
+    A member given as None is left out."""
     root = {}
     if version is not None:
         root["version"] = version
@@ -85,6 +116,91 @@ def layout(tree, version="0.2.5.0", design=(480, 320), textures=None, animation=
     if animation is not None:
         root["animation"] = animation
     return root
+
+
+def write_options_table(name, root_type, doc):
+    """An options table of root_type (such as "WidgetOptions") as flatc builds it from doc."""
+    with tempfile.TemporaryDirectory() as work:
+        stem = os.path.splitext(name)[0]
+        source = os.path.join(work, stem + ".json")
+        with open(source, "w") as f:
+            json.dump(doc, f)
+        subprocess.run(["flatc", "--no-warnings", "-b", "--root-type", "kite.nodetree." + root_type,
+                        "-o", work, OPTIONS_SCHEMA, source], check=True)
+        shutil.copyfile(os.path.join(work, stem + ".bin"), os.path.join(OUT, name))
+
+
+def write_xml(name, tag, attributes, children=()):
+    """An editor XML element: attributes a dict of texts, children (tag, attributes) pairs."""
+    element = ET.Element(tag, {k: str(v) for k, v in attributes.items()})
+    for child_tag, child_attributes in children:
+        ET.SubElement(element, child_tag, {k: str(v) for k, v in child_attributes.items()})
+    ET.indent(element)
+    with open(os.path.join(OUT, name), "w") as f:
+        f.write(ET.tostring(element, encoding="unicode") + "\n")
+
+
+FULL = {
+    "ignoreSize": False, "sizeType": 0, "positionType": 0,
+    "sizePercentX": 0.5, "sizePercentY": 0.25, "positionPercentX": 0.1, "positionPercentY": 0.2,
+    "width": 120, "height": 40, "tag": 7, "actiontag": 11, "touchAble": True, "name": "panel",
+    "x": 30, "y": 50, "scaleX": 2, "scaleY": 0.5, "rotation": 45, "visible": False, "ZOrder": 3,
+    "layoutParameter": {"type": 1, "gravity": 2, "marginLeft": 1, "marginTop": 2, "marginRight": 3,
+                        "marginDown": 4},
+    "opacity": 128, "colorR": 10, "colorG": 20, "colorB": 30,
+    "anchorPointX": 0.25, "anchorPointY": 0.75, "flipX": True, "flipY": False,
+}
+
+WIDGETS = {
+    "full": FULL,
+    "touch_text": {"touchAble": "true", "name": "t"},
+    "bare": {},
+    "no_width": {"x": 5, "y": 6, "name": "second"},
+    "empty_name": {"name": ""},
+    "relative": {"layoutParameter": {"type": 2, "relativeName": "me", "relativeToName": "other", "align": 9,
+                                     "marginLeft": 5, "marginTop": 6, "marginRight": 7, "marginDown": 8}},
+    "linear_none": {"layoutParameter": {"type": 0, "gravity": 2, "marginLeft": 5}},
+    "adapt": {"adaptScreen": True, "width": 10, "height": 10},
+    "anchor_x": {"anchorPointX": 1},
+    "resources": {
+        "local": {"path": "bg.png", "resourceType": 0},
+        "frame": {"path": "frame.png", "resourceType": 1},
+        "other": {"path": "odd.png", "resourceType": 2},
+        "short": {"path": "ab", "resourceType": 0},
+        "three": {"path": "abc", "resourceType": 0},
+        "nopath": {"resourceType": 0},
+    },
+}
+
+FULL_TABLE = {
+    "name": "panel", "actionTag": 11, "rotationSkew": {"x": 45, "y": 45}, "zOrder": 3, "visible": False,
+    "alpha": 128, "tag": 7, "position": {"x": 30, "y": 50}, "scale": {"x": 2, "y": 0.5},
+    "anchorPoint": {"x": 0.25, "y": 0.75}, "color": {"a": 255, "r": 10, "g": 20, "b": 30},
+    "size": {"width": 120, "height": 40}, "flipX": True, "flipY": False, "ignoreSize": True, "touchEnabled": True,
+    "customProperty": "{\"hp\":3}", "callBackType": "Click", "callBackName": "onPanel",
+    "layoutComponent": {"positionPercentXEnabled": True, "positionPercentX": 0.1, "positionPercentY": 0.2,
+                        "percentWidth": 0.5, "percentHeight": 0.25,
+                        "horizontalEdge": "BothEdge", "verticalEdge": "TopEdge",
+                        "leftMargin": 1, "rightMargin": 3, "topMargin": 2, "bottomMargin": 4},
+}
+
+FULL_XML = {
+    "Name": "panel", "ActionTag": 11, "Tag": 7, "ZOrder": 3, "Alpha": 128, "VisibleForFrame": "False",
+    "Visible": "True", "Rotation": 90, "RotationSkewX": 45, "RotationSkewY": 45, "FlipX": "True",
+    "FlipY": "False", "TouchEnable": "True", "UserData": "{\"hp\":3}", "CallBackType": "Click",
+    "CallBackName": "onPanel", "FrameEvent": "hit", "PositionPercentXEnabled": "True",
+    "HorizontalEdge": "BothEdge", "VerticalEdge": "TopEdge",
+    "LeftMargin": 1, "RightMargin": 3, "TopMargin": 2, "BottomMargin": 4,
+}
+FULL_XML_CHILDREN = [
+    ("Size", {"X": 120, "Y": 40}),
+    ("Position", {"X": 30, "Y": 50}),
+    ("Scale", {"ScaleX": 2, "ScaleY": 0.5}),
+    ("AnchorPoint", {"ScaleX": 0.25, "ScaleY": 0.75}),
+    ("CColor", {"A": 255, "R": 10, "G": 20, "B": 30}),
+    ("PrePosition", {"X": 0.1, "Y": 0.2}),
+    ("PreSize", {"X": 0.5, "Y": 0.25}),
+]
 
 
 def sheet_png(width, height, rects):
@@ -118,7 +234,7 @@ def panel_tree():
     ])
 
 
-def main():
+def reader_layouts():
     write_bytes("ui/bag.png", sheet_png(16, 16, [(0, 0, 8, 8, RED)]))
     write_sheet("ui/bag.plist", "bag.png", {"bag_item.png": (0, 0, 8, 8)})
 
@@ -142,6 +258,18 @@ def main():
     write_container("children_object.csb",
                     layout(widget("ProbePanel", {"name": "root"}, {"one": widget("ProbeWidget")})))
     write_layout("custom", layout(widget("ProbeCustom", {"name": "custom", "customProperty": '{"a":1}'})))
+
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    write_json("widgets.json", WIDGETS)
+    write_container("widgets.csb", WIDGETS)
+    write_options_table("widget_full.bin", "WidgetOptions", FULL_TABLE)
+    write_options_table("widget_bare.bin", "WidgetOptions", {})
+    write_xml("widget_full.xml", "ObjectData", FULL_XML, FULL_XML_CHILDREN)
+    write_xml("widget_visible.xml", "ObjectData", {"Name": "v", "Visible": "False"})
+    reader_layouts()
 
 
 if __name__ == "__main__":

@@ -11,14 +11,14 @@ namespace studio {
 class BinaryLoader;
 struct stExpBinNode;
 
-// What the layout reader calls on a widget's reader: the widget's "options" from a JSON layout, or
-// its "options" node from the binary container, where every value is a text.
+// What a UI layout reader asks of a widget class's reader: its properties from a layout's JSON
+// options or from its options node in the binary container.
 class WidgetReaderProtocol
 {
 public:
     virtual ~WidgetReaderProtocol() = default;
     virtual void setPropsFromJsonDictionary(kite::ui::Widget* widget, const rapidjson::Value& options) = 0;
-    virtual void setPropsFromBinary(kite::ui::Widget* widget, BinaryLoader* loader, stExpBinNode* optionsNode) = 0;
+    virtual void setPropsFromBinary(kite::ui::Widget* widget, BinaryLoader* loader, stExpBinNode* options) = 0;
 };
 
 } // namespace studio

@@ -413,7 +413,7 @@ TEST(LuaBindingsManifest, EqualsTheLiveClassTables)
     lua_close(L);
 }
 
-// The editor module holds the armature classes of the module table's kts list, no others; the two
+// The editor module holds the armature and timeline classes of the module table's kts list, no others; the two
 // players derive from a base that Lua never sees.
 TEST(LuaBindingsManifest, StudioClassesComeFromTheKtsList)
 {
@@ -502,6 +502,18 @@ TEST(LuaBindingsManifest, StudioClassesComeFromTheKtsList)
                                                    "SpriteDisplayData",
                                                    "TextureData",
                                                    "Tween"};
+    const std::set<std::string> timelineClasses = {"ActionTimeline",     "ActionTimelineCache",
+                                                   "ActionTimelineData", "ActionTimelineNode",
+                                                   "Timeline",           "Frame",
+                                                   "VisibleFrame",       "TextureFrame",
+                                                   "RotationFrame",      "SkewFrame",
+                                                   "RotationSkewFrame",  "PositionFrame",
+                                                   "ScaleFrame",         "AnchorPointFrame",
+                                                   "InnerActionFrame",   "ColorFrame",
+                                                   "AlphaFrame",         "EventFrame",
+                                                   "ZOrderFrame",        "BlendFuncFrame"};
+    std::set<std::string> expected = armatureClasses;
+    expected.insert(timelineClasses.begin(), timelineClasses.end());
     std::set<std::string> bound;
     const auto& classes = manifest["classes"];
     for (auto it = classes.MemberBegin(); it != classes.MemberEnd(); ++it) {
@@ -512,13 +524,23 @@ TEST(LuaBindingsManifest, StudioClassesComeFromTheKtsList)
         EXPECT_TRUE(ktsList.count(shortName)) << luaName << " is not in the kts list";
         bound.insert(shortName);
     }
-    EXPECT_EQ(bound, armatureClasses);
+    EXPECT_EQ(bound, expected);
     for (const char* player : {"kts.ArmatureAnimation", "kts.Tween"})
         EXPECT_STREQ(classes[player]["base"].GetString(), "kts.ProcessBase") << player;
     EXPECT_FALSE(classes.HasMember("kts.ProcessBase"));
     EXPECT_STREQ(classes["kts.Armature"]["base"].GetString(), "kt.Node");
     EXPECT_STREQ(classes["kts.BoneData"]["base"].GetString(), "kts.BaseData");
     EXPECT_STREQ(classes["kts.Skin"]["base"].GetString(), "kt.Sprite");
+    // The timeline classes: the cache has no Lua base, every frame kind derives from kts.Frame.
+    EXPECT_STREQ(classes["kts.ActionTimelineCache"]["base"].GetString(), "");
+    EXPECT_STREQ(classes["kts.ActionTimeline"]["base"].GetString(), "kt.Action");
+    EXPECT_STREQ(classes["kts.ActionTimelineNode"]["base"].GetString(), "kt.Node");
+    EXPECT_STREQ(classes["kts.RotationSkewFrame"]["base"].GetString(), "kts.SkewFrame");
+    for (const std::string& name : timelineClasses) {
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, "Frame") == 0 && name != "RotationSkewFrame") {
+            EXPECT_STREQ(classes[("kts." + name).c_str()]["base"].GetString(), "kts.Frame") << name;
+        }
+    }
 }
 
 // The generated method table row by row: every class it lists, with exactly its functions.
