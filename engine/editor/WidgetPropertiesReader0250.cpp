@@ -1,5 +1,6 @@
 #include "editor/WidgetPropertiesReader0250.h"
 
+#include <climits>
 #include <cstring>
 
 #include "2d/SpriteFrameCache.h"
@@ -64,6 +65,18 @@ uint8_t byteOf(const rapidjson::Value& options, const char* key, int def)
 Widget::TextureResType resType(bool merged)
 {
     return merged ? Widget::TextureResType::PLIST : Widget::TextureResType::LOCAL;
+}
+
+// A float truncated toward zero, held inside int (NaN reads 0): files may hold any number.
+int truncated(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483520.0f)
+        return INT_MAX;
+    if (value <= -2147483648.0f)
+        return INT_MIN;
+    return static_cast<int>(value);
 }
 
 // Alignments outside the three known values read as the first.
@@ -314,9 +327,8 @@ void WidgetPropertiesReader0250::setPropsForLabelAtlasFromJsonDictionary(Widget*
             scale = 1;
         static_cast<TextAtlas*>(widget)->setProperty(
             stringOf(options, "stringValue"), _filePath + charMap,
-            static_cast<int>(static_cast<float>(intOf(options, "itemWidth")) / scale),
-            static_cast<int>(static_cast<float>(intOf(options, "itemHeight")) / scale),
-            stringOf(options, "startCharMap"));
+            truncated(static_cast<float>(intOf(options, "itemWidth")) / scale),
+            truncated(static_cast<float>(intOf(options, "itemHeight")) / scale), stringOf(options, "startCharMap"));
     }
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }
@@ -425,7 +437,7 @@ void WidgetPropertiesReader0250::setPropsForScrollViewFromJsonDictionary(Widget*
     setPropsForLayoutFromJsonDictionary(widget, options);
     auto* scrollView = static_cast<ScrollView*>(widget);
     scrollView->setInnerContainerSize(Size(floatOf(options, "innerWidth"), floatOf(options, "innerHeight")));
-    const int direction = static_cast<int>(floatOf(options, "direction"));
+    const int direction = truncated(floatOf(options, "direction"));
     scrollView->setDirection(direction >= 0 && direction <= 3 ? static_cast<ScrollView::Direction>(direction)
                                                               : ScrollView::Direction::NONE);
     scrollView->setBounceEnabled(boolOf(options, "bounceEnable"));

@@ -15,6 +15,13 @@
 #include "runtime/Director.h"
 #include "ui/Widget.h"
 
+// Text widgets reach fontconfig, which keeps a few hundred bytes of its own until the process
+// ends; that is not a fault of the reader.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 size_t walk(kite::Node* node)
