@@ -303,11 +303,8 @@ TEST_P(GlGUIReaderFormTest, PagesAndItemsAreNotShifted)
 
 TEST_P(GlGUIReaderFormTest, CustomWidgetParserGetsItsJson)
 {
-    // Without a reader of its own, the custom class goes to the reader of its widget type; the
-    // common reader may not be in this build, so the test gives one when there is none.
-    static const ObjectFactory::TInfo common{"WidgetReader", &ProbeReader::createInstance};
-    (void)common;
-
+    // Without a reader of its own, the custom class goes to the reader of its widget type: here
+    // the common reader, which applies the name.
     CustomHandler handler;
     reader->registerCustomWidget("ProbeCustom", &handler,
                                  static_cast<GUIReader::SEL_ParseEvent>(&CustomHandler::parse));
