@@ -15,6 +15,8 @@ PACKAGES=(
   fonts-noto-color-emoji
   zlib1g-dev libminizip-dev
   libtinyxml2-dev rapidjson-dev libflatbuffers-dev flatbuffers-compiler
+  # the test fixtures' writer builds node-tree buffers with flatc's Python output
+  python3-flatbuffers
   libxxhash-dev uthash-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libx11-dev libxext-dev

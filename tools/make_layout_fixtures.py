@@ -1,8 +1,48 @@
 #!/usr/bin/env python3
-"""Writes the UI layout test files to tests/fixtures/layout/, each as JSON and in the container.
+"""Writes the UI layout test files to tests/fixtures/layout/.
 
-  actions.json, actions.csb   a root panel (action tag 1) with children tagged 7 and 8, and an
-                              "animation" section of four animations:
+Each case is written in every form its reader reads, from one Python description:
+  <name>.json   the layout JSON text
+  <name>.csb    the same document in the editor's binary container (editor_container.py), where
+                every value is a text: numbers as written, booleans "1" and "0"
+  <name>.bin    an options table of the node-tree schema, written by flatc from JSON
+                (engine/editor/WidgetOptions.fbs, which includes NodeTree.fbs)
+  <name>.xml    an editor XML "ObjectData" element
+
+The writers at the top (write_json, write_container, write_options_table, write_xml) take a plain
+tree and a file name, so each new case is one description and a few calls.
+
+widgets.json / widgets.csb hold one options object per test case, keyed by case name:
+  full        every common key, with a linear layout parameter
+  touch_text  "touchAble" as the text "true" (a flag is on only for the literal true or "1")
+  bare        no keys at all
+  no_width    a position only: no size, percents or adapt-screen
+  empty_name  "name" empty
+  relative    a relative layout parameter; linear and none give the other types
+  linear_none a layout parameter of type 0, with margins that must not be read
+  adapt       "adaptScreen" on, with a width and height that it overrides
+  anchor_x    "anchorPointX" alone
+  resources   image resource objects: local, sprite frame, other type, short and missing paths
+widget_full.bin / .xml        the "full" case as an options table and as editor XML
+widget_bare.bin               an options table with no fields at all
+widget_visible.xml            "Visible" False without "VisibleForFrame"
+
+Reader layouts (write_layout: <stem>.json and <stem>.csb; layout() and widget() build them):
+  ui/bag.png, ui/bag.plist   a 16x16 sheet with one frame, bag_item.png (red 8x8 at 0,0)
+  ui/panel.json|.csb         version 0.2.5.0, design size 480x320, the sheet above, a root
+                             ProbePanel (anchor 0.5, 0.5, 200x100) with a percent child (0.5, 0.5)
+                             and an absolute ProbeWidget at (10, 20)
+  ui/pages.json|.csb         a PageView and a ListView, each with one ProbePanel child at (5, 6)
+  design_after_tree.csb      "designWidth"/"designHeight" after "widgetTree", zero-size root
+  zero_width.json|.csb       design size 0 x 600 and a zero-size root
+  old_version.json|.csb      version 0.2.4.0 with a Panel root named "old"
+  children_object.csb        a root whose "children" is an object, not an array
+  custom.json|.csb           a ProbeCustom widget with the custom property text {"a":1}
+
+Animation layout (action_layouts):
+  actions.json|.csb          a Panel root (action tag 1) with ActionProbe widgets "walker" (tag 7,
+                             at 5,5) and "spinner" (tag 8), a class the tests register, and an
+                             "animation" section of four animations:
       walk    unit 0.1, not looping; tag 7 moves (0,0) -> (100,50) -> (100,200) at frames 0, 10, 25
               while its opacity goes 0 -> 255 -> 100: steps of 1.0 s and 1.5 s
       spin    unit 0.1; tag 8 turns 350 -> 10, scales (1,1) -> (2,3) and tints red -> blue over
@@ -13,28 +53,225 @@
   Keyframe keys are written in the order the container reader needs: "positionx" before
   "positiony", "scalex" before "scaley", "colorb" and "colorg" before "colorr".
 
-layout(name, document) writes a document in both forms; later layouts are added the same way.
+The Probe* classes are registered by the tests themselves.
 
-Run from anywhere: python3 tools/make_layout_fixtures.py
+Run from anywhere: python3 tools/make_layout_fixtures.py (needs flatc from flatbuffers-compiler).
 """
 import json
 import os
+import plistlib
+import shutil
+import subprocess
 import sys
+import tempfile
+import xml.etree.ElementTree as ET
 
 sys.dont_write_bytecode = True  # keep tools/ free of caches
 import editor_container  # noqa: E402
+from make_demo_sheet import png  # noqa: E402
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures", "layout")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+OUT = os.path.join(ROOT, "tests", "fixtures", "layout")
+OPTIONS_SCHEMA = os.path.join(ROOT, "engine", "editor", "WidgetOptions.fbs")
+
+RED = (255, 0, 0, 255)
+CLEAR = (0, 0, 0, 0)
 
 
-def layout(name, document):
-    """Writes name.json and name.csb (body stored) under OUT."""
-    os.makedirs(OUT, exist_ok=True)
-    with open(os.path.join(OUT, name + ".json"), "w") as out:
-        json.dump(document, out, indent=1)
-        out.write("\n")
-    with open(os.path.join(OUT, name + ".csb"), "wb") as out:
-        out.write(editor_container.encode(document))
+def out_path(name):
+    """The fixture path of name, with its folders made."""
+    path = os.path.join(OUT, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    return path
+
+
+def write_bytes(name, data):
+    with open(out_path(name), "wb") as f:
+        f.write(data)
+
+
+def write_json(name, doc):
+    with open(out_path(name), "w") as f:
+        json.dump(doc, f, indent=1, sort_keys=False)
+        f.write("\n")
+
+
+def write_container(name, doc, compress=False):
+    write_bytes(name, editor_container.encode(doc, compress))
+
+
+def write_layout(stem, json_document, container_document=None):
+    """stem.json, and stem.csb from container_document (the JSON tree when not given)."""
+    write_json(stem + ".json", json_document)
+    write_container(stem + ".csb", container_document if container_document is not None else json_document)
+
+
+def widget(classname, options=None, children=None, **extra):
+    """A layout widget node; children may be any value, to write malformed trees too."""
+    node = {"classname": classname, "options": dict(options or {})}
+    if children is not None:
+        node["children"] = children
+    node.update(extra)
+    return node
+
+
+def layout(tree, version="0.2.5.0", design=(480, 320), textures=None, animation=None):
+    """A layout root in the usual member order: version, textures, design size, tree, animation.
+    A member given as None is left out."""
+    root = {}
+    if version is not None:
+        root["version"] = version
+    if textures is not None:
+        root["textures"] = textures
+    if design is not None:
+        root["designWidth"], root["designHeight"] = design
+    if tree is not None:
+        root["widgetTree"] = tree
+    if animation is not None:
+        root["animation"] = animation
+    return root
+
+
+def write_options_table(name, root_type, doc):
+    """An options table of root_type (such as "WidgetOptions") as flatc builds it from doc."""
+    with tempfile.TemporaryDirectory() as work:
+        stem = os.path.splitext(name)[0]
+        source = os.path.join(work, stem + ".json")
+        with open(source, "w") as f:
+            json.dump(doc, f)
+        subprocess.run(["flatc", "--no-warnings", "-b", "--root-type", "kite.nodetree." + root_type,
+                        "-o", work, OPTIONS_SCHEMA, source], check=True)
+        shutil.copyfile(os.path.join(work, stem + ".bin"), os.path.join(OUT, name))
+
+
+def write_xml(name, tag, attributes, children=()):
+    """An editor XML element: attributes a dict of texts, children (tag, attributes) pairs."""
+    element = ET.Element(tag, {k: str(v) for k, v in attributes.items()})
+    for child_tag, child_attributes in children:
+        ET.SubElement(element, child_tag, {k: str(v) for k, v in child_attributes.items()})
+    ET.indent(element)
+    with open(os.path.join(OUT, name), "w") as f:
+        f.write(ET.tostring(element, encoding="unicode") + "\n")
+
+
+FULL = {
+    "ignoreSize": False, "sizeType": 0, "positionType": 0,
+    "sizePercentX": 0.5, "sizePercentY": 0.25, "positionPercentX": 0.1, "positionPercentY": 0.2,
+    "width": 120, "height": 40, "tag": 7, "actiontag": 11, "touchAble": True, "name": "panel",
+    "x": 30, "y": 50, "scaleX": 2, "scaleY": 0.5, "rotation": 45, "visible": False, "ZOrder": 3,
+    "layoutParameter": {"type": 1, "gravity": 2, "marginLeft": 1, "marginTop": 2, "marginRight": 3,
+                        "marginDown": 4},
+    "opacity": 128, "colorR": 10, "colorG": 20, "colorB": 30,
+    "anchorPointX": 0.25, "anchorPointY": 0.75, "flipX": True, "flipY": False,
+}
+
+WIDGETS = {
+    "full": FULL,
+    "touch_text": {"touchAble": "true", "name": "t"},
+    "bare": {},
+    "no_width": {"x": 5, "y": 6, "name": "second"},
+    "empty_name": {"name": ""},
+    "relative": {"layoutParameter": {"type": 2, "relativeName": "me", "relativeToName": "other", "align": 9,
+                                     "marginLeft": 5, "marginTop": 6, "marginRight": 7, "marginDown": 8}},
+    "linear_none": {"layoutParameter": {"type": 0, "gravity": 2, "marginLeft": 5}},
+    "adapt": {"adaptScreen": True, "width": 10, "height": 10},
+    "anchor_x": {"anchorPointX": 1},
+    "resources": {
+        "local": {"path": "bg.png", "resourceType": 0},
+        "frame": {"path": "frame.png", "resourceType": 1},
+        "other": {"path": "odd.png", "resourceType": 2},
+        "short": {"path": "ab", "resourceType": 0},
+        "three": {"path": "abc", "resourceType": 0},
+        "nopath": {"resourceType": 0},
+    },
+}
+
+FULL_TABLE = {
+    "name": "panel", "actionTag": 11, "rotationSkew": {"x": 45, "y": 45}, "zOrder": 3, "visible": False,
+    "alpha": 128, "tag": 7, "position": {"x": 30, "y": 50}, "scale": {"x": 2, "y": 0.5},
+    "anchorPoint": {"x": 0.25, "y": 0.75}, "color": {"a": 255, "r": 10, "g": 20, "b": 30},
+    "size": {"width": 120, "height": 40}, "flipX": True, "flipY": False, "ignoreSize": True, "touchEnabled": True,
+    "customProperty": "{\"hp\":3}", "callBackType": "Click", "callBackName": "onPanel",
+    "layoutComponent": {"positionPercentXEnabled": True, "positionPercentX": 0.1, "positionPercentY": 0.2,
+                        "percentWidth": 0.5, "percentHeight": 0.25,
+                        "horizontalEdge": "BothEdge", "verticalEdge": "TopEdge",
+                        "leftMargin": 1, "rightMargin": 3, "topMargin": 2, "bottomMargin": 4},
+}
+
+FULL_XML = {
+    "Name": "panel", "ActionTag": 11, "Tag": 7, "ZOrder": 3, "Alpha": 128, "VisibleForFrame": "False",
+    "Visible": "True", "Rotation": 90, "RotationSkewX": 45, "RotationSkewY": 45, "FlipX": "True",
+    "FlipY": "False", "TouchEnable": "True", "UserData": "{\"hp\":3}", "CallBackType": "Click",
+    "CallBackName": "onPanel", "FrameEvent": "hit", "PositionPercentXEnabled": "True",
+    "HorizontalEdge": "BothEdge", "VerticalEdge": "TopEdge",
+    "LeftMargin": 1, "RightMargin": 3, "TopMargin": 2, "BottomMargin": 4,
+}
+FULL_XML_CHILDREN = [
+    ("Size", {"X": 120, "Y": 40}),
+    ("Position", {"X": 30, "Y": 50}),
+    ("Scale", {"ScaleX": 2, "ScaleY": 0.5}),
+    ("AnchorPoint", {"ScaleX": 0.25, "ScaleY": 0.75}),
+    ("CColor", {"A": 255, "R": 10, "G": 20, "B": 30}),
+    ("PrePosition", {"X": 0.1, "Y": 0.2}),
+    ("PreSize", {"X": 0.5, "Y": 0.25}),
+]
+
+
+def sheet_png(width, height, rects):
+    rows = [list(CLEAR) * width for _ in range(height)]
+    for x, y, w, h, colour in rects:
+        for row in range(y, y + h):
+            rows[row][x * 4:(x + w) * 4] = list(colour) * w
+    return png(width, height, rows)
+
+
+def write_sheet(name, texture, frames):
+    """A sheet in frame layout 2; frames maps a frame name to (x, y, w, h)."""
+    document = {
+        "frames": {
+            frame: {"frame": "{{%d,%d},{%d,%d}}" % rect, "offset": "{0,0}", "rotated": False,
+                    "sourceSize": "{%d,%d}" % rect[2:]}
+            for frame, rect in frames.items()
+        },
+        "metadata": {"format": 2, "textureFileName": texture},
+    }
+    with open(out_path(name), "wb") as f:
+        plistlib.dump(document, f, fmt=plistlib.FMT_XML, sort_keys=True)
+
+
+def panel_tree():
+    return widget("ProbePanel", {"name": "root", "anchorPointX": 0.5, "anchorPointY": 0.5,
+                                 "width": 200, "height": 100}, [
+        widget("ProbePanel", {"name": "percent", "positionType": 1, "positionPercentX": 0.5,
+                              "positionPercentY": 0.5}),
+        widget("ProbeWidget", {"name": "plain", "x": 10, "y": 20}),
+    ])
+
+
+def reader_layouts():
+    write_bytes("ui/bag.png", sheet_png(16, 16, [(0, 0, 8, 8, RED)]))
+    write_sheet("ui/bag.plist", "bag.png", {"bag_item.png": (0, 0, 8, 8)})
+
+    write_layout("ui/panel", layout(panel_tree(), textures=["bag.plist"]),
+                 layout(panel_tree(), textures=["ui/bag.plist"]))
+
+    child = widget("ProbePanel", {"name": "item", "x": 5, "y": 6})
+    pages = widget("ProbePanel", {"name": "root", "anchorPointX": 0.5, "anchorPointY": 0.5,
+                                  "width": 100, "height": 100}, [
+        widget("PageView", {}, [child]),
+        widget("ListView", {}, [child]),
+    ])
+    write_layout("ui/pages", layout(pages))
+
+    late = {"version": "0.2.5.0", "widgetTree": widget("ProbePanel", {"name": "root"}),
+            "designWidth": 480, "designHeight": 320}
+    write_container("design_after_tree.csb", late)
+
+    write_layout("zero_width", layout(widget("ProbePanel", {"name": "root"}), design=(0, 600)))
+    write_layout("old_version", layout(widget("Panel", {"name": "old"}), version="0.2.4.0"))
+    write_container("children_object.csb",
+                    layout(widget("ProbePanel", {"name": "root"}, {"one": widget("ProbeWidget")})))
+    write_layout("custom", layout(widget("ProbeCustom", {"name": "custom", "customProperty": '{"a":1}'})))
 
 
 def keyframe(frame, tween=0, parameters=None, position=None, scale=None, rotation=None, opacity=None,
@@ -58,7 +295,7 @@ def keyframe(frame, tween=0, parameters=None, position=None, scale=None, rotatio
 
 
 def animation(name, nodes, unit=0.1, loop=False):
-    """nodes: (action tag, [keyframes])."""
+    """One entry of "actionlist"; nodes: (action tag, [keyframes])."""
     return {
         "name": name,
         "loop": loop,
@@ -67,10 +304,8 @@ def animation(name, nodes, unit=0.1, loop=False):
     }
 
 
-ACTIONS = {
-    "version": "1.6.0.0",
-    "widgetTree": {"classname": "Panel", "options": {"actionTag": 1}, "children": []},
-    "animation": {
+def action_layouts():
+    section = {
         "classname": None,
         "name": "AnimationManager",
         "actionlist": [
@@ -88,12 +323,24 @@ ACTIONS = {
                                 (99, [keyframe(0, opacity=0), keyframe(30, opacity=255)])], loop=True),
             animation("still", [(8, [keyframe(5, position=(30, 40))])]),
         ],
-    },
-}
+    }
+    tree = widget("Panel", {"name": "root", "actiontag": 1}, [
+        widget("ActionProbe", {"name": "walker", "actiontag": 7, "x": 5, "y": 5}),
+        widget("ActionProbe", {"name": "spinner", "actiontag": 8}),
+    ])
+    write_layout("actions", layout(tree, animation=section))
 
 
 def main():
-    layout("actions", ACTIONS)
+    os.makedirs(OUT, exist_ok=True)
+    write_json("widgets.json", WIDGETS)
+    write_container("widgets.csb", WIDGETS)
+    write_options_table("widget_full.bin", "WidgetOptions", FULL_TABLE)
+    write_options_table("widget_bare.bin", "WidgetOptions", {})
+    write_xml("widget_full.xml", "ObjectData", FULL_XML, FULL_XML_CHILDREN)
+    write_xml("widget_visible.xml", "ObjectData", {"Name": "v", "Visible": "False"})
+    reader_layouts()
+    action_layouts()
 
 
 if __name__ == "__main__":

@@ -46,6 +46,9 @@ public:
     virtual bool isOpenGLReady() = 0;
     virtual void swapBuffers() = 0;
     virtual void setIMEKeyboardState(bool open) = 0;
+    // Where text is being typed, in design points (origin bottom left), so the input method can
+    // place its candidate window beside it.
+    virtual void setIMETextInputRect(const Rect& rectInPoints) { (void)rectInPoints; }
     virtual bool windowShouldClose() { return false; }
     virtual void pollInputEvents() { pollEvents(); }
     virtual void pollEvents() {}

@@ -413,8 +413,8 @@ TEST(LuaBindingsManifest, EqualsTheLiveClassTables)
     lua_close(L);
 }
 
-// The editor module holds the armature and old action classes of the module table's kts list, no
-// others; the two players derive from a base that Lua never sees.
+// The editor module holds the armature, timeline and old action classes of the module table's kts
+// list, no others; the two players derive from a base that Lua never sees.
 TEST(LuaBindingsManifest, StudioClassesComeFromTheKtsList)
 {
     std::ifstream file(KITE_BINDINGS_MANIFEST);
@@ -502,6 +502,20 @@ TEST(LuaBindingsManifest, StudioClassesComeFromTheKtsList)
                                                    "SpriteDisplayData",
                                                    "TextureData",
                                                    "Tween"};
+    const std::set<std::string> timelineClasses = {"ActionTimeline",     "ActionTimelineCache",
+                                                   "ActionTimelineData", "ActionTimelineNode",
+                                                   "Timeline",           "Frame",
+                                                   "VisibleFrame",       "TextureFrame",
+                                                   "RotationFrame",      "SkewFrame",
+                                                   "RotationSkewFrame",  "PositionFrame",
+                                                   "ScaleFrame",         "AnchorPointFrame",
+                                                   "InnerActionFrame",   "ColorFrame",
+                                                   "AlphaFrame",         "EventFrame",
+                                                   "ZOrderFrame",        "BlendFuncFrame"};
+    std::set<std::string> expected = armatureClasses;
+    expected.insert(timelineClasses.begin(), timelineClasses.end());
+    expected.insert({"ActionManagerEx", "ActionObject", "ActionFrame", "ActionMoveFrame", "ActionScaleFrame",
+                     "ActionRotationFrame", "ActionFadeFrame", "ActionTintFrame"});
     std::set<std::string> bound;
     const auto& classes = manifest["classes"];
     for (auto it = classes.MemberBegin(); it != classes.MemberEnd(); ++it) {
@@ -512,10 +526,6 @@ TEST(LuaBindingsManifest, StudioClassesComeFromTheKtsList)
         EXPECT_TRUE(ktsList.count(shortName)) << luaName << " is not in the kts list";
         bound.insert(shortName);
     }
-    // The old editor actions of UI layouts join them.
-    std::set<std::string> expected = armatureClasses;
-    expected.insert({"ActionManagerEx", "ActionObject", "ActionFrame", "ActionMoveFrame", "ActionScaleFrame",
-                     "ActionRotationFrame", "ActionFadeFrame", "ActionTintFrame"});
     EXPECT_EQ(bound, expected);
     for (const char* player : {"kts.ArmatureAnimation", "kts.Tween"})
         EXPECT_STREQ(classes[player]["base"].GetString(), "kts.ProcessBase") << player;
@@ -523,6 +533,16 @@ TEST(LuaBindingsManifest, StudioClassesComeFromTheKtsList)
     EXPECT_STREQ(classes["kts.Armature"]["base"].GetString(), "kt.Node");
     EXPECT_STREQ(classes["kts.BoneData"]["base"].GetString(), "kts.BaseData");
     EXPECT_STREQ(classes["kts.Skin"]["base"].GetString(), "kt.Sprite");
+    // The timeline classes: the cache has no Lua base, every frame kind derives from kts.Frame.
+    EXPECT_STREQ(classes["kts.ActionTimelineCache"]["base"].GetString(), "");
+    EXPECT_STREQ(classes["kts.ActionTimeline"]["base"].GetString(), "kt.Action");
+    EXPECT_STREQ(classes["kts.ActionTimelineNode"]["base"].GetString(), "kt.Node");
+    EXPECT_STREQ(classes["kts.RotationSkewFrame"]["base"].GetString(), "kts.SkewFrame");
+    for (const std::string& name : timelineClasses) {
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, "Frame") == 0 && name != "RotationSkewFrame") {
+            EXPECT_STREQ(classes[("kts." + name).c_str()]["base"].GetString(), "kts.Frame") << name;
+        }
+    }
 }
 
 // The generated method table row by row: every class it lists, with exactly its functions.

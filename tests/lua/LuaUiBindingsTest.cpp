@@ -62,6 +62,11 @@ TEST(LuaUiBindings, ClassLinesMatchTheManifest)
         {"RichElementImage", "ktui.RichElement"},
         {"RichElementCustomNode", "ktui.RichElement"},
         {"RichText", "ktui.Widget"},
+        {"Text", "ktui.Widget"},
+        {"TextAtlas", "ktui.Widget"},
+        {"TextBMFont", "ktui.Widget"},
+        {"TextField", "ktui.Widget"},
+        {"EditBox", "ktui.Widget"},
     };
     rapidjson::Document manifest;
     manifest.Parse(readFile(KITE_BINDINGS_MANIFEST).c_str());
@@ -104,6 +109,9 @@ TEST(LuaUiBindings, ModuleEntryLeavesTheStackAsItFoundIt)
         "return type(ktui.ListView.addEventListener)",
         "return type(ktui.ListView.addScrollViewEventListener)",
         "return type(ktui.PageView.addEventListener)",
+        "return type(ktui.TextField.addEventListener)",
+        "return type(ktui.EditBox.registerScriptEditBoxHandler)",
+        "return type(ktui.EditBox.unregisterScriptEditBoxHandler)",
     };
     for (const char* code : present) {
         ASSERT_EQ(luaL_dostring(L, code), 0) << lua_tostring(L, -1);

@@ -106,12 +106,13 @@ protected:
         e.tfinger.y = y;
         EXPECT_TRUE(SDLInput::handleEvent(&view, e));
     }
-    void key(Uint32 type, SDL_Keycode sym)
+    void key(Uint32 type, SDL_Keycode sym, Uint16 mod = KMOD_NONE)
     {
         SDL_Event e;
         std::memset(&e, 0, sizeof e);
         e.type = type;
         e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
         EXPECT_TRUE(SDLInput::handleEvent(&view, e));
     }
     void text(const char* s)
@@ -198,6 +199,35 @@ TEST_F(SDLInputTest, TextReachesTheAttachedDelegateWhileTextInputIsOn)
     EXPECT_TRUE(SDLInput::handleEvent(&view, editing));
     EXPECT_EQ(field.log.size(), 2u);
     field.detachWithIME();
+}
+
+TEST_F(SDLInputTest, ReturnAndPasteAreTextWhileTextInputIsOn)
+{
+    // The clipboard lives in SDL's video subsystem (the offscreen driver in tests).
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+    ASSERT_EQ(SDL_SetClipboardText("two words"), 0) << SDL_GetError();
+    TextProbe field;
+    ASSERT_TRUE(field.attachWithIME());
+    key(SDL_KEYDOWN, SDLK_RETURN);
+    key(SDL_KEYDOWN, SDLK_v, KMOD_LCTRL);
+    EXPECT_TRUE(field.log.empty()) << "text input is off";
+
+    SDLInput::setTextInputActive(true);
+    key(SDL_KEYDOWN, SDLK_RETURN);
+    key(SDL_KEYUP, SDLK_RETURN);
+    key(SDL_KEYDOWN, SDLK_KP_ENTER);
+    key(SDL_KEYDOWN, SDLK_v, KMOD_LCTRL);
+    key(SDL_KEYUP, SDLK_v, KMOD_LCTRL);
+    key(SDL_KEYDOWN, SDLK_v, KMOD_RCTRL);
+    key(SDL_KEYDOWN, SDLK_v); // a plain v arrives as text, not as a key
+    EXPECT_EQ(field.log, (Log{"text \n", "text \n", "text two words", "text two words"}));
+
+    ASSERT_EQ(SDL_SetClipboardText(""), 0);
+    key(SDL_KEYDOWN, SDLK_v, KMOD_LCTRL);
+    EXPECT_EQ(field.log.size(), 4u) << "an empty clipboard pastes nothing";
+    field.detachWithIME();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 } // namespace

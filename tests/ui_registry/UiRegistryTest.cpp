@@ -18,12 +18,21 @@ protected:
 
 TEST_F(GlUiRegistry, WidgetsAreCreatedByName)
 {
-    for (const char* name :
-         {"Layout", "ImageView", "ScrollView", "ListView", "PageView", "Button", "CheckBox", "Slider", "LoadingBar"}) {
-        SCOPED_TRACE(name);
-        auto* node = dynamic_cast<Node*>(ObjectFactory::getInstance()->createObject(name));
+    // A text describes itself as a label.
+    struct Case
+    {
+        const char* name;
+        const char* description;
+    };
+    for (const Case& c : {Case{"Layout", "Layout"}, Case{"ImageView", "ImageView"}, Case{"Text", "Label"},
+                          Case{"TextAtlas", "TextAtlas"}, Case{"TextBMFont", "TextBMFont"},
+                          Case{"TextField", "TextField"}, Case{"ScrollView", "ScrollView"},
+                          Case{"ListView", "ListView"}, Case{"PageView", "PageView"}, Case{"Button", "Button"},
+                          Case{"CheckBox", "CheckBox"}, Case{"Slider", "Slider"}, Case{"LoadingBar", "LoadingBar"}}) {
+        SCOPED_TRACE(c.name);
+        auto* node = dynamic_cast<Node*>(ObjectFactory::getInstance()->createObject(c.name));
         ASSERT_NE(node, nullptr);
-        EXPECT_EQ(node->getDescription(), name);
+        EXPECT_EQ(node->getDescription(), c.description);
         EXPECT_EQ(node->getReferenceCount(), 1u) << "autoreleased, like every create";
     }
 }

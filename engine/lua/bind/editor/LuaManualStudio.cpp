@@ -1,5 +1,6 @@
 #include "lua/bind/editor/LuaManualStudio.h"
 
+#include <memory>
 #include <string>
 
 #include "base/Vector.h"
@@ -7,11 +8,14 @@
 #include "editor/armature/ArmatureAnimation.h"
 #include "editor/armature/ArmatureDataManager.h"
 #include "editor/armature/Bone.h"
+#include "editor/timeline/ActionTimeline.h"
+#include "editor/timeline/ActionTimelineCache.h"
 #include "lua/bind/LuaManualSupport.h"
 #include "lua/bind/LuaModules.h"
 #include "lua/bind/editor/LuaArmatureWrapper.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaEventData.h"
+#include "lua/core/LuaStack.h"
 #include "lua/core/ScriptHandlerMgr.h"
 #include "lua/core/ToluaFix.h"
 
@@ -148,6 +152,65 @@ int boneGetIgnoreMovementBoneData(lua_State* L)
     return 1;
 }
 
+int timelineCacheGetInstance(lua_State* L)
+{
+    if (!L)
+        return 0;
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0)
+        return luaL_error(L, kCountErrorTrailing, "kts.ActionTimelineCache:getInstance", argc, 0);
+    tolua_pushusertype(L, studio::timeline::ActionTimelineCache::getInstance(), "kts.ActionTimelineCache");
+    return 1;
+}
+
+// A timeline's frame-event function: given back to the registry when the timeline's callback that
+// holds it is replaced or goes with the timeline.
+class TimelineFunction
+{
+public:
+    TimelineFunction(lua_State* state, int handler) : _state(state), _handler(handler) {}
+    ~TimelineFunction()
+    {
+        LuaEngine* engine = LuaEngine::peekInstance();
+        // An id means nothing to a state opened after it.
+        if (_handler && engine && engine->getLuaStack() && engine->getLuaStack()->luaState() == _state)
+            engine->removeScriptHandler(_handler);
+    }
+    TimelineFunction(const TimelineFunction&) = delete;
+    TimelineFunction& operator=(const TimelineFunction&) = delete;
+
+    void call(studio::timeline::Frame* frame) const
+    {
+        LuaEngine* engine = LuaEngine::peekInstance();
+        if (!_handler || !engine || !engine->getLuaStack() || engine->getLuaStack()->luaState() != _state)
+            return;
+        LuaStack* stack = engine->getLuaStack();
+        stack->pushObject(frame, "kts.Frame");
+        stack->executeFunctionByHandler(_handler, 1);
+    }
+
+private:
+    lua_State* _state;
+    int _handler;
+};
+
+int timelineSetFrameEventCallFunc(lua_State* L)
+{
+    if (!L)
+        return 0;
+    studio::timeline::ActionTimeline* timeline = selfOrRaise<studio::timeline::ActionTimeline>(
+        L, "kts.ActionTimeline", "tolua_kite_studio_ActionTimeline_setFrameEventCallFunc");
+    const int argc = argumentCount(L);
+    if (argc != 1)
+        return luaL_error(L,
+                          "'setFrameEventCallFunc' function of ActionTimeline has wrong number of arguments: %d, was "
+                          "expecting %d\n",
+                          argc, 1);
+    auto function = std::make_shared<TimelineFunction>(L, toluafix_ref_function(L, 2, 0));
+    timeline->setFrameEventCallFunc([function](studio::timeline::Frame* frame) { function->call(frame); });
+    return 0;
+}
+
 } // namespace
 
 int register_all_kite_studio_manual(lua_State* L)
@@ -164,6 +227,10 @@ int register_all_kite_studio_manual(lua_State* L)
     addFunctions(L, "kts.Bone", bone);
     const luaL_Reg manager[] = {{"addArmatureFileInfoAsync", managerAddArmatureFileInfoAsync}, {nullptr, nullptr}};
     addFunctions(L, "kts.ArmatureDataManager", manager);
+    const luaL_Reg cache[] = {{"getInstance", timelineCacheGetInstance}, {nullptr, nullptr}};
+    addFunctions(L, "kts.ActionTimelineCache", cache);
+    const luaL_Reg timeline[] = {{"setFrameEventCallFunc", timelineSetFrameEventCallFunc}, {nullptr, nullptr}};
+    addFunctions(L, "kts.ActionTimeline", timeline);
     return 0;
 }
 

@@ -9,12 +9,14 @@
 #include "lua/core/ToluaFix.h"
 #include "lua/bind/LuaModules.h"
 #include "ui/CheckBox.h"
+#include "ui/EditBox.h"
 #include "ui/LayoutParameter.h"
 #include "ui/ListView.h"
 #include "ui/Margin.h"
 #include "ui/PageView.h"
 #include "ui/ScrollView.h"
 #include "ui/Slider.h"
+#include "ui/TextField.h"
 #include "ui/Widget.h"
 
 using namespace kite;
@@ -148,6 +150,42 @@ int pageViewAddEventListener(lua_State* L)
     return 0;
 }
 
+int textFieldAddEventListener(lua_State* L)
+{
+    auto* field = listenerSelf<ui::TextField>(L, "addEventListener", "TextField", "ktui.TextField",
+                                              "tolua_kite_ui_TextField_addEventListener");
+    const int handler = widgetHandler(L, field);
+    field->addEventListener(eventCallback<ui::TextField::EventType>(handler));
+    return 0;
+}
+
+// ---- edit box handler ----
+
+// The edit box keeps the id and hands it to the script engine with each of its events.
+constexpr char kEditBoxCountError[] = "%s function of EditBox  has wrong number of arguments: %d, was expecting %d\n";
+
+int editBoxRegisterScriptEditBoxHandler(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc != 1)
+        return luaL_error(L, kEditBoxCountError, "ktui.EditBox:registerScriptEditBoxHandler", argc, 1);
+    ui::EditBox* box =
+        selfOrRaise<ui::EditBox>(L, "ktui.EditBox", "tolua_kite_ui_EditBox_registerScriptEditBoxHandler");
+    box->registerScriptEditBoxHandler(toluafix_ref_function(L, 2, 0));
+    return 0;
+}
+
+int editBoxUnregisterScriptEditBoxHandler(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc != 0)
+        return luaL_error(L, kEditBoxCountError, "ktui.EditBox:unregisterScriptEditBoxHandler", argc, 0);
+    ui::EditBox* box =
+        selfOrRaise<ui::EditBox>(L, "ktui.EditBox", "tolua_kite_ui_EditBox_unregisterScriptEditBoxHandler");
+    box->unregisterScriptEditBoxHandler();
+    return 0;
+}
+
 // ---- margins ----
 
 // A field of the margin table; nil and non-numbers read 0.
@@ -268,46 +306,21 @@ int focusListenerClone(lua_State* L)
 
 // ---- check box and slider listeners ----
 
-// Calls the Lua function of the handler id with the sender and the event's number.
-void callWithEvent(int handler, Ref* sender, int event)
-{
-    LuaStack* stack = engineStack();
-    if (!stack)
-        return;
-    stack->pushObject(sender, "kt.Ref");
-    stack->pushInt(event);
-    stack->executeFunctionByHandler(handler, 2);
-    stack->clean();
-}
-
 int checkBoxAddEventListener(lua_State* L)
 {
-    const int argc = argumentCount(L);
-    if (argc != 1)
-        return luaL_error(L,
-                          "'addEventListener' function of CheckBox has wrong number of arguments: %d, was "
-                          "expecting %d\n",
-                          argc, 1);
-    ui::CheckBox* box = selfOrRaise<ui::CheckBox>(L, "ktui.CheckBox", "tolua_kite_ui_CheckBox_addEventListener");
+    auto* box = listenerSelf<ui::CheckBox>(L, "addEventListener", "CheckBox", "ktui.CheckBox",
+                                           "tolua_kite_ui_CheckBox_addEventListener");
     const int handler = widgetHandler(L, box);
-    box->addEventListener([handler](Ref* sender, ui::CheckBox::EventType type) {
-        callWithEvent(handler, sender, static_cast<int>(type));
-    });
+    box->addEventListener(eventCallback<ui::CheckBox::EventType>(handler));
     return 0;
 }
 
 int sliderAddEventListener(lua_State* L)
 {
-    const int argc = argumentCount(L);
-    if (argc != 1)
-        return luaL_error(L,
-                          "'addEventListener' function of Slider has wrong number of arguments: %d, was "
-                          "expecting %d\n",
-                          argc, 1);
-    ui::Slider* slider = selfOrRaise<ui::Slider>(L, "ktui.Slider", "tolua_kite_ui_Slider_addEventListener");
+    auto* slider = listenerSelf<ui::Slider>(L, "addEventListener", "Slider", "ktui.Slider",
+                                            "tolua_kite_ui_Slider_addEventListener");
     const int handler = widgetHandler(L, slider);
-    slider->addEventListener(
-        [handler](Ref* sender, ui::Slider::EventType type) { callWithEvent(handler, sender, static_cast<int>(type)); });
+    slider->addEventListener(eventCallback<ui::Slider::EventType>(handler));
     return 0;
 }
 
@@ -336,6 +349,13 @@ int register_all_kite_ui_manual(lua_State* L)
     addFunctions(L, "ktui.CheckBox", checkBox);
     const luaL_Reg slider[] = {{"addEventListener", sliderAddEventListener}, {nullptr, nullptr}};
     addFunctions(L, "ktui.Slider", slider);
+    const luaL_Reg textField[] = {{"addEventListener", textFieldAddEventListener}, {nullptr, nullptr}};
+    addFunctions(L, "ktui.TextField", textField);
+    // Replace the generated entries, which take the handler as a plain number.
+    const luaL_Reg editBox[] = {{"registerScriptEditBoxHandler", editBoxRegisterScriptEditBoxHandler},
+                                {"unregisterScriptEditBoxHandler", editBoxUnregisterScriptEditBoxHandler},
+                                {nullptr, nullptr}};
+    addFunctions(L, "ktui.EditBox", editBox);
     return 0;
 }
 

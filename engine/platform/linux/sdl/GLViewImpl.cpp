@@ -147,6 +147,18 @@ void GLViewImpl::setIMEKeyboardState(bool open)
     }
 }
 
+void GLViewImpl::setIMETextInputRect(const Rect& rectInPoints)
+{
+    const float left = rectInPoints.getMinX() * _scaleX + _viewPortRect.origin.x;
+    const float top = _frameSize.height - (rectInPoints.getMaxY() * _scaleY + _viewPortRect.origin.y);
+    _textInputRect = Rect(left, top, rectInPoints.size.width * _scaleX, rectInPoints.size.height * _scaleY);
+    if (isHeadless())
+        return;
+    SDL_Rect rect{static_cast<int>(_textInputRect.origin.x), static_cast<int>(_textInputRect.origin.y),
+                  static_cast<int>(_textInputRect.size.width), static_cast<int>(_textInputRect.size.height)};
+    SDL_SetTextInputRect(&rect);
+}
+
 void GLViewImpl::requestClose()
 {
     if (_closeRequested)

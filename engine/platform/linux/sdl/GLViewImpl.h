@@ -29,6 +29,9 @@ public:
     bool isOpenGLReady() override;
     void swapBuffers() override;
     void setIMEKeyboardState(bool open) override;
+    void setIMETextInputRect(const Rect& rectInPoints) override;
+    // The last text-input rectangle in window pixels, origin top left, as SDL takes it.
+    const Rect& getIMETextInputRect() const { return _textInputRect; }
     bool windowShouldClose() override { return _closeRequested; }
     void pollEvents() override;
     void makeContextCurrent() override;
@@ -48,6 +51,7 @@ protected:
 
     std::unique_ptr<GLSurface> _surface;
     bool _closeRequested = false;
+    Rect _textInputRect;
 };
 
 } // namespace kite

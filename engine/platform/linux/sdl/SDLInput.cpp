@@ -27,6 +27,31 @@ void dispatchKey(EventKeyboard::KeyCode code, bool pressed)
     if (PlatformHost* host = PlatformHost::get())
         host->dispatchEvent(&event);
 }
+// The keys that edit text rather than type it: SDL sends no text for them.
+void editKey(SDL_Keycode key, Uint16 mod)
+{
+    IMEDispatcher* ime = IMEDispatcher::sharedDispatcher();
+    switch (key) {
+    case SDLK_BACKSPACE:
+        ime->dispatchDeleteBackward();
+        break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        ime->dispatchInsertText("\n", 1);
+        break;
+    case SDLK_v:
+        // A paste is one insertion, so a length limit takes or refuses it whole.
+        if ((mod & KMOD_CTRL) && SDL_HasClipboardText()) {
+            char* text = SDL_GetClipboardText();
+            if (text && text[0])
+                ime->dispatchInsertText(text, std::strlen(text));
+            SDL_free(text);
+        }
+        break;
+    default:
+        break;
+    }
+}
 } // namespace
 
 EventKeyboard::KeyCode SDLInput::keyCodeFor(int sdlKey)
@@ -108,8 +133,8 @@ bool SDLInput::handleEvent(GLView* view, const SDL_Event& event)
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         const bool pressed = event.type == SDL_KEYDOWN;
-        if (pressed && g_textInputActive && event.key.keysym.sym == SDLK_BACKSPACE)
-            IMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+        if (pressed && g_textInputActive)
+            editKey(event.key.keysym.sym, event.key.keysym.mod);
         dispatchKey(keyCodeFor(event.key.keysym.sym), pressed);
         return true;
     }

@@ -23,7 +23,8 @@ public:
     // Key code for an SDL key; KEY_NONE for keys without an engine code.
     static EventKeyboard::KeyCode keyCodeFor(int sdlKey);
 
-    // Typed text and Backspace go to the IME only while text input is on.
+    // Typed text, Backspace, Return (a newline) and Ctrl+V (the clipboard's text as one insertion)
+    // go to the IME only while text input is on.
     static void setTextInputActive(bool active);
     static bool isTextInputActive();
     // Forgets a held mouse button (a view going away).

@@ -1,0 +1,223 @@
+#include "editor/timeline/ActionTimeline.h"
+
+#include <limits>
+
+#include "2d/Node.h"
+#include "editor/ObjectExtensionData.h"
+
+namespace studio::timeline {
+
+void foreachNodeDescendant(kite::Node* parent, const std::function<void(kite::Node*)>& callback)
+{
+    callback(parent);
+    for (kite::Node* child : parent->getChildren())
+        foreachNodeDescendant(child, callback);
+}
+
+ActionTimeline* ActionTimeline::create()
+{
+    auto* action = new ActionTimeline();
+    if (action->init()) {
+        action->autorelease();
+        return action;
+    }
+    delete action;
+    return nullptr;
+}
+
+ActionTimeline::~ActionTimeline()
+{
+    // A track kept elsewhere must not point back at this action, nor its event frames.
+    for (Timeline* timeline : _timelineList) {
+        timeline->setActionTimeline(nullptr);
+        timeline->setNode(timeline->getNode());
+    }
+}
+
+bool ActionTimeline::init()
+{
+    return true;
+}
+
+void ActionTimeline::play(std::string animationName, bool loop)
+{
+    auto found = _animationInfos.find(animationName);
+    if (found == _animationInfos.end())
+        return;
+    gotoFrameAndPlay(found->second.startIndex, found->second.endIndex, loop);
+}
+
+void ActionTimeline::gotoFrameAndPlay(int startIndex)
+{
+    gotoFrameAndPlay(startIndex, true);
+}
+
+void ActionTimeline::gotoFrameAndPlay(int startIndex, bool loop)
+{
+    gotoFrameAndPlay(startIndex, _duration, loop);
+}
+
+void ActionTimeline::gotoFrameAndPlay(int startIndex, int endIndex, bool loop)
+{
+    gotoFrameAndPlay(startIndex, endIndex, startIndex, loop);
+}
+
+void ActionTimeline::gotoFrameAndPlay(int startIndex, int endIndex, int currentFrameIndex, bool loop)
+{
+    _startFrame = startIndex;
+    _endFrame = endIndex;
+    _currentFrame = currentFrameIndex;
+    _loop = loop;
+    _time = _currentFrame * _frameInternal;
+    resume();
+    gotoFrame(_currentFrame);
+}
+
+void ActionTimeline::gotoFrameAndPause(int startIndex)
+{
+    _startFrame = _currentFrame = startIndex;
+    _time = _currentFrame * _frameInternal;
+    pause();
+    gotoFrame(_currentFrame);
+}
+
+void ActionTimeline::pause()
+{
+    _playing = false;
+}
+
+void ActionTimeline::resume()
+{
+    _playing = true;
+}
+
+void ActionTimeline::setCurrentFrame(int frameIndex)
+{
+    if (frameIndex >= _startFrame && frameIndex <= _endFrame) {
+        _currentFrame = frameIndex;
+        _time = _currentFrame * _frameInternal;
+    }
+}
+
+ActionTimeline* ActionTimeline::clone() const
+{
+    ActionTimeline* action = ActionTimeline::create();
+    action->setDuration(_duration);
+    action->setTimeSpeed(_timeSpeed);
+    for (const auto& group : _timelineMap)
+        for (Timeline* timeline : group.second)
+            action->addTimeline(timeline->clone());
+    for (const auto& info : _animationInfos)
+        action->addAnimationInfo(info.second);
+    return action;
+}
+
+void ActionTimeline::step(float delta)
+{
+    if (!_playing || _timelineMap.empty() || _duration == 0)
+        return;
+
+    _time += static_cast<float>(delta * _timeSpeed);
+    const float endTime = _endFrame * _frameInternal;
+    if (_time < endTime) {
+        // A negative speed runs the time down without end; the frame stops at int's bound.
+        const double frames = _time / _frameInternal;
+        _currentFrame =
+            frames > std::numeric_limits<int>::min() ? static_cast<int>(frames) : std::numeric_limits<int>::min();
+    } else {
+        if (_lastFrameListener)
+            _lastFrameListener();
+        _playing = _loop;
+        if (_loop) {
+            gotoFrameAndPlay(_startFrame, _endFrame, true);
+            return;
+        }
+        // Ends on the end frame itself, so the last pose is entered (float rounding of the time
+        // would stop one frame short for most ends).
+        _time = endTime;
+        _currentFrame = _endFrame;
+    }
+    stepToFrame(_currentFrame);
+}
+
+void ActionTimeline::startWithTarget(kite::Node* target)
+{
+    Action::startWithTarget(target);
+    setTag(target->getTag());
+    foreachNodeDescendant(target, [this](kite::Node* child) {
+        auto* data = dynamic_cast<ObjectExtensionData*>(child->getUserObject());
+        if (!data)
+            return;
+        auto group = _timelineMap.find(data->getActionTag());
+        if (group == _timelineMap.end())
+            return;
+        for (Timeline* timeline : group->second)
+            timeline->setNode(child);
+    });
+}
+
+void ActionTimeline::addTimeline(Timeline* timeline)
+{
+    const int tag = timeline->getActionTag();
+    kite::Vector<Timeline*>& group = _timelineMap[tag];
+    if (group.contains(timeline))
+        return;
+    _timelineList.pushBack(timeline);
+    group.pushBack(timeline);
+    timeline->setActionTimeline(this);
+}
+
+void ActionTimeline::removeTimeline(Timeline* timeline)
+{
+    auto group = _timelineMap.find(timeline->getActionTag());
+    if (group == _timelineMap.end() || !group->second.contains(timeline))
+        return;
+    timeline->retain();
+    group->second.eraseObject(timeline);
+    _timelineList.eraseObject(timeline);
+    timeline->setActionTimeline(nullptr);
+    timeline->release();
+}
+
+void ActionTimeline::addAnimationInfo(const AnimationInfo& animationInfo)
+{
+    _animationInfos.emplace(animationInfo.name, animationInfo);
+}
+
+void ActionTimeline::removeAnimationInfo(std::string animationName)
+{
+    _animationInfos.erase(animationName);
+}
+
+bool ActionTimeline::IsAnimationInfoExists(const std::string& animationName)
+{
+    return _animationInfos.find(animationName) != _animationInfos.end();
+}
+
+AnimationInfo ActionTimeline::getAnimationInfo(const std::string& animationName)
+{
+    auto found = _animationInfos.find(animationName);
+    return found == _animationInfos.end() ? AnimationInfo() : found->second;
+}
+
+void ActionTimeline::gotoFrame(int frameIndex)
+{
+    if (!_target)
+        return;
+    for (Timeline* timeline : _timelineList)
+        timeline->gotoFrame(frameIndex);
+}
+
+void ActionTimeline::stepToFrame(int frameIndex)
+{
+    for (Timeline* timeline : _timelineList)
+        timeline->stepToFrame(frameIndex);
+}
+
+void ActionTimeline::emitFrameEvent(Frame* frame)
+{
+    if (_frameEventListener)
+        _frameEventListener(frame);
+}
+
+} // namespace studio::timeline

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "2d/Action.h"
+#include "base/Vector.h"
+#include "editor/AnimationInfo.h"
+#include "editor/timeline/Frame.h"
+#include "editor/timeline/Timeline.h"
+
+namespace kite {
+class Node;
+}
+
+namespace studio::timeline {
+
+// Calls the callback on the node and then on every descendant, parents first.
+void foreachNodeDescendant(kite::Node* parent, const std::function<void(kite::Node*)>& callback);
+
+// Plays the tracks of an editor node tree, counting time in frames of 1/60 s. It never finishes
+// by itself: it runs until stopped.
+class ActionTimeline : public kite::Action
+{
+public:
+    static ActionTimeline* create();
+
+    ~ActionTimeline() override;
+
+    ActionTimeline* clone() const override;
+    ActionTimeline* reverse() const override { return nullptr; }
+    bool isDone() const override { return false; }
+    void startWithTarget(kite::Node* target) override;
+    void step(float delta) override;
+
+    virtual void play(std::string animationName, bool loop);
+    virtual bool init();
+    virtual void gotoFrameAndPlay(int startIndex);
+    virtual void gotoFrameAndPlay(int startIndex, bool loop);
+    virtual void gotoFrameAndPlay(int startIndex, int endIndex, bool loop);
+    virtual void gotoFrameAndPlay(int startIndex, int endIndex, int currentFrameIndex, bool loop);
+    virtual void gotoFrameAndPause(int startIndex);
+    virtual void pause();
+    virtual void resume();
+    virtual bool isPlaying() const { return _playing; }
+    virtual void setTimeSpeed(float speed) { _timeSpeed = speed; }
+    virtual float getTimeSpeed() const { return _timeSpeed; }
+    virtual void setDuration(int duration) { _duration = duration; }
+    virtual int getDuration() const { return _duration; }
+    virtual int getStartFrame() const { return _startFrame; }
+    virtual int getEndFrame() const { return _endFrame; }
+    virtual void setCurrentFrame(int frameIndex);
+    virtual int getCurrentFrame() const { return _currentFrame; }
+    virtual void addTimeline(Timeline* timeline);
+    virtual void removeTimeline(Timeline* timeline);
+    virtual const kite::Vector<Timeline*>& getTimelines() const { return _timelineList; }
+    virtual void addAnimationInfo(const AnimationInfo& animationInfo);
+    virtual void removeAnimationInfo(std::string animationName);
+    virtual bool IsAnimationInfoExists(const std::string& animationName);
+    // An unknown name gives an empty info.
+    virtual AnimationInfo getAnimationInfo(const std::string& animationName);
+    virtual void gotoFrame(int frameIndex);
+    virtual void stepToFrame(int frameIndex);
+    virtual void emitFrameEvent(Frame* frame);
+
+    void setFrameEventCallFunc(std::function<void(Frame*)> listener) { _frameEventListener = std::move(listener); }
+    void clearFrameEventCallFunc() { _frameEventListener = nullptr; }
+    void setLastFrameCallFunc(std::function<void()> listener) { _lastFrameListener = std::move(listener); }
+    void clearLastFrameCallFunc() { _lastFrameListener = nullptr; }
+
+protected:
+    ActionTimeline() = default;
+
+    std::map<int, kite::Vector<Timeline*>> _timelineMap;
+    kite::Vector<Timeline*> _timelineList;
+    int _duration = 0;
+    double _time = 0;
+    float _timeSpeed = 1.0f;
+    float _frameInternal = 1.0f / 60.0f;
+    bool _playing = false;
+    int _currentFrame = 0;
+    int _startFrame = 0;
+    int _endFrame = 0;
+    bool _loop = false;
+    std::function<void(Frame*)> _frameEventListener;
+    std::function<void()> _lastFrameListener;
+    std::map<std::string, AnimationInfo> _animationInfos;
+};
+
+} // namespace studio::timeline

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "2d/Node.h"
+
+namespace studio::timeline {
+
+class ActionTimeline;
+
+// Holds a root node (as its child) together with the timeline that plays it.
+class ActionTimelineNode : public kite::Node
+{
+public:
+    static ActionTimelineNode* create(kite::Node* root, ActionTimeline* action);
+
+    bool init() override;
+    virtual bool init(kite::Node* root, ActionTimeline* action);
+
+    virtual void setRoot(kite::Node* root) { _root = root; }
+    virtual kite::Node* getRoot() const { return _root; }
+    virtual void setActionTimeline(ActionTimeline* action) { _action = action; }
+    virtual ActionTimeline* getActionTimeline() const { return _action; }
+
+protected:
+    ActionTimelineNode() = default;
+
+    kite::Node* _root = nullptr;
+    ActionTimeline* _action = nullptr; // not retained
+};
+
+} // namespace studio::timeline

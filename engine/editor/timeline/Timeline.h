@@ -1,0 +1,60 @@
+#pragma once
+
+#include "base/Ref.h"
+#include "base/Vector.h"
+#include "editor/timeline/Frame.h"
+
+namespace kite {
+class Node;
+}
+
+namespace studio::timeline {
+
+class ActionTimeline;
+
+// The key frames of one property of one node, in ascending frame index.
+class Timeline : public kite::Ref
+{
+public:
+    static Timeline* create();
+
+    ~Timeline() override = default;
+
+    // Random access: finds the key frame around the index and applies it.
+    virtual void gotoFrame(int frameIndex);
+    // Sequential playback: enters every key frame reached since the last step.
+    virtual void stepToFrame(int frameIndex);
+
+    virtual const kite::Vector<Frame*>& getFrames() const { return _frames; }
+    virtual void addFrame(Frame* frame);
+    virtual void insertFrame(Frame* frame, int index);
+    virtual void removeFrame(Frame* frame);
+
+    virtual void setActionTag(int tag) { _actionTag = tag; }
+    virtual int getActionTag() const { return _actionTag; }
+    virtual void setNode(kite::Node* node);
+    virtual kite::Node* getNode() const { return _node; }
+    virtual void setActionTimeline(ActionTimeline* action) { _actionTimeline = action; }
+    virtual ActionTimeline* getActionTimeline() const { return _actionTimeline; }
+
+    virtual Timeline* clone();
+
+protected:
+    Timeline() = default;
+
+    virtual void apply(unsigned int frameIndex);
+    virtual void binarySearchKeyFrame(unsigned int frameIndex);
+    virtual void updateCurrentKeyFrame(unsigned int frameIndex);
+
+    kite::Vector<Frame*> _frames;
+    Frame* _currentKeyFrame = nullptr;
+    unsigned int _currentKeyFrameIndex = 0;
+    int _fromIndex = 0;
+    int _toIndex = 0;
+    int _betweenDuration = 0;
+    int _actionTag = 0;
+    ActionTimeline* _actionTimeline = nullptr;
+    kite::Node* _node = nullptr;
+};
+
+} // namespace studio::timeline
