@@ -19,6 +19,9 @@
 #include "editor/ActionNode.h"
 #include "editor/ActionObject.h"
 #include "editor/BinaryLoader.h"
+#include "editor/GUIReader.h"
+#include "editor/WidgetReader.h"
+#include "base/ObjectFactory.h"
 #include "runtime/Director.h"
 #include "ui/Layout.h"
 #include "ui/Widget.h"
@@ -57,6 +60,18 @@ stExpBinNode* childNamed(BinaryLoader& loader, stExpBinNode* node, const char* n
             return &children[i];
     return nullptr;
 }
+
+// The widget class of the fixture layout's animated children, read by the common widget reader.
+class ActionProbe : public kite::ui::Widget
+{
+public:
+    static kite::Ref* createInstance()
+    {
+        auto* widget = new ActionProbe();
+        widget->init();
+        return widget->autorelease();
+    }
+};
 
 class ActionManagerExTest : public kite::test::HeadlessDirectorFixture
 {
@@ -274,6 +289,35 @@ TEST_P(ActionFormTest, PlaysAfterTheLayoutIsFreed)
     advance(2 * kTick);
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(walk->isPlaying());
+}
+
+// A layout loaded by the layout reader hands its section over: its animations play by file name on
+// the widgets of the loaded tree.
+TEST_P(ActionFormTest, LayoutLoadHandsTheSectionOver)
+{
+    auto* factory = kite::ObjectFactory::getInstance();
+    factory->registerType(kite::ObjectFactory::TInfo("ActionProbe", &ActionProbe::createInstance));
+    factory->registerType(kite::ObjectFactory::TInfo("ActionProbeReader", &WidgetReader::createInstance));
+    const std::string path = kLayouts + (GetParam() == Form::Json ? "actions.json" : "actions.csb");
+    GUIReader* reader = GUIReader::getInstance();
+    kite::ui::Widget* loaded = GetParam() == Form::Json ? reader->widgetFromJsonFile(path.c_str())
+                                                        : reader->widgetFromBinaryFile(path.c_str());
+    ASSERT_NE(loaded, nullptr);
+    root->addChild(loaded);
+    auto* loadedWalker = static_cast<kite::ui::Widget*>(loaded->getChildByName("walker"));
+    ASSERT_NE(loadedWalker, nullptr);
+    EXPECT_EQ(loadedWalker->getActionTag(), 7);
+
+    const std::string key = GetParam() == Form::Json ? "actions.json" : "actions.csb";
+    ActionObject* walk = ActionManagerEx::getInstance()->playActionByName(key.c_str(), "walk");
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->getActionNodes().at(0)->getActionNode(), loadedWalker);
+    startTick();
+    advance(1.0f);
+    EXPECT_NEAR(loadedWalker->getPosition().x, 100.0f, 0.01f);
+    EXPECT_NEAR(loadedWalker->getPosition().y, 50.0f, 0.01f);
+    walk->stop();
+    GUIReader::destroyInstance();
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ActionFormTest, ::testing::Values(Form::Json, Form::Container), formName);
