@@ -70,6 +70,34 @@ textfield.json / textfield.csb hold text field options, keyed by case name: bare
 textfield_sized.bin    an options table with an editor size, no custom size and a missing font
 textfield.xml          a text field element without attributes
 
+Reader layouts (write_layout: <stem>.json and <stem>.csb; layout() and widget() build them):
+  ui/bag.png, ui/bag.plist   a 16x16 sheet with one frame, bag_item.png (red 8x8 at 0,0)
+  ui/panel.json|.csb         version 0.2.5.0, design size 480x320, the sheet above, a root
+                             ProbePanel (anchor 0.5, 0.5, 200x100) with a percent child (0.5, 0.5)
+                             and an absolute ProbeWidget at (10, 20)
+  ui/pages.json|.csb         a PageView and a ListView, each with one ProbePanel child at (5, 6)
+  design_after_tree.csb      "designWidth"/"designHeight" after "widgetTree", zero-size root
+  zero_width.json|.csb       design size 0 x 600 and a zero-size root
+  old_version.json|.csb      version 0.2.4.0 with a Panel root named "old"
+  children_object.csb        a root whose "children" is an object, not an array
+  custom.json|.csb           a ProbeCustom widget with the custom property text {"a":1}
+
+Animation layout (action_layouts):
+  actions.json|.csb          a Panel root (action tag 1) with ActionProbe widgets "walker" (tag 7,
+                             at 5,5) and "spinner" (tag 8), a class the tests register, and an
+                             "animation" section of four animations:
+      walk    unit 0.1, not looping; tag 7 moves (0,0) -> (100,50) -> (100,200) at frames 0, 10, 25
+              while its opacity goes 0 -> 255 -> 100: steps of 1.0 s and 1.5 s
+      spin    unit 0.1; tag 8 turns 350 -> 10, scales (1,1) -> (2,3) and tints red -> blue over
+              frames 0 -> 10, the second keyframe's frames eased with bezier parameters
+      pulse   unit 0.1, looping; tag 7 fades 0 -> 255 over frames 0 -> 5, and a node for tag 99,
+              which no widget has
+      still   a single keyframe at frame 5 for tag 8: position (30, 40)
+  Keyframe keys are written in the order the container reader needs: "positionx" before
+  "positiony", "scalex" before "scaley", "colorb" and "colorg" before "colorr".
+
+The Probe* classes are registered by the tests themselves.
+
 Run from anywhere: python3 tools/make_layout_fixtures.py (needs flatc from flatbuffers-compiler).
 """
 import json
@@ -85,21 +113,68 @@ import xml.etree.ElementTree as ET
 
 sys.dont_write_bytecode = True  # keep tools/ free of caches
 import editor_container  # noqa: E402
+from make_demo_sheet import png  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 OUT = os.path.join(ROOT, "tests", "fixtures", "layout")
 OPTIONS_SCHEMA = os.path.join(ROOT, "engine", "editor", "WidgetOptions.fbs")
 
+RED = (255, 0, 0, 255)
+CLEAR = (0, 0, 0, 0)
+
+
+def out_path(name):
+    """The fixture path of name, with its folders made."""
+    path = os.path.join(OUT, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    return path
+
+
+def write_bytes(name, data):
+    with open(out_path(name), "wb") as f:
+        f.write(data)
+
 
 def write_json(name, doc):
-    with open(os.path.join(OUT, name), "w") as f:
+    with open(out_path(name), "w") as f:
         json.dump(doc, f, indent=1, sort_keys=False)
         f.write("\n")
 
 
 def write_container(name, doc, compress=False):
-    with open(os.path.join(OUT, name), "wb") as f:
-        f.write(editor_container.encode(doc, compress))
+    write_bytes(name, editor_container.encode(doc, compress))
+
+
+def write_layout(stem, json_document, container_document=None):
+    """stem.json, and stem.csb from container_document (the JSON tree when not given)."""
+    write_json(stem + ".json", json_document)
+    write_container(stem + ".csb", container_document if container_document is not None else json_document)
+
+
+def widget(classname, options=None, children=None, **extra):
+    """A layout widget node; children may be any value, to write malformed trees too."""
+    node = {"classname": classname, "options": dict(options or {})}
+    if children is not None:
+        node["children"] = children
+    node.update(extra)
+    return node
+
+
+def layout(tree, version="0.2.5.0", design=(480, 320), textures=None, animation=None):
+    """A layout root in the usual member order: version, textures, design size, tree, animation.
+    A member given as None is left out."""
+    root = {}
+    if version is not None:
+        root["version"] = version
+    if textures is not None:
+        root["textures"] = textures
+    if design is not None:
+        root["designWidth"], root["designHeight"] = design
+    if tree is not None:
+        root["widgetTree"] = tree
+    if animation is not None:
+        root["animation"] = animation
+    return root
 
 
 def write_options_table(name, root_type, doc):
@@ -269,6 +344,119 @@ TEXT_FIELD = {
     "touch_width": {"touchSizeWidth": 50},
 }
 
+def sheet_png(width, height, rects):
+    rows = [list(CLEAR) * width for _ in range(height)]
+    for x, y, w, h, colour in rects:
+        for row in range(y, y + h):
+            rows[row][x * 4:(x + w) * 4] = list(colour) * w
+    return png(width, height, rows)
+
+
+def write_sheet(name, texture, frames):
+    """A sheet in frame layout 2; frames maps a frame name to (x, y, w, h)."""
+    document = {
+        "frames": {
+            frame: {"frame": "{{%d,%d},{%d,%d}}" % rect, "offset": "{0,0}", "rotated": False,
+                    "sourceSize": "{%d,%d}" % rect[2:]}
+            for frame, rect in frames.items()
+        },
+        "metadata": {"format": 2, "textureFileName": texture},
+    }
+    with open(out_path(name), "wb") as f:
+        plistlib.dump(document, f, fmt=plistlib.FMT_XML, sort_keys=True)
+
+
+def panel_tree():
+    return widget("ProbePanel", {"name": "root", "anchorPointX": 0.5, "anchorPointY": 0.5,
+                                 "width": 200, "height": 100}, [
+        widget("ProbePanel", {"name": "percent", "positionType": 1, "positionPercentX": 0.5,
+                              "positionPercentY": 0.5}),
+        widget("ProbeWidget", {"name": "plain", "x": 10, "y": 20}),
+    ])
+
+
+def reader_layouts():
+    write_bytes("ui/bag.png", sheet_png(16, 16, [(0, 0, 8, 8, RED)]))
+    write_sheet("ui/bag.plist", "bag.png", {"bag_item.png": (0, 0, 8, 8)})
+
+    write_layout("ui/panel", layout(panel_tree(), textures=["bag.plist"]),
+                 layout(panel_tree(), textures=["ui/bag.plist"]))
+
+    child = widget("ProbePanel", {"name": "item", "x": 5, "y": 6})
+    pages = widget("ProbePanel", {"name": "root", "anchorPointX": 0.5, "anchorPointY": 0.5,
+                                  "width": 100, "height": 100}, [
+        widget("PageView", {}, [child]),
+        widget("ListView", {}, [child]),
+    ])
+    write_layout("ui/pages", layout(pages))
+
+    late = {"version": "0.2.5.0", "widgetTree": widget("ProbePanel", {"name": "root"}),
+            "designWidth": 480, "designHeight": 320}
+    write_container("design_after_tree.csb", late)
+
+    write_layout("zero_width", layout(widget("ProbePanel", {"name": "root"}), design=(0, 600)))
+    write_layout("old_version", layout(widget("Panel", {"name": "old"}), version="0.2.4.0"))
+    write_container("children_object.csb",
+                    layout(widget("ProbePanel", {"name": "root"}, {"one": widget("ProbeWidget")})))
+    write_layout("custom", layout(widget("ProbeCustom", {"name": "custom", "customProperty": '{"a":1}'})))
+
+
+def keyframe(frame, tween=0, parameters=None, position=None, scale=None, rotation=None, opacity=None,
+             color=None):
+    """One entry of "actionframelist"; each keyword given makes one frame of that kind."""
+    entry = {"frameid": frame, "tweenType": tween}
+    if parameters is not None:
+        entry["tweenParameter"] = list(parameters)
+    if position is not None:
+        entry["positionx"], entry["positiony"] = position
+    if scale is not None:
+        entry["scalex"], entry["scaley"] = scale
+    if rotation is not None:
+        entry["rotation"] = rotation
+    if opacity is not None:
+        entry["opacity"] = opacity
+    if color is not None:
+        red, green, blue = color
+        entry["colorb"], entry["colorg"], entry["colorr"] = blue, green, red
+    return entry
+
+
+def animation(name, nodes, unit=0.1, loop=False):
+    """One entry of "actionlist"; nodes: (action tag, [keyframes])."""
+    return {
+        "name": name,
+        "loop": loop,
+        "unittime": unit,
+        "actionnodelist": [{"ActionTag": tag, "actionframelist": frames} for tag, frames in nodes],
+    }
+
+
+def action_layouts():
+    section = {
+        "classname": None,
+        "name": "AnimationManager",
+        "actionlist": [
+            animation("walk", [(7, [
+                keyframe(0, position=(0, 0), opacity=0),
+                keyframe(10, position=(100, 50), opacity=255),
+                keyframe(25, position=(100, 200), opacity=100),
+            ])]),
+            animation("spin", [(8, [
+                keyframe(0, rotation=350, scale=(1, 1), color=(255, 0, 0)),
+                keyframe(10, tween=-1, parameters=[0, 0.2, 0.3, 1], rotation=10, scale=(2, 3),
+                         color=(0, 0, 255)),
+            ])]),
+            animation("pulse", [(7, [keyframe(0, opacity=0), keyframe(5, opacity=255)]),
+                                (99, [keyframe(0, opacity=0), keyframe(30, opacity=255)])], loop=True),
+            animation("still", [(8, [keyframe(5, position=(30, 40))])]),
+        ],
+    }
+    tree = widget("Panel", {"name": "root", "actiontag": 1}, [
+        widget("ActionProbe", {"name": "walker", "actiontag": 7, "x": 5, "y": 5}),
+        widget("ActionProbe", {"name": "spinner", "actiontag": 8}),
+    ])
+    write_layout("actions", layout(tree, animation=section))
+
 
 def main():
     os.makedirs(OUT, exist_ok=True)
@@ -278,6 +466,8 @@ def main():
     write_options_table("widget_bare.bin", "WidgetOptions", {})
     write_xml("widget_full.xml", "ObjectData", FULL_XML, FULL_XML_CHILDREN)
     write_xml("widget_visible.xml", "ObjectData", {"Name": "v", "Visible": "False"})
+    reader_layouts()
+    action_layouts()
 
     write_json("containers.json", CONTAINERS)
     write_container("containers.csb", CONTAINERS)
