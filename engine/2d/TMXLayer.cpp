@@ -468,9 +468,10 @@ std::string TMXLayer::getDescription() const
     return text;
 }
 
-// Runs of quads further apart than this draw as one: the tiles between cost the rasteriser less than
-// another draw call.
-constexpr ssize_t kRunMergeGap = 256;
+// Runs of quads at most this far apart draw as one: a few tiles between cost the rasteriser less than
+// another draw call, but the off-screen rest of a wide map's rows costs more (each of their vertices is
+// shaded and each triangle set up before it is thrown away).
+constexpr ssize_t kRunMergeGap = 16;
 
 bool TMXLayer::findVisibleRuns(const Mat4& transform)
 {
