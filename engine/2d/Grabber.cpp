@@ -12,6 +12,8 @@ Grabber::~Grabber() = default;
 void Grabber::grab(Texture2D* texture)
 {
     // Drivers differ in what they accept; a bad attachment shows as an empty capture, not a failure.
+    if (texture)
+        texture->markDrawnInto();
     _frameBuffer.attachColorTexture(texture ? texture->getName() : 0);
 }
 

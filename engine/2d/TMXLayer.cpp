@@ -10,6 +10,7 @@
 #include "2d/TMXLayerInfo.h"
 #include "2d/TMXTilesetInfo.h"
 #include "renderer/GLProgram.h"
+#include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/RenderHost.h"
@@ -467,9 +468,10 @@ std::string TMXLayer::getDescription() const
     return text;
 }
 
-// Runs of quads further apart than this draw as one: the tiles between cost the rasteriser less than
-// another draw call.
-constexpr ssize_t kRunMergeGap = 256;
+// Runs of quads at most this far apart draw as one: a few tiles between cost the rasteriser less than
+// another draw call, but the off-screen rest of a wide map's rows costs more (each of their vertices is
+// shaded and each triangle set up before it is thrown away).
+constexpr ssize_t kRunMergeGap = 16;
 
 bool TMXLayer::findVisibleRuns(const Mat4& transform)
 {
@@ -552,8 +554,20 @@ void TMXLayer::drawVisibleRuns()
         return;
     program->use();
     program->setUniformsForBuiltins(_culledTransform);
-    GL::bindTexture2D(_textureAtlas->getTexture() ? _textureAtlas->getTexture()->getName() : 0);
-    GL::blendFunc(_blendFunc.src, _blendFunc.dst);
+    Texture2D* texture = _textureAtlas->getTexture();
+    GL::bindTexture2D(texture ? texture->getName() : 0);
+    // Texels and tiles of alpha 1 through the plain textured program come out with alpha 1, for which
+    // these blend functions give the source unchanged: without blending the rasteriser need not read
+    // what lies beneath.
+    const auto same = [](const BlendFunc& a, const BlendFunc& b) { return a.src == b.src && a.dst == b.dst; };
+    const bool opaque =
+        texture && texture->isOpaque() && _opacity == 255 &&
+        (same(_blendFunc, BlendFunc::ALPHA_PREMULTIPLIED) || same(_blendFunc, BlendFunc::ALPHA_NON_PREMULTIPLIED)) &&
+        program == GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);
+    if (opaque)
+        GL::blendFunc(BlendFunc::DISABLE.src, BlendFunc::DISABLE.dst);
+    else
+        GL::blendFunc(_blendFunc.src, _blendFunc.dst);
     for (const auto& run : _visibleRuns)
         _textureAtlas->drawNumberOfQuads(run.second, run.first);
 }

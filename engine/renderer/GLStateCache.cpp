@@ -59,6 +59,9 @@ struct FixedFunctionState
 };
 
 FixedFunctionState s_fixed;
+// Whether the depth test may have been on since the last markDepthCleared: only then can a draw have
+// written depth. True at start, since nothing is known of the buffer yet.
+bool s_depthTestUsed = true;
 
 void setCapability(Known& cached, GLenum capability, bool enabled)
 {
@@ -104,6 +107,7 @@ void invalidateStateCache()
     s_blendingDest = kNone;
     s_VAO = 0;
     s_fixed = FixedFunctionState();
+    s_depthTestUsed = true;
 }
 
 void forgetState(uint32_t entries)
@@ -122,6 +126,7 @@ void forgetState(uint32_t entries)
     if (entries & STATE_VERTEX_ATTRIBS)
         s_attributeFlagsKnown = false;
     if (entries & STATE_DEPTH) {
+        s_depthTestUsed = true;
         s_fixed.depthTest = Known::UNKNOWN;
         s_fixed.depthWrite = Known::UNKNOWN;
     }
@@ -235,7 +240,19 @@ void setProjectionMatrixDirty() {}
 
 void enableDepthTest(bool enabled)
 {
+    if (enabled)
+        s_depthTestUsed = true;
     setCapability(s_fixed.depthTest, GL_DEPTH_TEST, enabled);
+}
+
+bool depthMayBeWritten()
+{
+    return s_depthTestUsed || s_fixed.depthTest != Known::OFF;
+}
+
+void markDepthCleared()
+{
+    s_depthTestUsed = false;
 }
 
 void depthMask(bool write)
@@ -312,7 +329,9 @@ void setStencilState(const StencilState& state)
 
 bool isDepthTestEnabled()
 {
-    return readCapability(s_fixed.depthTest, GL_DEPTH_TEST);
+    const bool enabled = readCapability(s_fixed.depthTest, GL_DEPTH_TEST);
+    s_depthTestUsed = s_depthTestUsed || enabled;
+    return enabled;
 }
 
 bool isDepthWriteEnabled()

@@ -95,6 +95,10 @@ struct StencilState
 // which skip what the cache knows is set already; after invalidateStateCache the next call of each
 // reaches GL.
 void enableDepthTest(bool enabled);
+// Draws write depth only with the depth test on. True when it is on or unknown, or has been on since
+// markDepthCleared: then the depth buffer may hold more than its clear value.
+bool depthMayBeWritten();
+void markDepthCleared();
 void depthMask(bool write);
 void enableScissorTest(bool enabled);
 void enableStencilTest(bool enabled);

@@ -333,9 +333,16 @@ void Renderer::clean()
 
 void Renderer::clear()
 {
+    // A depth buffer nothing wrote since its last clear still holds the clear value: clearing it again
+    // costs the rasteriser a pass over every tile for nothing.
+    if (!GL::depthMayBeWritten()) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
     GL::depthMask(true);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     GL::depthMask(false);
+    GL::markDepthCleared();
 }
 
 void Renderer::setClearColor(const Color4F& clearColor)

@@ -143,6 +143,27 @@ GLint unpackAlignmentFor(int pixelsWide, int bitsPerPixel)
     return 2;
 }
 
+// Whether texels of this format all have alpha 1; a missing level is not known to.
+bool texelsOpaque(PF format, const unsigned char* data, long long texels)
+{
+    switch (format) {
+    case PF::RGB888:
+    case PF::RGB565:
+    case PF::I8:
+        return true;
+    case PF::RGBA8888:
+        if (!data)
+            return false;
+        for (long long i = 0; i < texels; ++i) {
+            if (data[i * 4 + 3] != 255)
+                return false;
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 const Texture2D::PixelFormatInfoMap Texture2D::_pixelFormatInfoTables = makePixelFormatInfoMap();
@@ -315,6 +336,7 @@ bool Texture2D::initWithMipmaps(_MipmapInfo* mipmaps, int mipmapsNum, PixelForma
     }
     glGenTextures(1, &_name);
     GL::bindTexture2D(_name);
+    _opaque = false;
 
     if (mipmapsNum == 1)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, _antialiasEnabled ? GL_LINEAR : GL_NEAREST);
@@ -332,8 +354,10 @@ bool Texture2D::initWithMipmaps(_MipmapInfo* mipmaps, int mipmapsNum, PixelForma
 
     int width = pixelsWide;
     int height = pixelsHigh;
+    bool opaque = !info.compressed;
     for (int i = 0; i < mipmapsNum; ++i) {
         unsigned char* data = mipmaps[i].address;
+        opaque = opaque && texelsOpaque(pixelFormat, data, static_cast<long long>(width) * height);
         if (info.compressed)
             glCompressedTexImage2D(GL_TEXTURE_2D, i, info.internalFormat, width, height, 0, mipmaps[i].len, data);
         else
@@ -356,6 +380,7 @@ bool Texture2D::initWithMipmaps(_MipmapInfo* mipmaps, int mipmapsNum, PixelForma
     _maxT = 1;
     _hasPremultipliedAlpha = false;
     _hasMipmaps = mipmapsNum > 1;
+    _opaque = opaque;
 
     setGLProgram(GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE));
     return true;
@@ -421,6 +446,8 @@ bool Texture2D::updateWithData(const void* data, int offsetX, int offsetY, int w
         return false;
     GL::bindTexture2D(_name);
     glTexSubImage2D(GL_TEXTURE_2D, 0, offsetX, offsetY, width, height, row->second.format, row->second.type, data);
+    _opaque = _opaque && texelsOpaque(_pixelFormat, static_cast<const unsigned char*>(data),
+                                      static_cast<long long>(width) * height);
     return true;
 }
 

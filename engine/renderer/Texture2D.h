@@ -110,6 +110,12 @@ public:
     void setMaxT(float maxT) { _maxT = maxT; }
     bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
     bool hasMipmaps() const { return _hasMipmaps; }
+    // Every texel's alpha is 1, as far as the pixels handed over show: always for formats without alpha,
+    // after a look at each texel for RGBA8888, never for the others. Draws of such a texture can skip
+    // blending when nothing else lowers their alpha.
+    bool isOpaque() const { return _opaque; }
+    // For a texture a frame buffer draws into: its alpha is no longer known.
+    void markDrawnInto() { _opaque = false; }
     GLProgram* getGLProgram() const { return _shaderProgram; }
     void setGLProgram(GLProgram* program);
 
@@ -156,6 +162,7 @@ protected:
     Size _contentSize;
     bool _hasPremultipliedAlpha = false;
     bool _hasMipmaps = false;
+    bool _opaque = false;
     GLProgram* _shaderProgram = nullptr;
     bool _antialiasEnabled = true;
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <GLES2/gl2.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,14 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "2d/LayerColor.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "2d/TMXLayer.h"
 #include "2d/TMXMapInfo.h"
 #include "2d/TMXObjectGroup.h"
 #include "2d/TMXTiledMap.h"
+#include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
+#include "support/GlCallRecorder.h"
 #include "support/HeadlessDirectorFixture.h"
 #include "support/PrintCase.h"
 #include "TileMapTestSupport.h"
@@ -437,6 +443,111 @@ INSTANTIATE_TEST_SUITE_P(GlMaps, GlTMXLayerCullTest,
                              std::replace(name.begin(), name.end(), ' ', '_');
                              return name;
                          });
+
+struct OpaqueCase
+{
+    const char* name;
+    unsigned char texelAlpha; // of every texel but one, which has half alpha when `oneTranslucent`
+    bool oneTranslucent;
+    BlendFunc blend;
+    const char* attributes; // of the layer
+    bool blendingOff;
+};
+KITE_PRINT_CASE_BY_NAME(OpaqueCase)
+
+class GlTMXLayerOpaqueTest : public GlTMXLayerTest, public ::testing::WithParamInterface<OpaqueCase>
+{
+};
+
+// A layer of opaque tiles draws its culled frame without blending where that changes no pixel. Over a
+// coloured backdrop each frame is compared with the same frame drawn through the tile sprite path, which
+// always blends; anything that lets the backdrop through must keep blending.
+TEST_P(GlTMXLayerOpaqueTest, SkipsBlendingOnlyWherePixelsStayTheSame)
+{
+    const OpaqueCase& c = GetParam();
+    constexpr int kWidth = 20;
+    constexpr int kHeight = 10;
+    std::vector<uint32_t> cells(static_cast<size_t>(kWidth * kHeight));
+    for (size_t i = 0; i < cells.size(); ++i)
+        cells[i] = 1 + static_cast<uint32_t>(i % 8);
+    TMXTiledMap* map = TMXTiledMap::createWithXML(
+        tileMapXml("orthogonal", kWidth, kHeight, 16, 16, {{"ground", kWidth, kHeight, cells, "", c.attributes}}),
+        tilemapResources());
+    ASSERT_NE(map, nullptr);
+    TMXLayer* layer = map->getLayer("ground");
+    ASSERT_NE(layer, nullptr);
+
+    // The tileset's 8 tiles in colours of their own, in place of the fixture's image.
+    std::vector<unsigned char> texels(64 * 32 * 4);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const int tile = y / 16 * 4 + x / 16;
+            unsigned char* t = &texels[static_cast<size_t>(y * 64 + x) * 4];
+            t[0] = static_cast<unsigned char>(30 * tile + 2 * x);
+            t[1] = static_cast<unsigned char>(200 - 20 * tile + y);
+            t[2] = static_cast<unsigned char>(90 + 3 * x);
+            t[3] = c.texelAlpha;
+        }
+    }
+    if (c.oneTranslucent)
+        texels[static_cast<size_t>(8 * 64 + 8) * 4 + 3] = 128;
+    Texture2D* texture = new Texture2D();
+    ASSERT_TRUE(texture->initWithData(texels.data(), static_cast<ssize_t>(texels.size()),
+                                      Texture2D::PixelFormat::RGBA8888, 64, 32, Size(64, 32)));
+    texture->setAliasTexParameters();
+    layer->setTexture(texture);
+    texture->release();
+    layer->setBlendFunc(c.blend);
+    map->setPosition(Vec2(-5.5f, -3.25f));
+
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B(40, 90, 160, 255)));
+    scene->addChild(map);
+    director->replaceScene(scene);
+    const auto frame = [this](bool* blendOff) {
+        GL::forgetState(GL::STATE_BLEND);
+        GlCallRecorder calls;
+        director->mainLoop();
+        // The blend state set last before the layer's draw, the frame's last.
+        bool off = false;
+        for (const GlCall& call : calls.calls()) {
+            if ((std::string(call.name) == "glDisable" || std::string(call.name) == "glEnable") &&
+                call.args[0] == GL_BLEND)
+                off = std::string(call.name) == "glDisable";
+        }
+        *blendOff = off;
+        std::vector<unsigned char> pixels(128 * 64 * 4);
+        EXPECT_TRUE(view->readPixelsTopDown(pixels.data()));
+        return pixels;
+    };
+    bool culledBlendOff = false;
+    const std::vector<unsigned char> culled = frame(&culledBlendOff);
+    EXPECT_EQ(culledBlendOff, c.blendingOff);
+
+    ASSERT_NE(layer->getTileAt(Vec2(kWidth - 1, 0)), nullptr);
+    bool wholeBlendOff = true;
+    const std::vector<unsigned char> whole = frame(&wholeBlendOff);
+    EXPECT_FALSE(wholeBlendOff) << "the tile sprite path blends";
+    size_t differing = 0;
+    for (size_t i = 0; i < culled.size(); ++i)
+        differing += culled[i] != whole[i];
+    EXPECT_EQ(differing, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GlMaps, GlTMXLayerOpaqueTest,
+    ::testing::Values(OpaqueCase{"opaque premultiplied", 255, false, BlendFunc::ALPHA_PREMULTIPLIED, "", true},
+                      OpaqueCase{"opaque straight alpha", 255, false, BlendFunc::ALPHA_NON_PREMULTIPLIED, "", true},
+                      OpaqueCase{"one translucent texel", 255, true, BlendFunc::ALPHA_PREMULTIPLIED, "", false},
+                      OpaqueCase{"translucent texels", 200, false, BlendFunc::ALPHA_NON_PREMULTIPLIED, "", false},
+                      OpaqueCase{"additive", 255, false, BlendFunc::ADDITIVE, "", false},
+                      OpaqueCase{"half opaque layer", 255, false, BlendFunc::ALPHA_PREMULTIPLIED, " opacity=\"0.5\"",
+                                 false}),
+    [](const ::testing::TestParamInfo<OpaqueCase>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 TEST_F(GlTMXLayerTest, MapsNumberVisibleLayersAndPickTilesets)
 {

@@ -373,6 +373,55 @@ TEST_F(GlRendererTest, DepthStateOfEachListAndItsRestoration)
     glDepthMask(GL_TRUE);
 }
 
+// The frame's clear leaves the depth buffer alone while nothing since its last clear could have written
+// it, and clears it after any frame that drew with the depth test. Red drawn in front of green in one
+// frame shows the depth test at work; green alone two frames later must then pass it again.
+TEST_F(GlRendererTest, FrameClearsDepthOnlyAfterDepthWasUsed)
+{
+    initRenderer();
+    Mat4 nearer, farther;
+    Mat4::createTranslation(0, 0, 10, &nearer);
+    Mat4::createTranslation(0, 0, -10, &farther);
+    const V3F_C4B_T2F_Quad red = makeQuad(0, 0, 8, 8, Color4B::RED);
+    const V3F_C4B_T2F_Quad green = makeQuad(0, 0, 8, 8, Color4B::GREEN);
+    // Clears as the director does at a frame's start, and says whether depth was among the buffers.
+    const auto clearFrame = [this] {
+        GlCallRecorder calls;
+        renderer->clear();
+        const auto clears = calls.callsTo("glClear");
+        EXPECT_EQ(clears.size(), 1u);
+        EXPECT_TRUE(clears.empty() || (clears[0].args[0] & GL_COLOR_BUFFER_BIT));
+        return !clears.empty() && (clears[0].args[0] & GL_DEPTH_BUFFER_BIT) != 0;
+    };
+
+    EXPECT_TRUE(clearFrame()) << "nothing is known of the depth buffer at first";
+    EXPECT_TRUE(clearFrame()) << "nor of the depth test";
+    renderer->render(); // an empty frame, which reads the depth test's state
+    EXPECT_FALSE(clearFrame()) << "nothing drew since";
+    renderer->setDepthTest(true);
+    addQuads(shared, white, 1, red, BlendFunc::ALPHA_PREMULTIPLIED, nearer, 0.f);
+    addQuads(shared, white, 1, green, BlendFunc::ALPHA_PREMULTIPLIED, farther, 1.f);
+    renderer->render();
+    expectPixelNear(4, 4, 255, 0, 0, 255);
+    renderer->setDepthTest(false);
+
+    EXPECT_TRUE(clearFrame()) << "the last frame drew with the depth test";
+    addQuads(shared, white, 1, green);
+    renderer->render();
+    EXPECT_FALSE(clearFrame()) << "the last frame drew without it";
+    renderer->setDepthTest(true);
+    addQuads(shared, white, 1, green, BlendFunc::ALPHA_PREMULTIPLIED, farther, 0.f);
+    renderer->render();
+    expectPixelNear(4, 4, 0, 255, 0, 255);
+    renderer->setDepthTest(false);
+
+    // State changed past the cache may have turned the test on.
+    GL::forgetState(GL::STATE_DEPTH);
+    EXPECT_TRUE(clearFrame());
+    renderer->render();
+    EXPECT_FALSE(clearFrame());
+}
+
 // The three ways the vertices reach GL: a vertex array object written through a mapping, a vertex
 // array object written with glBufferData, and plain buffers with the attributes set at each draw.
 struct BufferPath

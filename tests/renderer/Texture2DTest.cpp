@@ -567,6 +567,61 @@ TEST_F(GlTexture2DTest, UpdateReplacesARectangleOfTheTexture)
     texture->release();
 }
 
+// Whether a texture knows every texel's alpha to be 1: draws may skip blending on it, so a wrong yes
+// shows the backdrop wrongly hidden. Every texel is looked at, the last one included.
+TEST_F(GlTexture2DTest, OpaqueOnlyWhenEveryTexelIsKnownToBe)
+{
+    const std::vector<unsigned char> solid(4 * 3 * 4, 255);
+    std::vector<unsigned char> lastTranslucent = solid;
+    lastTranslucent.back() = 254;
+    const struct
+    {
+        const char* name;
+        PF format;
+        const unsigned char* data;
+        bool opaque;
+    } cases[] = {
+        {"RGBA8888 all 255", PF::RGBA8888, solid.data(), true},
+        {"RGBA8888 last alpha 254", PF::RGBA8888, lastTranslucent.data(), false},
+        {"RGBA8888 without data", PF::RGBA8888, nullptr, false},
+        {"RGB888", PF::RGB888, solid.data(), true},
+        {"RGB565", PF::RGB565, solid.data(), true},
+        {"I8", PF::I8, solid.data(), true},
+        {"A8 all 255", PF::A8, solid.data(), false},
+        {"RGBA4444 all ones", PF::RGBA4444, solid.data(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Texture2D* texture = new Texture2D();
+        ASSERT_TRUE(
+            texture->initWithData(c.data, c.data ? static_cast<ssize_t>(solid.size()) : 0, c.format, 4, 3, Size(4, 3)));
+        EXPECT_EQ(texture->isOpaque(), c.opaque);
+        texture->release();
+    }
+
+    // A new picture of a texture that said no is looked at again.
+    Texture2D* texture = new Texture2D();
+    ASSERT_TRUE(texture->initWithData(lastTranslucent.data(), static_cast<ssize_t>(solid.size()), PF::RGBA8888, 4, 3,
+                                      Size(4, 3)));
+    ASSERT_TRUE(
+        texture->initWithData(solid.data(), static_cast<ssize_t>(solid.size()), PF::RGBA8888, 4, 3, Size(4, 3)));
+    EXPECT_TRUE(texture->isOpaque());
+    // Updates of opaque texels keep it; one translucent texel, even the last of the rectangle, ends it.
+    EXPECT_TRUE(texture->updateWithData(solid.data(), 1, 1, 2, 2));
+    EXPECT_TRUE(texture->isOpaque());
+    EXPECT_TRUE(texture->updateWithData(lastTranslucent.data() + 4 * 8, 0, 0, 2, 2));
+    EXPECT_FALSE(texture->isOpaque());
+    EXPECT_TRUE(texture->updateWithData(solid.data(), 0, 0, 2, 2));
+    EXPECT_FALSE(texture->isOpaque()) << "the rest is not looked at again";
+    texture->markDrawnInto();
+    ASSERT_TRUE(
+        texture->initWithData(solid.data(), static_cast<ssize_t>(solid.size()), PF::RGBA8888, 4, 3, Size(4, 3)));
+    EXPECT_TRUE(texture->isOpaque());
+    texture->markDrawnInto();
+    EXPECT_FALSE(texture->isOpaque()) << "a frame buffer drew into it";
+    texture->release();
+}
+
 // The frame benchmarks count the pixel bytes handed to GL per frame from the recorder.
 TEST_F(GlTexture2DTest, TheRecorderCountsTheBytesOfEachUpload)
 {

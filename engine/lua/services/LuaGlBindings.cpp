@@ -756,6 +756,8 @@ const luaL_Reg kGlFunctions[] = {
      [](lua_State* L) {
          checkArguments(L, "n", "glClearDepthf");
          glClearDepthf(f32(L, 1));
+         // The frame's clear skips depth nothing wrote; a new clear value must reach the buffer.
+         GL::forgetState(GL::STATE_DEPTH);
          return 0;
      }},
     {"clearStencil",
