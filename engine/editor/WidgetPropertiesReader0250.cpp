@@ -120,7 +120,7 @@ Widget* WidgetPropertiesReader0250::createWidget(const rapidjson::Value& documen
     const float designHeight = floatOf(document, "designHeight");
     Widget* root = widgetFromJsonDictionary(dict()->getSubDictionary_json(document, "widgetTree"));
     storeDesignSizeAndSizeRoot(fileName, designWidth, designHeight, root);
-    // The "animation" section goes to the old editor actions, which this branch does not have yet.
+    // The "animation" section is left unread until the old editor actions exist.
     return root;
 }
 

@@ -45,7 +45,7 @@ Widget* WidgetPropertiesReader0300::createWidget(const rapidjson::Value& documen
     const float designHeight = helper->getFloatValue_json(document, "designHeight");
     Widget* root = widgetFromJsonDictionary(helper->getSubDictionary_json(document, "widgetTree"));
     storeDesignSizeAndSizeRoot(fileName, designWidth, designHeight, root);
-    // The "animation" section goes to the old editor actions, which this branch does not have yet.
+    // The "animation" section is left unread until the old editor actions exist.
     return root;
 }
 
@@ -127,7 +127,7 @@ Widget* WidgetPropertiesReader0300::createWidgetFromBinary(BinaryLoader* loader,
             storeDesignSizeAndSizeRoot(fileName, designWidth, designHeight, root);
         }
     }
-    // The "animation" node goes to the old editor actions, which this branch does not have yet.
+    // The "animation" node is left unread until the old editor actions exist.
     return root;
 }
 
