@@ -39,6 +39,20 @@ Reader layouts (write_layout: <stem>.json and <stem>.csb; layout() and widget() 
   children_object.csb        a root whose "children" is an object, not an array
   custom.json|.csb           a ProbeCustom widget with the custom property text {"a":1}
 
+Animation layout (action_layouts):
+  actions.json|.csb          a Panel root (action tag 1) with ActionProbe widgets "walker" (tag 7,
+                             at 5,5) and "spinner" (tag 8), a class the tests register, and an
+                             "animation" section of four animations:
+      walk    unit 0.1, not looping; tag 7 moves (0,0) -> (100,50) -> (100,200) at frames 0, 10, 25
+              while its opacity goes 0 -> 255 -> 100: steps of 1.0 s and 1.5 s
+      spin    unit 0.1; tag 8 turns 350 -> 10, scales (1,1) -> (2,3) and tints red -> blue over
+              frames 0 -> 10, the second keyframe's frames eased with bezier parameters
+      pulse   unit 0.1, looping; tag 7 fades 0 -> 255 over frames 0 -> 5, and a node for tag 99,
+              which no widget has
+      still   a single keyframe at frame 5 for tag 8: position (30, 40)
+  Keyframe keys are written in the order the container reader needs: "positionx" before
+  "positiony", "scalex" before "scaley", "colorb" and "colorg" before "colorr".
+
 The Probe* classes are registered by the tests themselves.
 
 Run from anywhere: python3 tools/make_layout_fixtures.py (needs flatc from flatbuffers-compiler).
@@ -260,6 +274,62 @@ def reader_layouts():
     write_layout("custom", layout(widget("ProbeCustom", {"name": "custom", "customProperty": '{"a":1}'})))
 
 
+def keyframe(frame, tween=0, parameters=None, position=None, scale=None, rotation=None, opacity=None,
+             color=None):
+    """One entry of "actionframelist"; each keyword given makes one frame of that kind."""
+    entry = {"frameid": frame, "tweenType": tween}
+    if parameters is not None:
+        entry["tweenParameter"] = list(parameters)
+    if position is not None:
+        entry["positionx"], entry["positiony"] = position
+    if scale is not None:
+        entry["scalex"], entry["scaley"] = scale
+    if rotation is not None:
+        entry["rotation"] = rotation
+    if opacity is not None:
+        entry["opacity"] = opacity
+    if color is not None:
+        red, green, blue = color
+        entry["colorb"], entry["colorg"], entry["colorr"] = blue, green, red
+    return entry
+
+
+def animation(name, nodes, unit=0.1, loop=False):
+    """One entry of "actionlist"; nodes: (action tag, [keyframes])."""
+    return {
+        "name": name,
+        "loop": loop,
+        "unittime": unit,
+        "actionnodelist": [{"ActionTag": tag, "actionframelist": frames} for tag, frames in nodes],
+    }
+
+
+def action_layouts():
+    section = {
+        "classname": None,
+        "name": "AnimationManager",
+        "actionlist": [
+            animation("walk", [(7, [
+                keyframe(0, position=(0, 0), opacity=0),
+                keyframe(10, position=(100, 50), opacity=255),
+                keyframe(25, position=(100, 200), opacity=100),
+            ])]),
+            animation("spin", [(8, [
+                keyframe(0, rotation=350, scale=(1, 1), color=(255, 0, 0)),
+                keyframe(10, tween=-1, parameters=[0, 0.2, 0.3, 1], rotation=10, scale=(2, 3),
+                         color=(0, 0, 255)),
+            ])]),
+            animation("pulse", [(7, [keyframe(0, opacity=0), keyframe(5, opacity=255)]),
+                                (99, [keyframe(0, opacity=0), keyframe(30, opacity=255)])], loop=True),
+            animation("still", [(8, [keyframe(5, position=(30, 40))])]),
+        ],
+    }
+    tree = widget("Panel", {"name": "root", "actiontag": 1}, [
+        widget("ActionProbe", {"name": "walker", "actiontag": 7, "x": 5, "y": 5}),
+        widget("ActionProbe", {"name": "spinner", "actiontag": 8}),
+    ])
+    write_layout("actions", layout(tree, animation=section))
+
 
 def main():
     os.makedirs(OUT, exist_ok=True)
@@ -270,6 +340,7 @@ def main():
     write_xml("widget_full.xml", "ObjectData", FULL_XML, FULL_XML_CHILDREN)
     write_xml("widget_visible.xml", "ObjectData", {"Name": "v", "Visible": "False"})
     reader_layouts()
+    action_layouts()
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "2d/SpriteFrameCache.h"
+#include "editor/ActionManagerEx.h"
 #include "editor/DictionaryHelper.h"
 #include "runtime/Director.h"
 #include "ui/Button.h"
@@ -120,7 +121,8 @@ Widget* WidgetPropertiesReader0250::createWidget(const rapidjson::Value& documen
     const float designHeight = floatOf(document, "designHeight");
     Widget* root = widgetFromJsonDictionary(dict()->getSubDictionary_json(document, "widgetTree"));
     storeDesignSizeAndSizeRoot(fileName, designWidth, designHeight, root);
-    // The "animation" section is left unread until the old editor actions exist.
+    ActionManagerEx::getInstance()->initWithDictionary(fileName, dict()->getSubDictionary_json(document, "animation"),
+                                                       root);
     return root;
 }
 

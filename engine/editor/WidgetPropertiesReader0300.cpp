@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/Utils.h"
+#include "editor/ActionManagerEx.h"
 #include "editor/BinaryLoader.h"
 #include "editor/DictionaryHelper.h"
 #include "editor/GUIReader.h"
@@ -45,7 +46,8 @@ Widget* WidgetPropertiesReader0300::createWidget(const rapidjson::Value& documen
     const float designHeight = helper->getFloatValue_json(document, "designHeight");
     Widget* root = widgetFromJsonDictionary(helper->getSubDictionary_json(document, "widgetTree"));
     storeDesignSizeAndSizeRoot(fileName, designWidth, designHeight, root);
-    // The "animation" section is left unread until the old editor actions exist.
+    ActionManagerEx::getInstance()->initWithDictionary(fileName, helper->getSubDictionary_json(document, "animation"),
+                                                       root);
     return root;
 }
 
@@ -105,6 +107,7 @@ Widget* WidgetPropertiesReader0300::createWidgetFromBinary(BinaryLoader* loader,
     float designWidth = 0;
     float designHeight = 0;
     Widget* root = nullptr;
+    stExpBinNode* animation = nullptr;
 
     const int count = rootNode->GetChildNum();
     stExpBinNode* children = rootNode->GetChildArray(loader);
@@ -125,9 +128,13 @@ Widget* WidgetPropertiesReader0300::createWidgetFromBinary(BinaryLoader* loader,
             if (child->GetType(loader) == rapidjson::kObjectType)
                 root = widgetFromBinary(loader, child);
             storeDesignSizeAndSizeRoot(fileName, designWidth, designHeight, root);
+        } else if (std::strcmp(key, "animation") == 0 && !animation) {
+            animation = child;
         }
     }
-    // The "animation" node is left unread until the old editor actions exist.
+    // Handed on after the walk: the actions look their widgets up in the finished tree.
+    if (animation)
+        ActionManagerEx::getInstance()->initWithBinary(fileName, root, loader, animation);
     return root;
 }
 

@@ -413,8 +413,8 @@ TEST(LuaBindingsManifest, EqualsTheLiveClassTables)
     lua_close(L);
 }
 
-// The editor module holds the armature and timeline classes of the module table's kts list, no others; the two
-// players derive from a base that Lua never sees.
+// The editor module holds the armature, timeline and old action classes of the module table's kts
+// list, no others; the two players derive from a base that Lua never sees.
 TEST(LuaBindingsManifest, StudioClassesComeFromTheKtsList)
 {
     std::ifstream file(KITE_BINDINGS_MANIFEST);
@@ -514,6 +514,8 @@ TEST(LuaBindingsManifest, StudioClassesComeFromTheKtsList)
                                                    "ZOrderFrame",        "BlendFuncFrame"};
     std::set<std::string> expected = armatureClasses;
     expected.insert(timelineClasses.begin(), timelineClasses.end());
+    expected.insert({"ActionManagerEx", "ActionObject", "ActionFrame", "ActionMoveFrame", "ActionScaleFrame",
+                     "ActionRotationFrame", "ActionFadeFrame", "ActionTintFrame"});
     std::set<std::string> bound;
     const auto& classes = manifest["classes"];
     for (auto it = classes.MemberBegin(); it != classes.MemberEnd(); ++it) {

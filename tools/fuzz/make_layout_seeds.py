@@ -4,9 +4,11 @@
   corpus/layout_json/     JSON layouts: a version-250 tree of every widget class with pages, list
                           items, percent children and a custom property; the same tree at version
                           0.2.4.0 and without a version; a pre-250 layout of every old class with its
-                          keys; textures and an animation section
+                          keys; textures and an animation section; a layout whose animations
+                          hold every keyframe kind (animated.json)
   corpus/layout_binary/   the version-250 trees in the container, stored and compressed, with the
-                          design size after the tree, "children" as an object, and version 0.2.4.0
+                          design size after the tree, "children" as an object, version 0.2.4.0,
+                          and the animated layout (animated.csb)
 
 Run from anywhere: python3 tools/fuzz/make_layout_seeds.py"""
 import json
@@ -17,7 +19,7 @@ sys.dont_write_bytecode = True  # keep tools/ free of caches
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 import editor_container  # noqa: E402
-from make_layout_fixtures import layout, widget  # noqa: E402
+from make_layout_fixtures import animation, keyframe, layout, widget  # noqa: E402
 
 CORPUS = os.path.join(HERE, "corpus")
 
@@ -74,6 +76,18 @@ ANIMATION = {"actionlist": [{"name": "move", "loop": False, "unittime": 0.1, "ac
     {"ActionTag": 7, "actionframelist": [{"frameid": 0, "positionx": 0, "positiony": 0},
                                          {"frameid": 10, "positionx": 10, "positiony": 5, "opacity": 128}]}]}]}
 
+# Every keyframe kind, easing types with and without parameters, a looping animation and a node
+# whose tag no widget has, for the action manager's two readers.
+ANIMATION_ALL = {"actionlist": [
+    animation("all", [(7, [
+        keyframe(0, tween=11, position=(0, 0), scale=(1, 1), rotation=350, opacity=0, color=(255, 0, 0)),
+        keyframe(10, tween=-1, parameters=[0.1, 0.2, 0.3, 0.4], position=(5, 6), scale=(2, 3), rotation=10,
+                 opacity=255, color=(0, 0, 255)),
+        keyframe(25, tween=31, position=(7, 8)),
+    ]), (99, [keyframe(5, opacity=1)])], loop=True),
+    animation("single", [(7, [keyframe(5, rotation=90)])], unit=0.5),
+]}
+
 
 def main():
     tree = new_tree()
@@ -85,6 +99,8 @@ def main():
     old = layout(widget("Panel", COMMON, old_children), version="0.2.4.0", textures=["sheet.plist"])
     write("layout_json", "old_classes.json", json.dumps(old))
     write("layout_json", "empty_object.json", "{}")
+    animated = layout(widget("Layout", COMMON), animation=ANIMATION_ALL)
+    write("layout_json", "animated.json", json.dumps(animated))
 
     write("layout_binary", "tree_250.csb", editor_container.encode(current))
     write("layout_binary", "tree_250_zlib.csb", editor_container.encode(current, compress=True))
@@ -94,6 +110,7 @@ def main():
     write("layout_binary", "children_object.csb",
           editor_container.encode(layout(widget("Layout", {}, {"one": widget("Button")}))))
     write("layout_binary", "old_version.csb", editor_container.encode(old))
+    write("layout_binary", "animated.csb", editor_container.encode(animated))
 
 
 if __name__ == "__main__":
