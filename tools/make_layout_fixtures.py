@@ -54,12 +54,56 @@ Animation layout (action_layouts):
   "positiony", "scalex" before "scaley", "colorb" and "colorg" before "colorr".
 
 The Probe* classes are registered by the tests themselves.
+containers.json / containers.csb hold the container widgets' options, keyed by case name:
+  panel       every background key, a local background image (sheet.png) and a layout type
+  scroll      the panel's keys with an inner size, "direction" 1.9 and bounce
+  list        a list view's direction, gravity and item margin
+  bare        no keys: each class's own defaults
+  image_short a background image node holding only its path (no type)
+list_vertical.xml / list_horizontal.xml  a list view's direction and alignment texts
+panel_scale9.xml    nine-slice on, with its own size, insets, colours and a missing image
+panel_size.xml      a "Size" element without "Scale9Enable"
+panel_frame.xml     a background image that is a sprite frame of the sheet ui.plist
+sheet.plist, sheet.png  a sprite sheet whose frames are never cached (plistlib; a 1 x 1 PNG)
+
+atlas.json / atlas.csb hold text atlas options, keyed by case name (char map digits.png, 240 x 32):
+  defaults    a char map and start character only
+  no_cells    a text without cell sizes
+  fraction    "itemWidth" 20.9
+  sprite_type a char map of resource type 1
+  no_path     a char map without "path"
+  no_start    no "startCharMap"
+atlas.xml / atlas_bare.xml      a text atlas element, and one without text and cell sizes
+atlas_missing.bin               an options table whose char map file does not exist
+atlas_no_resource.bin           an options table without a char map table
+
+bmfont.json / bmfont.csb hold bitmap-font label options (the font is tests/fixtures/fonts/boxes.fnt):
+  font, bare, sprite_type (resource type 1), no_path
+bmfont_<case>.bin   options tables: found, missing (no such file), frame (type 1), broken (a file
+                    that is no font), no_file (no font table)
+bmfont.xml          a bitmap-font label element without "LabelText", its file of type "MarkedSubImage"
+
+text.json / text.csb hold text label options, keyed by case name: bare, area_width (a width alone),
+  full (every key; "fontName" DejaVuSans.ttf, which the tests find in the system's DejaVu folder),
+  system_font (a name that is no file)
+text_missing_font.bin  an options table whose font file does not exist
+text_colour.bin        an options table with an editor colour and no area size
+text_custom.bin        an options table with its own size
+text.xml               a text element: "HT_Right", an unknown vertical type, no outline colour
+
+textfield.json / textfield.csb hold text field options, keyed by case name: bare, full (every key,
+  "fontName" DejaVuSans.ttf as for text), max_off (a length with the limit off), touch_width (a
+  touch width alone)
+textfield_sized.bin    an options table with an editor size, no custom size and a missing font
+textfield.xml          a text field element without attributes
 
 Run from anywhere: python3 tools/make_layout_fixtures.py (needs flatc from flatbuffers-compiler).
 """
 import json
 import os
 import plistlib
+import struct
+import zlib
 import shutil
 import subprocess
 import sys
@@ -329,6 +373,87 @@ def action_layouts():
         widget("ActionProbe", {"name": "spinner", "actiontag": 8}),
     ])
     write_layout("actions", layout(tree, animation=section))
+PANEL = {
+    "width": 100, "height": 80, "clipAble": True, "backGroundScale9Enable": False,
+    "bgColorR": 10, "bgColorG": 20, "bgColorB": 30,
+    "bgStartColorR": 1, "bgStartColorG": 2, "bgStartColorB": 3,
+    "bgEndColorR": 4, "bgEndColorG": 5, "bgEndColorB": 6,
+    "vectorX": 0.5, "vectorY": 1, "bgColorOpacity": 77, "colorType": 2, "layoutType": 1,
+    "backGroundImageData": {"path": "sheet.png", "plistFile": "", "resourceType": 0},
+    "colorR": 200, "colorG": 100, "colorB": 50, "opacity": 99,
+}
+
+CONTAINERS = {
+    "panel": PANEL,
+    "scroll": dict(PANEL, innerWidth=300, innerHeight=400, direction=1.9, bounceEnable=True),
+    "list": dict(PANEL, innerWidth=300, innerHeight=400, direction=1, gravity=2, itemMargin=12),
+    "bare": {},
+    "image_short": {"backGroundImageData": {"path": "sheet.png"}},
+}
+
+
+def blank_png(width, height):
+    """An opaque white RGBA PNG."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    rows = (b"\x00" + b"\xff" * (4 * width)) * height
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+CHAR_MAP = {"path": "digits.png", "plistFile": "", "resourceType": 0}
+ATLAS = {
+    "defaults": {"charMapFileData": CHAR_MAP, "startCharMap": "0"},
+    "no_cells": {"charMapFileData": CHAR_MAP, "stringValue": "123", "startCharMap": "0"},
+    "fraction": {"charMapFileData": CHAR_MAP, "stringValue": "12", "itemWidth": 20.9, "itemHeight": 32,
+                 "startCharMap": "0"},
+    "sprite_type": {"charMapFileData": dict(CHAR_MAP, resourceType=1), "stringValue": "12", "itemWidth": 24,
+                    "itemHeight": 32, "startCharMap": "0"},
+    "no_path": {"charMapFileData": {"resourceType": 0}, "stringValue": "12", "itemWidth": 24, "itemHeight": 32,
+                "startCharMap": "0"},
+    "no_start": {"charMapFileData": CHAR_MAP, "stringValue": "12", "itemWidth": 24, "itemHeight": 32},
+}
+
+
+FONT = {"path": "boxes.fnt", "plistFile": "", "resourceType": 0}
+BMFONT = {
+    "font": {"fileNameData": FONT, "text": "AB"},
+    "bare": {},
+    "sprite_type": {"fileNameData": dict(FONT, resourceType=1), "text": "AB"},
+    "no_path": {"fileNameData": {"resourceType": 0}, "text": "AB"},
+}
+BMFONT_TABLES = {
+    "found": {"fileNameData": {"path": "boxes.fnt"}, "text": "ABC"},
+    "missing": {"fileNameData": {"path": "nothere.fnt"}, "text": "A"},
+    "frame": {"fileNameData": {"path": "boxes.fnt", "resourceType": 1}, "text": "A"},
+    "broken": {"fileNameData": {"path": "sheet.plist"}, "text": "A"},
+    "no_file": {"text": "A"},
+}
+
+
+TEXT = {
+    "bare": {},
+    "area_width": {"text": "hi", "areaWidth": 100},
+    "full": {"text": "Hello", "fontSize": 30, "fontName": "DejaVuSans.ttf", "areaWidth": 100, "areaHeight": 50,
+             "hAlignment": 2, "vAlignment": 1, "touchScaleEnable": True},
+    "system_font": {"fontName": "NoSuchFont"},
+}
+TEXT_TABLES = {
+    "missing_font": {"fontResource": {"path": "nothere.ttf"}, "fontName": "Arial", "fontSize": 12, "text": "x"},
+    "colour": {"widgetOptions": {"color": {"a": 255, "r": 10, "g": 20, "b": 30}}, "text": "x", "fontSize": 12},
+    "custom": {"widgetOptions": {"size": {"width": 80, "height": 30}}, "text": "x", "fontSize": 12,
+               "isCustomSize": True},
+}
+
+
+TEXT_FIELD = {
+    "bare": {},
+    "full": {"placeHolder": "name?", "text": "bob", "fontSize": 18, "fontName": "DejaVuSans.ttf",
+             "touchSizeWidth": 50, "touchSizeHeight": 20, "maxLengthEnable": True, "maxLength": 5,
+             "passwordEnable": True, "passwordStyleText": "#"},
+    "max_off": {"maxLengthEnable": False, "maxLength": 3},
+    "touch_width": {"touchSizeWidth": 50},
+}
 
 
 def main():
@@ -341,6 +466,61 @@ def main():
     write_xml("widget_visible.xml", "ObjectData", {"Name": "v", "Visible": "False"})
     reader_layouts()
     action_layouts()
+
+    write_json("containers.json", CONTAINERS)
+    write_container("containers.csb", CONTAINERS)
+    write_xml("list_vertical.xml", "ObjectData",
+              {"Name": "list", "DirectionType": "Vertical", "HorizontalType": "Align_Right", "ItemMargin": 7,
+               "IsBounceEnabled": "True"},
+              [("Size", {"X": 90, "Y": 60}), ("InnerNodeSize", {"Width": 90, "Height": 500})])
+    write_xml("list_horizontal.xml", "ObjectData", {"Name": "list", "DirectionType": "Horizontal"},
+              [("Size", {"X": 90, "Y": 60})])
+    write_xml("panel_scale9.xml", "ObjectData",
+              {"Name": "panel", "ClipAble": "True", "ComboBoxIndex": 1, "BackColorAlpha": 66, "Scale9Enable": "True",
+               "Scale9OriginX": 2, "Scale9OriginY": 3, "Scale9Width": 4, "Scale9Height": 5},
+              [("Size", {"X": 50, "Y": 40}), ("SingleColor", {"A": 255, "R": 9, "G": 8, "B": 7}),
+               ("ColorVector", {"ScaleX": 0.25, "ScaleY": 0.75}),
+               ("FileData", {"Type": "Normal", "Path": "bg.png", "Plist": ""})])
+    write_xml("panel_size.xml", "ObjectData", {"Name": "panel"}, [("Size", {"X": 50, "Y": 40})])
+    write_xml("panel_frame.xml", "ObjectData", {"Name": "panel"},
+              [("FileData", {"Type": "PlistSubImage", "Path": "bg.png", "Plist": "ui.plist"})])
+    with open(os.path.join(OUT, "sheet.plist"), "wb") as f:
+        plistlib.dump({"frames": {}, "metadata": {"format": 2, "textureFileName": "sheet.png"}}, f)
+    with open(os.path.join(OUT, "sheet.png"), "wb") as f:
+        f.write(blank_png(1, 1))
+
+    with open(os.path.join(OUT, "digits.png"), "wb") as f:
+        f.write(blank_png(240, 32))
+    write_json("atlas.json", ATLAS)
+    write_container("atlas.csb", ATLAS)
+    write_xml("atlas.xml", "ObjectData",
+              {"Name": "score", "LabelText": "42", "CharWidth": 24, "CharHeight": 32, "StartChar": "0"},
+              [("Size", {"X": 300, "Y": 300}),
+               ("LabelAtlasFileImage_CNB", {"Type": "PlistSubImage", "Path": "digits.png", "Plist": "x.plist"})])
+    write_xml("atlas_bare.xml", "ObjectData", {"Name": "bare"})
+    write_options_table("atlas_missing.bin", "TextAtlasOptions",
+                        {"charMapFileData": {"path": "nothere.png"}, "stringValue": "1", "startCharMap": "0",
+                         "itemWidth": 24, "itemHeight": 32})
+    write_options_table("atlas_no_resource.bin", "TextAtlasOptions", {"stringValue": "1", "startCharMap": "0"})
+
+    write_json("bmfont.json", BMFONT)
+    write_container("bmfont.csb", BMFONT)
+    for name, table in BMFONT_TABLES.items():
+        write_options_table("bmfont_%s.bin" % name, "TextBMFontOptions", table)
+    write_json("text.json", TEXT)
+    write_container("text.csb", TEXT)
+    for name, table in TEXT_TABLES.items():
+        write_options_table("text_%s.bin" % name, "TextOptions", table)
+    write_xml("text.xml", "ObjectData",
+              {"Name": "t", "HorizontalAlignmentType": "HT_Right", "VerticalAlignmentType": "VT_Sideways"})
+    write_json("textfield.json", TEXT_FIELD)
+    write_container("textfield.csb", TEXT_FIELD)
+    write_options_table("textfield_sized.bin", "TextFieldOptions",
+                        {"widgetOptions": {"size": {"width": 120, "height": 30}}, "fontResource": {"path": "nothere.ttf"},
+                         "text": "x", "fontSize": 12, "isCustomSize": False})
+    write_xml("textfield.xml", "ObjectData", {})
+    write_xml("bmfont.xml", "ObjectData", {"Name": "fnt"},
+              [("LabelBMFontFile_CNB", {"Type": "MarkedSubImage", "Path": "boxes.fnt", "Plist": "x.plist"})])
 
 
 if __name__ == "__main__":

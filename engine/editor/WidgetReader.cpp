@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include <tinyxml2.h>
 
@@ -122,6 +123,17 @@ WidgetReader* WidgetReader::getInstance()
 kite::Ref* WidgetReader::createInstance()
 {
     return getInstance();
+}
+
+int WidgetReader::truncateToInt(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483520.0f)
+        return std::numeric_limits<int>::max();
+    if (value <= -2147483648.0f)
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
 }
 
 void WidgetReader::setLayoutFolder(const std::string& folder)

@@ -114,6 +114,10 @@ public:
 
     static kite::ObjectFactory::TInfo __Type;
 
+    // A number of a file truncated toward zero, held inside int (NaN reads 0): a hostile value
+    // must not make the conversion undefined.
+    static int truncateToInt(float value);
+
 protected:
     WidgetReader();
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "base/ObjectFactory.h"
@@ -429,6 +430,31 @@ TEST_F(GlWidgetReaderTest, EdgeTextsSelectTheLayoutComponentEdges)
 TEST_F(GlWidgetReaderTest, IsRegisteredByNameAsItsOneInstance)
 {
     EXPECT_EQ(kite::ObjectFactory::getInstance()->createObject("WidgetReader"), WidgetReader::getInstance());
+}
+
+} // namespace
+
+namespace {
+
+TEST(WidgetReaderNumberTest, FileNumbersTruncateInsideInt)
+{
+    struct Row
+    {
+        float value;
+        int expected;
+    };
+    const Row rows[] = {
+        {20.9f, 20},
+        {-1.9f, -1},
+        {1e30f, std::numeric_limits<int>::max()},
+        {-1e30f, std::numeric_limits<int>::min()},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+        {std::numeric_limits<float>::infinity(), std::numeric_limits<int>::max()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value);
+        EXPECT_EQ(WidgetReader::truncateToInt(row.value), row.expected);
+    }
 }
 
 } // namespace

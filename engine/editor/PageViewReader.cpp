@@ -1,0 +1,80 @@
+#include "editor/PageViewReader.h"
+
+#include "editor/WidgetOptions_generated.h"
+#include "ui/PageView.h"
+
+extern "C" {
+extern const char kite_editor_keep_PageViewReader;
+const char kite_editor_keep_PageViewReader = 0;
+}
+
+namespace studio {
+
+namespace {
+
+PageViewReader* s_instance = nullptr;
+
+} // namespace
+
+kite::ObjectFactory::TInfo PageViewReader::__Type("PageViewReader", &PageViewReader::createInstance);
+
+PageViewReader* PageViewReader::getInstance()
+{
+    if (!s_instance)
+        s_instance = new PageViewReader();
+    return s_instance;
+}
+
+kite::Ref* PageViewReader::createInstance()
+{
+    return getInstance();
+}
+
+int PageViewReader::getResourceType(const std::string& key)
+{
+    return LayoutReader::getResourceType(key);
+}
+
+void PageViewReader::setPropsFromJsonDictionary(kite::ui::Widget* widget, const rapidjson::Value& options)
+{
+    LayoutReader::setPropsFromJsonDictionary(widget, options);
+}
+
+void PageViewReader::setPropsFromBinary(kite::ui::Widget* widget, BinaryLoader* loader, stExpBinNode* options)
+{
+    LayoutReader::setPropsFromBinary(widget, loader, options);
+}
+
+flatbuffers::Offset<flatbuffers::Table>
+PageViewReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,
+                                             flatbuffers::FlatBufferBuilder* builder)
+{
+    namespace nt = kite::nodetree;
+    const XmlFields f = readXmlFields(objectData, builder);
+    const auto color = [&](int i) {
+        return nt::Color(255, static_cast<uint8_t>(f.colors[i][0]), static_cast<uint8_t>(f.colors[i][1]),
+                         static_cast<uint8_t>(f.colors[i][2]));
+    };
+    const nt::Color background = color(0), start = color(1), end = color(2);
+    const nt::ColorVector vector(f.vectorX, f.vectorY);
+    const nt::CapInsets insets(f.capX, f.capY, f.capWidth, f.capHeight);
+    const nt::FlatSize scale9Size(f.scale9Width, f.scale9Height);
+    const auto options = nt::CreatePageViewOptions(
+        *builder, f.widgetOptions, f.backGroundImage, f.clippingEnabled, &background, &start, &end, f.colorType,
+        static_cast<uint8_t>(f.colorOpacity), &vector, &insets, &scale9Size, f.scale9Enabled);
+    return flatbuffers::Offset<flatbuffers::Table>(options.o);
+}
+
+void PageViewReader::setPropsWithFlatBuffers(kite::Node* node, const flatbuffers::Table* options)
+{
+    LayoutReader::setPropsWithFlatBuffers(node, options);
+}
+
+kite::Node* PageViewReader::createNodeWithFlatBuffers(const flatbuffers::Table* options)
+{
+    kite::ui::PageView* pageView = kite::ui::PageView::create();
+    setPropsWithFlatBuffers(pageView, options);
+    return pageView;
+}
+
+} // namespace studio
