@@ -27,6 +27,33 @@ widget_full.bin / .xml        the "full" case as an options table and as editor 
 widget_bare.bin               an options table with no fields at all
 widget_visible.xml            "Visible" False without "VisibleForFrame"
 
+Reader layouts (write_layout: <stem>.json and <stem>.csb; layout() and widget() build them):
+  ui/bag.png, ui/bag.plist   a 16x16 sheet with one frame, bag_item.png (red 8x8 at 0,0)
+  ui/panel.json|.csb         version 0.2.5.0, design size 480x320, the sheet above, a root
+                             ProbePanel (anchor 0.5, 0.5, 200x100) with a percent child (0.5, 0.5)
+                             and an absolute ProbeWidget at (10, 20)
+  ui/pages.json|.csb         a PageView and a ListView, each with one ProbePanel child at (5, 6)
+  design_after_tree.csb      "designWidth"/"designHeight" after "widgetTree", zero-size root
+  zero_width.json|.csb       design size 0 x 600 and a zero-size root
+  old_version.json|.csb      version 0.2.4.0 with a Panel root named "old"
+  children_object.csb        a root whose "children" is an object, not an array
+  custom.json|.csb           a ProbeCustom widget with the custom property text {"a":1}
+
+Animation layout (action_layouts):
+  actions.json|.csb          a Panel root (action tag 1) with ActionProbe widgets "walker" (tag 7,
+                             at 5,5) and "spinner" (tag 8), a class the tests register, and an
+                             "animation" section of four animations:
+      walk    unit 0.1, not looping; tag 7 moves (0,0) -> (100,50) -> (100,200) at frames 0, 10, 25
+              while its opacity goes 0 -> 255 -> 100: steps of 1.0 s and 1.5 s
+      spin    unit 0.1; tag 8 turns 350 -> 10, scales (1,1) -> (2,3) and tints red -> blue over
+              frames 0 -> 10, the second keyframe's frames eased with bezier parameters
+      pulse   unit 0.1, looping; tag 7 fades 0 -> 255 over frames 0 -> 5, and a node for tag 99,
+              which no widget has
+      still   a single keyframe at frame 5 for tag 8: position (30, 40)
+  Keyframe keys are written in the order the container reader needs: "positionx" before
+  "positiony", "scalex" before "scaley", "colorb" and "colorg" before "colorr".
+
+The Probe* classes are registered by the tests themselves.
 containers.json / containers.csb hold the container widgets' options, keyed by case name:
   panel       every background key, a local background image (sheet.png) and a layout type
   scroll      the panel's keys with an inner size, "direction" 1.9 and bounce
@@ -69,34 +96,6 @@ textfield.json / textfield.csb hold text field options, keyed by case name: bare
   touch width alone)
 textfield_sized.bin    an options table with an editor size, no custom size and a missing font
 textfield.xml          a text field element without attributes
-
-Reader layouts (write_layout: <stem>.json and <stem>.csb; layout() and widget() build them):
-  ui/bag.png, ui/bag.plist   a 16x16 sheet with one frame, bag_item.png (red 8x8 at 0,0)
-  ui/panel.json|.csb         version 0.2.5.0, design size 480x320, the sheet above, a root
-                             ProbePanel (anchor 0.5, 0.5, 200x100) with a percent child (0.5, 0.5)
-                             and an absolute ProbeWidget at (10, 20)
-  ui/pages.json|.csb         a PageView and a ListView, each with one ProbePanel child at (5, 6)
-  design_after_tree.csb      "designWidth"/"designHeight" after "widgetTree", zero-size root
-  zero_width.json|.csb       design size 0 x 600 and a zero-size root
-  old_version.json|.csb      version 0.2.4.0 with a Panel root named "old"
-  children_object.csb        a root whose "children" is an object, not an array
-  custom.json|.csb           a ProbeCustom widget with the custom property text {"a":1}
-
-Animation layout (action_layouts):
-  actions.json|.csb          a Panel root (action tag 1) with ActionProbe widgets "walker" (tag 7,
-                             at 5,5) and "spinner" (tag 8), a class the tests register, and an
-                             "animation" section of four animations:
-      walk    unit 0.1, not looping; tag 7 moves (0,0) -> (100,50) -> (100,200) at frames 0, 10, 25
-              while its opacity goes 0 -> 255 -> 100: steps of 1.0 s and 1.5 s
-      spin    unit 0.1; tag 8 turns 350 -> 10, scales (1,1) -> (2,3) and tints red -> blue over
-              frames 0 -> 10, the second keyframe's frames eased with bezier parameters
-      pulse   unit 0.1, looping; tag 7 fades 0 -> 255 over frames 0 -> 5, and a node for tag 99,
-              which no widget has
-      still   a single keyframe at frame 5 for tag 8: position (30, 40)
-  Keyframe keys are written in the order the container reader needs: "positionx" before
-  "positiony", "scalex" before "scaley", "colorb" and "colorg" before "colorr".
-
-The Probe* classes are registered by the tests themselves.
 
 Run from anywhere: python3 tools/make_layout_fixtures.py (needs flatc from flatbuffers-compiler).
 """
@@ -262,88 +261,6 @@ FULL_XML_CHILDREN = [
 ]
 
 
-PANEL = {
-    "width": 100, "height": 80, "clipAble": True, "backGroundScale9Enable": False,
-    "bgColorR": 10, "bgColorG": 20, "bgColorB": 30,
-    "bgStartColorR": 1, "bgStartColorG": 2, "bgStartColorB": 3,
-    "bgEndColorR": 4, "bgEndColorG": 5, "bgEndColorB": 6,
-    "vectorX": 0.5, "vectorY": 1, "bgColorOpacity": 77, "colorType": 2, "layoutType": 1,
-    "backGroundImageData": {"path": "sheet.png", "plistFile": "", "resourceType": 0},
-    "colorR": 200, "colorG": 100, "colorB": 50, "opacity": 99,
-}
-
-CONTAINERS = {
-    "panel": PANEL,
-    "scroll": dict(PANEL, innerWidth=300, innerHeight=400, direction=1.9, bounceEnable=True),
-    "list": dict(PANEL, innerWidth=300, innerHeight=400, direction=1, gravity=2, itemMargin=12),
-    "bare": {},
-    "image_short": {"backGroundImageData": {"path": "sheet.png"}},
-}
-
-
-def blank_png(width, height):
-    """An opaque white RGBA PNG."""
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-    rows = (b"\x00" + b"\xff" * (4 * width)) * height
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
-
-
-CHAR_MAP = {"path": "digits.png", "plistFile": "", "resourceType": 0}
-ATLAS = {
-    "defaults": {"charMapFileData": CHAR_MAP, "startCharMap": "0"},
-    "no_cells": {"charMapFileData": CHAR_MAP, "stringValue": "123", "startCharMap": "0"},
-    "fraction": {"charMapFileData": CHAR_MAP, "stringValue": "12", "itemWidth": 20.9, "itemHeight": 32,
-                 "startCharMap": "0"},
-    "sprite_type": {"charMapFileData": dict(CHAR_MAP, resourceType=1), "stringValue": "12", "itemWidth": 24,
-                    "itemHeight": 32, "startCharMap": "0"},
-    "no_path": {"charMapFileData": {"resourceType": 0}, "stringValue": "12", "itemWidth": 24, "itemHeight": 32,
-                "startCharMap": "0"},
-    "no_start": {"charMapFileData": CHAR_MAP, "stringValue": "12", "itemWidth": 24, "itemHeight": 32},
-}
-
-
-FONT = {"path": "boxes.fnt", "plistFile": "", "resourceType": 0}
-BMFONT = {
-    "font": {"fileNameData": FONT, "text": "AB"},
-    "bare": {},
-    "sprite_type": {"fileNameData": dict(FONT, resourceType=1), "text": "AB"},
-    "no_path": {"fileNameData": {"resourceType": 0}, "text": "AB"},
-}
-BMFONT_TABLES = {
-    "found": {"fileNameData": {"path": "boxes.fnt"}, "text": "ABC"},
-    "missing": {"fileNameData": {"path": "nothere.fnt"}, "text": "A"},
-    "frame": {"fileNameData": {"path": "boxes.fnt", "resourceType": 1}, "text": "A"},
-    "broken": {"fileNameData": {"path": "sheet.plist"}, "text": "A"},
-    "no_file": {"text": "A"},
-}
-
-
-TEXT = {
-    "bare": {},
-    "area_width": {"text": "hi", "areaWidth": 100},
-    "full": {"text": "Hello", "fontSize": 30, "fontName": "DejaVuSans.ttf", "areaWidth": 100, "areaHeight": 50,
-             "hAlignment": 2, "vAlignment": 1, "touchScaleEnable": True},
-    "system_font": {"fontName": "NoSuchFont"},
-}
-TEXT_TABLES = {
-    "missing_font": {"fontResource": {"path": "nothere.ttf"}, "fontName": "Arial", "fontSize": 12, "text": "x"},
-    "colour": {"widgetOptions": {"color": {"a": 255, "r": 10, "g": 20, "b": 30}}, "text": "x", "fontSize": 12},
-    "custom": {"widgetOptions": {"size": {"width": 80, "height": 30}}, "text": "x", "fontSize": 12,
-               "isCustomSize": True},
-}
-
-
-TEXT_FIELD = {
-    "bare": {},
-    "full": {"placeHolder": "name?", "text": "bob", "fontSize": 18, "fontName": "DejaVuSans.ttf",
-             "touchSizeWidth": 50, "touchSizeHeight": 20, "maxLengthEnable": True, "maxLength": 5,
-             "passwordEnable": True, "passwordStyleText": "#"},
-    "max_off": {"maxLengthEnable": False, "maxLength": 3},
-    "touch_width": {"touchSizeWidth": 50},
-}
-
 def sheet_png(width, height, rects):
     rows = [list(CLEAR) * width for _ in range(height)]
     for x, y, w, h, colour in rects:
@@ -456,6 +373,87 @@ def action_layouts():
         widget("ActionProbe", {"name": "spinner", "actiontag": 8}),
     ])
     write_layout("actions", layout(tree, animation=section))
+PANEL = {
+    "width": 100, "height": 80, "clipAble": True, "backGroundScale9Enable": False,
+    "bgColorR": 10, "bgColorG": 20, "bgColorB": 30,
+    "bgStartColorR": 1, "bgStartColorG": 2, "bgStartColorB": 3,
+    "bgEndColorR": 4, "bgEndColorG": 5, "bgEndColorB": 6,
+    "vectorX": 0.5, "vectorY": 1, "bgColorOpacity": 77, "colorType": 2, "layoutType": 1,
+    "backGroundImageData": {"path": "sheet.png", "plistFile": "", "resourceType": 0},
+    "colorR": 200, "colorG": 100, "colorB": 50, "opacity": 99,
+}
+
+CONTAINERS = {
+    "panel": PANEL,
+    "scroll": dict(PANEL, innerWidth=300, innerHeight=400, direction=1.9, bounceEnable=True),
+    "list": dict(PANEL, innerWidth=300, innerHeight=400, direction=1, gravity=2, itemMargin=12),
+    "bare": {},
+    "image_short": {"backGroundImageData": {"path": "sheet.png"}},
+}
+
+
+def blank_png(width, height):
+    """An opaque white RGBA PNG."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    rows = (b"\x00" + b"\xff" * (4 * width)) * height
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+CHAR_MAP = {"path": "digits.png", "plistFile": "", "resourceType": 0}
+ATLAS = {
+    "defaults": {"charMapFileData": CHAR_MAP, "startCharMap": "0"},
+    "no_cells": {"charMapFileData": CHAR_MAP, "stringValue": "123", "startCharMap": "0"},
+    "fraction": {"charMapFileData": CHAR_MAP, "stringValue": "12", "itemWidth": 20.9, "itemHeight": 32,
+                 "startCharMap": "0"},
+    "sprite_type": {"charMapFileData": dict(CHAR_MAP, resourceType=1), "stringValue": "12", "itemWidth": 24,
+                    "itemHeight": 32, "startCharMap": "0"},
+    "no_path": {"charMapFileData": {"resourceType": 0}, "stringValue": "12", "itemWidth": 24, "itemHeight": 32,
+                "startCharMap": "0"},
+    "no_start": {"charMapFileData": CHAR_MAP, "stringValue": "12", "itemWidth": 24, "itemHeight": 32},
+}
+
+
+FONT = {"path": "boxes.fnt", "plistFile": "", "resourceType": 0}
+BMFONT = {
+    "font": {"fileNameData": FONT, "text": "AB"},
+    "bare": {},
+    "sprite_type": {"fileNameData": dict(FONT, resourceType=1), "text": "AB"},
+    "no_path": {"fileNameData": {"resourceType": 0}, "text": "AB"},
+}
+BMFONT_TABLES = {
+    "found": {"fileNameData": {"path": "boxes.fnt"}, "text": "ABC"},
+    "missing": {"fileNameData": {"path": "nothere.fnt"}, "text": "A"},
+    "frame": {"fileNameData": {"path": "boxes.fnt", "resourceType": 1}, "text": "A"},
+    "broken": {"fileNameData": {"path": "sheet.plist"}, "text": "A"},
+    "no_file": {"text": "A"},
+}
+
+
+TEXT = {
+    "bare": {},
+    "area_width": {"text": "hi", "areaWidth": 100},
+    "full": {"text": "Hello", "fontSize": 30, "fontName": "DejaVuSans.ttf", "areaWidth": 100, "areaHeight": 50,
+             "hAlignment": 2, "vAlignment": 1, "touchScaleEnable": True},
+    "system_font": {"fontName": "NoSuchFont"},
+}
+TEXT_TABLES = {
+    "missing_font": {"fontResource": {"path": "nothere.ttf"}, "fontName": "Arial", "fontSize": 12, "text": "x"},
+    "colour": {"widgetOptions": {"color": {"a": 255, "r": 10, "g": 20, "b": 30}}, "text": "x", "fontSize": 12},
+    "custom": {"widgetOptions": {"size": {"width": 80, "height": 30}}, "text": "x", "fontSize": 12,
+               "isCustomSize": True},
+}
+
+
+TEXT_FIELD = {
+    "bare": {},
+    "full": {"placeHolder": "name?", "text": "bob", "fontSize": 18, "fontName": "DejaVuSans.ttf",
+             "touchSizeWidth": 50, "touchSizeHeight": 20, "maxLengthEnable": True, "maxLength": 5,
+             "passwordEnable": True, "passwordStyleText": "#"},
+    "max_off": {"maxLengthEnable": False, "maxLength": 3},
+    "touch_width": {"touchSizeWidth": 50},
+}
 
 
 def main():
