@@ -9,6 +9,7 @@
 #include "platform/FileUtils.h"
 #include "ui/Helper.h"
 #include "ui/Scale9Sprite.h"
+#include "ui/RendererHelpers.h"
 
 // Keeps the registration below in programs that create buttons by name only.
 extern "C" {
@@ -84,25 +85,11 @@ void Button::loadTextures(const std::string& normal, const std::string& selected
     loadTextureDisabled(disabled, texType);
 }
 
-namespace {
-void loadInto(Scale9Sprite* renderer, const std::string& name, Widget::TextureResType texType)
-{
-    switch (texType) {
-    case Widget::TextureResType::LOCAL:
-        renderer->initWithFile(name);
-        break;
-    case Widget::TextureResType::PLIST:
-        renderer->initWithSpriteFrameName(name);
-        break;
-    }
-}
-} // namespace
-
 void Button::loadTextureNormal(const std::string& normal, TextureResType texType)
 {
     if (normal.empty())
         return;
-    loadInto(_buttonNormalRenderer, normal, texType);
+    detail::loadTextureInto(_buttonNormalRenderer, normal, texType);
     setupNormalTexture();
 }
 
@@ -122,7 +109,7 @@ void Button::loadTexturePressed(const std::string& selected, TextureResType texT
 {
     if (selected.empty())
         return;
-    loadInto(_buttonClickedRenderer, selected, texType);
+    detail::loadTextureInto(_buttonClickedRenderer, selected, texType);
     setupPressedTexture();
 }
 
@@ -144,7 +131,7 @@ void Button::loadTextureDisabled(const std::string& disabled, TextureResType tex
 {
     if (disabled.empty())
         return;
-    loadInto(_buttonDisabledRenderer, disabled, texType);
+    detail::loadTextureInto(_buttonDisabledRenderer, disabled, texType);
     setupDisabledTexture();
 }
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "2d/Sprite.h"
+#include "ui/RendererHelpers.h"
 
 // Keeps the registration below in programs that create check boxes by name only.
 extern "C" {
@@ -118,14 +119,7 @@ void CheckBox::loadPart(Part part, const std::string& name, TextureResType texTy
         return;
     _textureFiles[part] = name;
     _texTypes[part] = texType;
-    switch (texType) {
-    case TextureResType::LOCAL:
-        _renderers[part]->setTexture(name);
-        break;
-    case TextureResType::PLIST:
-        _renderers[part]->setSpriteFrame(name);
-        break;
-    }
+    detail::loadTextureInto(_renderers[part], name, texType);
     updateChildrenDisplayedRGBA();
     if (part == BACKGROUND)
         updateContentSizeWithTextureSize(_renderers[BACKGROUND]->getContentSize());

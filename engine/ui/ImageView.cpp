@@ -5,6 +5,7 @@
 #include "2d/Sprite.h"
 #include "ui/Helper.h"
 #include "ui/Scale9Sprite.h"
+#include "ui/RendererHelpers.h"
 
 // Keeps the registration below in programs that create image views by name only (see kite_ui in
 // engine/CMakeLists.txt).
@@ -66,14 +67,7 @@ void ImageView::loadTexture(const std::string& fileName, TextureResType texType)
         return;
     _textureFile = fileName;
     _imageTexType = texType;
-    switch (texType) {
-    case TextureResType::LOCAL:
-        _imageRenderer->initWithFile(fileName);
-        break;
-    case TextureResType::PLIST:
-        _imageRenderer->initWithSpriteFrameName(fileName);
-        break;
-    }
+    detail::loadTextureInto(_imageRenderer, fileName, texType);
     _imageTextureSize = _imageRenderer->getContentSize();
     updateChildrenDisplayedRGBA();
     updateContentSizeWithTextureSize(_imageTextureSize);

@@ -5,6 +5,7 @@
 #include "2d/Sprite.h"
 #include "ui/Helper.h"
 #include "ui/Scale9Sprite.h"
+#include "ui/RendererHelpers.h"
 
 // Keeps the registration below in programs that create loading bars by name only.
 extern "C" {
@@ -69,14 +70,7 @@ void LoadingBar::loadTexture(const std::string& texture, TextureResType texType)
         return;
     _renderBarTexType = texType;
     _textureFile = texture;
-    switch (texType) {
-    case TextureResType::LOCAL:
-        _barRenderer->initWithFile(texture);
-        break;
-    case TextureResType::PLIST:
-        _barRenderer->initWithSpriteFrameName(texture);
-        break;
-    }
+    detail::loadTextureInto(_barRenderer, texture, texType);
     _barRendererTextureSize = _barRenderer->getContentSize();
     applyDirectionToRenderer();
     _barRenderer->setCapInsets(_capInsets);

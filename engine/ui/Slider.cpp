@@ -7,6 +7,7 @@
 #include "platform/Touch.h"
 #include "ui/Helper.h"
 #include "ui/Scale9Sprite.h"
+#include "ui/RendererHelpers.h"
 
 // Keeps the registration below in programs that create sliders by name only.
 extern "C" {
@@ -15,32 +16,6 @@ const char kite_ui_keep_Slider = 0;
 }
 
 namespace kite::ui {
-
-namespace {
-void loadInto(Scale9Sprite* renderer, const std::string& name, Widget::TextureResType type)
-{
-    switch (type) {
-    case Widget::TextureResType::LOCAL:
-        renderer->initWithFile(name);
-        break;
-    case Widget::TextureResType::PLIST:
-        renderer->initWithSpriteFrameName(name);
-        break;
-    }
-}
-
-void loadInto(Sprite* renderer, const std::string& name, Widget::TextureResType type)
-{
-    switch (type) {
-    case Widget::TextureResType::LOCAL:
-        renderer->setTexture(name);
-        break;
-    case Widget::TextureResType::PLIST:
-        renderer->setSpriteFrame(name);
-        break;
-    }
-}
-} // namespace
 
 ObjectFactory::TInfo Slider::__Type("Slider", &Slider::createInstance);
 
@@ -108,7 +83,7 @@ void Slider::loadBarTexture(const std::string& name, TextureResType resType)
         return;
     _textureFile = name;
     _barTexType = resType;
-    loadInto(_barRenderer, name, resType);
+    detail::loadTextureInto(_barRenderer, name, resType);
     updateChildrenDisplayedRGBA();
     _barRendererAdaptDirty = true;
     _progressBarRendererDirty = true;
@@ -122,7 +97,7 @@ void Slider::loadProgressBarTexture(const std::string& name, TextureResType resT
         return;
     _progressBarTextureFile = name;
     _progressBarTexType = resType;
-    loadInto(_progressBarRenderer, name, resType);
+    detail::loadTextureInto(_progressBarRenderer, name, resType);
     updateChildrenDisplayedRGBA();
     _progressBarRenderer->setAnchorPoint(Vec2(0.f, 0.5f));
     _progressBarTextureSize = _progressBarRenderer->getContentSize();
@@ -143,7 +118,7 @@ void Slider::loadSlidBallTextureNormal(const std::string& name, TextureResType r
         return;
     _slidBallNormalTextureFile = name;
     _ballNTexType = resType;
-    loadInto(_slidBallNormalRenderer, name, resType);
+    detail::loadTextureInto(_slidBallNormalRenderer, name, resType);
     updateChildrenDisplayedRGBA();
 }
 
@@ -153,7 +128,7 @@ void Slider::loadSlidBallTexturePressed(const std::string& name, TextureResType 
         return;
     _slidBallPressedTextureFile = name;
     _ballPTexType = resType;
-    loadInto(_slidBallPressedRenderer, name, resType);
+    detail::loadTextureInto(_slidBallPressedRenderer, name, resType);
     updateChildrenDisplayedRGBA();
 }
 
@@ -163,7 +138,7 @@ void Slider::loadSlidBallTextureDisabled(const std::string& name, TextureResType
         return;
     _slidBallDisabledTextureFile = name;
     _ballDTexType = resType;
-    loadInto(_slidBallDisabledRenderer, name, resType);
+    detail::loadTextureInto(_slidBallDisabledRenderer, name, resType);
     updateChildrenDisplayedRGBA();
 }
 
