@@ -381,14 +381,9 @@ void Button::normalTextureScaleChangedWithSize()
         _normalTextureScaleXInSize = _normalTextureScaleYInSize = 1.f;
         _buttonNormalRenderer->setScale(1.f, 1.f);
     } else {
-        if (_normalTextureSize.width <= 0.f || _normalTextureSize.height <= 0.f) {
-            _buttonNormalRenderer->setScale(1.f);
+        if (!detail::stretchToSize(_buttonNormalRenderer, _normalTextureSize, _contentSize, &_normalTextureScaleXInSize,
+                                   &_normalTextureScaleYInSize))
             return;
-        }
-        _normalTextureScaleXInSize = _contentSize.width / _normalTextureSize.width;
-        _normalTextureScaleYInSize = _contentSize.height / _normalTextureSize.height;
-        _buttonNormalRenderer->setScaleX(_normalTextureScaleXInSize);
-        _buttonNormalRenderer->setScaleY(_normalTextureScaleYInSize);
     }
     _buttonNormalRenderer->setPosition(_contentSize.width / 2.f, _contentSize.height / 2.f);
 }
@@ -405,14 +400,9 @@ void Button::pressedTextureScaleChangedWithSize()
         _pressedTextureScaleXInSize = _pressedTextureScaleYInSize = 1.f;
         _buttonClickedRenderer->setScale(1.f, 1.f);
     } else {
-        if (_pressedTextureSize.width <= 0.f || _pressedTextureSize.height <= 0.f) {
-            _buttonClickedRenderer->setScale(1.f);
+        if (!detail::stretchToSize(_buttonClickedRenderer, _pressedTextureSize, _contentSize,
+                                   &_pressedTextureScaleXInSize, &_pressedTextureScaleYInSize))
             return;
-        }
-        _pressedTextureScaleXInSize = _contentSize.width / _pressedTextureSize.width;
-        _pressedTextureScaleYInSize = _contentSize.height / _pressedTextureSize.height;
-        _buttonClickedRenderer->setScaleX(_pressedTextureScaleXInSize);
-        _buttonClickedRenderer->setScaleY(_pressedTextureScaleYInSize);
     }
     _buttonClickedRenderer->setPosition(_contentSize.width / 2.f, _contentSize.height / 2.f);
 }
@@ -426,12 +416,8 @@ void Button::disabledTextureScaleChangedWithSize()
         _buttonDisabledRenderer->setScale(1.f);
         _buttonDisabledRenderer->setPreferredSize(_contentSize);
     } else {
-        if (_disabledTextureSize.width <= 0.f || _disabledTextureSize.height <= 0.f) {
-            _buttonDisabledRenderer->setScale(1.f);
+        if (!detail::stretchToSize(_buttonDisabledRenderer, _disabledTextureSize, _contentSize))
             return;
-        }
-        _buttonDisabledRenderer->setScaleX(_contentSize.width / _disabledTextureSize.width);
-        _buttonDisabledRenderer->setScaleY(_contentSize.height / _disabledTextureSize.height);
     }
     _buttonDisabledRenderer->setPosition(_contentSize.width / 2.f, _contentSize.height / 2.f);
 }

@@ -148,12 +148,8 @@ void ImageView::imageTextureScaleChangedWithSize()
         _imageRenderer->setPreferredSize(_contentSize);
         _imageRenderer->setScale(1.f);
     } else {
-        if (_imageTextureSize.width <= 0.f || _imageTextureSize.height <= 0.f) {
-            _imageRenderer->setScale(1.f);
+        if (!detail::stretchToSize(_imageRenderer, _imageTextureSize, _contentSize))
             return;
-        }
-        _imageRenderer->setScaleX(_contentSize.width / _imageTextureSize.width);
-        _imageRenderer->setScaleY(_contentSize.height / _imageTextureSize.height);
     }
     _imageRenderer->setPosition(_contentSize.width / 2, _contentSize.height / 2);
 }

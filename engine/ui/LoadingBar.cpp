@@ -205,12 +205,8 @@ void LoadingBar::barRendererScaleChangedWithSize()
             setScale9Scale();
             _barRenderer->setScale(1.f);
         } else {
-            if (_barRendererTextureSize.width <= 0.f || _barRendererTextureSize.height <= 0.f) {
-                _barRenderer->setScale(1.f);
+            if (!detail::stretchToSize(_barRenderer, _barRendererTextureSize, _contentSize))
                 return;
-            }
-            _barRenderer->setScaleX(_contentSize.width / _barRendererTextureSize.width);
-            _barRenderer->setScaleY(_contentSize.height / _barRendererTextureSize.height);
         }
     }
     switch (_direction) {

@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "2d/Node.h"
 #include "2d/Sprite.h"
+#include "math/Size.h"
 #include "ui/Scale9Sprite.h"
 #include "ui/Widget.h"
 
-// Internal to the image widgets: how a resource type picks the loader.
+// Internal to the image widgets: the loading and sizing rules they all share.
 namespace kite::ui::detail {
 
 inline void loadTextureInto(Scale9Sprite* renderer, const std::string& name, Widget::TextureResType type)
@@ -31,6 +33,27 @@ inline void loadTextureInto(Sprite* renderer, const std::string& name, Widget::T
         renderer->setSpriteFrame(name);
         break;
     }
+}
+
+// Stretches `renderer` so a picture of `texture` size fills `size`. A picture of no size keeps
+// scale 1, since dividing by it would make the scale infinite; returns false then and leaves the
+// out-parameters untouched.
+inline bool stretchToSize(Node* renderer, const Size& texture, const Size& size, float* scaleX = nullptr,
+                          float* scaleY = nullptr)
+{
+    if (texture.width <= 0.f || texture.height <= 0.f) {
+        renderer->setScale(1.f);
+        return false;
+    }
+    const float sx = size.width / texture.width;
+    const float sy = size.height / texture.height;
+    if (scaleX)
+        *scaleX = sx;
+    if (scaleY)
+        *scaleY = sy;
+    renderer->setScaleX(sx);
+    renderer->setScaleY(sy);
+    return true;
 }
 
 } // namespace kite::ui::detail

@@ -314,12 +314,8 @@ void Slider::barRendererScaleChangedWithSize()
             _barRenderer->setPreferredSize(_contentSize);
             _barRenderer->setScale(1.f);
         } else {
-            if (_barTextureSize.width <= 0.f || _barTextureSize.height <= 0.f) {
-                _barRenderer->setScale(1.f);
+            if (!detail::stretchToSize(_barRenderer, _barTextureSize, _contentSize))
                 return;
-            }
-            _barRenderer->setScaleX(_contentSize.width / _barTextureSize.width);
-            _barRenderer->setScaleY(_contentSize.height / _barTextureSize.height);
         }
     }
     _barRenderer->setPosition(_contentSize.width / 2.f, _contentSize.height / 2.f);
@@ -331,24 +327,15 @@ void Slider::progressBarRendererScaleChangedWithSize()
     if (_unifySize) {
         _progressBarRenderer->setPreferredSize(_contentSize);
     } else if (_ignoreSize) {
-        // A progress picture of no size has nothing to scale; dividing by it would make the
-        // scale infinite.
-        if (!_scale9Enabled && _progressBarTextureSize.width > 0.f && _progressBarTextureSize.height > 0.f) {
-            _progressBarRenderer->setScaleX(_contentSize.width / _progressBarTextureSize.width);
-            _progressBarRenderer->setScaleY(_contentSize.height / _progressBarTextureSize.height);
-        } else if (!_scale9Enabled) {
-            _progressBarRenderer->setScale(1.f);
-        }
+        // Unlike the branch below, a progress picture of no size still gets its position.
+        if (!_scale9Enabled)
+            detail::stretchToSize(_progressBarRenderer, _progressBarTextureSize, _contentSize);
     } else if (_scale9Enabled) {
         _progressBarRenderer->setPreferredSize(_contentSize);
         _progressBarRenderer->setScale(1.f);
     } else {
-        if (_progressBarTextureSize.width <= 0.f || _progressBarTextureSize.height <= 0.f) {
-            _progressBarRenderer->setScale(1.f);
+        if (!detail::stretchToSize(_progressBarRenderer, _progressBarTextureSize, _contentSize))
             return;
-        }
-        _progressBarRenderer->setScaleX(_contentSize.width / _progressBarTextureSize.width);
-        _progressBarRenderer->setScaleY(_contentSize.height / _progressBarTextureSize.height);
     }
     _progressBarRenderer->setPosition(0.f, _contentSize.height / 2.f);
     setPercent(_percent);
