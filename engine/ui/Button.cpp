@@ -185,14 +185,7 @@ void Button::setScale9Enabled(bool enabled)
     _buttonNormalRenderer->setScale9Enabled(enabled);
     _buttonClickedRenderer->setScale9Enabled(enabled);
     _buttonDisabledRenderer->setScale9Enabled(enabled);
-    if (enabled) {
-        // A nine-sliced button always has a size of its own.
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    detail::switchIgnoreSizeForScale9(this, enabled, _prevIgnoreSize);
     setCapInsetsNormalRenderer(_capInsetsNormal);
     setCapInsetsPressedRenderer(_capInsetsPressed);
     setCapInsetsDisabledRenderer(_capInsetsDisabled);

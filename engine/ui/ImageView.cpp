@@ -88,14 +88,7 @@ void ImageView::setScale9Enabled(bool enabled)
         return;
     _scale9Enabled = enabled;
     _imageRenderer->setScale9Enabled(enabled);
-    if (enabled) {
-        // A nine-sliced picture always takes the widget's own size.
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    detail::switchIgnoreSizeForScale9(this, enabled, _prevIgnoreSize);
     setCapInsets(_capInsets);
     _imageRendererAdaptDirty = true;
 }

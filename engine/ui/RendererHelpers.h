@@ -56,4 +56,17 @@ inline bool stretchToSize(Node* renderer, const Size& texture, const Size& size,
     return true;
 }
 
+// A nine-sliced widget always has a size of its own: switching nine-slicing on turns ignore-size
+// off and remembers the earlier choice in prevIgnoreSize; switching it off brings that back.
+inline void switchIgnoreSizeForScale9(Widget* widget, bool enabled, bool& prevIgnoreSize)
+{
+    if (enabled) {
+        const bool ignoreBefore = widget->isIgnoreContentAdaptWithSize();
+        widget->ignoreContentAdaptWithSize(false);
+        prevIgnoreSize = ignoreBefore;
+    } else {
+        widget->ignoreContentAdaptWithSize(prevIgnoreSize);
+    }
+}
+
 } // namespace kite::ui::detail
