@@ -7,7 +7,6 @@
 #include "2d/Label.h"
 #include "2d/Sprite.h"
 #include "platform/FileUtils.h"
-#include "ui/Helper.h"
 #include "ui/Scale9Sprite.h"
 #include "ui/RendererHelpers.h"
 
@@ -158,23 +157,18 @@ void Button::setCapInsets(const Rect& capInsets)
 
 void Button::setCapInsetsNormalRenderer(const Rect& capInsets)
 {
-    _capInsetsNormal = Helper::restrictCapInsetRect(capInsets, _normalTextureSize);
-    if (_scale9Enabled)
-        _buttonNormalRenderer->setCapInsets(_capInsetsNormal);
+    _capInsetsNormal = detail::applyCapInsets(_buttonNormalRenderer, _scale9Enabled, capInsets, _normalTextureSize);
 }
 
 void Button::setCapInsetsPressedRenderer(const Rect& capInsets)
 {
-    _capInsetsPressed = Helper::restrictCapInsetRect(capInsets, _pressedTextureSize);
-    if (_scale9Enabled)
-        _buttonClickedRenderer->setCapInsets(_capInsetsPressed);
+    _capInsetsPressed = detail::applyCapInsets(_buttonClickedRenderer, _scale9Enabled, capInsets, _pressedTextureSize);
 }
 
 void Button::setCapInsetsDisabledRenderer(const Rect& capInsets)
 {
-    _capInsetsDisabled = Helper::restrictCapInsetRect(capInsets, _disabledTextureSize);
-    if (_scale9Enabled)
-        _buttonDisabledRenderer->setCapInsets(_capInsetsDisabled);
+    _capInsetsDisabled =
+        detail::applyCapInsets(_buttonDisabledRenderer, _scale9Enabled, capInsets, _disabledTextureSize);
 }
 
 void Button::setScale9Enabled(bool enabled)

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "2d/Sprite.h"
-#include "ui/Helper.h"
 #include "ui/Scale9Sprite.h"
 #include "ui/RendererHelpers.h"
 
@@ -95,9 +94,7 @@ void ImageView::setScale9Enabled(bool enabled)
 
 void ImageView::setCapInsets(const Rect& capInsets)
 {
-    _capInsets = Helper::restrictCapInsetRect(capInsets, _imageTextureSize);
-    if (_scale9Enabled)
-        _imageRenderer->setCapInsets(_capInsets);
+    _capInsets = detail::applyCapInsets(_imageRenderer, _scale9Enabled, capInsets, _imageTextureSize);
 }
 
 void ImageView::ignoreContentAdaptWithSize(bool ignore)

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "2d/Sprite.h"
-#include "ui/Helper.h"
 #include "ui/Scale9Sprite.h"
 #include "ui/RendererHelpers.h"
 
@@ -145,9 +144,7 @@ void LoadingBar::setScale9Enabled(bool enabled)
 
 void LoadingBar::setCapInsets(const Rect& capInsets)
 {
-    _capInsets = Helper::restrictCapInsetRect(capInsets, _barRendererTextureSize);
-    if (_scale9Enabled)
-        _barRenderer->setCapInsets(_capInsets);
+    _capInsets = detail::applyCapInsets(_barRenderer, _scale9Enabled, capInsets, _barRendererTextureSize);
 }
 
 void LoadingBar::ignoreContentAdaptWithSize(bool ignore)

@@ -5,6 +5,8 @@
 #include "2d/Node.h"
 #include "2d/Sprite.h"
 #include "math/Size.h"
+#include "math/Rect.h"
+#include "ui/Helper.h"
 #include "ui/Scale9Sprite.h"
 #include "ui/Widget.h"
 
@@ -33,6 +35,16 @@ inline void loadTextureInto(Sprite* renderer, const std::string& name, Widget::T
         renderer->setSpriteFrame(name);
         break;
     }
+}
+
+// Cap insets never reach past the picture of `texture` size; the renderer takes them only while
+// nine-sliced. Returns the insets as kept.
+inline Rect applyCapInsets(Scale9Sprite* renderer, bool scale9Enabled, const Rect& capInsets, const Size& texture)
+{
+    const Rect kept = Helper::restrictCapInsetRect(capInsets, texture);
+    if (scale9Enabled)
+        renderer->setCapInsets(kept);
+    return kept;
 }
 
 // Stretches `renderer` so a picture of `texture` size fills `size`. A picture of no size keeps

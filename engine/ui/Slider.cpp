@@ -5,7 +5,6 @@
 
 #include "2d/Sprite.h"
 #include "platform/Touch.h"
-#include "ui/Helper.h"
 #include "ui/Scale9Sprite.h"
 #include "ui/RendererHelpers.h"
 
@@ -164,16 +163,14 @@ void Slider::setCapInsets(const Rect& capInsets)
 
 void Slider::setCapInsetsBarRenderer(const Rect& capInsets)
 {
-    _capInsetsBarRenderer = Helper::restrictCapInsetRect(capInsets, _barRenderer->getContentSize());
-    if (_scale9Enabled)
-        _barRenderer->setCapInsets(_capInsetsBarRenderer);
+    _capInsetsBarRenderer =
+        detail::applyCapInsets(_barRenderer, _scale9Enabled, capInsets, _barRenderer->getContentSize());
 }
 
 void Slider::setCapInsetProgressBarRebderer(const Rect& capInsets)
 {
-    _capInsetsProgressBarRenderer = Helper::restrictCapInsetRect(capInsets, _progressBarRenderer->getContentSize());
-    if (_scale9Enabled)
-        _progressBarRenderer->setCapInsets(_capInsetsProgressBarRenderer);
+    _capInsetsProgressBarRenderer =
+        detail::applyCapInsets(_progressBarRenderer, _scale9Enabled, capInsets, _progressBarRenderer->getContentSize());
 }
 
 void Slider::ignoreContentAdaptWithSize(bool ignore)
