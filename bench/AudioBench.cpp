@@ -11,8 +11,8 @@
 
 #include <sndfile.h>
 
+#include "DecodeThroughput.h"
 #include "audio/AudioEngine.h"
-#include "audio/linux/AudioDecoder.h"
 #include "audio/linux/AudioEngineImpl.h"
 #include "audio/linux/AudioPlayer.h"
 #include "audio/linux/LongAudioPlayer.h"
@@ -66,21 +66,7 @@ void BM_AudioDecode(benchmark::State& state, const char* name, int format)
         state.SkipWithError("libsndfile cannot write this format");
         return;
     }
-    std::vector<int16_t> block(2 * 4096);
-    int64_t bytes = 0;
-    for (auto _ : state) {
-        KiteAudio::AudioDecoder decoder;
-        if (!decoder.open(path)) {
-            state.SkipWithError("cannot decode");
-            return;
-        }
-        int64_t got;
-        while ((got = decoder.read(block.data(), 4096)) > 0)
-            bytes += got * 4;
-        benchmark::DoNotOptimize(block.data());
-    }
-    state.SetBytesProcessed(bytes);
-    state.SetLabel("PCM bytes out");
+    decodeWholeFile(state, path);
 }
 BENCHMARK_CAPTURE(BM_AudioDecode, wav, "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AudioDecode, flac, "tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16)->Unit(benchmark::kMillisecond);

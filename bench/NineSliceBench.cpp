@@ -2,21 +2,14 @@
 
 #include "HeadlessDirector.h"
 
-#include <GLES2/gl2.h>
-
-#include <chrono>
 #include <string>
 
 #include "2d/Scene.h"
-#include "renderer/Renderer.h"
 #include "runtime/Director.h"
-#include "runtime/Engine.h"
 #include "ui/ImageView.h"
 #include "ui/Layout.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // 200 nine-sliced image views in 20 clipping layouts nested one in the next, ten views in each, on
 // the headless 960 x 640 view. Each layout is 20 points smaller on every side than its parent and
@@ -56,23 +49,7 @@ void nineSliceViews(benchmark::State& state, kite::ui::Layout::ClippingType clip
     director->mainLoop();
     director->mainLoop();
 
-    kite::Renderer* renderer = director->getRenderer();
-    double frameMs = 0;
-    int64_t frames = 0;
-    int64_t drawCalls = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        director->mainLoop();
-        glFinish();
-        frameMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        drawCalls = renderer->getDrawnBatches();
-        ++frames;
-    }
-    if (frames > 0) {
-        state.counters["ms_per_frame"] = frameMs / static_cast<double>(frames);
-        state.counters["draw_calls"] = static_cast<double>(drawCalls);
-    }
-    kite::shutdownEngine();
+    measureFramesAndShutDown(state, director);
 }
 
 void BM_NineSliceViewsInStencilLayouts(benchmark::State& state)

@@ -2,21 +2,15 @@
 
 #include "HeadlessDirector.h"
 
-#include <GLES2/gl2.h>
-
-#include <chrono>
 #include <string>
 
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
-#include "renderer/Renderer.h"
 #include "runtime/Director.h"
 #include "runtime/Engine.h"
 #include "ui/RichText.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 40;
 constexpr int kCharactersPerRun = 50;
@@ -81,23 +75,7 @@ void BM_RichTextDraw2000Characters(benchmark::State& state)
     makeRichText(scene);
     director->mainLoop();
     director->mainLoop();
-    kite::Renderer* renderer = director->getRenderer();
-    double frameMs = 0;
-    int64_t frames = 0;
-    int64_t drawCalls = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        director->mainLoop();
-        glFinish();
-        frameMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        drawCalls = renderer->getDrawnBatches();
-        ++frames;
-    }
-    if (frames > 0) {
-        state.counters["ms_per_frame"] = frameMs / static_cast<double>(frames);
-        state.counters["draw_calls"] = static_cast<double>(drawCalls);
-    }
-    kite::shutdownEngine();
+    measureFramesAndShutDown(state, director);
 }
 BENCHMARK(BM_RichTextDraw2000Characters)->Unit(benchmark::kMillisecond);
 

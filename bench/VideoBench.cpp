@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "2d/Scene.h"
+#include "DecodeThroughput.h"
 #include "HeadlessDirector.h"
-#include "audio/linux/AudioDecoder.h"
 #include "runtime/Director.h"
 #include "ui/VideoPlayer.h"
 #include "ui/linux/LinuxVideoPlayer.h"
@@ -98,21 +98,7 @@ void BM_AacDecode(benchmark::State& state)
         state.SkipWithError("ffmpeg cannot make the AAC file");
         return;
     }
-    std::vector<int16_t> block(2 * 4096);
-    int64_t bytes = 0;
-    for (auto _ : state) {
-        KiteAudio::AudioDecoder decoder;
-        if (!decoder.open(path)) {
-            state.SkipWithError("cannot decode");
-            return;
-        }
-        int64_t got;
-        while ((got = decoder.read(block.data(), 4096)) > 0)
-            bytes += got * 4;
-        benchmark::DoNotOptimize(block.data());
-    }
-    state.SetBytesProcessed(bytes);
-    state.SetLabel("PCM bytes out");
+    decodeWholeFile(state, path);
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_AacDecode)->Unit(benchmark::kMillisecond);

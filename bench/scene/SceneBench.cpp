@@ -193,11 +193,7 @@ int main(int argc, char** argv)
                      error.empty() ? "--frames N is needed" : error.c_str());
         return 2;
     }
-    error = bundleFolderError(options.bundle);
-    if (options.writable.empty())
-        options.writable = defaultWritablePath(options.bundle);
-    else if (error.empty())
-        error = writableFolderError(options.writable);
+    error = checkFolders(options);
     if (!error.empty()) {
         std::fprintf(stderr, "kite_scene_bench: %s\n", error.c_str());
         return 2;

@@ -174,3 +174,13 @@ std::string writableFolderError(const std::string& writable)
         return "the writable folder " + described(writable) + " cannot be written to";
     return std::string();
 }
+
+std::string checkFolders(ClientOptions& options)
+{
+    std::string error = bundleFolderError(options.bundle);
+    if (options.writable.empty())
+        options.writable = defaultWritablePath(options.bundle);
+    else if (error.empty())
+        error = writableFolderError(options.writable);
+    return error;
+}

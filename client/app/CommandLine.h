@@ -33,3 +33,8 @@ std::string bundleFolderError(const std::string& bundle);
 // Why the path cannot be the writable folder, or empty when it can; a folder that is not there
 // yet is made.
 std::string writableFolderError(const std::string& writable);
+
+// Checks the bundle folder, then fills in the default writable folder or checks the one given (not
+// while the bundle is wrong, so nothing is made for a bundle that cannot run). Returns the first
+// error, or empty.
+std::string checkFolders(ClientOptions& options);

@@ -31,11 +31,7 @@ int main(int argc, char** argv)
         std::fputs(commandLineUsage(), stdout);
         return 0;
     }
-    error = bundleFolderError(options.bundle);
-    if (options.writable.empty())
-        options.writable = defaultWritablePath(options.bundle);
-    else if (error.empty())
-        error = writableFolderError(options.writable);
+    error = checkFolders(options);
     if (!error.empty()) {
         std::fprintf(stderr, "kite-client: %s\n", error.c_str());
         return 2;

@@ -7,8 +7,8 @@
 #include "2d/Label.h"
 #include "2d/Sprite.h"
 #include "platform/FileUtils.h"
-#include "ui/Helper.h"
 #include "ui/Scale9Sprite.h"
+#include "ui/RendererHelpers.h"
 
 // Keeps the registration below in programs that create buttons by name only.
 extern "C" {
@@ -84,25 +84,11 @@ void Button::loadTextures(const std::string& normal, const std::string& selected
     loadTextureDisabled(disabled, texType);
 }
 
-namespace {
-void loadInto(Scale9Sprite* renderer, const std::string& name, Widget::TextureResType texType)
-{
-    switch (texType) {
-    case Widget::TextureResType::LOCAL:
-        renderer->initWithFile(name);
-        break;
-    case Widget::TextureResType::PLIST:
-        renderer->initWithSpriteFrameName(name);
-        break;
-    }
-}
-} // namespace
-
 void Button::loadTextureNormal(const std::string& normal, TextureResType texType)
 {
     if (normal.empty())
         return;
-    loadInto(_buttonNormalRenderer, normal, texType);
+    detail::loadTextureInto(_buttonNormalRenderer, normal, texType);
     setupNormalTexture();
 }
 
@@ -122,7 +108,7 @@ void Button::loadTexturePressed(const std::string& selected, TextureResType texT
 {
     if (selected.empty())
         return;
-    loadInto(_buttonClickedRenderer, selected, texType);
+    detail::loadTextureInto(_buttonClickedRenderer, selected, texType);
     setupPressedTexture();
 }
 
@@ -144,7 +130,7 @@ void Button::loadTextureDisabled(const std::string& disabled, TextureResType tex
 {
     if (disabled.empty())
         return;
-    loadInto(_buttonDisabledRenderer, disabled, texType);
+    detail::loadTextureInto(_buttonDisabledRenderer, disabled, texType);
     setupDisabledTexture();
 }
 
@@ -171,23 +157,18 @@ void Button::setCapInsets(const Rect& capInsets)
 
 void Button::setCapInsetsNormalRenderer(const Rect& capInsets)
 {
-    _capInsetsNormal = Helper::restrictCapInsetRect(capInsets, _normalTextureSize);
-    if (_scale9Enabled)
-        _buttonNormalRenderer->setCapInsets(_capInsetsNormal);
+    _capInsetsNormal = detail::applyCapInsets(_buttonNormalRenderer, _scale9Enabled, capInsets, _normalTextureSize);
 }
 
 void Button::setCapInsetsPressedRenderer(const Rect& capInsets)
 {
-    _capInsetsPressed = Helper::restrictCapInsetRect(capInsets, _pressedTextureSize);
-    if (_scale9Enabled)
-        _buttonClickedRenderer->setCapInsets(_capInsetsPressed);
+    _capInsetsPressed = detail::applyCapInsets(_buttonClickedRenderer, _scale9Enabled, capInsets, _pressedTextureSize);
 }
 
 void Button::setCapInsetsDisabledRenderer(const Rect& capInsets)
 {
-    _capInsetsDisabled = Helper::restrictCapInsetRect(capInsets, _disabledTextureSize);
-    if (_scale9Enabled)
-        _buttonDisabledRenderer->setCapInsets(_capInsetsDisabled);
+    _capInsetsDisabled =
+        detail::applyCapInsets(_buttonDisabledRenderer, _scale9Enabled, capInsets, _disabledTextureSize);
 }
 
 void Button::setScale9Enabled(bool enabled)
@@ -198,14 +179,7 @@ void Button::setScale9Enabled(bool enabled)
     _buttonNormalRenderer->setScale9Enabled(enabled);
     _buttonClickedRenderer->setScale9Enabled(enabled);
     _buttonDisabledRenderer->setScale9Enabled(enabled);
-    if (enabled) {
-        // A nine-sliced button always has a size of its own.
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    detail::switchIgnoreSizeForScale9(this, enabled, _prevIgnoreSize);
     setCapInsetsNormalRenderer(_capInsetsNormal);
     setCapInsetsPressedRenderer(_capInsetsPressed);
     setCapInsetsDisabledRenderer(_capInsetsDisabled);
@@ -394,14 +368,9 @@ void Button::normalTextureScaleChangedWithSize()
         _normalTextureScaleXInSize = _normalTextureScaleYInSize = 1.f;
         _buttonNormalRenderer->setScale(1.f, 1.f);
     } else {
-        if (_normalTextureSize.width <= 0.f || _normalTextureSize.height <= 0.f) {
-            _buttonNormalRenderer->setScale(1.f);
+        if (!detail::stretchToSize(_buttonNormalRenderer, _normalTextureSize, _contentSize, &_normalTextureScaleXInSize,
+                                   &_normalTextureScaleYInSize))
             return;
-        }
-        _normalTextureScaleXInSize = _contentSize.width / _normalTextureSize.width;
-        _normalTextureScaleYInSize = _contentSize.height / _normalTextureSize.height;
-        _buttonNormalRenderer->setScaleX(_normalTextureScaleXInSize);
-        _buttonNormalRenderer->setScaleY(_normalTextureScaleYInSize);
     }
     _buttonNormalRenderer->setPosition(_contentSize.width / 2.f, _contentSize.height / 2.f);
 }
@@ -418,14 +387,9 @@ void Button::pressedTextureScaleChangedWithSize()
         _pressedTextureScaleXInSize = _pressedTextureScaleYInSize = 1.f;
         _buttonClickedRenderer->setScale(1.f, 1.f);
     } else {
-        if (_pressedTextureSize.width <= 0.f || _pressedTextureSize.height <= 0.f) {
-            _buttonClickedRenderer->setScale(1.f);
+        if (!detail::stretchToSize(_buttonClickedRenderer, _pressedTextureSize, _contentSize,
+                                   &_pressedTextureScaleXInSize, &_pressedTextureScaleYInSize))
             return;
-        }
-        _pressedTextureScaleXInSize = _contentSize.width / _pressedTextureSize.width;
-        _pressedTextureScaleYInSize = _contentSize.height / _pressedTextureSize.height;
-        _buttonClickedRenderer->setScaleX(_pressedTextureScaleXInSize);
-        _buttonClickedRenderer->setScaleY(_pressedTextureScaleYInSize);
     }
     _buttonClickedRenderer->setPosition(_contentSize.width / 2.f, _contentSize.height / 2.f);
 }
@@ -439,12 +403,8 @@ void Button::disabledTextureScaleChangedWithSize()
         _buttonDisabledRenderer->setScale(1.f);
         _buttonDisabledRenderer->setPreferredSize(_contentSize);
     } else {
-        if (_disabledTextureSize.width <= 0.f || _disabledTextureSize.height <= 0.f) {
-            _buttonDisabledRenderer->setScale(1.f);
+        if (!detail::stretchToSize(_buttonDisabledRenderer, _disabledTextureSize, _contentSize))
             return;
-        }
-        _buttonDisabledRenderer->setScaleX(_contentSize.width / _disabledTextureSize.width);
-        _buttonDisabledRenderer->setScaleY(_contentSize.height / _disabledTextureSize.height);
     }
     _buttonDisabledRenderer->setPosition(_contentSize.width / 2.f, _contentSize.height / 2.f);
 }

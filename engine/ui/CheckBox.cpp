@@ -3,6 +3,7 @@
 #include <new>
 
 #include "2d/Sprite.h"
+#include "ui/RendererHelpers.h"
 
 // Keeps the registration below in programs that create check boxes by name only.
 extern "C" {
@@ -118,14 +119,7 @@ void CheckBox::loadPart(Part part, const std::string& name, TextureResType texTy
         return;
     _textureFiles[part] = name;
     _texTypes[part] = texType;
-    switch (texType) {
-    case TextureResType::LOCAL:
-        _renderers[part]->setTexture(name);
-        break;
-    case TextureResType::PLIST:
-        _renderers[part]->setSpriteFrame(name);
-        break;
-    }
+    detail::loadTextureInto(_renderers[part], name, texType);
     updateChildrenDisplayedRGBA();
     if (part == BACKGROUND)
         updateContentSizeWithTextureSize(_renderers[BACKGROUND]->getContentSize());
@@ -254,16 +248,11 @@ void CheckBox::backGroundTextureScaleChangedWithSize()
 {
     Sprite* box = _renderers[BACKGROUND];
     if (!_ignoreSize) {
-        const Size texture = box->getContentSize();
-        if (texture.width <= 0.f || texture.height <= 0.f) {
-            box->setScale(1.f);
+        if (!detail::stretchToSize(box, box->getContentSize(), _contentSize, &_backgroundTextureScaleX,
+                                   &_backgroundTextureScaleY)) {
             _backgroundTextureScaleX = _backgroundTextureScaleY = 1.f;
             return;
         }
-        _backgroundTextureScaleX = _contentSize.width / texture.width;
-        _backgroundTextureScaleY = _contentSize.height / texture.height;
-        box->setScaleX(_backgroundTextureScaleX);
-        box->setScaleY(_backgroundTextureScaleY);
     } else {
         box->setScale(1.f);
         _backgroundTextureScaleX = _backgroundTextureScaleY = 1.f;
@@ -277,13 +266,8 @@ void CheckBox::partTextureScaleChangedWithSize(Part part)
     if (_ignoreSize) {
         renderer->setScale(1.f);
     } else {
-        const Size texture = renderer->getContentSize();
-        if (texture.width <= 0.f || texture.height <= 0.f) {
-            renderer->setScale(1.f);
+        if (!detail::stretchToSize(renderer, renderer->getContentSize(), _contentSize))
             return;
-        }
-        renderer->setScaleX(_contentSize.width / texture.width);
-        renderer->setScaleY(_contentSize.height / texture.height);
     }
     renderer->setPosition(_contentSize.width * 0.5f, _contentSize.height * 0.5f);
 }

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "2d/Sprite.h"
-#include "ui/Helper.h"
 #include "ui/Scale9Sprite.h"
+#include "ui/RendererHelpers.h"
 
 // Keeps the registration below in programs that create image views by name only (see kite_ui in
 // engine/CMakeLists.txt).
@@ -66,14 +66,7 @@ void ImageView::loadTexture(const std::string& fileName, TextureResType texType)
         return;
     _textureFile = fileName;
     _imageTexType = texType;
-    switch (texType) {
-    case TextureResType::LOCAL:
-        _imageRenderer->initWithFile(fileName);
-        break;
-    case TextureResType::PLIST:
-        _imageRenderer->initWithSpriteFrameName(fileName);
-        break;
-    }
+    detail::loadTextureInto(_imageRenderer, fileName, texType);
     _imageTextureSize = _imageRenderer->getContentSize();
     updateChildrenDisplayedRGBA();
     updateContentSizeWithTextureSize(_imageTextureSize);
@@ -94,23 +87,14 @@ void ImageView::setScale9Enabled(bool enabled)
         return;
     _scale9Enabled = enabled;
     _imageRenderer->setScale9Enabled(enabled);
-    if (enabled) {
-        // A nine-sliced picture always takes the widget's own size.
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    detail::switchIgnoreSizeForScale9(this, enabled, _prevIgnoreSize);
     setCapInsets(_capInsets);
     _imageRendererAdaptDirty = true;
 }
 
 void ImageView::setCapInsets(const Rect& capInsets)
 {
-    _capInsets = Helper::restrictCapInsetRect(capInsets, _imageTextureSize);
-    if (_scale9Enabled)
-        _imageRenderer->setCapInsets(_capInsets);
+    _capInsets = detail::applyCapInsets(_imageRenderer, _scale9Enabled, capInsets, _imageTextureSize);
 }
 
 void ImageView::ignoreContentAdaptWithSize(bool ignore)
@@ -154,12 +138,8 @@ void ImageView::imageTextureScaleChangedWithSize()
         _imageRenderer->setPreferredSize(_contentSize);
         _imageRenderer->setScale(1.f);
     } else {
-        if (_imageTextureSize.width <= 0.f || _imageTextureSize.height <= 0.f) {
-            _imageRenderer->setScale(1.f);
+        if (!detail::stretchToSize(_imageRenderer, _imageTextureSize, _contentSize))
             return;
-        }
-        _imageRenderer->setScaleX(_contentSize.width / _imageTextureSize.width);
-        _imageRenderer->setScaleY(_contentSize.height / _imageTextureSize.height);
     }
     _imageRenderer->setPosition(_contentSize.width / 2, _contentSize.height / 2);
 }

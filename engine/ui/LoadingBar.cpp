@@ -3,8 +3,8 @@
 #include <new>
 
 #include "2d/Sprite.h"
-#include "ui/Helper.h"
 #include "ui/Scale9Sprite.h"
+#include "ui/RendererHelpers.h"
 
 // Keeps the registration below in programs that create loading bars by name only.
 extern "C" {
@@ -69,14 +69,7 @@ void LoadingBar::loadTexture(const std::string& texture, TextureResType texType)
         return;
     _renderBarTexType = texType;
     _textureFile = texture;
-    switch (texType) {
-    case TextureResType::LOCAL:
-        _barRenderer->initWithFile(texture);
-        break;
-    case TextureResType::PLIST:
-        _barRenderer->initWithSpriteFrameName(texture);
-        break;
-    }
+    detail::loadTextureInto(_barRenderer, texture, texType);
     _barRendererTextureSize = _barRenderer->getContentSize();
     applyDirectionToRenderer();
     _barRenderer->setCapInsets(_capInsets);
@@ -143,14 +136,7 @@ void LoadingBar::setScale9Enabled(bool enabled)
         return;
     _scale9Enabled = enabled;
     _barRenderer->setScale9Enabled(enabled);
-    if (enabled) {
-        // A nine-sliced bar always has a size of its own.
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    detail::switchIgnoreSizeForScale9(this, enabled, _prevIgnoreSize);
     setCapInsets(_capInsets);
     updateProgressBar();
     _barRendererAdaptDirty = true;
@@ -158,9 +144,7 @@ void LoadingBar::setScale9Enabled(bool enabled)
 
 void LoadingBar::setCapInsets(const Rect& capInsets)
 {
-    _capInsets = Helper::restrictCapInsetRect(capInsets, _barRendererTextureSize);
-    if (_scale9Enabled)
-        _barRenderer->setCapInsets(_capInsets);
+    _capInsets = detail::applyCapInsets(_barRenderer, _scale9Enabled, capInsets, _barRendererTextureSize);
 }
 
 void LoadingBar::ignoreContentAdaptWithSize(bool ignore)
@@ -211,12 +195,8 @@ void LoadingBar::barRendererScaleChangedWithSize()
             setScale9Scale();
             _barRenderer->setScale(1.f);
         } else {
-            if (_barRendererTextureSize.width <= 0.f || _barRendererTextureSize.height <= 0.f) {
-                _barRenderer->setScale(1.f);
+            if (!detail::stretchToSize(_barRenderer, _barRendererTextureSize, _contentSize))
                 return;
-            }
-            _barRenderer->setScaleX(_contentSize.width / _barRendererTextureSize.width);
-            _barRenderer->setScaleY(_contentSize.height / _barRendererTextureSize.height);
         }
     }
     switch (_direction) {

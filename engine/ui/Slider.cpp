@@ -5,8 +5,8 @@
 
 #include "2d/Sprite.h"
 #include "platform/Touch.h"
-#include "ui/Helper.h"
 #include "ui/Scale9Sprite.h"
+#include "ui/RendererHelpers.h"
 
 // Keeps the registration below in programs that create sliders by name only.
 extern "C" {
@@ -15,32 +15,6 @@ const char kite_ui_keep_Slider = 0;
 }
 
 namespace kite::ui {
-
-namespace {
-void loadInto(Scale9Sprite* renderer, const std::string& name, Widget::TextureResType type)
-{
-    switch (type) {
-    case Widget::TextureResType::LOCAL:
-        renderer->initWithFile(name);
-        break;
-    case Widget::TextureResType::PLIST:
-        renderer->initWithSpriteFrameName(name);
-        break;
-    }
-}
-
-void loadInto(Sprite* renderer, const std::string& name, Widget::TextureResType type)
-{
-    switch (type) {
-    case Widget::TextureResType::LOCAL:
-        renderer->setTexture(name);
-        break;
-    case Widget::TextureResType::PLIST:
-        renderer->setSpriteFrame(name);
-        break;
-    }
-}
-} // namespace
 
 ObjectFactory::TInfo Slider::__Type("Slider", &Slider::createInstance);
 
@@ -108,7 +82,7 @@ void Slider::loadBarTexture(const std::string& name, TextureResType resType)
         return;
     _textureFile = name;
     _barTexType = resType;
-    loadInto(_barRenderer, name, resType);
+    detail::loadTextureInto(_barRenderer, name, resType);
     updateChildrenDisplayedRGBA();
     _barRendererAdaptDirty = true;
     _progressBarRendererDirty = true;
@@ -122,7 +96,7 @@ void Slider::loadProgressBarTexture(const std::string& name, TextureResType resT
         return;
     _progressBarTextureFile = name;
     _progressBarTexType = resType;
-    loadInto(_progressBarRenderer, name, resType);
+    detail::loadTextureInto(_progressBarRenderer, name, resType);
     updateChildrenDisplayedRGBA();
     _progressBarRenderer->setAnchorPoint(Vec2(0.f, 0.5f));
     _progressBarTextureSize = _progressBarRenderer->getContentSize();
@@ -143,7 +117,7 @@ void Slider::loadSlidBallTextureNormal(const std::string& name, TextureResType r
         return;
     _slidBallNormalTextureFile = name;
     _ballNTexType = resType;
-    loadInto(_slidBallNormalRenderer, name, resType);
+    detail::loadTextureInto(_slidBallNormalRenderer, name, resType);
     updateChildrenDisplayedRGBA();
 }
 
@@ -153,7 +127,7 @@ void Slider::loadSlidBallTexturePressed(const std::string& name, TextureResType 
         return;
     _slidBallPressedTextureFile = name;
     _ballPTexType = resType;
-    loadInto(_slidBallPressedRenderer, name, resType);
+    detail::loadTextureInto(_slidBallPressedRenderer, name, resType);
     updateChildrenDisplayedRGBA();
 }
 
@@ -163,7 +137,7 @@ void Slider::loadSlidBallTextureDisabled(const std::string& name, TextureResType
         return;
     _slidBallDisabledTextureFile = name;
     _ballDTexType = resType;
-    loadInto(_slidBallDisabledRenderer, name, resType);
+    detail::loadTextureInto(_slidBallDisabledRenderer, name, resType);
     updateChildrenDisplayedRGBA();
 }
 
@@ -174,14 +148,7 @@ void Slider::setScale9Enabled(bool enabled)
     _scale9Enabled = enabled;
     _barRenderer->setScale9Enabled(enabled);
     _progressBarRenderer->setScale9Enabled(enabled);
-    if (enabled) {
-        // A nine-sliced bar always has a size of its own.
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    detail::switchIgnoreSizeForScale9(this, enabled, _prevIgnoreSize);
     setCapInsetsBarRenderer(_capInsetsBarRenderer);
     setCapInsetProgressBarRebderer(_capInsetsProgressBarRenderer);
     _barRendererAdaptDirty = true;
@@ -196,16 +163,14 @@ void Slider::setCapInsets(const Rect& capInsets)
 
 void Slider::setCapInsetsBarRenderer(const Rect& capInsets)
 {
-    _capInsetsBarRenderer = Helper::restrictCapInsetRect(capInsets, _barRenderer->getContentSize());
-    if (_scale9Enabled)
-        _barRenderer->setCapInsets(_capInsetsBarRenderer);
+    _capInsetsBarRenderer =
+        detail::applyCapInsets(_barRenderer, _scale9Enabled, capInsets, _barRenderer->getContentSize());
 }
 
 void Slider::setCapInsetProgressBarRebderer(const Rect& capInsets)
 {
-    _capInsetsProgressBarRenderer = Helper::restrictCapInsetRect(capInsets, _progressBarRenderer->getContentSize());
-    if (_scale9Enabled)
-        _progressBarRenderer->setCapInsets(_capInsetsProgressBarRenderer);
+    _capInsetsProgressBarRenderer =
+        detail::applyCapInsets(_progressBarRenderer, _scale9Enabled, capInsets, _progressBarRenderer->getContentSize());
 }
 
 void Slider::ignoreContentAdaptWithSize(bool ignore)
@@ -339,12 +304,8 @@ void Slider::barRendererScaleChangedWithSize()
             _barRenderer->setPreferredSize(_contentSize);
             _barRenderer->setScale(1.f);
         } else {
-            if (_barTextureSize.width <= 0.f || _barTextureSize.height <= 0.f) {
-                _barRenderer->setScale(1.f);
+            if (!detail::stretchToSize(_barRenderer, _barTextureSize, _contentSize))
                 return;
-            }
-            _barRenderer->setScaleX(_contentSize.width / _barTextureSize.width);
-            _barRenderer->setScaleY(_contentSize.height / _barTextureSize.height);
         }
     }
     _barRenderer->setPosition(_contentSize.width / 2.f, _contentSize.height / 2.f);
@@ -356,24 +317,15 @@ void Slider::progressBarRendererScaleChangedWithSize()
     if (_unifySize) {
         _progressBarRenderer->setPreferredSize(_contentSize);
     } else if (_ignoreSize) {
-        // A progress picture of no size has nothing to scale; dividing by it would make the
-        // scale infinite.
-        if (!_scale9Enabled && _progressBarTextureSize.width > 0.f && _progressBarTextureSize.height > 0.f) {
-            _progressBarRenderer->setScaleX(_contentSize.width / _progressBarTextureSize.width);
-            _progressBarRenderer->setScaleY(_contentSize.height / _progressBarTextureSize.height);
-        } else if (!_scale9Enabled) {
-            _progressBarRenderer->setScale(1.f);
-        }
+        // Unlike the branch below, a progress picture of no size still gets its position.
+        if (!_scale9Enabled)
+            detail::stretchToSize(_progressBarRenderer, _progressBarTextureSize, _contentSize);
     } else if (_scale9Enabled) {
         _progressBarRenderer->setPreferredSize(_contentSize);
         _progressBarRenderer->setScale(1.f);
     } else {
-        if (_progressBarTextureSize.width <= 0.f || _progressBarTextureSize.height <= 0.f) {
-            _progressBarRenderer->setScale(1.f);
+        if (!detail::stretchToSize(_progressBarRenderer, _progressBarTextureSize, _contentSize))
             return;
-        }
-        _progressBarRenderer->setScaleX(_contentSize.width / _progressBarTextureSize.width);
-        _progressBarRenderer->setScaleY(_contentSize.height / _progressBarTextureSize.height);
     }
     _progressBarRenderer->setPosition(0.f, _contentSize.height / 2.f);
     setPercent(_percent);

@@ -4,6 +4,7 @@
 
 #include "platform/FileUtils.h"
 #include "ui/UIKTTextField.h"
+#include "ui/Utf8Characters.h"
 
 // Keeps the registration below in programs that create text fields by name only (see kite_ui in
 // engine/CMakeLists.txt).
@@ -14,39 +15,8 @@ const char kite_ui_keep_TextField = 0;
 
 namespace kite::ui {
 
-namespace {
-
-bool isContinuationByte(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-int characterCount(const std::string& text)
-{
-    int count = 0;
-    for (char c : text) {
-        if (!isContinuationByte(c))
-            ++count;
-    }
-    return count;
-}
-
-std::string firstCharacters(const std::string& text, int count)
-{
-    size_t end = 0;
-    int seen = 0;
-    while (end < text.size()) {
-        if (!isContinuationByte(text[end])) {
-            if (seen == count)
-                break;
-            ++seen;
-        }
-        ++end;
-    }
-    return text.substr(0, end);
-}
-
-} // namespace
+using detail::characterCount;
+using detail::firstCharacters;
 
 ObjectFactory::TInfo TextField::__Type("TextField", &TextField::createInstance);
 

@@ -125,6 +125,51 @@ TEST(CommandLineTest, BundleAndWritableFoldersAreChecked)
     fs::remove_all(root);
 }
 
+// Both start-ups settle the folders in one order: a wrong bundle wins, and then the writable folder
+// given is neither checked nor made.
+TEST(CommandLineTest, FoldersAreSettledBundleFirst)
+{
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/kite-folders-XXXXXX";
+    const std::string root = mkdtemp(pattern);
+    const std::string file = root + "/notes.txt";
+    std::ofstream(file) << "x";
+
+    struct Case
+    {
+        std::string bundle;
+        std::string writable;
+        const char* errorPart; // null: accepted
+    };
+    const Case cases[] = {
+        {root, root + "/w1", nullptr},
+        {root, file, "is not a folder"},
+        {root + "/none", root + "/w2", "does not exist"},
+        {root + "/none", file, "does not exist"},
+    };
+    for (const Case& c : cases) {
+        ClientOptions options;
+        options.bundle = c.bundle;
+        options.writable = c.writable;
+        const std::string error = checkFolders(options);
+        if (!c.errorPart) {
+            EXPECT_EQ(error, "") << c.bundle;
+        } else {
+            EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.bundle << ": " << error;
+        }
+        EXPECT_EQ(options.writable, c.writable);
+    }
+    EXPECT_TRUE(fs::is_directory(root + "/w1"));
+    EXPECT_FALSE(fs::exists(root + "/w2"));
+
+    // No writable folder given: the default for the bundle is filled in even when the bundle is wrong.
+    ClientOptions options;
+    options.bundle = root + "/none";
+    EXPECT_NE(checkFolders(options), "");
+    EXPECT_EQ(options.writable, defaultWritablePath(options.bundle));
+    fs::remove_all(root);
+}
+
 TEST(CommandLineTest, HelpSaysTheDefaultBundleIsRelativeToTheCurrentFolder)
 {
     EXPECT_NE(std::string(commandLineUsage()).find("default demo/bundle, relative to the current folder"),
