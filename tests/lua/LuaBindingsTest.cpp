@@ -516,8 +516,8 @@ TEST(LuaBindingsManifest, StudioClassesComeFromTheKtsList)
                                                    "ZOrderFrame",        "BlendFuncFrame"};
     std::set<std::string> expected = armatureClasses;
     expected.insert(timelineClasses.begin(), timelineClasses.end());
-    expected.insert({"ActionManagerEx", "ActionObject", "ActionFrame", "ActionMoveFrame", "ActionScaleFrame",
-                     "ActionRotationFrame", "ActionFadeFrame", "ActionTintFrame"});
+    expected.insert({"GUIReader", "ActionManagerEx", "ActionObject", "ActionFrame", "ActionMoveFrame",
+                     "ActionScaleFrame", "ActionRotationFrame", "ActionFadeFrame", "ActionTintFrame"});
     std::set<std::string> bound;
     const auto& classes = manifest["classes"];
     for (auto it = classes.MemberBegin(); it != classes.MemberEnd(); ++it) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include "base/Vector.h"
 #include "editor/armature/Armature.h"
@@ -12,6 +13,7 @@
 #include "editor/timeline/ActionTimelineCache.h"
 #include "lua/bind/LuaManualSupport.h"
 #include "lua/bind/LuaModules.h"
+#include "lua/bind/editor/CustomGUIReader.h"
 #include "lua/bind/editor/LuaArmatureWrapper.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaEventData.h"
@@ -211,7 +213,43 @@ int timelineSetFrameEventCallFunc(lua_State* L)
     return 0;
 }
 
+// kts.CustomGUIReader:create(className, createFunction, propertyFunction)
+int customReaderCreate(lua_State* L)
+{
+    if (!L)
+        return 0;
+    const int argc = argumentCount(L);
+    std::string className;
+    if (argc != 3 || !luaval_to_std_string(L, 2, &className, "kts.CustomGUIReader:create"))
+        return luaL_error(L, kCountErrorBare, "kts.CustomGUIReader:create", argc, 3);
+    const int createFunction = toluafix_ref_function(L, 3, 0);
+    const int propertyFunction = toluafix_ref_function(L, 4, 0);
+    // Never released: the class registry and the layout reader keep calling it.
+    auto* reader = studio::CustomGUIReader::create(className, createFunction, propertyFunction);
+    object_to_luaval<studio::CustomGUIReader>(L, "kts.CustomGUIReader", reader);
+    return 1;
+}
+
 } // namespace
+
+int lua_register_kite_studio_CustomGUIReader(lua_State* L)
+{
+    tolua_open(L);
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    tolua_module(L, "kts", 0);
+    tolua_beginmodule(L, "kts");
+    tolua_usertype(L, "kts.CustomGUIReader");
+    tolua_cclass(L, "CustomGUIReader", "kts.CustomGUIReader", "kt.Ref", nullptr);
+    tolua_beginmodule(L, "CustomGUIReader");
+    tolua_function(L, "create", customReaderCreate);
+    tolua_endmodule(L);
+    g_luaType[typeid(studio::CustomGUIReader).name()] = "kts.CustomGUIReader";
+    g_typeCast["CustomGUIReader"] = "kts.CustomGUIReader";
+    tolua_endmodule(L);
+    tolua_endmodule(L);
+    return 1;
+}
 
 int register_all_kite_studio_manual(lua_State* L)
 {
@@ -241,6 +279,7 @@ int register_studio_module(lua_State* L)
     if (lua_istable(L, -1)) {
         register_all_kite_studio(L);
         register_all_kite_studio_manual(L);
+        lua_register_kite_studio_CustomGUIReader(L);
     }
     lua_settop(L, top);
     return 1;
