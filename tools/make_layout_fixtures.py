@@ -90,6 +90,13 @@ button_plain.xml           "Scale9Enable" "true" (not "True") with a size, no "F
 checkbox.xml               no "CheckedState", a "MarkedSubImage" background
 missed_<case>.bin          button and check box options tables whose images are missing in
                            each way the missing-image label names them
+slider.json / slider.csb   slider options: bare; scale9_no_length, nine-slice with a bar image and
+                           no "length"; full, a size, every image, a length and a percent
+loadingbar.json / .csb     loading bar options: bare; scale9_no_insets, nine-slice without cap
+                           insets; sized, a size it does not ignore, direction 1 and a percent
+slider.xml / loadingbar.xml  no "PercentInfo" / no "ProgressInfo" and a "ProgressType" that is
+                           not "Left_To_Right"
+slider_bare.bin, loadingbar_bare.bin  options tables without any field
 sheet_lost.plist           a sprite sheet whose texture file does not exist
 button_sized.bin           a button without nine-slice whose common options give it a size,
                            and button_no_strings.bin, with no strings or resource tables
@@ -465,6 +472,18 @@ CHECKBOX = {
     "full": {key: DIGITS for key in ("backGroundBoxData", "backGroundBoxSelectedData", "frontCrossData",
                                      "backGroundBoxDisabledData", "frontCrossDisabledData")},
 }
+SLIDER = {
+    "bare": {},
+    "scale9_no_length": {"scale9Enable": True, "barFileNameData": DIGITS},
+    "full": {"width": 150, "height": 20, "scale9Enable": True, "length": 120, "percent": 70, "barFileNameData": DIGITS,
+             "ballNormalData": DIGITS, "ballPressedData": DIGITS, "ballDisabledData": DIGITS,
+             "progressBarData": DIGITS},
+}
+LOADING_BAR = {
+    "bare": {},
+    "scale9_no_insets": {"scale9Enable": True, "textureData": DIGITS},
+    "sized": {"ignoreSize": False, "textureData": DIGITS, "width": 70, "height": 20, "direction": 1, "percent": 30},
+}
 # Options tables whose one image cannot be loaded, by how the label names it.
 MISSED_TABLES = {
     "button_file": ("ButtonOptions", {"normalData": {"path": "nothere.png"}}),
@@ -477,6 +496,8 @@ MISSED_TABLES = {
                                                      "resourceType": 1}}),
     "button_other": ("ButtonOptions", {"normalData": {"path": "digits.png", "resourceType": 2}}),
     "button_font": ("ButtonOptions", {"fontResource": {"path": "nothere.ttf"}, "fontName": "Arial"}),
+    "slider_empty": ("SliderOptions", {"barFileNameData": {"path": ""}}),
+    "loadingbar_empty": ("LoadingBarOptions", {"textureData": {"path": ""}}),
     "checkbox_empty": ("CheckBoxOptions", {"backGroundBoxData": {"path": ""}}),
     "checkbox_file": ("CheckBoxOptions", {"frontCrossData": {"path": "nothere.png"}}),
 }
@@ -582,6 +603,16 @@ def main():
     write_xml("checkbox.xml", "ObjectData", {"Name": "box"},
               [("NormalBackFileData", {"Type": "MarkedSubImage", "Path": "f.png", "Plist": "x.plist"}),
                ("NodeNormalFileData", {"Type": "Normal", "Path": "digits.png", "Plist": ""})])
+    write_json("slider.json", SLIDER)
+    write_container("slider.csb", SLIDER)
+    write_json("loadingbar.json", LOADING_BAR)
+    write_container("loadingbar.csb", LOADING_BAR)
+    write_options_table("slider_bare.bin", "SliderOptions", {})
+    write_options_table("loadingbar_bare.bin", "LoadingBarOptions", {})
+    write_xml("slider.xml", "ObjectData", {"Name": "s"},
+              [("BackGroundData", {"Type": "Normal", "Path": "digits.png", "Plist": ""})])
+    write_xml("loadingbar.xml", "ObjectData", {"Name": "b", "ProgressType": "Right_To_Left"},
+              [("ImageFileData", {"Type": "Normal", "Path": "digits.png", "Plist": ""})])
     write_json("text.json", TEXT)
     write_container("text.csb", TEXT)
     for name, table in TEXT_TABLES.items():

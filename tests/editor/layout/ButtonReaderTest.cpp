@@ -8,6 +8,8 @@
 #include "editor/ButtonReader.h"
 #include "editor/CheckBoxReader.h"
 #include "editor/FlatBuffersSerialize.h"
+#include "editor/LoadingBarReader.h"
+#include "editor/SliderReader.h"
 #include "editor/WidgetOptions_generated.h"
 #include "editor/layout/LayoutFixtures.h"
 #include "platform/FileUtils.h"
@@ -132,29 +134,39 @@ INSTANTIATE_TEST_SUITE_P(GlForms, GlButtonReaderFormsTest, ::testing::ValuesIn(k
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Each way an options table's image can be missing, and the label it leaves.
+enum class Kind
+{
+    Button,
+    CheckBox,
+    Slider,
+    LoadingBar,
+};
+
 struct MissedCase
 {
     const char* name;
-    bool checkBox;
+    Kind kind;
     std::vector<std::string> labels;
 };
 
 KITE_PRINT_CASE_BY_NAME(MissedCase)
 
 const MissedCase kMissedCases[] = {
-    {"button_file", false, {"nothere.png missed"}},
+    {"button_file", Kind::Button, {"nothere.png missed"}},
     // A button says nothing of an empty path; a check box always reports.
-    {"button_empty", false, {}},
-    {"checkbox_empty", true, {" missed"}},
-    {"checkbox_file", true, {"nothere.png missed"}},
-    {"button_found", false, {}},
-    {"button_no_plist", false, {"x.plist missed"}},
+    {"button_empty", Kind::Button, {}},
+    {"checkbox_empty", Kind::CheckBox, {" missed"}},
+    {"checkbox_file", Kind::CheckBox, {"nothere.png missed"}},
+    {"slider_empty", Kind::Slider, {" missed"}},
+    {"loadingbar_empty", Kind::LoadingBar, {" missed"}},
+    {"button_found", Kind::Button, {}},
+    {"button_no_plist", Kind::Button, {"x.plist missed"}},
     // The frame is not cached but its sheet's texture exists: the name is empty.
-    {"button_sheet", false, {" missed"}},
-    {"button_lost", false, {"lost.png missed"}},
-    {"button_other", false, {" missed"}},
+    {"button_sheet", Kind::Button, {" missed"}},
+    {"button_lost", Kind::Button, {"lost.png missed"}},
+    {"button_other", Kind::Button, {" missed"}},
     // A missing font file is reported like an image, and the named font stays.
-    {"button_font", false, {"nothere.ttf missed"}},
+    {"button_font", Kind::Button, {"nothere.ttf missed"}},
 };
 
 class GlMissedImageTest : public GlButtonReaderTest, public ::testing::WithParamInterface<MissedCase>
@@ -166,12 +178,22 @@ TEST_P(GlMissedImageTest, LabelsTheMissingImage)
     const MissedCase& c = GetParam();
     const std::string file = std::string("missed_") + c.name + ".bin";
     kite::Node* node = nullptr;
-    if (c.checkBox) {
-        kite::test::OptionsTable<kite::nodetree::CheckBoxOptions> table(file);
-        node = studio::CheckBoxReader::getInstance()->createNodeWithFlatBuffers(table.table());
-    } else {
-        kite::test::OptionsTable<kite::nodetree::ButtonOptions> table(file);
-        node = reader->createNodeWithFlatBuffers(table.table());
+    switch (c.kind) {
+    case Kind::Button:
+        node = reader->createNodeWithFlatBuffers(kite::test::OptionsTable<kite::nodetree::ButtonOptions>(file).table());
+        break;
+    case Kind::CheckBox:
+        node = studio::CheckBoxReader::getInstance()->createNodeWithFlatBuffers(
+            kite::test::OptionsTable<kite::nodetree::CheckBoxOptions>(file).table());
+        break;
+    case Kind::Slider:
+        node = studio::SliderReader::getInstance()->createNodeWithFlatBuffers(
+            kite::test::OptionsTable<kite::nodetree::SliderOptions>(file).table());
+        break;
+    case Kind::LoadingBar:
+        node = studio::LoadingBarReader::getInstance()->createNodeWithFlatBuffers(
+            kite::test::OptionsTable<kite::nodetree::LoadingBarOptions>(file).table());
+        break;
     }
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(addedLabels(node), c.labels);
