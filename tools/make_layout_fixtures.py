@@ -97,6 +97,11 @@ loadingbar.json / .csb     loading bar options: bare; scale9_no_insets, nine-sli
 slider.xml / loadingbar.xml  no "PercentInfo" / no "ProgressInfo" and a "ProgressType" that is
                            not "Left_To_Right"
 slider_bare.bin, loadingbar_bare.bin  options tables without any field
+imageview.json / .csb      image view options: empty_path, an image whose path is empty;
+                           scale9_no_width, nine-slice without "scale9Width"; full, nine-slice
+                           with both sizes and cap insets
+imageview.xml              nine-slice "True" with a size, cap insets and a local image
+imageview_sized.bin / imageview_scale9.bin  options tables without and with nine-slice
 sheet_lost.plist           a sprite sheet whose texture file does not exist
 button_sized.bin           a button without nine-slice whose common options give it a size,
                            and button_no_strings.bin, with no strings or resource tables
@@ -484,6 +489,12 @@ LOADING_BAR = {
     "scale9_no_insets": {"scale9Enable": True, "textureData": DIGITS},
     "sized": {"ignoreSize": False, "textureData": DIGITS, "width": 70, "height": 20, "direction": 1, "percent": 30},
 }
+IMAGE_VIEW = {
+    "empty_path": {"fileNameData": {"path": "", "plistFile": "", "resourceType": 0}},
+    "scale9_no_width": {"fileNameData": DIGITS, "scale9Enable": True, "scale9Height": 20},
+    "full": {"fileNameData": DIGITS, "scale9Enable": True, "scale9Width": 100, "scale9Height": 50,
+             "capInsetsX": 1, "capInsetsY": 2, "capInsetsWidth": 3, "capInsetsHeight": 4},
+}
 # Options tables whose one image cannot be loaded, by how the label names it.
 MISSED_TABLES = {
     "button_file": ("ButtonOptions", {"normalData": {"path": "nothere.png"}}),
@@ -498,6 +509,7 @@ MISSED_TABLES = {
     "button_font": ("ButtonOptions", {"fontResource": {"path": "nothere.ttf"}, "fontName": "Arial"}),
     "slider_empty": ("SliderOptions", {"barFileNameData": {"path": ""}}),
     "loadingbar_empty": ("LoadingBarOptions", {"textureData": {"path": ""}}),
+    "imageview_empty": ("ImageViewOptions", {"fileNameData": {"path": ""}}),
     "checkbox_empty": ("CheckBoxOptions", {"backGroundBoxData": {"path": ""}}),
     "checkbox_file": ("CheckBoxOptions", {"frontCrossData": {"path": "nothere.png"}}),
 }
@@ -613,6 +625,19 @@ def main():
               [("BackGroundData", {"Type": "Normal", "Path": "digits.png", "Plist": ""})])
     write_xml("loadingbar.xml", "ObjectData", {"Name": "b", "ProgressType": "Right_To_Left"},
               [("ImageFileData", {"Type": "Normal", "Path": "digits.png", "Plist": ""})])
+    write_json("imageview.json", IMAGE_VIEW)
+    write_container("imageview.csb", IMAGE_VIEW)
+    write_options_table("imageview_sized.bin", "ImageViewOptions",
+                        {"widgetOptions": {"size": {"width": 70, "height": 30}},
+                         "fileNameData": {"path": "digits.png"}})
+    write_options_table("imageview_scale9.bin", "ImageViewOptions",
+                        {"widgetOptions": {"size": {"width": 70, "height": 30}}, "fileNameData": {"path": "digits.png"},
+                         "scale9Enable": True, "scale9Size": {"width": 100, "height": 50},
+                         "capInsets": {"x": 1, "y": 2, "width": 3, "height": 4}})
+    write_xml("imageview.xml", "ObjectData",
+              {"Name": "img", "Scale9Enable": "True", "Scale9OriginX": 1, "Scale9OriginY": 2, "Scale9Width": 3,
+               "Scale9Height": 4},
+              [("Size", {"X": 60, "Y": 40}), ("FileData", {"Type": "Normal", "Path": "digits.png", "Plist": ""})])
     write_json("text.json", TEXT)
     write_container("text.csb", TEXT)
     for name, table in TEXT_TABLES.items():

@@ -8,6 +8,7 @@
 #include "editor/ButtonReader.h"
 #include "editor/CheckBoxReader.h"
 #include "editor/FlatBuffersSerialize.h"
+#include "editor/ImageViewReader.h"
 #include "editor/LoadingBarReader.h"
 #include "editor/SliderReader.h"
 #include "editor/WidgetOptions_generated.h"
@@ -140,6 +141,7 @@ enum class Kind
     CheckBox,
     Slider,
     LoadingBar,
+    ImageView,
 };
 
 struct MissedCase
@@ -159,6 +161,7 @@ const MissedCase kMissedCases[] = {
     {"checkbox_file", Kind::CheckBox, {"nothere.png missed"}},
     {"slider_empty", Kind::Slider, {" missed"}},
     {"loadingbar_empty", Kind::LoadingBar, {" missed"}},
+    {"imageview_empty", Kind::ImageView, {" missed"}},
     {"button_found", Kind::Button, {}},
     {"button_no_plist", Kind::Button, {"x.plist missed"}},
     // The frame is not cached but its sheet's texture exists: the name is empty.
@@ -193,6 +196,10 @@ TEST_P(GlMissedImageTest, LabelsTheMissingImage)
     case Kind::LoadingBar:
         node = studio::LoadingBarReader::getInstance()->createNodeWithFlatBuffers(
             kite::test::OptionsTable<kite::nodetree::LoadingBarOptions>(file).table());
+        break;
+    case Kind::ImageView:
+        node = studio::ImageViewReader::getInstance()->createNodeWithFlatBuffers(
+            kite::test::OptionsTable<kite::nodetree::ImageViewOptions>(file).table());
         break;
     }
     ASSERT_NE(node, nullptr);
