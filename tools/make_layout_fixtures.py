@@ -102,6 +102,9 @@ imageview.json / .csb      image view options: empty_path, an image whose path i
                            with both sizes and cap insets
 imageview.xml              nine-slice "True" with a size, cap insets and a local image
 imageview_sized.bin / imageview_scale9.bin  options tables without and with nine-slice
+ui/drawn.json|.csb         a Panel (nine-slice background frame.png, 16 x 16 blue with a white
+                           border) holding a Button (red.png), a Label and a LoadingBar (green.png)
+                           at half: one panel drawn from both forms
 sheet_lost.plist           a sprite sheet whose texture file does not exist
 button_sized.bin           a button without nine-slice whose common options give it a size,
                            and button_no_strings.bin, with no strings or resource tables
@@ -638,6 +641,21 @@ def main():
               {"Name": "img", "Scale9Enable": "True", "Scale9OriginX": 1, "Scale9OriginY": 2, "Scale9Width": 3,
                "Scale9Height": 4},
               [("Size", {"X": 60, "Y": 40}), ("FileData", {"Type": "Normal", "Path": "digits.png", "Plist": ""})])
+    frame_rows = [[255, 255, 255, 255] * 16 if y in (0, 15) else
+                  [255, 255, 255, 255] + [0, 0, 255, 255] * 14 + [255, 255, 255, 255] for y in range(16)]
+    write_bytes("ui/frame.png", png(16, 16, frame_rows))
+    write_bytes("ui/red.png", sheet_png(20, 10, [(0, 0, 20, 10, (255, 0, 0, 255))]))
+    write_bytes("ui/green.png", sheet_png(40, 8, [(0, 0, 40, 8, (0, 255, 0, 255))]))
+    local = lambda path: {"path": path, "plistFile": "", "resourceType": 0}
+    drawn = widget("Panel", {"name": "drawn", "width": 200, "height": 100, "x": 10, "y": 10, "ignoreSize": False,
+                             "backGroundScale9Enable": True, "backGroundImageData": local("frame.png"),
+                             "capInsetsX": 2, "capInsetsY": 2, "capInsetsWidth": 12, "capInsetsHeight": 12}, [
+        widget("Button", {"name": "ok", "ignoreSize": True, "x": 40, "y": 70, "normalData": local("red.png"), "text": "OK",
+                          "fontSize": 8}),
+        widget("Label", {"name": "caption", "x": 100, "y": 70, "text": "Hi", "fontSize": 12}),
+        widget("LoadingBar", {"name": "bar", "ignoreSize": True, "width": 40, "height": 8, "x": 100, "y": 30, "textureData": local("green.png"), "percent": 50}),
+    ])
+    write_layout("ui/drawn", layout(drawn))
     write_json("text.json", TEXT)
     write_container("text.csb", TEXT)
     for name, table in TEXT_TABLES.items():
