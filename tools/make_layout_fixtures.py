@@ -77,6 +77,38 @@ atlas.xml / atlas_bare.xml      a text atlas element, and one without text and c
 atlas_missing.bin               an options table whose char map file does not exist
 atlas_no_resource.bin           an options table without a char map table
 
+button.json / button.csb hold button options, keyed by case name (images are digits.png):
+  bare        no keys
+  scale9_one  a size, nine-slice with an image, its cap insets and only "scale9Width"
+  text_null   "text" null (JSON only: the container has no null)
+  flag_text   "scale9Enable" as the text "true", which turns nothing on
+  full        three images, nine-slice with both sizes, title text, colour, size and font
+checkbox.json / checkbox.csb    a check box with its five images (digits.png), and one bare
+button.xml                 nine-slice "True" with a size, title colour with alpha 0, a
+                           "MarkedSubImage" normal image of x.plist
+button_plain.xml           "Scale9Enable" "true" (not "True") with a size, no "FontSize"
+checkbox.xml               no "CheckedState", a "MarkedSubImage" background
+missed_<case>.bin          button and check box options tables whose images are missing in
+                           each way the missing-image label names them
+slider.json / slider.csb   slider options: bare; scale9_no_length, nine-slice with a bar image and
+                           no "length"; full, a size, every image, a length and a percent
+loadingbar.json / .csb     loading bar options: bare; scale9_no_insets, nine-slice without cap
+                           insets; sized, a size it does not ignore, direction 1 and a percent
+slider.xml / loadingbar.xml  no "PercentInfo" / no "ProgressInfo" and a "ProgressType" that is
+                           not "Left_To_Right"
+slider_bare.bin, loadingbar_bare.bin  options tables without any field
+imageview.json / .csb      image view options: empty_path, an image whose path is empty;
+                           scale9_no_width, nine-slice without "scale9Width"; full, nine-slice
+                           with both sizes and cap insets
+imageview.xml              nine-slice "True" with a size, cap insets and a local image
+imageview_sized.bin / imageview_scale9.bin  options tables without and with nine-slice
+ui/drawn.json|.csb         a Panel (nine-slice background frame.png, 16 x 16 blue with a white
+                           border) holding a Button (red.png), a Label and a LoadingBar (green.png)
+                           at half: one panel drawn from both forms
+sheet_lost.plist           a sprite sheet whose texture file does not exist
+button_sized.bin           a button without nine-slice whose common options give it a size,
+                           and button_no_strings.bin, with no strings or resource tables
+
 bmfont.json / bmfont.csb hold bitmap-font label options (the font is tests/fixtures/fonts/boxes.fnt):
   font, bare, sprite_type (resource type 1), no_path
 bmfont_<case>.bin   options tables: found, missing (no such file), frame (type 1), broken (a file
@@ -431,6 +463,61 @@ BMFONT_TABLES = {
 }
 
 
+DIGITS = {"path": "digits.png", "plistFile": "", "resourceType": 0}
+BUTTON = {
+    "bare": {},
+    "scale9_one": {"width": 33, "height": 44, "scale9Enable": True, "normalData": DIGITS, "capInsetsX": 1, "capInsetsY": 2, "capInsetsWidth": 3,
+                   "capInsetsHeight": 4, "scale9Width": 50},
+    "flag_text": {"scale9Enable": "true", "scale9Width": 50, "scale9Height": 60},
+    "full": {"scale9Enable": True, "normalData": DIGITS, "pressedData": DIGITS, "disabledData": DIGITS,
+             "capInsetsX": 1, "capInsetsY": 2, "capInsetsWidth": 3, "capInsetsHeight": 4, "scale9Width": 60,
+             "scale9Height": 40, "text": "OK", "textColorR": 10, "textColorG": 20, "textColorB": 30,
+             "fontSize": 22, "fontName": "Arial"},
+}
+BUTTON_JSON = dict(BUTTON, text_null={"text": None})
+CHECKBOX = {
+    "bare": {},
+    "full": {key: DIGITS for key in ("backGroundBoxData", "backGroundBoxSelectedData", "frontCrossData",
+                                     "backGroundBoxDisabledData", "frontCrossDisabledData")},
+}
+SLIDER = {
+    "bare": {},
+    "scale9_no_length": {"scale9Enable": True, "barFileNameData": DIGITS},
+    "full": {"width": 150, "height": 20, "scale9Enable": True, "length": 120, "percent": 70, "barFileNameData": DIGITS,
+             "ballNormalData": DIGITS, "ballPressedData": DIGITS, "ballDisabledData": DIGITS,
+             "progressBarData": DIGITS},
+}
+LOADING_BAR = {
+    "bare": {},
+    "scale9_no_insets": {"scale9Enable": True, "textureData": DIGITS},
+    "sized": {"ignoreSize": False, "textureData": DIGITS, "width": 70, "height": 20, "direction": 1, "percent": 30},
+}
+IMAGE_VIEW = {
+    "empty_path": {"fileNameData": {"path": "", "plistFile": "", "resourceType": 0}},
+    "scale9_no_width": {"fileNameData": DIGITS, "scale9Enable": True, "scale9Height": 20},
+    "full": {"fileNameData": DIGITS, "scale9Enable": True, "scale9Width": 100, "scale9Height": 50,
+             "capInsetsX": 1, "capInsetsY": 2, "capInsetsWidth": 3, "capInsetsHeight": 4},
+}
+# Options tables whose one image cannot be loaded, by how the label names it.
+MISSED_TABLES = {
+    "button_file": ("ButtonOptions", {"normalData": {"path": "nothere.png"}}),
+    "button_empty": ("ButtonOptions", {"normalData": {"path": ""}}),
+    "button_found": ("ButtonOptions", {"normalData": {"path": "digits.png"}}),
+    "button_no_plist": ("ButtonOptions", {"normalData": {"path": "f.png", "plistFile": "x.plist", "resourceType": 1}}),
+    "button_sheet": ("ButtonOptions", {"normalData": {"path": "f.png", "plistFile": "sheet.plist",
+                                                      "resourceType": 1}}),
+    "button_lost": ("ButtonOptions", {"normalData": {"path": "f.png", "plistFile": "sheet_lost.plist",
+                                                     "resourceType": 1}}),
+    "button_other": ("ButtonOptions", {"normalData": {"path": "digits.png", "resourceType": 2}}),
+    "button_font": ("ButtonOptions", {"fontResource": {"path": "nothere.ttf"}, "fontName": "Arial"}),
+    "slider_empty": ("SliderOptions", {"barFileNameData": {"path": ""}}),
+    "loadingbar_empty": ("LoadingBarOptions", {"textureData": {"path": ""}}),
+    "imageview_empty": ("ImageViewOptions", {"fileNameData": {"path": ""}}),
+    "checkbox_empty": ("CheckBoxOptions", {"backGroundBoxData": {"path": ""}}),
+    "checkbox_file": ("CheckBoxOptions", {"frontCrossData": {"path": "nothere.png"}}),
+}
+
+
 TEXT = {
     "bare": {},
     "area_width": {"text": "hi", "areaWidth": 100},
@@ -507,6 +594,68 @@ def main():
     write_container("bmfont.csb", BMFONT)
     for name, table in BMFONT_TABLES.items():
         write_options_table("bmfont_%s.bin" % name, "TextBMFontOptions", table)
+    write_json("button.json", BUTTON_JSON)
+    write_container("button.csb", BUTTON)
+    write_json("checkbox.json", CHECKBOX)
+    write_container("checkbox.csb", CHECKBOX)
+    with open(os.path.join(OUT, "sheet_lost.plist"), "wb") as f:
+        plistlib.dump({"frames": {}, "metadata": {"format": 2, "textureFileName": "lost.png"}}, f)
+    for name, (root_type, table) in MISSED_TABLES.items():
+        write_options_table("missed_%s.bin" % name, root_type, table)
+    write_options_table("button_sized.bin", "ButtonOptions",
+                        {"widgetOptions": {"size": {"width": 70, "height": 30}}, "text": "Go", "fontName": "Arial",
+                         "fontSize": 12, "textColor": {"a": 255, "r": 1, "g": 2, "b": 3}, "displayState": False})
+    write_options_table("button_no_strings.bin", "ButtonOptions", {"fontSize": 12})
+    write_xml("button.xml", "ObjectData",
+              {"Name": "ok", "Scale9Enable": "True", "Scale9OriginX": 1, "Scale9OriginY": 2, "Scale9Width": 3,
+               "Scale9Height": 4, "ButtonText": "OK", "FontSize": 18, "DisplayState": "False"},
+              [("Size", {"X": 60, "Y": 40}), ("TextColor", {"A": 0, "R": 10, "G": 20, "B": 30}),
+               ("NormalFileData", {"Type": "MarkedSubImage", "Path": "f.png", "Plist": "x.plist"}),
+               ("PressedFileData", {"Type": "Normal", "Path": "digits.png", "Plist": ""}),
+               ("FontResource", {"Type": "MarkedSubImage", "Path": "f.ttf", "Plist": "y.plist"})])
+    write_xml("button_plain.xml", "ObjectData", {"Name": "plain", "Scale9Enable": "true"},
+              [("Size", {"X": 60, "Y": 40})])
+    write_xml("checkbox.xml", "ObjectData", {"Name": "box"},
+              [("NormalBackFileData", {"Type": "MarkedSubImage", "Path": "f.png", "Plist": "x.plist"}),
+               ("NodeNormalFileData", {"Type": "Normal", "Path": "digits.png", "Plist": ""})])
+    write_json("slider.json", SLIDER)
+    write_container("slider.csb", SLIDER)
+    write_json("loadingbar.json", LOADING_BAR)
+    write_container("loadingbar.csb", LOADING_BAR)
+    write_options_table("slider_bare.bin", "SliderOptions", {})
+    write_options_table("loadingbar_bare.bin", "LoadingBarOptions", {})
+    write_xml("slider.xml", "ObjectData", {"Name": "s"},
+              [("BackGroundData", {"Type": "Normal", "Path": "digits.png", "Plist": ""})])
+    write_xml("loadingbar.xml", "ObjectData", {"Name": "b", "ProgressType": "Right_To_Left"},
+              [("ImageFileData", {"Type": "Normal", "Path": "digits.png", "Plist": ""})])
+    write_json("imageview.json", IMAGE_VIEW)
+    write_container("imageview.csb", IMAGE_VIEW)
+    write_options_table("imageview_sized.bin", "ImageViewOptions",
+                        {"widgetOptions": {"size": {"width": 70, "height": 30}},
+                         "fileNameData": {"path": "digits.png"}})
+    write_options_table("imageview_scale9.bin", "ImageViewOptions",
+                        {"widgetOptions": {"size": {"width": 70, "height": 30}}, "fileNameData": {"path": "digits.png"},
+                         "scale9Enable": True, "scale9Size": {"width": 100, "height": 50},
+                         "capInsets": {"x": 1, "y": 2, "width": 3, "height": 4}})
+    write_xml("imageview.xml", "ObjectData",
+              {"Name": "img", "Scale9Enable": "True", "Scale9OriginX": 1, "Scale9OriginY": 2, "Scale9Width": 3,
+               "Scale9Height": 4},
+              [("Size", {"X": 60, "Y": 40}), ("FileData", {"Type": "Normal", "Path": "digits.png", "Plist": ""})])
+    frame_rows = [[255, 255, 255, 255] * 16 if y in (0, 15) else
+                  [255, 255, 255, 255] + [0, 0, 255, 255] * 14 + [255, 255, 255, 255] for y in range(16)]
+    write_bytes("ui/frame.png", png(16, 16, frame_rows))
+    write_bytes("ui/red.png", sheet_png(20, 10, [(0, 0, 20, 10, (255, 0, 0, 255))]))
+    write_bytes("ui/green.png", sheet_png(40, 8, [(0, 0, 40, 8, (0, 255, 0, 255))]))
+    local = lambda path: {"path": path, "plistFile": "", "resourceType": 0}
+    drawn = widget("Panel", {"name": "drawn", "width": 200, "height": 100, "x": 10, "y": 10, "ignoreSize": False,
+                             "backGroundScale9Enable": True, "backGroundImageData": local("frame.png"),
+                             "capInsetsX": 2, "capInsetsY": 2, "capInsetsWidth": 12, "capInsetsHeight": 12}, [
+        widget("Button", {"name": "ok", "ignoreSize": True, "x": 40, "y": 70, "normalData": local("red.png"), "text": "OK",
+                          "fontSize": 8}),
+        widget("Label", {"name": "caption", "x": 100, "y": 70, "text": "Hi", "fontSize": 12}),
+        widget("LoadingBar", {"name": "bar", "ignoreSize": True, "width": 40, "height": 8, "x": 100, "y": 30, "textureData": local("green.png"), "percent": 50}),
+    ])
+    write_layout("ui/drawn", layout(drawn))
     write_json("text.json", TEXT)
     write_container("text.csb", TEXT)
     for name, table in TEXT_TABLES.items():

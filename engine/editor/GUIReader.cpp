@@ -9,7 +9,20 @@
 #include "base/Data.h"
 #include "base/ObjectFactory.h"
 #include "editor/BinaryLoader.h"
+#include "editor/ButtonReader.h"
+#include "editor/CheckBoxReader.h"
 #include "editor/DictionaryHelper.h"
+#include "editor/ImageViewReader.h"
+#include "editor/LayoutReader.h"
+#include "editor/ListViewReader.h"
+#include "editor/LoadingBarReader.h"
+#include "editor/PageViewReader.h"
+#include "editor/ScrollViewReader.h"
+#include "editor/SliderReader.h"
+#include "editor/TextAtlasReader.h"
+#include "editor/TextBMFontReader.h"
+#include "editor/TextFieldReader.h"
+#include "editor/TextReader.h"
 #include "editor/WidgetPropertiesReader0250.h"
 #include "editor/WidgetPropertiesReader0300.h"
 #include "platform/FileUtils.h"
@@ -73,9 +86,26 @@ void GUIReader::destroyInstance()
 
 GUIReader::GUIReader()
 {
-    // The widget classes register themselves too; a name keeps its first entry, so this only makes
-    // sure they are there when a program pulled none of them in.
+    // The readers and widget classes register themselves too; a name keeps its first entry, so this
+    // only makes sure they are there when a program pulled none of them in.
     auto* factory = ObjectFactory::getInstance();
+    const ObjectFactory::TInfo readers[] = {
+        {"ButtonReader", &studio::ButtonReader::createInstance},
+        {"CheckBoxReader", &studio::CheckBoxReader::createInstance},
+        {"SliderReader", &studio::SliderReader::createInstance},
+        {"ImageViewReader", &studio::ImageViewReader::createInstance},
+        {"LoadingBarReader", &studio::LoadingBarReader::createInstance},
+        {"TextAtlasReader", &studio::TextAtlasReader::createInstance},
+        {"TextReader", &studio::TextReader::createInstance},
+        {"TextBMFontReader", &studio::TextBMFontReader::createInstance},
+        {"TextFieldReader", &studio::TextFieldReader::createInstance},
+        {"LayoutReader", &studio::LayoutReader::createInstance},
+        {"PageViewReader", &studio::PageViewReader::createInstance},
+        {"ScrollViewReader", &studio::ScrollViewReader::createInstance},
+        {"ListViewReader", &studio::ListViewReader::createInstance},
+    };
+    for (const auto& info : readers)
+        factory->registerType(info);
     const ObjectFactory::TInfo widgets[] = {
         {"Button", &Button::createInstance},         {"CheckBox", &CheckBox::createInstance},
         {"ImageView", &ImageView::createInstance},   {"LoadingBar", &LoadingBar::createInstance},

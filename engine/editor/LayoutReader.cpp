@@ -72,39 +72,6 @@ JsonColorDefaults jsonColorDefaults(Widget* widget)
     return {Color3B(150, 200, 255), Color3B(255, 255, 255), Color3B(150, 200, 255)};
 }
 
-// The name a node-tree image shows as missing, or false when the image can be set.
-bool missingImage(const std::string& path, const std::string& plist, int type, std::string* missing)
-{
-    auto* files = kite::FileUtils::getInstance();
-    if (type == 0) {
-        if (files->isFileExist(path))
-            return false;
-        *missing = path;
-        return true;
-    }
-    if (type == 1) {
-        if (kite::SpriteFrameCache::getInstance()->getSpriteFrameByName(path))
-            return false;
-        if (!files->isFileExist(plist)) {
-            *missing = plist;
-            return true;
-        }
-        const kite::ValueMap sheet = files->getValueMapFromFile(plist);
-        std::string texture;
-        const auto metadata = sheet.find("metadata");
-        if (metadata != sheet.end() && metadata->second.getType() == kite::Value::Type::MAP) {
-            const kite::ValueMap& entries = metadata->second.asValueMap();
-            const auto name = entries.find("textureFileName");
-            if (name != entries.end())
-                texture = name->second.asString();
-        }
-        if (!files->isFileExist(texture))
-            *missing = texture;
-        return true;
-    }
-    return true;
-}
-
 } // namespace
 
 kite::ObjectFactory::TInfo LayoutReader::__Type("LayoutReader", &LayoutReader::createInstance);
@@ -234,15 +201,7 @@ void LayoutReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, stEx
         else if (key == "colorType")
             layout->setBackGroundColorType(static_cast<Layout::BackGroundColorType>(valueToInt(value)));
         else if (key == "backGroundImageData") {
-            // The editor writes the path first and the resource type third; a shorter node has
-            // no type of its own and counts as a local file.
-            int type = 0;
-            stExpBinNode* parts = child->GetChildArray(loader);
-            if (parts && child->GetChildNum() >= 3) {
-                const char* typeText = parts[2].GetValue(loader);
-                type = valueToInt(typeText ? typeText : "");
-            }
-            const auto resourceType = static_cast<Widget::TextureResType>(type);
+            const auto resourceType = getResourceTypeFromBinary(loader, child);
             layout->setBackGroundImage(getResourcePath(loader, child, resourceType), resourceType);
         } else if (key == "capInsetsX")
             capInsets.origin.x = valueToFloat(value);
@@ -379,7 +338,7 @@ void LayoutReader::applyBackground(Layout* layout, const flatbuffers::Table* tab
         const std::string plist = image->plistFile() ? image->plistFile()->str() : "";
         const int type = image->resourceType();
         std::string missing;
-        if (!missingImage(path, plist, type, &missing)) {
+        if (!missingTexture(path, plist, type, &missing)) {
             layout->setBackGroundImage(path, static_cast<Widget::TextureResType>(type));
         } else {
             auto* label = kite::Label::create();

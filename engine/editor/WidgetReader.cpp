@@ -6,11 +6,15 @@
 
 #include <tinyxml2.h>
 
+#include "2d/Label.h"
+#include "2d/SpriteFrameCache.h"
 #include "base/Utils.h"
 #include "editor/BinaryLoader.h"
 #include "editor/DictionaryHelper.h"
+#include "editor/FlatBuffersSerialize.h"
 #include "editor/ObjectExtensionData.h"
 #include "editor/WidgetOptions_generated.h"
+#include "platform/FileUtils.h"
 #include "runtime/Director.h"
 #include "ui/LayoutComponent.h"
 #include "ui/LinearLayoutParameter.h"
@@ -270,6 +274,17 @@ std::string WidgetReader::getResourcePath(BinaryLoader* loader, stExpBinNode* re
     default:
         return std::string();
     }
+}
+
+Widget::TextureResType WidgetReader::getResourceTypeFromBinary(BinaryLoader* loader, stExpBinNode* resource)
+{
+    int type = 0;
+    stExpBinNode* parts = resource ? resource->GetChildArray(loader) : nullptr;
+    if (parts && resource->GetChildNum() >= 3) {
+        const char* typeText = parts[2].GetValue(loader);
+        type = valueToInt(typeText ? typeText : "");
+    }
+    return static_cast<Widget::TextureResType>(type);
 }
 
 void WidgetReader::beginSetBasicProperties(Widget* widget)
@@ -641,6 +656,73 @@ Node* WidgetReader::createNodeWithFlatBuffers(const flatbuffers::Table* widgetOp
     Widget* widget = Widget::create();
     setPropsWithFlatBuffers(widget, widgetOptions);
     return widget;
+}
+
+bool WidgetReader::missingTexture(const std::string& path, const std::string& plist, int type, std::string* missing)
+{
+    auto* files = kite::FileUtils::getInstance();
+    if (type == 0) {
+        if (files->isFileExist(path))
+            return false;
+        *missing = path;
+        return true;
+    }
+    if (type == 1) {
+        if (kite::SpriteFrameCache::getInstance()->getSpriteFrameByName(path))
+            return false;
+        if (!files->isFileExist(plist)) {
+            *missing = plist;
+            return true;
+        }
+        const kite::ValueMap sheet = files->getValueMapFromFile(plist);
+        std::string texture;
+        const auto metadata = sheet.find("metadata");
+        if (metadata != sheet.end() && metadata->second.getType() == kite::Value::Type::MAP) {
+            const kite::ValueMap& entries = metadata->second.asValueMap();
+            const auto name = entries.find("textureFileName");
+            if (name != entries.end())
+                texture = name->second.asString();
+        }
+        if (!files->isFileExist(texture))
+            *missing = texture;
+        return true;
+    }
+    return true;
+}
+
+WidgetReader::XmlResource WidgetReader::readXmlResource(const tinyxml2::XMLElement* element, int type,
+                                                        flatbuffers::FlatBufferBuilder* builder)
+{
+    XmlResource resource;
+    const char* path = element->Attribute("Path");
+    const char* plist = element->Attribute("Plist");
+    resource.path = path ? path : "";
+    resource.plist = plist ? plist : "";
+    resource.type = type;
+    if (type == 1)
+        FlatBuffersSerialize::getInstance()->textureList.push_back(builder->CreateString(resource.plist));
+    return resource;
+}
+
+void WidgetReader::setTextureWithFlatBuffers(
+    Widget* widget, const kite::nodetree::ResourceData* resource, bool labelEmptyPath,
+    const std::function<void(const std::string&, Widget::TextureResType)>& load)
+{
+    if (!resource)
+        return;
+    const std::string path = resource->path() ? resource->path()->str() : "";
+    const std::string plist = resource->plistFile() ? resource->plistFile()->str() : "";
+    const int type = resource->resourceType();
+    std::string missing;
+    if (!missingTexture(path, plist, type, &missing)) {
+        load(path, static_cast<Widget::TextureResType>(type));
+        return;
+    }
+    if (path.empty() && !labelEmptyPath)
+        return;
+    auto* label = kite::Label::create();
+    label->setString(missing + " missed");
+    widget->addChild(label);
 }
 
 } // namespace studio

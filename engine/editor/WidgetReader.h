@@ -11,6 +11,10 @@
 #include "math/Vec2.h"
 #include "ui/Widget.h"
 
+namespace kite::nodetree {
+struct ResourceData;
+} // namespace kite::nodetree
+
 namespace studio {
 
 // Option keys shared by every widget class.
@@ -101,6 +105,8 @@ public:
     std::string getResourcePath(const rapidjson::Value& resource, const std::string& key,
                                 kite::ui::Widget::TextureResType type);
     std::string getResourcePath(BinaryLoader* loader, stExpBinNode* resource, kite::ui::Widget::TextureResType type);
+    // The type of a binary resource node, its third child; a shorter node is a local file.
+    kite::ui::Widget::TextureResType getResourceTypeFromBinary(BinaryLoader* loader, stExpBinNode* resource);
 
     // The folder of the layout file being loaded, ending in "/" or empty; the layout reader sets it
     // at the start of every load.
@@ -130,6 +136,25 @@ protected:
                                     const std::string& key, const std::string& value);
     // The colour, opacity, flip and anchor keys that the widget readers' own passes handle.
     bool setColorPropertyFromBinary(kite::ui::Widget* widget, const std::string& key, const std::string& value);
+    // The name a node-tree image shows as missing, or false when the image can be set. A sprite
+    // frame counts only when it is already cached: readers never load sheets themselves.
+    static bool missingTexture(const std::string& path, const std::string& plist, int type, std::string* missing);
+    // Loads one image of an options table, or adds a "<name> missed" label to the widget. An absent
+    // table leaves the image as it is; an empty path is labelled only when labelEmptyPath is set.
+    static void
+    setTextureWithFlatBuffers(kite::ui::Widget* widget, const kite::nodetree::ResourceData* resource,
+                              bool labelEmptyPath,
+                              const std::function<void(const std::string&, kite::ui::Widget::TextureResType)>& load);
+    // An image element of the editor XML: its path, plist and type. A sprite frame's plist joins
+    // the converter's list of sheets.
+    struct XmlResource
+    {
+        std::string path;
+        std::string plist;
+        int type = 0;
+    };
+    static XmlResource readXmlResource(const tinyxml2::XMLElement* element, int type,
+                                       flatbuffers::FlatBufferBuilder* builder);
     void setLayoutParameterFromBinary(kite::ui::Widget* widget, BinaryLoader* loader, stExpBinNode* node);
 
     kite::Vec2 _sizePercent;

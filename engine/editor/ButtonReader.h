@@ -1,0 +1,29 @@
+#pragma once
+
+#include "editor/WidgetReader.h"
+
+namespace studio {
+
+// Reads buttons: three state images, optionally nine-slice, and a title label.
+class ButtonReader : public WidgetReader
+{
+public:
+    static ButtonReader* getInstance();
+    static kite::Ref* createInstance();
+
+    void setPropsFromJsonDictionary(kite::ui::Widget* widget, const rapidjson::Value& options) override;
+    void setPropsFromBinary(kite::ui::Widget* widget, BinaryLoader* loader, stExpBinNode* options) override;
+    flatbuffers::Offset<flatbuffers::Table>
+    createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,
+                                 flatbuffers::FlatBufferBuilder* builder) override;
+    void setPropsWithFlatBuffers(kite::Node* node, const flatbuffers::Table* options) override;
+    kite::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
+    int getResourceType(const std::string& key);
+
+    static kite::ObjectFactory::TInfo __Type;
+
+protected:
+    ButtonReader() = default;
+};
+
+} // namespace studio
