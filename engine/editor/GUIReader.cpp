@@ -1,5 +1,7 @@
 #include "editor/GUIReader.h"
 
+#include "editor/WidgetReader.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -174,9 +176,16 @@ GUIReader::SEL_ParseEvent GUIReader::getCustomParser(const std::string& classNam
     return found == _customParsers.end() ? nullptr : found->second;
 }
 
+void GUIReader::setFilePath(const std::string& path)
+{
+    _filePath = path;
+    // The widget readers resolve image and font paths against the layout's folder.
+    WidgetReader::setLayoutFolder(path);
+}
+
 Widget* GUIReader::widgetFromJsonFile(const char* fileName)
 {
-    _filePath = folderOf(fileName);
+    setFilePath(folderOf(fileName));
     const std::string text = FileUtils::getInstance()->getStringFromFile(fileName ? fileName : "");
     rapidjson::Document document;
     // Iterative parsing reads the same documents without recursing once per nesting level.
@@ -196,7 +205,7 @@ Widget* GUIReader::widgetFromJsonFile(const char* fileName)
 
 Widget* GUIReader::widgetFromBinaryFile(const char* fileName)
 {
-    _filePath = folderOf(fileName);
+    setFilePath(folderOf(fileName));
     auto* files = FileUtils::getInstance();
     const Data data = files->getDataFromFile(files->fullPathForFilename(fileName ? fileName : ""));
     if (data.isNull())

@@ -38,7 +38,7 @@ public:
     const kite::Size getFileDesignSize(const char* fileName) const;
 
     const std::string& getFilePath() const { return _filePath; }
-    void setFilePath(const std::string& path) { _filePath = path; }
+    void setFilePath(const std::string& path);
 
     // The object is not retained: its owner keeps it alive while it is registered.
     void registerCustomWidget(const std::string& className, kite::Ref* object, SEL_ParseEvent callback);

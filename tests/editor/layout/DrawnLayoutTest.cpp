@@ -30,10 +30,8 @@ protected:
 
     std::vector<unsigned char> draw(const std::string& file, bool binary)
     {
-        // The layout reader does not yet put the file's folder in front of image paths, so the
-        // images are found through the search path.
+        // Image paths are relative to the layout's own folder, ui/.
         kite::FileUtils::getInstance()->addSearchPath(kite::test::layoutFixturePath(""));
-        kite::FileUtils::getInstance()->addSearchPath(kite::test::layoutFixturePath("ui/"));
         const std::string path = "ui/" + file;
         GUIReader* reader = GUIReader::getInstance();
         kite::ui::Widget* panel =
