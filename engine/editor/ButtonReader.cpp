@@ -31,11 +31,6 @@ namespace {
 
 ButtonReader* s_instance = nullptr;
 
-kite::Color4B color4Of(const kite::nodetree::Color* color)
-{
-    return kite::Color4B(color->r(), color->g(), color->b(), color->a());
-}
-
 } // namespace
 
 kite::ObjectFactory::TInfo ButtonReader::__Type("ButtonReader", &ButtonReader::createInstance);

@@ -27,16 +27,6 @@ namespace {
 
 TextFieldReader* s_instance = nullptr;
 
-// A font named beside the layout file is that file; otherwise the name is a font of the system.
-std::string fontCandidate(const std::string& name)
-{
-    // No name is no font file, not the layout's folder.
-    if (name.empty())
-        return name;
-    const std::string candidate = WidgetReader::getLayoutFolder() + name;
-    return kite::FileUtils::getInstance()->isFileExist(candidate) ? candidate : name;
-}
-
 } // namespace
 
 kite::ObjectFactory::TInfo TextFieldReader::__Type("TextFieldReader", &TextFieldReader::createInstance);
@@ -63,7 +53,7 @@ void TextFieldReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson
         field->setPlaceHolder(d->getStringValue_json(options, "placeHolder", "input words here"));
     field->setString(d->getStringValue_json(options, "text", "Text Tield"));
     field->setFontSize(d->getIntValue_json(options, "fontSize", 20));
-    field->setFontName(fontCandidate(d->getStringValue_json(options, "fontName", "")));
+    field->setFontName(fontInLayoutFolder(d->getStringValue_json(options, "fontName", "")));
     if (d->checkObjectExist_json(options, "touchSizeWidth") && d->checkObjectExist_json(options, "touchSizeHeight")) {
         field->setTouchSize(
             Size(d->getFloatValue_json(options, "touchSizeWidth"), d->getFloatValue_json(options, "touchSizeHeight")));

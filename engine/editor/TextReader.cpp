@@ -27,21 +27,6 @@ namespace {
 
 TextReader* s_instance = nullptr;
 
-// A font named beside the layout file is that file; otherwise the name is a font of the system.
-std::string fontCandidate(const std::string& name)
-{
-    // No name is no font file, not the layout's folder.
-    if (name.empty())
-        return name;
-    const std::string candidate = WidgetReader::getLayoutFolder() + name;
-    return kite::FileUtils::getInstance()->isFileExist(candidate) ? candidate : name;
-}
-
-kite::Color4B color4Of(const kite::nodetree::Color* color)
-{
-    return kite::Color4B(color->r(), color->g(), color->b(), color->a());
-}
-
 } // namespace
 
 kite::ObjectFactory::TInfo TextReader::__Type("TextReader", &TextReader::createInstance);
@@ -67,7 +52,7 @@ void TextReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::Val
     text->setTouchScaleChangeEnabled(d->getBooleanValue_json(options, "touchScaleEnable"));
     text->setString(d->getStringValue_json(options, "text", "Text Label"));
     text->setFontSize(d->getIntValue_json(options, "fontSize", 20));
-    text->setFontName(fontCandidate(d->getStringValue_json(options, "fontName", "")));
+    text->setFontName(fontInLayoutFolder(d->getStringValue_json(options, "fontName", "")));
     if (d->checkObjectExist_json(options, "areaWidth") && d->checkObjectExist_json(options, "areaHeight")) {
         text->setTextAreaSize(
             Size(d->getFloatValue_json(options, "areaWidth"), d->getFloatValue_json(options, "areaHeight")));
@@ -101,7 +86,7 @@ void TextReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, stExpB
         else if (key == "fontSize")
             text->setFontSize(valueToInt(value));
         else if (key == "fontName")
-            text->setFontName(fontCandidate(value));
+            text->setFontName(fontInLayoutFolder(value));
         else if (key == "areaWidth")
             text->setTextAreaSize(Size(valueToFloat(value), text->getTextAreaSize().height));
         else if (key == "areaHeight")

@@ -150,6 +150,20 @@ const std::string& WidgetReader::getLayoutFolder()
     return layoutFolder();
 }
 
+std::string WidgetReader::fontInLayoutFolder(const std::string& name)
+{
+    // No name is no font file, not the layout's folder.
+    if (name.empty())
+        return name;
+    const std::string candidate = getLayoutFolder() + name;
+    return kite::FileUtils::getInstance()->isFileExist(candidate) ? candidate : name;
+}
+
+kite::Color4B WidgetReader::color4Of(const kite::nodetree::Color* color)
+{
+    return kite::Color4B(color->r(), color->g(), color->b(), color->a());
+}
+
 void WidgetReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::Value& options)
 {
     auto* d = dict();

@@ -12,6 +12,7 @@
 #include "ui/Widget.h"
 
 namespace kite::nodetree {
+struct Color;
 struct ResourceData;
 } // namespace kite::nodetree
 
@@ -112,6 +113,10 @@ public:
     // at the start of every load.
     static void setLayoutFolder(const std::string& folder);
     static const std::string& getLayoutFolder();
+    // A font named beside the layout file is that file; otherwise the name is a font of the system.
+    static std::string fontInLayoutFolder(const std::string& name);
+    // An options table's colour, stored a, r, g, b.
+    static kite::Color4B color4Of(const kite::nodetree::Color* color);
 
     // Binary values are texts: numbers read with atoi and atof, and a flag is on only for "1".
     std::function<int(const std::string&)> valueToInt;

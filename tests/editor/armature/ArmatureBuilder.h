@@ -80,9 +80,9 @@ struct Movement
     float scale = 1;
 };
 
-struct BoneSpec
+struct BoneSetup
 {
-    BoneSpec(std::string n, std::string p = "", float px = 0, float py = 0, float s = 1, int z = 0)
+    BoneSetup(std::string n, std::string p = "", float px = 0, float py = 0, float s = 1, int z = 0)
         : name(std::move(n)), parent(std::move(p)), x(px), y(py), scale(s), zOrder(z)
     {
     }
@@ -99,9 +99,9 @@ class ArmatureBuilder
 public:
     explicit ArmatureBuilder(std::string name, float version = 0.3f) : _name(std::move(name)), _version(version) {}
 
-    ArmatureBuilder& bone(const BoneSpec& spec)
+    ArmatureBuilder& bone(const BoneSetup& setup)
     {
-        _bones.push_back(spec);
+        _bones.push_back(setup);
         return *this;
     }
     ArmatureBuilder& movement(const Movement& movement)
@@ -115,14 +115,14 @@ public:
         ArmatureData* armature = ArmatureData::create();
         armature->name = _name;
         armature->dataVersion = _version;
-        for (const BoneSpec& spec : _bones) {
+        for (const BoneSetup& setup : _bones) {
             BoneData* bone = BoneData::create();
-            bone->name = spec.name;
-            bone->parent = spec.parent;
-            bone->x = spec.x;
-            bone->y = spec.y;
-            bone->scaleX = bone->scaleY = spec.scale;
-            bone->zOrder = spec.zOrder;
+            bone->name = setup.name;
+            bone->parent = setup.parent;
+            bone->x = setup.x;
+            bone->y = setup.y;
+            bone->scaleX = bone->scaleY = setup.scale;
+            bone->zOrder = setup.zOrder;
             armature->addBoneData(bone);
         }
         AnimationData* animation = AnimationData::create();
@@ -153,7 +153,7 @@ public:
 private:
     std::string _name;
     float _version;
-    std::vector<BoneSpec> _bones;
+    std::vector<BoneSetup> _bones;
     std::vector<Movement> _movements;
 };
 

@@ -234,7 +234,7 @@ TEST_F(BoneTest, ARemovedBoneLeavesNoPointerBehind)
 struct ParentCase
 {
     const char* name;
-    std::vector<studio::test::BoneSpec> bones;
+    std::vector<studio::test::BoneSetup> bones;
     // bone → expected parent ("" for a top bone; "?" either way as long as the other one is its parent)
     std::vector<std::pair<std::string, std::string>> parents;
     const char* logText;

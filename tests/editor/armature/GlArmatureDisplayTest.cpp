@@ -32,7 +32,7 @@ const std::string kArmatureFixtures = std::string(KITE_TEST_FIXTURES) + "/armatu
 
 // One bone of an armature made in code: its setup pose and its displays by name. A name ending in
 // .plist is a particle display, one starting with @ a child armature, anything else a sprite.
-struct BoneSpec
+struct BoneSetup
 {
     std::string name;
     std::string parent;
@@ -80,30 +80,30 @@ protected:
         return display;
     }
 
-    static BoneData* boneData(const BoneSpec& spec)
+    static BoneData* boneData(const BoneSetup& setup)
     {
         BoneData* bone = BoneData::create();
-        bone->name = spec.name;
-        bone->parent = spec.parent;
-        bone->x = spec.x;
-        bone->y = spec.y;
-        bone->zOrder = spec.zOrder;
-        bone->skewX = spec.skewX;
-        bone->skewY = spec.skewY;
-        bone->scaleX = bone->scaleY = spec.scale;
-        for (const std::string& name : spec.displays)
+        bone->name = setup.name;
+        bone->parent = setup.parent;
+        bone->x = setup.x;
+        bone->y = setup.y;
+        bone->zOrder = setup.zOrder;
+        bone->skewX = setup.skewX;
+        bone->skewY = setup.skewY;
+        bone->scaleX = bone->scaleY = setup.scale;
+        for (const std::string& name : setup.displays)
             bone->addDisplayData(displayFor(name));
         return bone;
     }
 
     // Registers a skeleton and an animation without movements under the name.
-    static void registerArmature(const std::string& name, const std::vector<BoneSpec>& bones, float version = 0.3f)
+    static void registerArmature(const std::string& name, const std::vector<BoneSetup>& bones, float version = 0.3f)
     {
         ArmatureData* armature = ArmatureData::create();
         armature->name = name;
         armature->dataVersion = version;
-        for (const BoneSpec& spec : bones)
-            armature->addBoneData(boneData(spec));
+        for (const BoneSetup& setup : bones)
+            armature->addBoneData(boneData(setup));
         AnimationData* animation = AnimationData::create();
         animation->name = name;
         ArmatureDataManager::getInstance()->addArmatureData(name, armature);
