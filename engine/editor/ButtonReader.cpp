@@ -2,22 +2,15 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include <tinyxml2.h>
 
 #include "2d/Label.h"
 #include "editor/BinaryLoader.h"
 #include "editor/DictionaryHelper.h"
-#include "editor/FlatBuffersSerialize.h"
 #include "editor/WidgetOptions_generated.h"
 #include "platform/FileUtils.h"
 #include "ui/Button.h"
-
-extern "C" {
-extern const char kite_editor_keep_ButtonReader;
-const char kite_editor_keep_ButtonReader = 0;
-}
 
 using kite::Color3B;
 using kite::Rect;
@@ -26,31 +19,6 @@ using kite::ui::Button;
 using kite::ui::Widget;
 
 namespace studio {
-
-namespace {
-
-ButtonReader* s_instance = nullptr;
-
-} // namespace
-
-kite::ObjectFactory::TInfo ButtonReader::__Type("ButtonReader", &ButtonReader::createInstance);
-
-ButtonReader* ButtonReader::getInstance()
-{
-    if (!s_instance)
-        s_instance = new (std::nothrow) ButtonReader();
-    return s_instance;
-}
-
-kite::Ref* ButtonReader::createInstance()
-{
-    return getInstance();
-}
-
-int ButtonReader::getResourceType(const std::string& key)
-{
-    return FlatBuffersSerialize::getInstance()->getResourceType(key);
-}
 
 void ButtonReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::Value& options)
 {
@@ -332,3 +300,5 @@ kite::Node* ButtonReader::createNodeWithFlatBuffers(const flatbuffers::Table* op
 }
 
 } // namespace studio
+
+KITE_EDITOR_READER_DEFINE(ButtonReader, kite::nodetree::ButtonOptions)

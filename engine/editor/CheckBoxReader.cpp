@@ -1,20 +1,13 @@
 #include "editor/CheckBoxReader.h"
 
 #include <cstring>
-#include <new>
 
 #include <tinyxml2.h>
 
 #include "editor/BinaryLoader.h"
 #include "editor/DictionaryHelper.h"
-#include "editor/FlatBuffersSerialize.h"
 #include "editor/WidgetOptions_generated.h"
 #include "ui/CheckBox.h"
-
-extern "C" {
-extern const char kite_editor_keep_CheckBoxReader;
-const char kite_editor_keep_CheckBoxReader = 0;
-}
 
 using kite::ui::CheckBox;
 using kite::ui::Widget;
@@ -22,8 +15,6 @@ using kite::ui::Widget;
 namespace studio {
 
 namespace {
-
-CheckBoxReader* s_instance = nullptr;
 
 using Loader = void (CheckBox::*)(const std::string&, Widget::TextureResType);
 
@@ -42,25 +33,6 @@ const Image kImages[] = {
 };
 
 } // namespace
-
-kite::ObjectFactory::TInfo CheckBoxReader::__Type("CheckBoxReader", &CheckBoxReader::createInstance);
-
-CheckBoxReader* CheckBoxReader::getInstance()
-{
-    if (!s_instance)
-        s_instance = new (std::nothrow) CheckBoxReader();
-    return s_instance;
-}
-
-kite::Ref* CheckBoxReader::createInstance()
-{
-    return getInstance();
-}
-
-int CheckBoxReader::getResourceType(const std::string& key)
-{
-    return FlatBuffersSerialize::getInstance()->getResourceType(key);
-}
 
 void CheckBoxReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::Value& options)
 {
@@ -179,3 +151,5 @@ kite::Node* CheckBoxReader::createNodeWithFlatBuffers(const flatbuffers::Table* 
 }
 
 } // namespace studio
+
+KITE_EDITOR_READER_DEFINE(CheckBoxReader, kite::nodetree::CheckBoxOptions)

@@ -2,20 +2,13 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include <tinyxml2.h>
 
 #include "editor/BinaryLoader.h"
 #include "editor/DictionaryHelper.h"
-#include "editor/FlatBuffersSerialize.h"
 #include "editor/WidgetOptions_generated.h"
 #include "ui/ImageView.h"
-
-extern "C" {
-extern const char kite_editor_keep_ImageViewReader;
-const char kite_editor_keep_ImageViewReader = 0;
-}
 
 using kite::Rect;
 using kite::Size;
@@ -23,31 +16,6 @@ using kite::ui::ImageView;
 using kite::ui::Widget;
 
 namespace studio {
-
-namespace {
-
-ImageViewReader* s_instance = nullptr;
-
-} // namespace
-
-kite::ObjectFactory::TInfo ImageViewReader::__Type("ImageViewReader", &ImageViewReader::createInstance);
-
-ImageViewReader* ImageViewReader::getInstance()
-{
-    if (!s_instance)
-        s_instance = new (std::nothrow) ImageViewReader();
-    return s_instance;
-}
-
-kite::Ref* ImageViewReader::createInstance()
-{
-    return getInstance();
-}
-
-int ImageViewReader::getResourceType(const std::string& key)
-{
-    return FlatBuffersSerialize::getInstance()->getResourceType(key);
-}
 
 void ImageViewReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::Value& options)
 {
@@ -196,3 +164,5 @@ kite::Node* ImageViewReader::createNodeWithFlatBuffers(const flatbuffers::Table*
 }
 
 } // namespace studio
+
+KITE_EDITOR_READER_DEFINE(ImageViewReader, kite::nodetree::ImageViewOptions)

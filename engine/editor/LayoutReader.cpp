@@ -18,11 +18,6 @@
 #include "ui/PageView.h"
 #include "ui/ScrollView.h"
 
-extern "C" {
-extern const char kite_editor_keep_LayoutReader;
-const char kite_editor_keep_LayoutReader = 0;
-}
-
 using kite::Color3B;
 using kite::Size;
 using kite::Vec2;
@@ -32,8 +27,6 @@ using kite::ui::Widget;
 namespace studio {
 
 namespace {
-
-LayoutReader* s_instance = nullptr;
 
 float xmlFloat(const char* text)
 {
@@ -73,25 +66,6 @@ JsonColorDefaults jsonColorDefaults(Widget* widget)
 }
 
 } // namespace
-
-kite::ObjectFactory::TInfo LayoutReader::__Type("LayoutReader", &LayoutReader::createInstance);
-
-LayoutReader* LayoutReader::getInstance()
-{
-    if (!s_instance)
-        s_instance = new LayoutReader();
-    return s_instance;
-}
-
-kite::Ref* LayoutReader::createInstance()
-{
-    return getInstance();
-}
-
-int LayoutReader::getResourceType(const std::string& key)
-{
-    return FlatBuffersSerialize::getInstance()->getResourceType(key);
-}
 
 void LayoutReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::Value& options)
 {
@@ -388,3 +362,5 @@ kite::Node* LayoutReader::createNodeWithFlatBuffers(const flatbuffers::Table* op
 }
 
 } // namespace studio
+
+KITE_EDITOR_READER_DEFINE(LayoutReader, kite::nodetree::LayoutOptions)

@@ -24,8 +24,7 @@ namespace studio {
 class LayoutReader : public WidgetReader
 {
 public:
-    static LayoutReader* getInstance();
-    static kite::Ref* createInstance();
+    KITE_EDITOR_READER_DECLARE(LayoutReader);
 
     void setPropsFromJsonDictionary(kite::ui::Widget* widget, const rapidjson::Value& options) override;
     void setPropsFromBinary(kite::ui::Widget* widget, BinaryLoader* loader, stExpBinNode* options) override;
@@ -34,11 +33,6 @@ public:
                                  flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(kite::Node* node, const flatbuffers::Table* options) override;
     kite::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-
-    // The resource type of an editor XML image kind.
-    int getResourceType(const std::string& key);
-
-    static kite::ObjectFactory::TInfo __Type;
 
 protected:
     LayoutReader() = default;

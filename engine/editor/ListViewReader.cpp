@@ -10,41 +10,11 @@
 #include "editor/WidgetOptions_generated.h"
 #include "ui/ListView.h"
 
-extern "C" {
-extern const char kite_editor_keep_ListViewReader;
-const char kite_editor_keep_ListViewReader = 0;
-}
-
 using kite::Size;
 using kite::ui::ListView;
 using kite::ui::ScrollView;
 
 namespace studio {
-
-namespace {
-
-ListViewReader* s_instance = nullptr;
-
-} // namespace
-
-kite::ObjectFactory::TInfo ListViewReader::__Type("ListViewReader", &ListViewReader::createInstance);
-
-ListViewReader* ListViewReader::getInstance()
-{
-    if (!s_instance)
-        s_instance = new ListViewReader();
-    return s_instance;
-}
-
-kite::Ref* ListViewReader::createInstance()
-{
-    return getInstance();
-}
-
-int ListViewReader::getResourceType(const std::string& key)
-{
-    return LayoutReader::getResourceType(key);
-}
 
 void ListViewReader::setPropsFromJsonDictionary(kite::ui::Widget* widget, const rapidjson::Value& options)
 {
@@ -170,3 +140,5 @@ kite::Node* ListViewReader::createNodeWithFlatBuffers(const flatbuffers::Table* 
 }
 
 } // namespace studio
+
+KITE_EDITOR_READER_DEFINE(ListViewReader, kite::nodetree::ListViewOptions)

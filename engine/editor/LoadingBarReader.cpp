@@ -1,20 +1,13 @@
 #include "editor/LoadingBarReader.h"
 
 #include <cstdlib>
-#include <new>
 
 #include <tinyxml2.h>
 
 #include "editor/BinaryLoader.h"
 #include "editor/DictionaryHelper.h"
-#include "editor/FlatBuffersSerialize.h"
 #include "editor/WidgetOptions_generated.h"
 #include "ui/LoadingBar.h"
-
-extern "C" {
-extern const char kite_editor_keep_LoadingBarReader;
-const char kite_editor_keep_LoadingBarReader = 0;
-}
 
 using kite::Rect;
 using kite::Size;
@@ -22,31 +15,6 @@ using kite::ui::LoadingBar;
 using kite::ui::Widget;
 
 namespace studio {
-
-namespace {
-
-LoadingBarReader* s_instance = nullptr;
-
-} // namespace
-
-kite::ObjectFactory::TInfo LoadingBarReader::__Type("LoadingBarReader", &LoadingBarReader::createInstance);
-
-LoadingBarReader* LoadingBarReader::getInstance()
-{
-    if (!s_instance)
-        s_instance = new (std::nothrow) LoadingBarReader();
-    return s_instance;
-}
-
-kite::Ref* LoadingBarReader::createInstance()
-{
-    return getInstance();
-}
-
-int LoadingBarReader::getResourceType(const std::string& key)
-{
-    return FlatBuffersSerialize::getInstance()->getResourceType(key);
-}
 
 void LoadingBarReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::Value& options)
 {
@@ -169,3 +137,5 @@ kite::Node* LoadingBarReader::createNodeWithFlatBuffers(const flatbuffers::Table
 }
 
 } // namespace studio
+
+KITE_EDITOR_READER_DEFINE(LoadingBarReader, kite::nodetree::LoadingBarOptions)

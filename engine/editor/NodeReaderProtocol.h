@@ -22,6 +22,9 @@ public:
     createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) = 0;
     virtual void setPropsWithFlatBuffers(kite::Node* node, const flatbuffers::Table* options) = 0;
     virtual kite::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) = 0;
+    // Whether options, inside a buffer whose tables verified, is a sound table of the kind this
+    // reader reads; a loader asks before it hands a file's table to the reader.
+    virtual bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const = 0;
 };
 
 } // namespace studio

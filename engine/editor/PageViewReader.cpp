@@ -3,37 +3,7 @@
 #include "editor/WidgetOptions_generated.h"
 #include "ui/PageView.h"
 
-extern "C" {
-extern const char kite_editor_keep_PageViewReader;
-const char kite_editor_keep_PageViewReader = 0;
-}
-
 namespace studio {
-
-namespace {
-
-PageViewReader* s_instance = nullptr;
-
-} // namespace
-
-kite::ObjectFactory::TInfo PageViewReader::__Type("PageViewReader", &PageViewReader::createInstance);
-
-PageViewReader* PageViewReader::getInstance()
-{
-    if (!s_instance)
-        s_instance = new PageViewReader();
-    return s_instance;
-}
-
-kite::Ref* PageViewReader::createInstance()
-{
-    return getInstance();
-}
-
-int PageViewReader::getResourceType(const std::string& key)
-{
-    return LayoutReader::getResourceType(key);
-}
 
 void PageViewReader::setPropsFromJsonDictionary(kite::ui::Widget* widget, const rapidjson::Value& options)
 {
@@ -78,3 +48,5 @@ kite::Node* PageViewReader::createNodeWithFlatBuffers(const flatbuffers::Table* 
 }
 
 } // namespace studio
+
+KITE_EDITOR_READER_DEFINE(PageViewReader, kite::nodetree::LayoutOptions)

@@ -9,40 +9,10 @@
 #include "editor/WidgetOptions_generated.h"
 #include "ui/ScrollView.h"
 
-extern "C" {
-extern const char kite_editor_keep_ScrollViewReader;
-const char kite_editor_keep_ScrollViewReader = 0;
-}
-
 using kite::Size;
 using kite::ui::ScrollView;
 
 namespace studio {
-
-namespace {
-
-ScrollViewReader* s_instance = nullptr;
-
-} // namespace
-
-kite::ObjectFactory::TInfo ScrollViewReader::__Type("ScrollViewReader", &ScrollViewReader::createInstance);
-
-ScrollViewReader* ScrollViewReader::getInstance()
-{
-    if (!s_instance)
-        s_instance = new ScrollViewReader();
-    return s_instance;
-}
-
-kite::Ref* ScrollViewReader::createInstance()
-{
-    return getInstance();
-}
-
-int ScrollViewReader::getResourceType(const std::string& key)
-{
-    return LayoutReader::getResourceType(key);
-}
 
 void ScrollViewReader::setPropsFromJsonDictionary(kite::ui::Widget* widget, const rapidjson::Value& options)
 {
@@ -143,3 +113,5 @@ kite::Node* ScrollViewReader::createNodeWithFlatBuffers(const flatbuffers::Table
 }
 
 } // namespace studio
+
+KITE_EDITOR_READER_DEFINE(ScrollViewReader, kite::nodetree::ScrollViewOptions)

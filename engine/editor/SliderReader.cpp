@@ -2,20 +2,13 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include <tinyxml2.h>
 
 #include "editor/BinaryLoader.h"
 #include "editor/DictionaryHelper.h"
-#include "editor/FlatBuffersSerialize.h"
 #include "editor/WidgetOptions_generated.h"
 #include "ui/Slider.h"
-
-extern "C" {
-extern const char kite_editor_keep_SliderReader;
-const char kite_editor_keep_SliderReader = 0;
-}
 
 using kite::Size;
 using kite::ui::Slider;
@@ -24,8 +17,6 @@ using kite::ui::Widget;
 namespace studio {
 
 namespace {
-
-SliderReader* s_instance = nullptr;
 
 using Loader = void (Slider::*)(const std::string&, Widget::TextureResType);
 
@@ -44,25 +35,6 @@ const Image kImages[] = {
 };
 
 } // namespace
-
-kite::ObjectFactory::TInfo SliderReader::__Type("SliderReader", &SliderReader::createInstance);
-
-SliderReader* SliderReader::getInstance()
-{
-    if (!s_instance)
-        s_instance = new (std::nothrow) SliderReader();
-    return s_instance;
-}
-
-kite::Ref* SliderReader::createInstance()
-{
-    return getInstance();
-}
-
-int SliderReader::getResourceType(const std::string& key)
-{
-    return FlatBuffersSerialize::getInstance()->getResourceType(key);
-}
 
 void SliderReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::Value& options)
 {
@@ -208,3 +180,5 @@ kite::Node* SliderReader::createNodeWithFlatBuffers(const flatbuffers::Table* op
 }
 
 } // namespace studio
+
+KITE_EDITOR_READER_DEFINE(SliderReader, kite::nodetree::SliderOptions)

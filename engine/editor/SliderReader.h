@@ -8,8 +8,7 @@ namespace studio {
 class SliderReader : public WidgetReader
 {
 public:
-    static SliderReader* getInstance();
-    static kite::Ref* createInstance();
+    KITE_EDITOR_READER_DECLARE(SliderReader);
 
     void setPropsFromJsonDictionary(kite::ui::Widget* widget, const rapidjson::Value& options) override;
     void setPropsFromBinary(kite::ui::Widget* widget, BinaryLoader* loader, stExpBinNode* options) override;
@@ -18,9 +17,6 @@ public:
                                  flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(kite::Node* node, const flatbuffers::Table* options) override;
     kite::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-    int getResourceType(const std::string& key);
-
-    static kite::ObjectFactory::TInfo __Type;
 
 protected:
     SliderReader() = default;

@@ -12,11 +12,6 @@
 #include "platform/FileUtils.h"
 #include "ui/TextAtlas.h"
 
-extern "C" {
-extern const char kite_editor_keep_TextAtlasReader;
-const char kite_editor_keep_TextAtlasReader = 0;
-}
-
 using kite::ui::TextAtlas;
 using kite::ui::Widget;
 
@@ -24,27 +19,11 @@ namespace studio {
 
 namespace {
 
-TextAtlasReader* s_instance = nullptr;
-
 // Cells of a char map whose options leave them out, in every form.
 constexpr int kDefaultItemWidth = 24;
 constexpr int kDefaultItemHeight = 32;
 
 } // namespace
-
-kite::ObjectFactory::TInfo TextAtlasReader::__Type("TextAtlasReader", &TextAtlasReader::createInstance);
-
-TextAtlasReader* TextAtlasReader::getInstance()
-{
-    if (!s_instance)
-        s_instance = new TextAtlasReader();
-    return s_instance;
-}
-
-kite::Ref* TextAtlasReader::createInstance()
-{
-    return getInstance();
-}
 
 void TextAtlasReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::Value& options)
 {
@@ -189,3 +168,5 @@ kite::Node* TextAtlasReader::createNodeWithFlatBuffers(const flatbuffers::Table*
 }
 
 } // namespace studio
+
+KITE_EDITOR_READER_DEFINE(TextAtlasReader, kite::nodetree::TextAtlasOptions)

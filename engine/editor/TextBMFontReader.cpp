@@ -12,35 +12,10 @@
 #include "platform/FileUtils.h"
 #include "ui/TextBMFont.h"
 
-extern "C" {
-extern const char kite_editor_keep_TextBMFontReader;
-const char kite_editor_keep_TextBMFontReader = 0;
-}
-
 using kite::ui::TextBMFont;
 using kite::ui::Widget;
 
 namespace studio {
-
-namespace {
-
-TextBMFontReader* s_instance = nullptr;
-
-} // namespace
-
-kite::ObjectFactory::TInfo TextBMFontReader::__Type("TextBMFontReader", &TextBMFontReader::createInstance);
-
-TextBMFontReader* TextBMFontReader::getInstance()
-{
-    if (!s_instance)
-        s_instance = new TextBMFontReader();
-    return s_instance;
-}
-
-kite::Ref* TextBMFontReader::createInstance()
-{
-    return getInstance();
-}
 
 void TextBMFontReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::Value& options)
 {
@@ -156,3 +131,5 @@ kite::Node* TextBMFontReader::createNodeWithFlatBuffers(const flatbuffers::Table
 }
 
 } // namespace studio
+
+KITE_EDITOR_READER_DEFINE(TextBMFontReader, kite::nodetree::TextBMFontOptions)

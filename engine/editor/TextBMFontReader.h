@@ -9,8 +9,7 @@ namespace studio {
 class TextBMFontReader : public WidgetReader
 {
 public:
-    static TextBMFontReader* getInstance();
-    static kite::Ref* createInstance();
+    KITE_EDITOR_READER_DECLARE(TextBMFontReader);
 
     void setPropsFromJsonDictionary(kite::ui::Widget* widget, const rapidjson::Value& options) override;
     void setPropsFromBinary(kite::ui::Widget* widget, BinaryLoader* loader, stExpBinNode* options) override;
@@ -19,8 +18,6 @@ public:
                                  flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(kite::Node* node, const flatbuffers::Table* options) override;
     kite::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-
-    static kite::ObjectFactory::TInfo __Type;
 
 protected:
     TextBMFontReader() = default;

@@ -12,36 +12,11 @@
 #include "platform/FileUtils.h"
 #include "ui/TextField.h"
 
-extern "C" {
-extern const char kite_editor_keep_TextFieldReader;
-const char kite_editor_keep_TextFieldReader = 0;
-}
-
 using kite::Size;
 using kite::ui::TextField;
 using kite::ui::Widget;
 
 namespace studio {
-
-namespace {
-
-TextFieldReader* s_instance = nullptr;
-
-} // namespace
-
-kite::ObjectFactory::TInfo TextFieldReader::__Type("TextFieldReader", &TextFieldReader::createInstance);
-
-TextFieldReader* TextFieldReader::getInstance()
-{
-    if (!s_instance)
-        s_instance = new TextFieldReader();
-    return s_instance;
-}
-
-kite::Ref* TextFieldReader::createInstance()
-{
-    return getInstance();
-}
 
 void TextFieldReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::Value& options)
 {
@@ -214,3 +189,5 @@ kite::Node* TextFieldReader::createNodeWithFlatBuffers(const flatbuffers::Table*
 }
 
 } // namespace studio
+
+KITE_EDITOR_READER_DEFINE(TextFieldReader, kite::nodetree::TextFieldOptions)

@@ -8,8 +8,7 @@ namespace studio {
 class TextFieldReader : public WidgetReader
 {
 public:
-    static TextFieldReader* getInstance();
-    static kite::Ref* createInstance();
+    KITE_EDITOR_READER_DECLARE(TextFieldReader);
 
     void setPropsFromJsonDictionary(kite::ui::Widget* widget, const rapidjson::Value& options) override;
     void setPropsFromBinary(kite::ui::Widget* widget, BinaryLoader* loader, stExpBinNode* options) override;
@@ -18,8 +17,6 @@ public:
                                  flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(kite::Node* node, const flatbuffers::Table* options) override;
     kite::Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override;
-
-    static kite::ObjectFactory::TInfo __Type;
 
 protected:
     TextFieldReader() = default;

@@ -12,36 +12,11 @@
 #include "platform/FileUtils.h"
 #include "ui/Text.h"
 
-extern "C" {
-extern const char kite_editor_keep_TextReader;
-const char kite_editor_keep_TextReader = 0;
-}
-
 using kite::Size;
 using kite::ui::Text;
 using kite::ui::Widget;
 
 namespace studio {
-
-namespace {
-
-TextReader* s_instance = nullptr;
-
-} // namespace
-
-kite::ObjectFactory::TInfo TextReader::__Type("TextReader", &TextReader::createInstance);
-
-TextReader* TextReader::getInstance()
-{
-    if (!s_instance)
-        s_instance = new TextReader();
-    return s_instance;
-}
-
-kite::Ref* TextReader::createInstance()
-{
-    return getInstance();
-}
 
 void TextReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::Value& options)
 {
@@ -240,3 +215,5 @@ kite::Node* TextReader::createNodeWithFlatBuffers(const flatbuffers::Table* opti
 }
 
 } // namespace studio
+
+KITE_EDITOR_READER_DEFINE(TextReader, kite::nodetree::TextOptions)

@@ -22,11 +22,6 @@
 
 // A layout names its reader classes in text only; every program linking kite_editor asks for this
 // symbol (engine/CMakeLists.txt), which keeps the registration below.
-extern "C" {
-extern const char kite_editor_keep_WidgetReader;
-const char kite_editor_keep_WidgetReader = 0;
-}
-
 using kite::Color3B;
 using kite::Node;
 using kite::Size;
@@ -36,8 +31,6 @@ using kite::ui::Widget;
 namespace studio {
 
 namespace {
-
-WidgetReader* s_instance = nullptr;
 
 std::string& layoutFolder()
 {
@@ -108,8 +101,6 @@ kite::ui::LayoutComponent::VerticalEdge verticalEdgeOf(const std::string& text)
 
 } // namespace
 
-kite::ObjectFactory::TInfo WidgetReader::__Type("WidgetReader", &WidgetReader::createInstance);
-
 WidgetReader::WidgetReader() : _color(255, 255, 255)
 {
     valueToInt = [](const std::string& text) { return std::atoi(text.c_str()); };
@@ -117,16 +108,9 @@ WidgetReader::WidgetReader() : _color(255, 255, 255)
     valueToFloat = [](const std::string& text) { return static_cast<float>(kite::utils::atof(text.c_str())); };
 }
 
-WidgetReader* WidgetReader::getInstance()
+int WidgetReader::getResourceType(const std::string& key) const
 {
-    if (!s_instance)
-        s_instance = new WidgetReader();
-    return s_instance;
-}
-
-kite::Ref* WidgetReader::createInstance()
-{
-    return getInstance();
+    return FlatBuffersSerialize::getInstance()->getResourceType(key);
 }
 
 int WidgetReader::truncateToInt(float value)
@@ -740,3 +724,5 @@ void WidgetReader::setTextureWithFlatBuffers(
 }
 
 } // namespace studio
+
+KITE_EDITOR_READER_DEFINE(WidgetReader, kite::nodetree::WidgetOptions)

@@ -7,6 +7,7 @@
 #include "base/Ref.h"
 #include "base/Types.h"
 #include "editor/NodeReaderProtocol.h"
+#include "editor/ReaderInstance.h"
 #include "editor/WidgetReaderProtocol.h"
 #include "math/Vec2.h"
 #include "ui/Widget.h"
@@ -84,8 +85,7 @@ inline constexpr char P_Layout_BottomEdge[] = "BottomEdge";
 class WidgetReader : public kite::Ref, public WidgetReaderProtocol, public NodeReaderProtocol
 {
 public:
-    static WidgetReader* getInstance();
-    static kite::Ref* createInstance();
+    KITE_EDITOR_READER_DECLARE(WidgetReader);
 
     ~WidgetReader() override = default;
 
@@ -108,6 +108,8 @@ public:
     std::string getResourcePath(BinaryLoader* loader, stExpBinNode* resource, kite::ui::Widget::TextureResType type);
     // The type of a binary resource node, its third child; a shorter node is a local file.
     kite::ui::Widget::TextureResType getResourceTypeFromBinary(BinaryLoader* loader, stExpBinNode* resource);
+    // The resource type of an editor XML image kind.
+    int getResourceType(const std::string& key) const;
 
     // The folder of the layout file being loaded, ending in "/" or empty; the layout reader sets it
     // at the start of every load.
@@ -122,8 +124,6 @@ public:
     std::function<int(const std::string&)> valueToInt;
     std::function<bool(const std::string&)> valueToBool;
     std::function<float(const std::string&)> valueToFloat;
-
-    static kite::ObjectFactory::TInfo __Type;
 
     // A number of a file truncated toward zero, held inside int (NaN reads 0): a hostile value
     // must not make the conversion undefined.
