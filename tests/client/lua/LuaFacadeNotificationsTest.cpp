@@ -256,11 +256,12 @@ TEST_F(LuaFacadeNotifications, CreatePanelMakesThePanelOfTheRecordsClass)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.record->m_lpszClassName);
         const std::string load = std::string("panel = RuntimePanel:load('") + row.record->m_lpszClassName + "')";
-        // The record's own layout: the base's is empty and the others' are not among the fixtures.
+        const char* layout = row.record->m_jsonFileName;
+        // Without a layout name no panel is made.
+        row.record->m_jsonFileName = "";
         run(load + ":createPanel()");
         EXPECT_EQ(dump("panel"), "nil");
 
-        const char* layout = row.record->m_jsonFileName;
         row.record->m_jsonFileName = "ui/probe.json";
         run(load + ":createPanel()");
         row.record->m_jsonFileName = layout;
