@@ -19,8 +19,7 @@ static PANEL_CLASSINIT s_initAlert(&Alert::classAlert);
 
 BasePanel* Alert::create(const std::string& jsonFile, const std::string& scriptName)
 {
-    return ktCreate(new (std::nothrow) Alert(),
-                    [&](Alert* panel) { return panel->initWithFile(jsonFile, scriptName); });
+    return ktCreate(new (std::nothrow) Alert(), [&](Alert* panel) { return panel->init(jsonFile, scriptName); });
 }
 
 void Alert::catchAlert(EALERTTYPE type, const std::string& text, const std::function<void()>& okCallback,

@@ -17,7 +17,7 @@ static PANEL_CLASSINIT s_initBroadcast(&Broadcast::classBroadcast);
 BasePanel* Broadcast::create(const std::string& jsonFile, const std::string& scriptName)
 {
     return ktCreate(new (std::nothrow) Broadcast(),
-                    [&](Broadcast* panel) { return panel->initWithFile(jsonFile, scriptName); });
+                    [&](Broadcast* panel) { return panel->init(jsonFile, scriptName); });
 }
 
 RuntimePanel* Broadcast::getRuntimePanel() const
