@@ -19,6 +19,14 @@ Panel base (write_base_panels), the folder base/ that a test puts on the search 
                             when the file runs, then "init", "open" and "close" with the Lua type
                             of the argument ("init BasePanel"); each call's panel goes to panel_args
 
+Alert (write_alert_panels), the folder alert/ that a test puts on the search path:
+  ui/messagebox.json        a grey Panel root "box" (240 x 120 at 360, 260) with a Label "message"
+                            and two Buttons, "ok" and "cancel" (ui/button.png, blue 80 x 28)
+  scripts/message_box.lua   notes in the global table alert_calls "init <type>", "open", "close" and
+                            "content <type> <text>" (zero bytes written as \\0)
+The demo bundle gets the same layout with scripts/message_box.lua that shows the text in "message"
+and answers with onOk and onCancell from the two buttons, printing a "demo:" line for each.
+
 Loading screen (write_loading_armatures), each a folder that a test puts on the search path, holding
 effects/loading/loading.ExportJson:
   loading/        the armature "loading": one bone "dot" showing loading_dot.png (red 24x24, pivot at
@@ -114,6 +122,75 @@ def solid_png(width, height, colour):
 RED = (255, 0, 0, 255)
 
 
+# ---- alert ------------------------------------------------------------------------------------
+
+BLUE = (0, 0, 255, 255)
+
+
+def messagebox_layout():
+    image = {"path": "button.png", "plistFile": "", "resourceType": 0}
+
+    def button(name, x, text):
+        return widget("Button", {"name": name, "ignoreSize": True, "x": x, "y": 20, "normalData": image,
+                                 "text": text, "fontSize": 14, "touchAble": True})
+
+    message = widget("Label", {"name": "message", "x": 120, "y": 80, "text": "", "fontSize": 16})
+    box = widget("Panel", {"name": "box", "x": 360, "y": 260, "width": 240, "height": 120, "colorType": 1,
+                           "bgColorR": 96, "bgColorG": 96, "bgColorB": 96, "bgColorOpacity": 255,
+                           "touchAble": True},
+                 [message, button("ok", 60, "OK"), button("cancel", 180, "Cancel")])
+    return layout(box, design=(960, 640))
+
+
+ALERT_RECORDING_SCRIPT = """\
+-- A message box script that notes what happens (written by tools/make_panel_fixtures.py).
+alert_calls = alert_calls or {}
+local function note(what) alert_calls[#alert_calls + 1] = what end
+
+function message_box(panel) note("init " .. tolua.type(panel)) end
+function message_box_open(panel) note("open") end
+function message_box_close(panel) note("close") end
+function message_box_content(kind, text)
+    note("content " .. tostring(kind) .. " " .. (text:gsub("%z", "\\\\0")))
+end
+"""
+
+ALERT_DEMO_SCRIPT = """\
+-- The demo's message box: the text goes to "message", the buttons answer (written by
+-- tools/make_panel_fixtures.py).
+local box
+
+local function button(panel, name, answer)
+    local widget = ktui.Helper:seekWidgetByName(panel:getRootLayout(), name)
+    if not widget then return end
+    widget:addTouchEventListener(function(sender, event)
+        if event == TOUCH_EVENT_ENDED then
+            print("demo: message box " .. name)
+            answer(tolua.cast(box, "Alert"))
+        end
+    end)
+end
+
+function message_box(panel)
+    box = panel
+    button(panel, "ok", function(alert) alert:onOk() end)
+    button(panel, "cancel", function(alert) alert:onCancell() end)
+end
+
+function message_box_content(kind, text)
+    local message = box and ktui.Helper:seekWidgetByName(box:getRootLayout(), "message")
+    if message then tolua.cast(message, "ktui.Text"):setString(text) end
+    print("demo: message box shows " .. text)
+end
+"""
+
+
+def write_alert_panels(root, script):
+    write_json(os.path.join(root, "ui", "messagebox.json"), messagebox_layout())
+    write_bytes(os.path.join(root, "ui", "button.png"), solid_png(80, 28, BLUE))
+    write_bytes(os.path.join(root, "scripts", "message_box.lua"), script.encode("utf-8"))
+
+
 # ---- loading screen ---------------------------------------------------------------------------
 
 LOADING_DIR = os.path.join("effects", "loading")
@@ -165,6 +242,7 @@ def write_loading_armatures():
 def main():
     write_base_panels(os.path.join(OUT, "base"))
     write_loading_armatures()
+    write_alert_panels(os.path.join(OUT, "alert"), ALERT_RECORDING_SCRIPT)
 
 
 if __name__ == "__main__":
