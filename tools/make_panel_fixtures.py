@@ -21,15 +21,34 @@ Panel base (write_base_panels), the folder base/ that a test puts on the search 
                             when the file runs, then "init", "open" and "close" with the Lua type
                             of the argument ("init BasePanel"); each call's panel goes to panel_args
 
+Alert (write_alert_panels), the folder alert/ that a test puts on the search path:
+  ui/messagebox.json        a grey Panel root "box" (240 x 120 at 360, 260) with a Label "message"
+                            and two Buttons, "ok" and "cancel" (ui/button.png, blue 80 x 28)
+  scripts/message_box.lua   notes in the global table alert_calls "init <type>", "open", "close" and
+                            "content <type> <text>" (zero bytes written as \\0)
+The demo bundle gets the same layout with scripts/message_box.lua that shows the text in "message"
+and answers with onOk and onCancell from the two buttons, printing a "demo:" line for each.
+
+Loading screen (write_loading_armatures), each a folder that a test puts on the search path, holding
+effects/loading/loading.ExportJson:
+  loading/        the armature "loading": one bone "dot" showing loading_dot.png (red 24x24, pivot at
+                  its centre, from the sheet loading0.png / loading0.plist) and one looping movement
+                  "spin" that turns the bone a full circle over 30 frames
+  loading_still/  an armature "loading" without bones and an animation without movements
+  loading_blank/  an empty file
+The demo bundle (demo/bundle/effects/loading/) gets the same armature as loading/.
+
 Run from anywhere: python3 tools/make_panel_fixtures.py
 """
 import json
 import os
+import plistlib
 import sys
 
 sys.dont_write_bytecode = True  # keep tools/ free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import editor_container  # noqa: E402
+from make_demo_sheet import png  # noqa: E402
 from make_layout_fixtures import layout, widget  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
@@ -99,8 +118,134 @@ def write_base_panels(root):
     write_bytes(os.path.join(root, "scripts", "recording_panel.lua"), RECORDING_SCRIPT.encode("utf-8"))
 
 
+def solid_png(width, height, colour):
+    return png(width, height, [list(colour) * width for _ in range(height)])
+
+
+RED = (255, 0, 0, 255)
+
+
+# ---- alert ------------------------------------------------------------------------------------
+
+BLUE = (0, 0, 255, 255)
+
+
+def messagebox_layout():
+    image = {"path": "button.png", "plistFile": "", "resourceType": 0}
+
+    def button(name, x, text):
+        return widget("Button", {"name": name, "ignoreSize": True, "x": x, "y": 20, "normalData": image,
+                                 "text": text, "fontSize": 14, "touchAble": True})
+
+    message = widget("Label", {"name": "message", "x": 120, "y": 80, "text": "", "fontSize": 16})
+    box = widget("Panel", {"name": "box", "x": 360, "y": 260, "width": 240, "height": 120, "colorType": 1,
+                           "bgColorR": 96, "bgColorG": 96, "bgColorB": 96, "bgColorOpacity": 255,
+                           "touchAble": True},
+                 [message, button("ok", 60, "OK"), button("cancel", 180, "Cancel")])
+    return layout(box, design=(960, 640))
+
+
+ALERT_RECORDING_SCRIPT = """\
+-- A message box script that notes what happens (written by tools/make_panel_fixtures.py).
+alert_calls = alert_calls or {}
+local function note(what) alert_calls[#alert_calls + 1] = what end
+
+function message_box(panel) note("init " .. tolua.type(panel)) end
+function message_box_open(panel) note("open") end
+function message_box_close(panel) note("close") end
+function message_box_content(kind, text)
+    note("content " .. tostring(kind) .. " " .. (text:gsub("%z", "\\\\0")))
+end
+"""
+
+ALERT_DEMO_SCRIPT = """\
+-- The demo's message box: the text goes to "message", the buttons answer (written by
+-- tools/make_panel_fixtures.py).
+local box
+
+local function button(panel, name, answer)
+    local widget = ktui.Helper:seekWidgetByName(panel:getRootLayout(), name)
+    if not widget then return end
+    widget:addTouchEventListener(function(sender, event)
+        if event == TOUCH_EVENT_ENDED then
+            print("demo: message box " .. name)
+            answer(tolua.cast(box, "Alert"))
+        end
+    end)
+end
+
+function message_box(panel)
+    box = panel
+    button(panel, "ok", function(alert) alert:onOk() end)
+    button(panel, "cancel", function(alert) alert:onCancell() end)
+end
+
+function message_box_content(kind, text)
+    local message = box and ktui.Helper:seekWidgetByName(box:getRootLayout(), "message")
+    if message then tolua.cast(message, "ktui.Text"):setString(text) end
+    print("demo: message box shows " .. text)
+end
+"""
+
+
+def write_alert_panels(root, script):
+    write_json(os.path.join(root, "ui", "messagebox.json"), messagebox_layout())
+    write_bytes(os.path.join(root, "ui", "button.png"), solid_png(80, 28, BLUE))
+    write_bytes(os.path.join(root, "scripts", "message_box.lua"), script.encode("utf-8"))
+
+
+# ---- loading screen ---------------------------------------------------------------------------
+
+LOADING_DIR = os.path.join("effects", "loading")
+DOT = 24
+
+
+def loading_sheet():
+    frame = {"frame": "{{0,0},{%d,%d}}" % (DOT, DOT), "offset": "{0,0}", "rotated": False,
+             "sourceSize": "{%d,%d}" % (DOT, DOT)}
+    return {"frames": {"loading_dot.png": frame}, "metadata": {"format": 2, "textureFileName": "loading0.png"}}
+
+
+def loading_armature():
+    """One bone at the armature's origin turning once around its centre over 30 frames."""
+    skin = {"x": 0.0, "y": 0.0, "cX": 1.0, "cY": 1.0, "kX": 0.0, "kY": 0.0}
+    bone = {"name": "dot", "parent": "", "x": 0.0, "y": 0.0, "z": 0, "kX": 0.0, "kY": 0.0, "cX": 1.0,
+            "cY": 1.0, "display_data": [{"name": "loading_dot.png", "displayType": 0, "skin_data": [skin]}]}
+    armature = {"kind": "armature", "version": 0.3, "name": "loading", "bone_data": [bone]}
+    turn = 6.283185307179586
+    frames = [{"dI": 0, "x": 0.0, "y": 0.0, "kX": 0.0, "kY": 0.0, "fi": 0},
+              {"dI": 0, "x": 0.0, "y": 0.0, "kX": turn, "kY": -turn, "fi": 30}]
+    mov = {"name": "spin", "dr": 30, "lp": True, "to": 0, "drTW": 30, "twE": 0, "sc": 1.0,
+           "mov_bone_data": [{"name": "dot", "dl": 0.0, "frame_data": frames}]}
+    texture = {"name": "loading_dot.png", "width": DOT, "height": DOT, "pX": 0.5, "pY": 0.5}
+    return {"armature_data": [armature], "animation_data": [{"name": "loading", "mov_data": [mov]}],
+            "texture_data": [texture], "config_file_path": ["loading0.png"]}
+
+
+def still_armature():
+    armature = {"kind": "armature", "version": 0.3, "name": "loading", "bone_data": []}
+    return {"armature_data": [armature], "animation_data": [{"name": "loading", "mov_data": []}]}
+
+
+def write_loading_armature(root):
+    folder = os.path.join(root, LOADING_DIR)
+    write_json(os.path.join(folder, "loading.ExportJson"), loading_armature())
+    write_bytes(os.path.join(folder, "loading0.png"), solid_png(DOT, DOT, RED))
+    with open(os.path.join(folder, "loading0.plist"), "wb") as f:
+        plistlib.dump(loading_sheet(), f, fmt=plistlib.FMT_XML, sort_keys=True)
+
+
+def write_loading_armatures():
+    write_loading_armature(os.path.join(OUT, "loading"))
+    write_json(os.path.join(OUT, "loading_still", LOADING_DIR, "loading.ExportJson"), still_armature())
+    write_bytes(os.path.join(OUT, "loading_blank", LOADING_DIR, "loading.ExportJson"), b"")
+    write_loading_armature(DEMO)
+
+
 def main():
     write_base_panels(os.path.join(OUT, "base"))
+    write_loading_armatures()
+    write_alert_panels(os.path.join(OUT, "alert"), ALERT_RECORDING_SCRIPT)
 
 
 if __name__ == "__main__":
