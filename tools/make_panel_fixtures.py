@@ -14,8 +14,6 @@ Panel base (write_base_panels), the folder base/ that a test puts on the search 
   ui/probe_plain_container  the container form without an extension (the JSON reader rejects it)
   ui.v2/probe               the JSON form in a folder whose name holds the only "."
   ui.v2/probe_container     the container form there
-  ui/messagebox.json        the probe layout under the message box's name, so the script tests
-                            can make an Alert
   scripts/recording_panel.lua
                             notes in the global table panel_calls each thing that happens: "file"
                             when the file runs, then "init", "open" and "close" with the Lua type
@@ -114,7 +112,6 @@ def write_base_panels(root):
     write_layout_container(os.path.join(ui, "probe_plain_container"), doc)
     write_json(os.path.join(root, "ui.v2", "probe"), doc)
     write_layout_container(os.path.join(root, "ui.v2", "probe_container"), doc)
-    write_json(os.path.join(ui, "messagebox.json"), doc)
     write_bytes(os.path.join(root, "scripts", "recording_panel.lua"), RECORDING_SCRIPT.encode("utf-8"))
 
 

@@ -7,6 +7,7 @@ local here = debug.getinfo(1, "S").source:match("^@?(.*/)") or "./"
 local files = kt.FileUtils:getInstance()
 local searchPaths = files:getSearchPaths()
 files:addSearchPath(here .. "../fixtures/panels/base/", true)
+files:addSearchPath(here .. "../fixtures/panels/alert/", true)
 
 appFacade()
 local facade = AppFacade:getInstance()
@@ -116,6 +117,7 @@ check.eq(facade:hasMediator("NoSuchPanel"), false)
 check.eq(takeOperated(), "")
 -- The base class's record, without dispatch to the Alert's own.
 check.eq(alert:BasePanel__getRuntimePanel().m_lpszClassName, "BasePanel")
+check.eq(tolua.cast(alert, "Alert"):BasePanel__getRuntimePanel().m_lpszClassName, "BasePanel")
 UIOperatorUtils:doPanelOpCmdByMediator(UIOP_CLOSE, "Alert")
 check.eq(takeOperated(), "2:")
 
@@ -136,6 +138,36 @@ UIOperatorUtils:showScriptAlert("unheard")
 check.eq(facade:hasMediator("Alert"), false, "no box")
 check.eq(takeOperated(), "")
 facade:registerMediator(alertMediator)
+
+-- With it the box opens on the tips layer, filled by its script, and its answers call the named
+-- globals (an answer closes the box by disabling it).
+local answers = {}
+function on_ok_answer() answers[#answers + 1] = "ok" end
+function on_cancel_answer() answers[#answers + 1] = "cancel" end
+alert_calls = {}
+UIOperatorUtils:showScriptAlert("hello", EMSG_ALERT, "on_ok_answer", "on_cancel_answer")
+check.eq(table.concat(alert_calls, ","), "init BasePanel,content 2 hello,open")
+check.eq(takeOperated(), "1:Alert")
+local box = tolua.cast(UIOperatorUtils:getPanelByMediator("Alert"), "Alert")
+check.eq(tolua.type(box), "Alert")
+check.eq(box:BasePanel__getRuntimePanel().m_lpszClassName, "BasePanel", "the base's record on an Alert too")
+box:onOk()
+check.eq(takeOperated(), "6:Alert")
+box:onCancell()
+box:onClose()
+check.eq(table.concat(answers, ","), "ok,cancel,cancel")
+check.eq(takeOperated(), "6:Alert,6:Alert")
+
+-- The defaults: a tip without script functions, in the same box.
+UIOperatorUtils:showScriptAlert("tip")
+check.eq(alert_calls[#alert_calls], "content 1 tip")
+check.eq(takeOperated(), "5:Alert")
+box:onOk()
+check.eq(table.concat(answers, ","), "ok,cancel,cancel", "no script function named")
+check.eq(takeOperated(), "6:Alert")
+check.fails(function() Alert.onOk(nil) end, ": invalid 'self' in function 'onOk'$")
+UIOperatorUtils:doPanelOpCmdByMediator(UIOP_CLOSE, "Alert")
+check.eq(takeOperated(), "2:")
 
 -- ---- BasePanel's own members ---------------------------------------------------------------
 
@@ -184,5 +216,13 @@ holder:removeFromParent()
 check.eq(table.concat(panel_calls, ","), "file,init BasePanel,open BasePanel,close BasePanel",
          "a panel leaves the stage with its parent")
 step(1)
+
+-- ---- through the loading screen ------------------------------------------------------------
+
+-- The loading screen's mediator becomes the current one, holding where to go next.
+facade:translateSceneThroughLoading("MainMediator", "GameScene")
+step(1)
+check.eq(facade:getCurrentSceneMediator():getRuntimeMediator().m_lpszClassName, "TranslateSceneMediator")
+check.eq(type(facade:getCurrentSceneMediator():getUserData()), "userdata", "the record it owns")
 
 files:setSearchPaths(searchPaths)

@@ -7,6 +7,7 @@
 
 #include "lua.hpp"
 
+#include "game/Alert.h"
 #include "game/AppFacade.h"
 #include "game/BasePanel.h"
 #include "game/MainMediator.h"
@@ -42,6 +43,7 @@ protected:
         HeadlessDirectorFixture::SetUp();
         savedSearchPaths = FileUtils::getInstance()->getSearchPaths();
         FileUtils::getInstance()->addSearchPath(std::string(KITE_TEST_FIXTURES) + "/panels/base/", true);
+        FileUtils::getInstance()->addSearchPath(std::string(KITE_TEST_FIXTURES) + "/panels/alert/", true);
         engine = test::startLuaEngine();
         ASSERT_NE(engine, nullptr);
         L = engine->getLuaStack()->luaState();
@@ -127,11 +129,22 @@ TEST_F(GlUIOperatorUtils, ARecordKeepsCopiesOfTheNamesItIsGiven)
 // The alert mediator gets the type, the text (null as empty) and the script function names.
 TEST_F(GlUIOperatorUtils, AScriptAlertReachesTheMessageBox)
 {
-    UIOperatorUtils::showScriptAlert("hello", EMSG_ALERT, "on_ok", nullptr);
+    test::runLua(L, "function on_ok() calls[#calls + 1] = 'ok' end\n"
+                    "function on_cancel() calls[#calls + 1] = 'cancel' end\n");
+    UIOperatorUtils::showScriptAlert("hello", EMSG_ALERT, "on_ok", "on_cancel");
     ASSERT_TRUE(facade->hasMediator("Alert"));
-    EXPECT_EQ(calls(), R"({[1]="2 hello",[2]="1:Alert"})");
+    EXPECT_EQ(test::dumpLua(L, "alert_calls"), R"({[1]="init BasePanel",[2]="content 2 hello",[3]="open"})");
+    auto* box = static_cast<Alert*>(UIOperatorUtils::getPanelByMediator("Alert"));
+    box->onOk();
+    box->onClose();
+    EXPECT_EQ(calls(), R"({[1]="1:Alert",[2]="ok",[3]="6:Alert",[4]="cancel",[5]="6:Alert"})");
+
+    test::runLua(L, "calls = {}");
     UIOperatorUtils::showScriptAlert(nullptr, EMSG_TIP, nullptr, nullptr);
-    EXPECT_EQ(calls(), R"({[1]="2 hello",[2]="1:Alert",[3]="1 ",[4]="5:Alert"})");
+    EXPECT_EQ(test::dumpLua(L, "alert_calls[#alert_calls]"), R"("content 1 ")");
+    box->onOk();
+    box->onClose();
+    EXPECT_EQ(calls(), R"({[1]="5:Alert",[2]="6:Alert",[3]="6:Alert"})");
 }
 
 TEST_F(GlUIOperatorUtils, OperationsByNameSendOnlyTheAcceptedOnes)
