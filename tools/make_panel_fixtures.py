@@ -27,6 +27,17 @@ Alert (write_alert_panels), the folder alert/ that a test puts on the search pat
 The demo bundle gets the same layout with scripts/message_box.lua that shows the text in "message"
 and answers with onOk and onCancell from the two buttons, printing a "demo:" line for each.
 
+Broadcast bar (write_broadcast_panels), the folder broadcast/ that a test puts on the search path:
+  gameUI/ui/broadcast.json         a Panel root "bar" (960 x 40 at 0, 590, dark blue) holding a
+                                   Label "broadcast_content" (font size 20, anchor 0, 0.5, at 640, 20)
+  gameUI/ui/broadcast_wide.json    the same with the text of class "WideText", which a test registers
+  gameUI/ui/broadcast_nolabel.json the bar without "broadcast_content"
+  scripts/broadcast_panel.lua      notes in broadcast_calls "init", "open", "close" and, for each
+                                   broadcast, "show <label type> <tag> <data> <#data> <length> <code>"
+                                   (zero bytes written as \\0); the text becomes the tag
+The demo bundle gets broadcast.json with scripts/broadcast_panel.lua that shows the data as the text
+and prints a "demo:" line.
+
 Loading screen (write_loading_armatures), each a folder that a test puts on the search path, holding
 effects/loading/loading.ExportJson:
   loading/        the armature "loading": one bone "dot" showing loading_dot.png (red 24x24, pivot at
@@ -191,6 +202,50 @@ def write_alert_panels(root, script):
     write_bytes(os.path.join(root, "scripts", "message_box.lua"), script.encode("utf-8"))
 
 
+# ---- broadcast bar ----------------------------------------------------------------------------
+
+def broadcast_layout(text_class="Label", with_text=True):
+    text = widget(text_class, {"name": "broadcast_content", "x": 640, "y": 20, "anchorPointX": 0,
+                               "anchorPointY": 0.5, "text": "", "fontSize": 20})
+    bar = widget("Panel", {"name": "bar", "x": 0, "y": 590, "width": 960, "height": 40, "colorType": 1,
+                           "bgColorR": 0, "bgColorG": 0, "bgColorB": 96, "bgColorOpacity": 255},
+                 [text] if with_text else [])
+    return layout(bar, design=(960, 640))
+
+
+BROADCAST_RECORDING_SCRIPT = """\
+-- A broadcast bar script that notes what happens (written by tools/make_panel_fixtures.py).
+broadcast_calls = broadcast_calls or {}
+local function note(what) broadcast_calls[#broadcast_calls + 1] = what end
+
+function broadcast_panel(panel) note("init") end
+function broadcast_panel_open(panel) note("open") end
+function broadcast_panel_close(panel) note("close") end
+function broadcast_panel_show_broad(label, tag, data, length, code)
+    note(table.concat({"show", tolua.type(label), tag, (data:gsub("%z", "\\\\0")), #data, length, code}, " "))
+    label:setString(tag)
+end
+"""
+
+BROADCAST_DEMO_SCRIPT = """\
+-- The demo's broadcast bar: each broadcast's bytes are its text (written by
+-- tools/make_panel_fixtures.py).
+function broadcast_panel_show_broad(label, tag, data, length, code)
+    label:setString(data)
+    print("demo: broadcast shows " .. data)
+end
+"""
+
+
+def write_broadcast_panels(root, script, cases=True):
+    ui = os.path.join(root, "gameUI", "ui")
+    write_json(os.path.join(ui, "broadcast.json"), broadcast_layout())
+    if cases:
+        write_json(os.path.join(ui, "broadcast_wide.json"), broadcast_layout("WideText"))
+        write_json(os.path.join(ui, "broadcast_nolabel.json"), broadcast_layout(with_text=False))
+    write_bytes(os.path.join(root, "scripts", "broadcast_panel.lua"), script.encode("utf-8"))
+
+
 # ---- loading screen ---------------------------------------------------------------------------
 
 LOADING_DIR = os.path.join("effects", "loading")
@@ -243,6 +298,7 @@ def main():
     write_base_panels(os.path.join(OUT, "base"))
     write_loading_armatures()
     write_alert_panels(os.path.join(OUT, "alert"), ALERT_RECORDING_SCRIPT)
+    write_broadcast_panels(os.path.join(OUT, "broadcast"), BROADCAST_RECORDING_SCRIPT)
 
 
 if __name__ == "__main__":

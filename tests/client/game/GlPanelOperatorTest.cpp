@@ -41,11 +41,13 @@ protected:
         HeadlessDirectorFixture::SetUp();
         savedSearchPaths = FileUtils::getInstance()->getSearchPaths();
         FileUtils::getInstance()->addSearchPath(std::string(KITE_TEST_FIXTURES) + "/panels/base/", true);
-        // The message box and the bar read the probe layout: what they draw is not looked at here.
+        // The message box reads the probe layout and the bar its own (it needs its text), both
+        // without scripts: what they draw is not looked at here.
+        FileUtils::getInstance()->addSearchPath(std::string(KITE_TEST_FIXTURES) + "/panels/broadcast/");
         savedAlertLayout = Alert::classAlert.m_jsonFileName;
-        savedBroadcastLayout = Broadcast::classBroadcast.m_jsonFileName;
+        savedBroadcastScript = Broadcast::classBroadcast.m_scriptFileName;
         Alert::classAlert.m_jsonFileName = "ui/probe.json";
-        Broadcast::classBroadcast.m_jsonFileName = "ui/probe.json";
+        Broadcast::classBroadcast.m_scriptFileName = "";
         engine = test::startLuaEngine();
         ASSERT_NE(engine, nullptr);
         L = engine->getLuaStack()->luaState();
@@ -75,7 +77,7 @@ protected:
         HeadlessDirectorFixture::TearDown();
         delete AppFacade::getInstance(AppFacade::APP_FACADE_KEY);
         Alert::classAlert.m_jsonFileName = savedAlertLayout;
-        Broadcast::classBroadcast.m_jsonFileName = savedBroadcastLayout;
+        Broadcast::classBroadcast.m_scriptFileName = savedBroadcastScript;
         FileUtils::getInstance()->setSearchPaths(savedSearchPaths);
         FileUtils::getInstance()->purgeCachedEntries();
     }
@@ -99,7 +101,7 @@ protected:
 
     std::vector<std::string> savedSearchPaths;
     const char* savedAlertLayout = nullptr;
-    const char* savedBroadcastLayout = nullptr;
+    const char* savedBroadcastScript = nullptr;
     LuaEngine* engine = nullptr;
     lua_State* L = nullptr;
     AppFacade* facade = nullptr;
@@ -251,9 +253,9 @@ TEST_F(GlPanelOperator, TheBroadcastBarOpensShowsHidesAndCloses)
     auto* bar = static_cast<Broadcast*>(const_cast<void*>(facade->retrieveMediator("Broadcast").getViewComponent()));
     EXPECT_EQ(bar->getParent(), scene->getTipLayer());
     EXPECT_EQ(bar->getBroadcastProxy(), &proxy);
-    const BroadcastProxy::BroUtils* queued = bar->getBroadcastProxy()->popBroadcast();
-    ASSERT_NE(queued, nullptr);
-    EXPECT_EQ(queued->data, std::string(bytes, 3));
+    // Opening took the queued broadcast to the bar.
+    EXPECT_TRUE(proxy.isBroadcastEmpty());
+    EXPECT_TRUE(bar->isShowing());
 
     facade->sendNotification(CAppConsts::SHOW_BROADCAST, nullptr, "");
     facade->sendNotification(CAppConsts::HIDE_BROADCAST, nullptr, "");
