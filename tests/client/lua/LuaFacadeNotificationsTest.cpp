@@ -245,14 +245,17 @@ TEST_F(LuaFacadeNotifications, CreatePanelMakesThePanelOfTheRecordsClass)
     {
         RuntimePanel* record;
         const std::type_info& type;
+        const char* layout;
     };
+    // The bar needs its text widget; the others take any layout.
     const Row rows[] = {
-        {&BasePanel::classBasePanel, typeid(BasePanel)},
-        {&Alert::classAlert, typeid(Alert)},
-        {&Broadcast::classBroadcast, typeid(Broadcast)},
+        {&BasePanel::classBasePanel, typeid(BasePanel), "ui/probe.json"},
+        {&Alert::classAlert, typeid(Alert), "ui/probe.json"},
+        {&Broadcast::classBroadcast, typeid(Broadcast), "gameUI/ui/broadcast.json"},
     };
     const std::vector<std::string> searchPaths = kite::FileUtils::getInstance()->getSearchPaths();
     kite::FileUtils::getInstance()->addSearchPath(std::string(KITE_TEST_FIXTURES) + "/panels/base/", true);
+    kite::FileUtils::getInstance()->addSearchPath(std::string(KITE_TEST_FIXTURES) + "/panels/broadcast/", true);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.record->m_lpszClassName);
         const std::string load = std::string("panel = RuntimePanel:load('") + row.record->m_lpszClassName + "')";
@@ -262,7 +265,7 @@ TEST_F(LuaFacadeNotifications, CreatePanelMakesThePanelOfTheRecordsClass)
         run(load + ":createPanel()");
         EXPECT_EQ(dump("panel"), "nil");
 
-        row.record->m_jsonFileName = "ui/probe.json";
+        row.record->m_jsonFileName = row.layout;
         run(load + ":createPanel()");
         row.record->m_jsonFileName = layout;
         EXPECT_EQ(dump("tolua.type(panel)"), R"("BasePanel")");
