@@ -24,8 +24,6 @@ Alert (write_alert_panels), the folder alert/ that a test puts on the search pat
                             and two Buttons, "ok" and "cancel" (ui/button.png, blue 80 x 28)
   scripts/message_box.lua   notes in the global table alert_calls "init <type>", "open", "close" and
                             "content <type> <text>" (zero bytes written as \\0)
-The demo bundle gets the same layout with scripts/message_box.lua that shows the text in "message"
-and answers with onOk and onCancell from the two buttons, printing a "demo:" line for each.
 
 Broadcast bar (write_broadcast_panels), the folder broadcast/ that a test puts on the search path:
   gameUI/ui/broadcast.json         a Panel root "bar" (960 x 40 at 0, 590, dark blue) holding a
@@ -35,8 +33,15 @@ Broadcast bar (write_broadcast_panels), the folder broadcast/ that a test puts o
   scripts/broadcast_panel.lua      notes in broadcast_calls "init", "open", "close" and, for each
                                    broadcast, "show <label type> <tag> <data> <#data> <length> <code>"
                                    (zero bytes written as \\0); the text becomes the tag
-The demo bundle gets broadcast.json with scripts/broadcast_panel.lua that shows the data as the text
-and prints a "demo:" line.
+
+Demo bundle (write_demo_panels), demo/bundle/, laid out for any window (percent positions):
+  ui/messagebox.json, ui/button.png    a grey 240 x 120 box in the centre with a Label "message"
+                                       and the Buttons "ok" and "cancel" (blue 80 x 28)
+  scripts/message_box.lua              fills "message", answers from the two buttons (hiding the
+                                       layout) and prints a "demo:" line for each
+  gameUI/ui/broadcast.json             a dark blue bar, 40 high, across the top with the Label
+                                       "broadcast_content"
+  scripts/broadcast_panel.lua          shows each broadcast's bytes as the text, with a "demo:" line
 
 Loading screen (write_loading_armatures), each a folder that a test puts on the search path, holding
 effects/loading/loading.ExportJson:
@@ -166,34 +171,6 @@ function message_box_content(kind, text)
 end
 """
 
-ALERT_DEMO_SCRIPT = """\
--- The demo's message box: the text goes to "message", the buttons answer (written by
--- tools/make_panel_fixtures.py).
-local box
-
-local function button(panel, name, answer)
-    local widget = ktui.Helper:seekWidgetByName(panel:getRootLayout(), name)
-    if not widget then return end
-    widget:addTouchEventListener(function(sender, event)
-        if event == TOUCH_EVENT_ENDED then
-            print("demo: message box " .. name)
-            answer(tolua.cast(box, "Alert"))
-        end
-    end)
-end
-
-function message_box(panel)
-    box = panel
-    button(panel, "ok", function(alert) alert:onOk() end)
-    button(panel, "cancel", function(alert) alert:onCancell() end)
-end
-
-function message_box_content(kind, text)
-    local message = box and ktui.Helper:seekWidgetByName(box:getRootLayout(), "message")
-    if message then tolua.cast(message, "ktui.Text"):setString(text) end
-    print("demo: message box shows " .. text)
-end
-"""
 
 
 def write_alert_panels(root, script):
@@ -227,14 +204,6 @@ function broadcast_panel_show_broad(label, tag, data, length, code)
 end
 """
 
-BROADCAST_DEMO_SCRIPT = """\
--- The demo's broadcast bar: each broadcast's bytes are its text (written by
--- tools/make_panel_fixtures.py).
-function broadcast_panel_show_broad(label, tag, data, length, code)
-    label:setString(data)
-    print("demo: broadcast shows " .. data)
-end
-"""
 
 
 def write_broadcast_panels(root, script, cases=True):
@@ -293,12 +262,102 @@ def write_loading_armatures():
     write_bytes(os.path.join(OUT, "loading_blank", LOADING_DIR, "loading.ExportJson"), b"")
     write_loading_armature(DEMO)
 
+# ---- demo bundle -------------------------------------------------------------------------------
+
+def demo_messagebox_layout():
+    """The message box centred on any window: a grey 240 x 120 box, its text above two buttons.
+    Children are placed from the box's anchor, its centre, as layouts of this version are read."""
+    image = {"path": "button.png", "plistFile": "", "resourceType": 0}
+
+    def button(name, x, text):
+        return widget("Button", {"name": name, "ignoreSize": True, "x": x, "y": -30, "normalData": image,
+                                 "text": text, "fontSize": 14, "touchAble": True})
+
+    message = widget("Label", {"name": "message", "x": 0, "y": 24, "text": "", "fontSize": 14})
+    box = widget("Panel", {"name": "box", "positionType": 1, "positionPercentX": 0.5, "positionPercentY": 0.5,
+                           "anchorPointX": 0.5, "anchorPointY": 0.5, "width": 240, "height": 120,
+                           "colorType": 1, "bgColorR": 96, "bgColorG": 96, "bgColorB": 96,
+                           "bgColorOpacity": 255, "touchAble": True},
+                 [message, button("ok", -60, "OK"), button("cancel", 60, "Cancel")])
+    return layout(box, design=(480, 320))
+
+
+def demo_broadcast_layout():
+    """The bar across the top of any window up to 960 wide: 40 high, dark blue, the text on its
+    middle line (placed from the bar's anchor, its top left corner)."""
+    text = widget("Label", {"name": "broadcast_content", "x": 640, "y": -20, "anchorPointX": 0,
+                            "anchorPointY": 0.5, "text": "", "fontSize": 20})
+    bar = widget("Panel", {"name": "bar", "positionType": 1, "positionPercentX": 0, "positionPercentY": 1,
+                           "anchorPointX": 0, "anchorPointY": 1, "width": 960, "height": 40, "colorType": 1,
+                           "bgColorR": 0, "bgColorG": 0, "bgColorB": 96, "bgColorOpacity": 255}, [text])
+    return layout(bar, design=(480, 320))
+
+
+DEMO_MESSAGE_BOX_SCRIPT = """\
+-- The demo's message box: the text goes to "message", the two buttons answer (written by
+-- tools/make_panel_fixtures.py). An answer only hides the panel's own layer and disables the
+-- layout, which stands beside it: the script hides the layout and shows it again with the next
+-- text.
+local box
+
+local function seek(name)
+    local root = box and tolua.cast(box:getRootLayout(), "ktui.Widget")
+    return root and ktui.Helper:seekWidgetByName(root, name)
+end
+
+local function answerOn(name, answer)
+    local button = seek(name)
+    if not button then return end
+    button:addTouchEventListener(function(sender, event)
+        if event == TOUCH_EVENT_ENDED then
+            io.stdout:write("demo: message box " .. name .. "\\n")
+            io.stdout:flush()
+            box:hide()
+            answer(tolua.cast(box, "Alert"))
+        end
+    end)
+end
+
+function message_box(panel)
+    box = panel
+    answerOn("ok", function(alert) alert:onOk() end)
+    answerOn("cancel", function(alert) alert:onCancell() end)
+end
+
+function message_box_content(kind, text)
+    local message = seek("message")
+    if message then tolua.cast(message, "ktui.Text"):setString(text) end
+    if box then box:show() end
+    io.stdout:write("demo: message box shows " .. text .. "\\n")
+    io.stdout:flush()
+end
+"""
+
+DEMO_BROADCAST_SCRIPT = """\
+-- The demo's broadcast bar: each broadcast's bytes are its text (written by
+-- tools/make_panel_fixtures.py).
+function broadcast_panel_show_broad(label, tag, data, length, code)
+    label:setString(data)
+    io.stdout:write("demo: broadcast shows " .. data .. "\\n")
+    io.stdout:flush()
+end
+"""
+
+
+def write_demo_panels(root):
+    write_json(os.path.join(root, "ui", "messagebox.json"), demo_messagebox_layout())
+    write_bytes(os.path.join(root, "ui", "button.png"), solid_png(80, 28, BLUE))
+    write_bytes(os.path.join(root, "scripts", "message_box.lua"), DEMO_MESSAGE_BOX_SCRIPT.encode("utf-8"))
+    write_json(os.path.join(root, "gameUI", "ui", "broadcast.json"), demo_broadcast_layout())
+    write_bytes(os.path.join(root, "scripts", "broadcast_panel.lua"), DEMO_BROADCAST_SCRIPT.encode("utf-8"))
+
 
 def main():
     write_base_panels(os.path.join(OUT, "base"))
     write_loading_armatures()
     write_alert_panels(os.path.join(OUT, "alert"), ALERT_RECORDING_SCRIPT)
     write_broadcast_panels(os.path.join(OUT, "broadcast"), BROADCAST_RECORDING_SCRIPT)
+    write_demo_panels(DEMO)
 
 
 if __name__ == "__main__":
