@@ -299,6 +299,8 @@ def main():
     write_loading_armatures()
     write_alert_panels(os.path.join(OUT, "alert"), ALERT_RECORDING_SCRIPT)
     write_broadcast_panels(os.path.join(OUT, "broadcast"), BROADCAST_RECORDING_SCRIPT)
+    write_alert_panels(DEMO, ALERT_DEMO_SCRIPT)
+    write_broadcast_panels(DEMO, BROADCAST_DEMO_SCRIPT, cases=False)
 
 
 if __name__ == "__main__":

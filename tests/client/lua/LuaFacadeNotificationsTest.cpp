@@ -241,15 +241,17 @@ TEST_F(LuaFacadeNotifications, GetInstanceWithAKeyGivesTheFacadeOfThatKey)
 
 TEST_F(LuaFacadeNotifications, CreatePanelMakesThePanelOfTheRecordsClass)
 {
+    // The layout each reads in the second creation: the bar needs one with its text.
     struct Row
     {
         RuntimePanel* record;
         const std::type_info& type;
+        const char* layout;
     };
     const Row rows[] = {
-        {&BasePanel::classBasePanel, typeid(BasePanel)},
-        {&Alert::classAlert, typeid(Alert)},
-        {&Broadcast::classBroadcast, typeid(Broadcast)},
+        {&BasePanel::classBasePanel, typeid(BasePanel), "ui/probe.json"},
+        {&Alert::classAlert, typeid(Alert), "ui/probe.json"},
+        {&Broadcast::classBroadcast, typeid(Broadcast), "../broadcast/gameUI/ui/broadcast.json"},
     };
     const std::vector<std::string> searchPaths = kite::FileUtils::getInstance()->getSearchPaths();
     kite::FileUtils::getInstance()->addSearchPath(std::string(KITE_TEST_FIXTURES) + "/panels/base/", true);
@@ -261,7 +263,7 @@ TEST_F(LuaFacadeNotifications, CreatePanelMakesThePanelOfTheRecordsClass)
         EXPECT_EQ(dump("panel"), "nil");
 
         const char* layout = row.record->m_jsonFileName;
-        row.record->m_jsonFileName = "ui/probe.json";
+        row.record->m_jsonFileName = row.layout;
         run(load + ":createPanel()");
         row.record->m_jsonFileName = layout;
         EXPECT_EQ(dump("tolua.type(panel)"), R"("BasePanel")");

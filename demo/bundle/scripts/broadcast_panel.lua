@@ -1,0 +1,6 @@
+-- The demo's broadcast bar: each broadcast's bytes are its text (written by
+-- tools/make_panel_fixtures.py).
+function broadcast_panel_show_broad(label, tag, data, length, code)
+    label:setString(data)
+    print("demo: broadcast shows " .. data)
+end
