@@ -241,28 +241,30 @@ TEST_F(LuaFacadeNotifications, GetInstanceWithAKeyGivesTheFacadeOfThatKey)
 
 TEST_F(LuaFacadeNotifications, CreatePanelMakesThePanelOfTheRecordsClass)
 {
-    // The layout each reads in the second creation: the bar needs one with its text.
     struct Row
     {
         RuntimePanel* record;
         const std::type_info& type;
         const char* layout;
     };
+    // The bar needs its text widget; the others take any layout.
     const Row rows[] = {
         {&BasePanel::classBasePanel, typeid(BasePanel), "ui/probe.json"},
         {&Alert::classAlert, typeid(Alert), "ui/probe.json"},
-        {&Broadcast::classBroadcast, typeid(Broadcast), "../broadcast/gameUI/ui/broadcast.json"},
+        {&Broadcast::classBroadcast, typeid(Broadcast), "gameUI/ui/broadcast.json"},
     };
     const std::vector<std::string> searchPaths = kite::FileUtils::getInstance()->getSearchPaths();
     kite::FileUtils::getInstance()->addSearchPath(std::string(KITE_TEST_FIXTURES) + "/panels/base/", true);
+    kite::FileUtils::getInstance()->addSearchPath(std::string(KITE_TEST_FIXTURES) + "/panels/broadcast/", true);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.record->m_lpszClassName);
         const std::string load = std::string("panel = RuntimePanel:load('") + row.record->m_lpszClassName + "')";
-        // The record's own layout: the base's is empty and the others' are not among the fixtures.
+        const char* layout = row.record->m_jsonFileName;
+        // Without a layout name no panel is made.
+        row.record->m_jsonFileName = "";
         run(load + ":createPanel()");
         EXPECT_EQ(dump("panel"), "nil");
 
-        const char* layout = row.record->m_jsonFileName;
         row.record->m_jsonFileName = row.layout;
         run(load + ":createPanel()");
         row.record->m_jsonFileName = layout;
