@@ -151,7 +151,7 @@ TEST_F(GlTranslateScene, TheChangeComesThreeSecondsAfterEntering)
     EXPECT_EQ(changes[0].mediatorClass, "MainMediator");
     EXPECT_EQ(changes[0].sceneClass, "GameScene");
 
-    // The command replaced the loading screen (its mediator and record are gone: LSan).
+    // The command replaced the loading screen; its mediator went, and the record with it.
     BaseSceneMediator* current = facade->getCurrentSceneMediator();
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->getMediatorName(), "main_mediator");
@@ -205,8 +205,8 @@ TEST_F(GlTranslateScene, AChangeThroughLoadingPassesTheLoadingScreen)
     EXPECT_EQ(facade->getCurrentSceneMediator()->getMediatorName(), "main_mediator");
 }
 
-// A change through loading that no loading screen takes leaves no record behind (LSan) and
-// frees none twice (ASan).
+// A change through loading that no loading screen takes: the facade frees the record itself, and
+// nothing frees it a second time (under ASan that would be a report).
 TEST_F(GlTranslateScene, ARecordNoLoadingScreenTookIsFreed)
 {
     auto* squatter = new Mvc::test::TestMediator("transelate_scene_mediator", {});
