@@ -171,8 +171,12 @@ ALERT_DEMO_SCRIPT = """\
 -- tools/make_panel_fixtures.py).
 local box
 
+local function child(panel, name)
+    return ktui.Helper:seekWidgetByName(tolua.cast(panel:getRootLayout(), "ktui.Widget"), name)
+end
+
 local function button(panel, name, answer)
-    local widget = ktui.Helper:seekWidgetByName(panel:getRootLayout(), name)
+    local widget = child(panel, name)
     if not widget then return end
     widget:addTouchEventListener(function(sender, event)
         if event == TOUCH_EVENT_ENDED then
@@ -189,7 +193,7 @@ function message_box(panel)
 end
 
 function message_box_content(kind, text)
-    local message = box and ktui.Helper:seekWidgetByName(box:getRootLayout(), "message")
+    local message = box and child(box, "message")
     if message then tolua.cast(message, "ktui.Text"):setString(text) end
     print("demo: message box shows " .. text)
 end
