@@ -14,6 +14,7 @@
 #include "platform/FileUtils.h"
 #include "runtime/Director.h"
 #include "runtime/Engine.h"
+#include "editor/scene/SceneFixtures.h"
 
 using studio::ComAudio;
 using studio::SerializeRecord;
@@ -170,4 +171,44 @@ TEST_F(ComAudioTest, OwnFileAndLoopDriveTheArgumentlessPlays)
     EXPECT_FLOAT_EQ(audio->getEffectsVolume(), 0.5f);
     audio->stopBackgroundMusic();
     EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+}
+
+TEST_F(ComAudioTest, SceneEntriesInBothForms)
+{
+    kite::test::SceneSearchPath scenePath;
+    const struct
+    {
+        const char* entry;
+        bool jsonAccepted;
+        bool binaryAccepted;
+        const char* file;
+        bool playing;
+        bool loop;
+        const char* name;
+    } cases[] = {
+        {"music_loop", true, true, "music.wav", true, true, "KTBackgroundAudio"},
+        // The binary exporter writes audio entries without a file; JSON ones without a file are broken.
+        {"music_empty", false, true, nullptr, false, false, "KTBackgroundAudio"},
+        {"effect", true, true, "hit.wav", false, false, "hit"},
+        {"audio_other", false, true, nullptr, false, false, "KTFoo"},
+        {"no_file", false, false, nullptr, false, false, nullptr},
+        {"no_class", false, false, nullptr, false, false, nullptr},
+    };
+    for (bool binary : {false, true}) {
+        kite::test::SceneEntries entries(binary);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.entry) + " " + kite::test::formName(binary));
+            ComAudio* audio = ComAudio::create();
+            SerializeRecord record = entries.record(c.entry);
+            const bool accepted = binary ? c.binaryAccepted : c.jsonAccepted;
+            EXPECT_EQ(audio->serialize(&record), accepted);
+            if (!accepted)
+                continue;
+            EXPECT_EQ(audio->getName(), c.name);
+            EXPECT_EQ(audio->getFile(), c.file ? full(c.file) : std::string());
+            EXPECT_EQ(engine()->isBackgroundMusicPlaying(), c.playing);
+            EXPECT_EQ(audio->isLoop(), c.loop);
+            engine()->stopBackgroundMusic(true);
+        }
+    }
 }
