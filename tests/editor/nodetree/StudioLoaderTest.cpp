@@ -160,9 +160,15 @@ TEST_F(GlStudioLoaderTest, ExtensionChoosesTheFormExactly)
         bool loads;
     };
     const Case cases[] = {
-        {"widgets.csb", false, true},  {"widgets.csb", true, true},   {"widgets.CSB", false, false},
-        {"widgets", false, false},     {"csb", false, true},          {"widgets.xml", false, false},
-        {"widgets.json", true, false}, {"missing.csb", false, false},
+        {"widgets.csb", false, true},
+        {"widgets.csb", true, true},
+        {"widgets.CSB", false, false},
+        {"widgets", false, false},
+        {"csb", false, true},
+        {"widgets.xml", false, false},
+        {"json/common.json", true, false},
+        {"json/common.json", false, true},
+        {"missing.csb", false, false},
     };
     for (const Case& c : cases) {
         Node* root =
