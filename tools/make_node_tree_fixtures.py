@@ -26,6 +26,17 @@ write_csb) are meant for reuse: `import make_node_tree_fixtures as trees` from a
                 a child node without its required options
   deepnodes.csb nodes nested deeper than the buffer check allows
 
+Project nodes (nested files):
+  project.csb   root "Node" named "root" > [ProjectNode "present" of widgets.csb without a speed,
+                ProjectNode "fast" of widgets.csb at speed 0.5, ProjectNode "absent" of missing.csb
+                at (30, 40) scaled 2, SingleNode "single" > [Node "inner"]]
+  loop_self.csb "Node" > [ProjectNode of loop_self.csb]
+  loop_a.csb, loop_b.csb
+                each "Node" > [ProjectNode of the other]
+  chain_0.csb ... chain_19.csb
+                "Node" named "chain <n>" > [ProjectNode of the next one]; the last has none
+                (each of these files has a timeline of 10 frames moving action tag 1)
+
 JSON node trees, in json/ (paths inside are relative to tests/fixtures/):
   common.json   a visible "Node" holding nodes told apart by their tags: 1 without "visible";
                 2 with only "anchorPointX" 0.5; 3 with "anchorPointY" 0; 4 a Sprite of colour
@@ -254,6 +265,35 @@ def hostile_trees():
     return {"badoptions.csb": bad, "notrequired.csb": missing, "deepnodes.csb": tree(deep)}
 
 
+def project_node(name, file_name, speed=None, **common):
+    fields = {"nodeOptions": widget(name, **common), "fileName": file_name}
+    if speed is not None:
+        fields["innerActionSpeed"] = speed
+    return node("ProjectNode", T("ProjectNodeOptions", **fields))
+
+
+def project_trees():
+    plain = node("Node", widget("root"), [
+        project_node("present", "widgets.csb"),
+        project_node("fast", "widgets.csb", 0.5),
+        project_node("absent", "missing.csb", position=S("Position", 30, 40), scale=S("Scale", 2, 2)),
+        node("SingleNode", T("SingleNodeOptions", nodeOptions=widget("single")), [node("Node", widget("inner"))]),
+    ])
+    action, animations = moving_timeline(1)
+
+    def timed(root):
+        return tree(root, action=action, animations=animations)
+
+    trees = {"project.csb": timed(plain),
+             "loop_self.csb": timed(node("Node", widget("self"), [project_node("again", "loop_self.csb")])),
+             "loop_a.csb": timed(node("Node", widget("a"), [project_node("to b", "loop_b.csb")])),
+             "loop_b.csb": timed(node("Node", widget("b"), [project_node("to a", "loop_a.csb")]))}
+    for n in range(20):
+        children = [project_node("next", "chain_%d.csb" % (n + 1))] if n < 19 else []
+        trees["chain_%d.csb" % n] = timed(node("Node", widget("chain %d" % n), children))
+    return trees
+
+
 def json_node(classname, options=None, children=()):
     return {"classname": classname, "options": dict(options or {}), "children": list(children)}
 
@@ -347,6 +387,8 @@ def main():
         shutil.copyfile(os.path.join(OUT, "widgets.csb"), os.path.join(OUT, "csb"))
         write_csb("handler.csb", handler_tree())
         for name, root in hostile_trees().items():
+            write_csb(name, root)
+        for name, root in project_trees().items():
             write_csb(name, root)
 
 
