@@ -26,13 +26,15 @@ Resources the scenes name, each made by the writer of the fixture script that ow
   map.tmx, tiles.png    a 2x2 map of 16-pixel tiles (make_tilemap_fixtures)
   hero.ExportJson, hero.csb, parts.plist, parts.png   the armature "hero" of make_armature_fixtures,
                         listed first (movements "walk" and "wave")
+  broken.ExportJson     JSON cut short
   panel.ExportJson      a UI layout of one 40x30 panel (make_layout_fixtures.layout and widget)
   attributes.json       {"hp": 42, "speed": 2.5, "alive": true, "title": "hero", "nothing": null}
   music.wav, hit.wav    short mono tones (make_audio_fixtures.wav)
 
 Component entries for the component tests, one per case, keyed by case name:
   entries.json          {"<case>": <entry>, ...}
-  entries.csb           the same, each entry laid out as in a scene
+  entries.csb           the same, each entry laid out as in a scene; the damaged entries (cut short,
+                        members of the wrong kind) are the same tree in both forms
 
 Run from anywhere: python3 tools/make_scene_fixtures.py
 """
@@ -234,7 +236,7 @@ def tile_map():
     width, height, rows = tilemap_fixtures.tileset_image(0, 0)
     write_bytes("tiles.png", png(width, height, rows))
     body = tilemap_fixtures.inline_tileset(1, "tiles", "tiles.png", width, height)
-    body += tilemap_fixtures.layer("ground", 2, 2, tilemap_fixtures.data_element([1, 2, 3, 4], 2, "csv"))
+    body += tilemap_fixtures.layer("ground", 2, 2, tilemap_fixtures.data_element([1, 2, 3, 4], 2, "zlib"))
     tile = tilemap_fixtures.TILE
     write_bytes("map.tmx", tilemap_fixtures.tmx("orthogonal", 2, 2, tile, tile, body).encode("utf-8"))
 
@@ -287,6 +289,7 @@ def write_resources():
     tile_map()
     armature()
     ui_layout()
+    write_bytes("broken.ExportJson", b'{"armature_data": [{"name": "hero"')
     write_json("attributes.json", {"hp": 42, "speed": 2.5, "alive": True, "title": "hero", "nothing": None})
     write_bytes("music.wav", tone_wav(0.5, 440))
     write_bytes("hit.wav", tone_wav(0.1, 880))
@@ -308,6 +311,7 @@ def component_entries():
         "armature_json": component("KTArmature", path="hero.ExportJson", resource_type=0, action="walk"),
         "armature_csb": component("KTArmature", path="hero.csb", resource_type=0, action="walk"),
         "armature_still": component("KTArmature", path="hero.ExportJson", resource_type=0),
+        "armature_broken": component("KTArmature", path="broken.ExportJson", resource_type=0),
         "armature_xml": component("KTArmature", path="parts.plist", resource_type=0),
         "layout": component("GUIComponent", path="panel.ExportJson", resource_type=0),
         "layout_png": component("GUIComponent", path="sprite.png", resource_type=0),
@@ -323,14 +327,31 @@ def component_entries():
     }
 
 
+def damaged_entries():
+    """Entries whose members are cut short or of the wrong kind, the same tree in both forms."""
+    return {
+        "cut_after_class": {"type": "component", "classname": "KTSprite"},
+        "cut_in_file": {"type": "component", "classname": "KTComAudio", "name": None,
+                        "pad3": None, "fileData": {"path": "hit.wav"}},
+        "file_is_text": {"type": "component", "classname": "KTSprite", "name": None, "pad3": None,
+                         "fileData": "sprite.png"},
+        "class_is_object": {"type": "component", "classname": {"a": 1}},
+        "entry_is_text": "KTSprite",
+        "entry_is_empty": {},
+    }
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_resources()
     entries = component_entries()
     # A class given as None is an entry without one, in both forms.
     json_entries = {name: {k: v for k, v in e.items() if v is not None} for name, e in entries.items()}
+    json_entries.update(damaged_entries())
     write_json("entries.json", json_entries)
-    write_container("entries.csb", {name: container_component(e) for name, e in entries.items()})
+    container_entries = {name: container_component(e) for name, e in entries.items()}
+    container_entries.update(damaged_entries())
+    write_container("entries.csb", container_entries)
     # The scenes: the scene reader's tests add theirs here.
     write_scene("objects", scene_object(
         name="root", objecttag=1, canvas=(960, 640),
