@@ -323,6 +323,25 @@ def component_entries():
     }
 
 
+def trigger_scenes():
+    """Scenes whose triggers the trigger tests read, in both forms:
+    triggers      one trigger: events 3, 4 and 5, a condition whose data items hold the number 3,
+                  the number 0.5, the text "text" and the number 0.1, an action without data
+    triggers_native   for native triggers: id 6 listening for event 7 (and -1, ignored), then a
+                  second definition of id 6 listening for event 8
+    """
+    items = [{"key": "count", "value": 3}, {"key": "ratio", "value": 0.5}, {"key": "label", "value": "text"},
+             {"key": "tenth", "value": 0.1}]
+    trigger = {"id": 1, "conditions": [{"classname": "ProbeCondition", "dataitems": items}],
+               "actions": [{"classname": "ProbeAction", "dataitems": []}],
+               "events": [{"id": 3}, {"id": 4}, {"id": 5}]}
+    write_scene("triggers", scene_object(triggers=[trigger]))
+    write_scene("triggers_native", scene_object(triggers=[
+        {"id": 6, "events": [{"id": 7}, {"id": -1}], "actions": [{"classname": "ProbeAction", "dataitems": []}]},
+        {"id": 6, "events": [{"id": 8}], "actions": [{"classname": "ProbeAction", "dataitems": []}]},
+    ]))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_resources()
@@ -341,6 +360,7 @@ def main():
                 component("KTComAttribute", path="attributes.json", resource_type=0)]),
             scene_object(name="plain", objecttag=3),
         ]))
+    trigger_scenes()
 
 
 if __name__ == "__main__":
