@@ -26,6 +26,7 @@ Resources the scenes name, each made by the writer of the fixture script that ow
   map.tmx, tiles.png    a 2x2 map of 16-pixel tiles (make_tilemap_fixtures)
   hero.ExportJson, hero.csb, parts.plist, parts.png   the armature "hero" of make_armature_fixtures,
                         listed first (movements "walk" and "wave")
+  broken.ExportJson     JSON cut short
   panel.ExportJson      a UI layout of one 40x30 panel (make_layout_fixtures.layout and widget)
   attributes.json       {"hp": 42, "speed": 2.5, "alive": true, "title": "hero", "nothing": null}
   music.wav, hit.wav    short mono tones (make_audio_fixtures.wav)
@@ -234,7 +235,7 @@ def tile_map():
     width, height, rows = tilemap_fixtures.tileset_image(0, 0)
     write_bytes("tiles.png", png(width, height, rows))
     body = tilemap_fixtures.inline_tileset(1, "tiles", "tiles.png", width, height)
-    body += tilemap_fixtures.layer("ground", 2, 2, tilemap_fixtures.data_element([1, 2, 3, 4], 2, "csv"))
+    body += tilemap_fixtures.layer("ground", 2, 2, tilemap_fixtures.data_element([1, 2, 3, 4], 2, "zlib"))
     tile = tilemap_fixtures.TILE
     write_bytes("map.tmx", tilemap_fixtures.tmx("orthogonal", 2, 2, tile, tile, body).encode("utf-8"))
 
@@ -287,6 +288,7 @@ def write_resources():
     tile_map()
     armature()
     ui_layout()
+    write_bytes("broken.ExportJson", b'{"armature_data": [{"name": "hero"')
     write_json("attributes.json", {"hp": 42, "speed": 2.5, "alive": True, "title": "hero", "nothing": None})
     write_bytes("music.wav", tone_wav(0.5, 440))
     write_bytes("hit.wav", tone_wav(0.1, 880))
@@ -308,6 +310,7 @@ def component_entries():
         "armature_json": component("KTArmature", path="hero.ExportJson", resource_type=0, action="walk"),
         "armature_csb": component("KTArmature", path="hero.csb", resource_type=0, action="walk"),
         "armature_still": component("KTArmature", path="hero.ExportJson", resource_type=0),
+        "armature_broken": component("KTArmature", path="broken.ExportJson", resource_type=0),
         "armature_xml": component("KTArmature", path="parts.plist", resource_type=0),
         "layout": component("GUIComponent", path="panel.ExportJson", resource_type=0),
         "layout_png": component("GUIComponent", path="sprite.png", resource_type=0),

@@ -518,6 +518,8 @@ TEST(LuaBindingsManifest, StudioClassesComeFromTheKtsList)
     expected.insert(timelineClasses.begin(), timelineClasses.end());
     expected.insert({"GUIReader", "ActionManagerEx", "ActionObject", "ActionFrame", "ActionMoveFrame",
                      "ActionScaleFrame", "ActionRotationFrame", "ActionFadeFrame", "ActionTintFrame"});
+    const std::set<std::string> componentClasses = {"ComRender", "ComAudio", "ComAttribute", "ComController"};
+    expected.insert(componentClasses.begin(), componentClasses.end());
     std::set<std::string> bound;
     const auto& classes = manifest["classes"];
     for (auto it = classes.MemberBegin(); it != classes.MemberEnd(); ++it) {
@@ -535,6 +537,8 @@ TEST(LuaBindingsManifest, StudioClassesComeFromTheKtsList)
     EXPECT_STREQ(classes["kts.Armature"]["base"].GetString(), "kt.Node");
     EXPECT_STREQ(classes["kts.BoneData"]["base"].GetString(), "kts.BaseData");
     EXPECT_STREQ(classes["kts.Skin"]["base"].GetString(), "kt.Sprite");
+    for (const std::string& name : componentClasses)
+        EXPECT_STREQ(classes[("kts." + name).c_str()]["base"].GetString(), "kt.Component") << name;
     // The timeline classes: the cache has no Lua base, every frame kind derives from kts.Frame.
     EXPECT_STREQ(classes["kts.ActionTimelineCache"]["base"].GetString(), "");
     EXPECT_STREQ(classes["kts.ActionTimeline"]["base"].GetString(), "kt.Action");
