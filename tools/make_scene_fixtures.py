@@ -345,6 +345,54 @@ def trigger_scenes():
     ]))
 
 
+def reader_scenes():
+    """Scenes of the scene reader's tests, in both forms unless said:
+    reader        root (tag 1) with a sprite of its own, which is never attached; "hero" (tag 2) with
+                  a sprite and attributes; "plain" with no node properties; "audio" with two unnamed
+                  KTComAudio entries, a KTScene and a Foo entry; "outer" (tag 5) holding "deep"
+                  (tag 7), then "second" (tag 7); "skipped", a game object of class Foo with a child
+    null_entries  JSON: a null entry between two components and between two game objects (the
+                  container holds it as an element without children)
+    positions_root_<n>.csb    a root cut to its first n children: a component, a child object
+                  "child" (tag 2) and a trigger listening for event 9
+    positions_object_<n>.csb  the same scene, its child cut to its first n children: the child has
+                  a component and the grandchild "grandchild" (tag 3)
+    """
+    sprite = component("KTSprite", path="sprite.png", resource_type=0)
+    hit = component("KTComAudio", path="hit.wav", resource_type=0)
+    write_scene("reader", scene_object(
+        name="root", objecttag=1, canvas=(960, 640), components=[sprite],
+        children=[
+            scene_object(name="hero", objecttag=2, x=100, y=50, scalex=2, rotation=30, zorder=4, components=[
+                sprite, component("KTComAttribute", path="attributes.json", resource_type=0)]),
+            scene_object(),
+            scene_object(name="audio", components=[hit, hit, component("KTScene"), component("Foo")]),
+            scene_object(name="outer", objecttag=5, children=[scene_object(name="deep", objecttag=7)]),
+            scene_object(name="second", objecttag=7),
+            scene_object("Foo", name="skipped", objecttag=8, children=[scene_object(name="lost", objecttag=9)]),
+        ]))
+    write_scene("null_entries", scene_object(
+        name="root", components=[hit, None, component("KTComAttribute", path="attributes.json", resource_type=0)],
+        children=[scene_object(name="first"), None, scene_object(name="after")]))
+
+    full = container_scene(scene_object(
+        name="root", objecttag=1, components=[component("KTComAudio", name="rootaudio", path="hit.wav", resource_type=0)],
+        children=[scene_object(name="child", objecttag=2,
+                               components=[component("KTComAttribute", path="attributes.json", resource_type=0)],
+                               children=[scene_object(name="grandchild", objecttag=3)])],
+        triggers=[{"id": 1, "events": [{"id": 9}]}]))
+
+    def cut(obj, n):
+        return dict(list(obj.items())[:n])
+
+    for n in (1, 11, 12, 13, 14, 15, 16):
+        write_container("positions_root_%d.csb" % n, cut(full, n))
+    for n in (1, 2, 12, 13, 14):
+        doc = dict(full)
+        doc["gameobjects"] = [cut(full["gameobjects"][0], n)]
+        write_container("positions_object_%d.csb" % n, doc)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_resources()
@@ -364,6 +412,7 @@ def main():
             scene_object(name="plain", objecttag=3),
         ]))
     trigger_scenes()
+    reader_scenes()
 
 
 if __name__ == "__main__":
