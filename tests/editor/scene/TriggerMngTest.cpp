@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -122,25 +123,34 @@ protected:
 
     void dispatch(const char* name) { director->getEventDispatcher()->dispatchCustomEvent(name); }
 
-    // A scene container of tools/make_scene_fixtures.py, loaded into loader; its root's children.
+    // A scene container of tools/make_scene_fixtures.py in a loader of its own (kept as loader
+    // until the next load); its root's children.
     stExpBinNode* loadContainer(const char* name, int* count)
     {
         std::ifstream in(std::string(KITE_TEST_FIXTURES) + "/scene/" + name, std::ios::binary);
-        _bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        _containers.push_back(std::make_unique<Container>());
+        Container& container = *_containers.back();
+        container.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        loader = &container.loader;
         *count = 0;
-        if (!loader.ReadBinaryBuffer(_bytes.data(), _bytes.size())) {
+        if (!loader->ReadBinaryBuffer(container.bytes.data(), container.bytes.size())) {
             ADD_FAILURE() << name;
             return nullptr;
         }
-        stExpBinNode* root = loader.GetRootNode();
+        stExpBinNode* root = loader->GetRootNode();
         *count = root->GetChildNum();
-        return root->GetChildArray(&loader);
+        return root->GetChildArray(loader);
     }
 
-    BinaryLoader loader;
+    BinaryLoader* loader = nullptr;
 
 private:
-    std::vector<char> _bytes;
+    struct Container
+    {
+        std::vector<char> bytes;
+        BinaryLoader loader;
+    };
+    std::vector<std::unique_ptr<Container>> _containers;
 };
 
 TEST_F(GlTriggerMngTest, ScriptEngineGetsTheTriggersAsCompactTextOfTypeOne)
@@ -289,20 +299,20 @@ TEST_F(GlTriggerMngTest, ContainerTriggersReachTheScriptsAsJsonWithNumbersReadFr
         R"("actions":[{"classname":"ProbeAction","dataitems":[]}],"events":[{"id":3},{"id":4},{"id":5}]}])";
 
     rapidjson::Document document;
-    TriggerMng::getInstance()->buildJson(document, &loader, children, count);
+    TriggerMng::getInstance()->buildJson(document, loader, children, count);
     EXPECT_EQ(TriggerMng::writeCompact(document), expected);
     ASSERT_TRUE(document[0]["conditions"][0]["dataitems"][0]["value"].IsInt());
 
     auto* engine = installEngine();
-    TriggerMng::getInstance()->parse(&loader, children, count);
+    TriggerMng::getInstance()->parse(loader, children, count);
     ASSERT_EQ(engine->configs.size(), 1u);
     EXPECT_EQ(engine->configs[0].type, 1);
     EXPECT_EQ(engine->configs[0].text, expected);
 
     // No triggers, or a root too short to hold them: nothing for the scripts.
-    TriggerMng::getInstance()->parse(&loader, children, TriggerMng::kBinaryTriggersIndex);
+    TriggerMng::getInstance()->parse(loader, children, TriggerMng::kBinaryTriggersIndex);
     children = loadContainer("objects.csb", &count);
-    TriggerMng::getInstance()->parse(&loader, children, count);
+    TriggerMng::getInstance()->parse(loader, children, count);
     EXPECT_EQ(engine->configs.size(), 1u);
 }
 
@@ -312,7 +322,7 @@ TEST_F(GlTriggerMngTest, ContainerTriggersRunNativelyAndAKnownIdIsDropped)
     int count = 0;
     stExpBinNode* children = loadContainer("triggers_native.csb", &count);
     ASSERT_NE(children, nullptr);
-    TriggerMng::getInstance()->parse(&loader, children, count);
+    TriggerMng::getInstance()->parse(loader, children, count);
 
     EXPECT_TRUE(log.contains("trigger 6 is already defined: the later definition is dropped"));
     ASSERT_EQ(TriggerMng::getInstance()->getTriggerCount(), 1u);
