@@ -36,6 +36,8 @@ Component entries for the component tests, one per case, keyed by case name:
   entries.csb           the same, each entry laid out as in a scene
 
 Run from anywhere: python3 tools/make_scene_fixtures.py
+With --bench FOLDER it writes only the benchmark's 500-object scene, bench_scene_500.json and .csb,
+into FOLDER (bench/CMakeLists.txt does, at build time).
 """
 import json
 import os
@@ -393,7 +395,29 @@ def reader_scenes():
         write_container("positions_object_%d.csb" % n, doc)
 
 
+def bench_scene(groups=50, per_group=10):
+    """The scene reader benchmark's scene: groups game objects under the root, each with
+    per_group - 1 children (500 objects in all by default), every object with a sprite and an
+    attribute component."""
+    sprite = component("KTSprite", path="sprite.png", resource_type=0)
+    attributes = component("KTComAttribute", path="attributes.json", resource_type=0)
+    objects = []
+    for group in range(groups):
+        first = group * per_group
+        children = [scene_object(name="o%d" % (first + j), objecttag=first + j, x=j, y=group,
+                                 components=[sprite, attributes]) for j in range(1, per_group)]
+        objects.append(scene_object(name="o%d" % first, objecttag=first, x=group, components=[sprite, attributes],
+                                    children=children))
+    return scene_object(name="root", objecttag=-2, children=objects)
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--bench":
+        # The benchmark's scene goes to the build folder; the files it names stay here.
+        global OUT
+        OUT = sys.argv[2]
+        write_scene("bench_scene_500", bench_scene())
+        return
     os.makedirs(OUT, exist_ok=True)
     write_resources()
     entries = component_entries()
