@@ -359,6 +359,8 @@ def reader_scenes():
                   "child" (tag 2) and a trigger listening for event 9
     positions_object_<n>.csb  the same scene, its child cut to its first n children: the child has
                   a component and the grandchild "grandchild" (tag 3)
+    drawn         for drawing: the red sprite at (20, 30), the particle list at (60, 30) (its own
+                  source position, (30, 40), is not used), the standing armature hero at (140, 100)
     """
     sprite = component("KTSprite", path="sprite.png", resource_type=0)
     hit = component("KTComAudio", path="hit.wav", resource_type=0)
@@ -373,6 +375,13 @@ def reader_scenes():
             scene_object(name="second", objecttag=7),
             scene_object("Foo", name="skipped", objecttag=8, children=[scene_object(name="lost", objecttag=9)]),
         ]))
+    write_scene("drawn", scene_object(name="root", children=[
+        scene_object(name="sprite", x=20, y=30, components=[sprite]),
+        scene_object(name="particles", x=60, y=30,
+                     components=[component("KTParticleSystemQuad", path="particle.plist", resource_type=0)]),
+        scene_object(name="armature", x=140, y=100,
+                     components=[component("KTArmature", path="hero.ExportJson", resource_type=0)]),
+    ]))
     write_scene("null_entries", scene_object(
         name="root", components=[hit, None, component("KTComAttribute", path="attributes.json", resource_type=0)],
         children=[scene_object(name="first"), None, scene_object(name="after")]))
