@@ -37,6 +37,8 @@ Component entries for the component tests, one per case, keyed by case name:
                         members of the wrong kind) are the same tree in both forms
 
 Run from anywhere: python3 tools/make_scene_fixtures.py
+With --bench FOLDER it writes only the benchmark's 500-object scene, bench_scene_500.json and .csb,
+into FOLDER (bench/CMakeLists.txt does, at build time).
 """
 import json
 import os
@@ -327,6 +329,98 @@ def component_entries():
     }
 
 
+def trigger_scenes():
+    """Scenes whose triggers the trigger tests read, in both forms:
+    triggers      one trigger: events 3, 4 and 5, a condition whose data items hold the number 3,
+                  the number 0.5, the text "text" and the number 0.1, an action without data
+    triggers_native   for native triggers: id 6 listening for event 7 (and -1, ignored), then a
+                  second definition of id 6 listening for event 8
+    """
+    items = [{"key": "count", "value": 3}, {"key": "ratio", "value": 0.5}, {"key": "label", "value": "text"},
+             {"key": "tenth", "value": 0.1}]
+    trigger = {"id": 1, "conditions": [{"classname": "ProbeCondition", "dataitems": items}],
+               "actions": [{"classname": "ProbeAction", "dataitems": []}],
+               "events": [{"id": 3}, {"id": 4}, {"id": 5}]}
+    write_scene("triggers", scene_object(triggers=[trigger]))
+    write_scene("triggers_native", scene_object(triggers=[
+        {"id": 6, "events": [{"id": 7}, {"id": -1}], "actions": [{"classname": "ProbeAction", "dataitems": []}]},
+        {"id": 6, "events": [{"id": 8}], "actions": [{"classname": "ProbeAction", "dataitems": []}]},
+    ]))
+
+
+def reader_scenes():
+    """Scenes of the scene reader's tests, in both forms unless said:
+    reader        root (tag 1) with a sprite of its own, which is never attached; "hero" (tag 2) with
+                  a sprite and attributes; "plain" with no node properties; "audio" with two unnamed
+                  KTComAudio entries, a KTScene and a Foo entry; "outer" (tag 5) holding "deep"
+                  (tag 7), then "second" (tag 7); "skipped", a game object of class Foo with a child
+    null_entries  JSON: a null entry between two components and between two game objects (the
+                  container holds it as an element without children)
+    positions_root_<n>.csb    a root cut to its first n children: a component, a child object
+                  "child" (tag 2) and a trigger listening for event 9
+    positions_object_<n>.csb  the same scene, its child cut to its first n children: the child has
+                  a component and the grandchild "grandchild" (tag 3)
+    drawn         for drawing: the red sprite at (20, 30), the particle list at (60, 30) (its own
+                  source position, (30, 40), is not used), the standing armature hero at (140, 100)
+    """
+    sprite = component("KTSprite", path="sprite.png", resource_type=0)
+    hit = component("KTComAudio", path="hit.wav", resource_type=0)
+    write_scene("reader", scene_object(
+        name="root", objecttag=1, canvas=(960, 640), components=[sprite],
+        children=[
+            scene_object(name="hero", objecttag=2, x=100, y=50, scalex=2, rotation=30, zorder=4, components=[
+                sprite, component("KTComAttribute", path="attributes.json", resource_type=0)]),
+            scene_object(),
+            scene_object(name="audio", components=[hit, hit, component("KTScene"), component("Foo")]),
+            scene_object(name="outer", objecttag=5, children=[scene_object(name="deep", objecttag=7)]),
+            scene_object(name="second", objecttag=7),
+            scene_object("Foo", name="skipped", objecttag=8, children=[scene_object(name="lost", objecttag=9)]),
+        ]))
+    write_scene("drawn", scene_object(name="root", children=[
+        scene_object(name="sprite", x=20, y=30, components=[sprite]),
+        scene_object(name="particles", x=60, y=30,
+                     components=[component("KTParticleSystemQuad", path="particle.plist", resource_type=0)]),
+        scene_object(name="armature", x=140, y=100,
+                     components=[component("KTArmature", path="hero.ExportJson", resource_type=0)]),
+    ]))
+    write_scene("null_entries", scene_object(
+        name="root", components=[hit, None, component("KTComAttribute", path="attributes.json", resource_type=0)],
+        children=[scene_object(name="first"), None, scene_object(name="after")]))
+
+    full = container_scene(scene_object(
+        name="root", objecttag=1, components=[component("KTComAudio", name="rootaudio", path="hit.wav", resource_type=0)],
+        children=[scene_object(name="child", objecttag=2,
+                               components=[component("KTComAttribute", path="attributes.json", resource_type=0)],
+                               children=[scene_object(name="grandchild", objecttag=3)])],
+        triggers=[{"id": 1, "events": [{"id": 9}]}]))
+
+    def cut(obj, n):
+        return dict(list(obj.items())[:n])
+
+    for n in (1, 11, 12, 13, 14, 15, 16):
+        write_container("positions_root_%d.csb" % n, cut(full, n))
+    for n in (1, 2, 12, 13, 14):
+        doc = dict(full)
+        doc["gameobjects"] = [cut(full["gameobjects"][0], n)]
+        write_container("positions_object_%d.csb" % n, doc)
+
+
+def bench_scene(groups=50, per_group=10):
+    """The scene reader benchmark's scene: groups game objects under the root, each with
+    per_group - 1 children (500 objects in all by default), every object with a sprite and an
+    attribute component."""
+    sprite = component("KTSprite", path="sprite.png", resource_type=0)
+    attributes = component("KTComAttribute", path="attributes.json", resource_type=0)
+    objects = []
+    for group in range(groups):
+        first = group * per_group
+        children = [scene_object(name="o%d" % (first + j), objecttag=first + j, x=j, y=group,
+                                 components=[sprite, attributes]) for j in range(1, per_group)]
+        objects.append(scene_object(name="o%d" % first, objecttag=first, x=group, components=[sprite, attributes],
+                                    children=children))
+    return scene_object(name="root", objecttag=-2, children=objects)
+
+
 def damaged_entries():
     """Entries whose members are cut short or of the wrong kind, the same tree in both forms."""
     return {
@@ -342,6 +436,12 @@ def damaged_entries():
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--bench":
+        # The benchmark's scene goes to the build folder; the files it names stay here.
+        global OUT
+        OUT = sys.argv[2]
+        write_scene("bench_scene_500", bench_scene())
+        return
     os.makedirs(OUT, exist_ok=True)
     write_resources()
     entries = component_entries()
@@ -362,6 +462,8 @@ def main():
                 component("KTComAttribute", path="attributes.json", resource_type=0)]),
             scene_object(name="plain", objecttag=3),
         ]))
+    trigger_scenes()
+    reader_scenes()
 
 
 if __name__ == "__main__":
