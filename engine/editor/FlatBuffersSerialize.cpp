@@ -7,6 +7,8 @@
 
 #include "base/ObjectFactory.h"
 #include "base/Ref.h"
+#include "editor/NodeOptions_generated.h"
+#include "editor/NodeReader.h"
 #include "editor/NodeReaderProtocol.h"
 #include "editor/NodeTree_generated.h"
 #include "platform/FileUtils.h"
@@ -171,7 +173,9 @@ flatbuffers::Offset<nt::NodeTree> FlatBuffersSerialize::createNodeTreeForSimulat
     const std::string classname = suffix == std::string::npos ? classType : classType.substr(0, suffix);
 
     flatbuffers::Offset<flatbuffers::Table> data;
-    {
+    if (classname == "ProjectNode") {
+        data = flatbuffers::Offset<flatbuffers::Table>(createProjectNodeOptionsForSimulator(objectData).o);
+    } else {
         const std::string readerName = getGUIClassName(classname) + "Reader";
         kite::Ref* object = kite::ObjectFactory::getInstance()->createObject(readerName);
         if (auto* reader = dynamic_cast<NodeReaderProtocol*>(object))
@@ -194,6 +198,21 @@ flatbuffers::Offset<nt::NodeTree> FlatBuffersSerialize::createNodeTreeForSimulat
     const auto childVector = fbb.CreateVector(children);
     const auto customClassName = fbb.CreateString(textAttribute(objectData, "CustomClassName"));
     return nt::CreateNodeTree(fbb, fbb.CreateString(classname), childVector, options, customClassName);
+}
+
+flatbuffers::Offset<nt::ProjectNodeOptions>
+FlatBuffersSerialize::createProjectNodeOptionsForSimulator(const XMLElement* objectData)
+{
+    flatbuffers::FlatBufferBuilder& fbb = *builder;
+    const auto nodeOptions = flatbuffers::Offset<nt::WidgetOptions>(
+        NodeReader::getInstance()->createOptionsWithFlatBuffers(objectData, &fbb).o);
+    std::string fileName;
+    for (const XMLElement* child = objectData->FirstChildElement("FileData"); child;
+         child = child->NextSiblingElement("FileData"))
+        fileName = textAttribute(child, "Path");
+    const auto fileNameString = fbb.CreateString(fileName);
+    return nt::CreateProjectNodeOptions(fbb, nodeOptions, fileNameString,
+                                        floatAttribute(objectData, "InnerActionSpeed", 1.0f));
 }
 
 flatbuffers::Offset<nt::NodeAction> FlatBuffersSerialize::createNodeAction(const XMLElement* animation)

@@ -24,6 +24,7 @@ struct EventFrame;
 struct IntFrame;
 struct InnerActionFrame;
 struct EasingData;
+struct ProjectNodeOptions;
 } // namespace kite::nodetree
 
 namespace studio {
@@ -50,6 +51,9 @@ public:
     // The pieces of one conversion, each written into the builder of the conversion in progress.
     flatbuffers::Offset<kite::nodetree::NodeTree> createNodeTreeForSimulator(const tinyxml2::XMLElement* objectData,
                                                                              const std::string& classType);
+    // The nested file's name is kept as written: in the simulator it is another project file.
+    flatbuffers::Offset<kite::nodetree::ProjectNodeOptions>
+    createProjectNodeOptionsForSimulator(const tinyxml2::XMLElement* objectData);
     flatbuffers::Offset<kite::nodetree::NodeAction> createNodeAction(const tinyxml2::XMLElement* animation);
     flatbuffers::Offset<kite::nodetree::AnimationInfo> createAnimationInfo(const tinyxml2::XMLElement* info);
     flatbuffers::Offset<kite::nodetree::TimeLine> createTimeLine(const tinyxml2::XMLElement* track);

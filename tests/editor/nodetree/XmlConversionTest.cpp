@@ -6,6 +6,8 @@
 
 #include "editor/FlatBuffersSerialize.h"
 #include "editor/LayoutReader.h"
+#include "editor/NodeOptions_generated.h"
+#include "editor/NodeReader.h"
 #include "editor/NodeTree_generated.h"
 #include "editor/WidgetOptions_generated.h"
 #include "support/PrintCase.h"
@@ -162,6 +164,47 @@ TEST_F(XmlConversionTest, NodeTreeTakesClassesFromCtypeAndOptionsFromTheirReader
 
     // Without "ObjectData" in the class type the whole text is the class name.
     EXPECT_EQ(root->children()->Get(2)->classname()->str(), "Frame");
+}
+
+TEST_F(XmlConversionTest, ProjectNodesKeepTheNestedFileAsWritten)
+{
+    Converted converted(folder, "project.csd",
+                        project("<ObjectData Name=\"root\">\n"
+                                "  <Children>\n"
+                                "    <AbstractNodeData Name=\"nested\" InnerActionSpeed=\"0.5\" "
+                                "ctype=\"ProjectNodeObjectData\">\n"
+                                "      <Position X=\"12\" Y=\"34\" />\n"
+                                "      <FileData Type=\"Normal\" Path=\"first.csd\" />\n"
+                                "      <FileData Type=\"Normal\" Path=\"ui/inner.csd\" />\n"
+                                "    </AbstractNodeData>\n"
+                                "    <AbstractNodeData Name=\"bare\" ctype=\"ProjectNodeObjectData\" />\n"
+                                "  </Children>\n"
+                                "</ObjectData>\n"));
+    ASSERT_NE(converted.builder, nullptr);
+    const nt::NodeTree* root = converted.root()->nodeTree();
+    flatbuffers::Verifier verifier(converted.builder->GetBufferPointer(), converted.builder->GetSize());
+    // The root is a plain node, its options the common table itself.
+    ASSERT_TRUE(studio::NodeReader::getInstance()->verifyOptions(
+        verifier, reinterpret_cast<const flatbuffers::Table*>(root->options()->data())));
+    EXPECT_EQ(reinterpret_cast<const nt::WidgetOptions*>(root->options()->data())->name()->str(), "root");
+
+    ASSERT_EQ(root->children()->size(), 2u);
+    const auto projectOf = [&](flatbuffers::uoffset_t index) {
+        const nt::NodeTree* node = root->children()->Get(index);
+        EXPECT_EQ(node->classname()->str(), "ProjectNode");
+        const auto* options = reinterpret_cast<const nt::ProjectNodeOptions*>(node->options()->data());
+        EXPECT_TRUE(options->Verify(verifier));
+        return options;
+    };
+    const nt::ProjectNodeOptions* nested = projectOf(0);
+    // The last "FileData" wins, and its extension stays: the nested file is another project file.
+    EXPECT_EQ(nested->fileName()->str(), "ui/inner.csd");
+    EXPECT_FLOAT_EQ(nested->innerActionSpeed(), 0.5f);
+    EXPECT_EQ(nested->nodeOptions()->name()->str(), "nested");
+    EXPECT_FLOAT_EQ(nested->nodeOptions()->position()->x(), 12.0f);
+    const nt::ProjectNodeOptions* bare = projectOf(1);
+    EXPECT_EQ(bare->fileName()->str(), "");
+    EXPECT_FLOAT_EQ(bare->innerActionSpeed(), 1.0f);
 }
 
 TEST_F(XmlConversionTest, GUIClassNamesRenameOnlyTheOlderNames)
