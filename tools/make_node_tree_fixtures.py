@@ -26,16 +26,50 @@ write_csb) are meant for reuse: `import make_node_tree_fixtures as trees` from a
                 a child node without its required options
   deepnodes.csb nodes nested deeper than the buffer check allows
 
+Project nodes (nested files):
+  project.csb   root "Node" named "root" > [ProjectNode "present" of widgets.csb without a speed,
+                ProjectNode "fast" of widgets.csb at speed 0.5, ProjectNode "absent" of missing.csb
+                at (30, 40) scaled 2, SingleNode "single" > [Node "inner"]]
+  loop_self.csb "Node" > [ProjectNode of loop_self.csb]
+  loop_a.csb, loop_b.csb
+                each "Node" > [ProjectNode of the other]
+  chain_0.csb ... chain_19.csb
+                "Node" named "chain <n>" > [ProjectNode of the next one]; the last has none
+                (each of these files has a timeline of 10 frames moving action tag 1)
+
+JSON node trees, in json/ (paths inside are relative to tests/fixtures/):
+  common.json   a visible "Node" holding nodes told apart by their tags: 1 without "visible";
+                2 with only "anchorPointX" 0.5; 3 with "anchorPointY" 0; 4 a Sprite of colour
+                255/255/0, opacity 128 and picture red.png beside the file; 5 a Particle of
+                particles/minimal.plist without "particleNum"; 6 a TMXTiledMap of tilemaps/level.tmx
+                with "x" 10; 7 a Node with a ComAudio component without "componentEnabled";
+                an unknown class "Gadget"
+  shift.json    an ImageView of anchor (0.5, 0.5) and size 100 x 50 holding a Button at (10, 10),
+                and a Panel of the same size holding a Button at (10, 10)
+  shift3x.json  the same with "kiteVersion" "3.x"
+  custom.json   Node > two "Widget" descriptions whose options name the class TestCustomWidget:
+                "bad" with customProperty "{not json", "good" with customProperty {"a": 3}
+  self.json     Node > [SubGraph of json/self.json]
+  mutual_a.json, mutual_b.json
+                each a Node > [SubGraph of the other]
+  subgraph.json Node > [SubGraph of widgets.csb (nodetree/ on the search path)]
+  deep.json     300 nodes nested in one another
+  ui/sheet.json "textures" ["a.plist"], "texturesPng" ["a.png"]; ui/a.plist names the frame
+                "badge.png" and a texture that does not exist, so the frame loads only with a.png
+
 Run from anywhere: /usr/bin/python3 tools/make_node_tree_fixtures.py
 """
 import importlib
+import json
 import os
+import plistlib
 import shutil
 import subprocess
 import sys
 import tempfile
 
 sys.dont_write_bytecode = True  # keep tools/ free of caches
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EDITOR = os.path.join(HERE, "..", "engine", "editor")
@@ -231,8 +265,121 @@ def hostile_trees():
     return {"badoptions.csb": bad, "notrequired.csb": missing, "deepnodes.csb": tree(deep)}
 
 
+def project_node(name, file_name, speed=None, **common):
+    fields = {"nodeOptions": widget(name, **common), "fileName": file_name}
+    if speed is not None:
+        fields["innerActionSpeed"] = speed
+    return node("ProjectNode", T("ProjectNodeOptions", **fields))
+
+
+def project_trees():
+    plain = node("Node", widget("root"), [
+        project_node("present", "widgets.csb"),
+        project_node("fast", "widgets.csb", 0.5),
+        project_node("absent", "missing.csb", position=S("Position", 30, 40), scale=S("Scale", 2, 2)),
+        node("SingleNode", T("SingleNodeOptions", nodeOptions=widget("single")), [node("Node", widget("inner"))]),
+    ])
+    action, animations = moving_timeline(1)
+
+    def timed(root):
+        return tree(root, action=action, animations=animations)
+
+    trees = {"project.csb": timed(plain),
+             "loop_self.csb": timed(node("Node", widget("self"), [project_node("again", "loop_self.csb")])),
+             "loop_a.csb": timed(node("Node", widget("a"), [project_node("to b", "loop_b.csb")])),
+             "loop_b.csb": timed(node("Node", widget("b"), [project_node("to a", "loop_a.csb")]))}
+    for n in range(20):
+        children = [project_node("next", "chain_%d.csb" % (n + 1))] if n < 19 else []
+        trees["chain_%d.csb" % n] = timed(node("Node", widget("chain %d" % n), children))
+    return trees
+
+
+def json_node(classname, options=None, children=()):
+    return {"classname": classname, "options": dict(options or {}), "children": list(children)}
+
+
+def widget_json(classname, **options):
+    """A widget's options as the layout reader reads them; the class name travels inside."""
+    return json_node(classname, dict({"classname": classname, "ignoreSize": False}, **options))
+
+
+def json_trees():
+    red = {"visible": True, "tag": 4, "fileName": "red.png", "colorR": 255, "colorG": 255, "colorB": 0,
+           "opacity": 128}
+    common = json_node("Node", {"visible": True}, [
+        json_node("Node", {"tag": 1}),
+        json_node("Node", {"visible": True, "tag": 2, "anchorPointX": 0.5}),
+        json_node("Node", {"visible": True, "tag": 3, "anchorPointY": 0}),
+        json_node("Sprite", red),
+        json_node("Particle", {"visible": True, "tag": 5, "plistFile": "particles/minimal.plist"}),
+        json_node("TMXTiledMap", {"tag": 6, "tmxFile": "tilemaps/level.tmx", "x": 10}),
+        json_node("Node", {"visible": True, "tag": 7, "components": [
+            {"componentType": "ComAudio", "componentName": "music", "comAudioFilePath": "music.ogg"}]}),
+        json_node("Gadget", {"visible": True, "tag": 8}),
+    ])
+
+    def shift(version):
+        size = {"width": 100, "height": 50, "anchorPointX": 0.5, "anchorPointY": 0.5}
+        root = json_node("Node", {"visible": True}, [
+            dict(widget_json("ImageView", name="image", **size),
+                 children=[widget_json("Button", name="moved", x=10, y=10)]),
+            dict(widget_json("Panel", name="panel", **size),
+                 children=[widget_json("Button", name="kept", x=10, y=10)]),
+        ])
+        doc = {"nodeTree": root}
+        if version:
+            doc["kiteVersion"] = version
+        return doc
+
+    # The loader table knows the description's class; the options name the custom one.
+    custom = json_node("Node", {"visible": True}, [
+        dict(widget_json("TestCustomWidget", name="bad", customProperty="{not json"), classname="Widget"),
+        dict(widget_json("TestCustomWidget", name="good", customProperty='{"a": 3}'), classname="Widget"),
+    ])
+
+    def sub(file_name):
+        return {"nodeTree": json_node("Node", {"visible": True}, [
+            json_node("SubGraph", {"visible": True, "tag": 1, "fileName": file_name})])}
+
+    deep = json_node("Node", {"visible": True})
+    for _ in range(300):
+        deep = json_node("Node", {"visible": True}, [deep])
+
+    return {
+        "common.json": {"kiteVersion": "2.0", "nodeTree": common},
+        "shift.json": shift(None), "shift3x.json": shift("3.x"),
+        "custom.json": {"nodeTree": custom},
+        "self.json": sub("json/self.json"),
+        "mutual_a.json": sub("json/mutual_b.json"), "mutual_b.json": sub("json/mutual_a.json"),
+        "subgraph.json": sub("widgets.csb"),
+        "deep.json": {"nodeTree": deep},
+        "ui/sheet.json": {"textures": ["a.plist"], "texturesPng": ["a.png"],
+                          "nodeTree": json_node("Node", {"visible": True})},
+    }
+
+
+def write_json_trees():
+    from make_demo_sheet import png
+    folder = os.path.join(OUT, "json")
+    os.makedirs(os.path.join(folder, "ui"), exist_ok=True)
+    for name, doc in json_trees().items():
+        with open(os.path.join(folder, name), "w") as f:
+            json.dump(doc, f, indent=1)
+            f.write("\n")
+    red = png(8, 8, [[255, 0, 0, 255] * 8 for _ in range(8)])
+    for name in ("red.png", "ui/a.png"):
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(red)
+    sheet = {"frames": {"badge.png": {"frame": "{{0,0},{8,8}}", "offset": "{0,0}", "rotated": False,
+                                      "sourceSize": "{8,8}"}},
+             "metadata": {"format": 2, "textureFileName": "nothing.png"}}
+    with open(os.path.join(folder, "ui", "a.plist"), "wb") as f:
+        plistlib.dump(sheet, f)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
+    write_json_trees()
     with tempfile.TemporaryDirectory() as work:
         load_schemas(work)
         write_csb("widgets.csb", widgets_tree())
@@ -240,6 +387,8 @@ def main():
         shutil.copyfile(os.path.join(OUT, "widgets.csb"), os.path.join(OUT, "csb"))
         write_csb("handler.csb", handler_tree())
         for name, root in hostile_trees().items():
+            write_csb(name, root)
+        for name, root in project_trees().items():
             write_csb(name, root)
 
 

@@ -15,6 +15,8 @@
 #include "editor/ComAudio.h"
 #include "editor/DictionaryHelper.h"
 #include "editor/GUIReader.h"
+#include "editor/NodeOptions_generated.h"
+#include "editor/NodeReader.h"
 #include "editor/NodeReaderProtocol.h"
 #include "editor/NodeTree_generated.h"
 #include "editor/WidgetCallBackHandlerProtocol.h"
@@ -167,12 +169,18 @@ studio::NodeReaderProtocol* StudioLoader::readerFor(const nt::NodeTree* nodeTree
 
 bool StudioLoader::verifyNodeTree(flatbuffers::Verifier& verifier, const nt::NodeTree* nodeTree) const
 {
-    studio::NodeReaderProtocol* reader = readerFor(nodeTree);
-    // A node without a reader is skipped with its subtree: nothing of it is read.
-    if (!reader)
-        return true;
-    if (!reader->verifyOptions(verifier, optionsData(nodeTree)))
-        return false;
+    if (nodeTree->classname()->str() == "ProjectNode") {
+        // The nested file is checked on its own when it is loaded.
+        if (!reinterpret_cast<const nt::ProjectNodeOptions*>(optionsData(nodeTree))->Verify(verifier))
+            return false;
+    } else {
+        studio::NodeReaderProtocol* reader = readerFor(nodeTree);
+        // A node without a reader is skipped with its subtree: nothing of it is read.
+        if (!reader)
+            return true;
+        if (!reader->verifyOptions(verifier, optionsData(nodeTree)))
+            return false;
+    }
     // The buffer's check bounds the nesting, so this recursion is bounded too.
     for (const nt::NodeTree* child : *nodeTree->children()) {
         if (!verifyNodeTree(verifier, child))
@@ -184,7 +192,20 @@ bool StudioLoader::verifyNodeTree(flatbuffers::Verifier& verifier, const nt::Nod
 Node* StudioLoader::nodeWithFlatBuffers(const nt::NodeTree* nodeTree, const NodeLoadCallback& callback)
 {
     Node* node = nullptr;
-    if (studio::NodeReaderProtocol* reader = readerFor(nodeTree)) {
+    if (nodeTree->classname()->str() == "ProjectNode") {
+        const auto* project = reinterpret_cast<const nt::ProjectNodeOptions*>(optionsData(nodeTree));
+        const std::string file = project->fileName()->str();
+        ActionTimeline* timeline = nullptr;
+        // A file that leads back to one being loaded, or nests too deep, loads as a missing one.
+        if (!file.empty() && FileUtils::getInstance()->isFileExist(file) && canNestFile(file)) {
+            node = createNodeWithFlatBuffersFile(file, callback);
+            if (node)
+                timeline = ActionTimelineCache::getInstance()->createActionWithFlatBuffersFile(file);
+        }
+        if (!node)
+            node = Node::create();
+        finishProjectNode(node, project, timeline);
+    } else if (studio::NodeReaderProtocol* reader = readerFor(nodeTree)) {
         node = reader->createNodeWithFlatBuffers(optionsData(nodeTree));
         if (auto* widget = dynamic_cast<ui::Widget*>(node))
             bindCallback(widget->getCallbackName(), widget->getCallbackType(), widget, _currentCallbackHandler);
@@ -205,6 +226,18 @@ Node* StudioLoader::nodeWithFlatBuffers(const nt::NodeTree* nodeTree, const Node
             callback(child);
     }
     return node;
+}
+
+void StudioLoader::finishProjectNode(Node* node, const nt::ProjectNodeOptions* options, ActionTimeline* timeline)
+{
+    // What the project node's reader does: the common node properties.
+    studio::NodeReader::getInstance()->setPropsWithFlatBuffers(
+        node, reinterpret_cast<const flatbuffers::Table*>(options->nodeOptions()));
+    if (timeline) {
+        timeline->setTimeSpeed(options->innerActionSpeed());
+        node->runAction(timeline);
+        timeline->gotoFrameAndPause(0);
+    }
 }
 
 bool StudioLoader::attachChild(Node* parent, Node* child)

@@ -11,6 +11,7 @@
 #include "base/ObjectFactory.h"
 #include "editor/LayoutReader.h"
 #include "editor/StudioLoader.h"
+#include "editor/timeline/ActionTimeline.h"
 #include "editor/WidgetCallBackHandlerProtocol.h"
 #include "platform/FileUtils.h"
 #include "support/HeadlessDirectorFixture.h"
@@ -160,9 +161,15 @@ TEST_F(GlStudioLoaderTest, ExtensionChoosesTheFormExactly)
         bool loads;
     };
     const Case cases[] = {
-        {"widgets.csb", false, true},  {"widgets.csb", true, true},   {"widgets.CSB", false, false},
-        {"widgets", false, false},     {"csb", false, true},          {"widgets.xml", false, false},
-        {"widgets.json", true, false}, {"missing.csb", false, false},
+        {"widgets.csb", false, true},
+        {"widgets.csb", true, true},
+        {"widgets.CSB", false, false},
+        {"widgets", false, false},
+        {"csb", false, true},
+        {"widgets.xml", false, false},
+        {"json/common.json", true, false},
+        {"json/common.json", false, true},
+        {"missing.csb", false, false},
     };
     for (const Case& c : cases) {
         Node* root =
@@ -195,6 +202,73 @@ TEST_F(GlStudioLoaderTest, WidgetTreeBuildsWithItsReadersAndCallsBackChildrenFir
     EXPECT_FLOAT_EQ(root->getChildByName("label")->getPosition().x, 30.0f);
     EXPECT_FLOAT_EQ(root->getChildByName("label")->getPosition().y, 40.0f);
     EXPECT_EQ(root->getChildByName("box")->getChildByName("button")->getParent()->getName(), "box");
+}
+
+TEST_F(GlStudioLoaderTest, ProjectNodesNestTheirFilesPausedOnTheFirstFrame)
+{
+    int called = 0;
+    Node* root = StudioLoader::createNode("project.csb", [&](kite::Ref*) { ++called; });
+    ASSERT_NE(root, nullptr);
+    // Eight nodes below each nested root, the four project and single nodes, the inner node.
+    EXPECT_EQ(called, 8 + 8 + 4 + 1);
+
+    kite::ActionManager* actions = kite::Director::getInstance()->getActionManager();
+    struct Case
+    {
+        const char* name;
+        float speed;
+    };
+    for (const Case& c : {Case{"present", 1.0f}, Case{"fast", 0.5f}}) {
+        Node* nested = root->getChildByName(c.name);
+        ASSERT_NE(nested, nullptr) << c.name;
+        EXPECT_NE(nested->getChildByName("image"), nullptr) << c.name << " is the root of widgets.csb";
+        ASSERT_EQ(actions->getNumberOfRunningActionsInTarget(nested), 1) << c.name;
+        auto* timeline = dynamic_cast<studio::timeline::ActionTimeline*>(actions->getActionByTag(nested->getTag(), nested));
+        ASSERT_NE(timeline, nullptr) << c.name;
+        EXPECT_FLOAT_EQ(timeline->getTimeSpeed(), c.speed) << c.name;
+        EXPECT_FALSE(timeline->isPlaying()) << c.name;
+        EXPECT_EQ(timeline->getCurrentFrame(), 0) << c.name;
+    }
+
+    Node* absent = root->getChildByName("absent");
+    ASSERT_NE(absent, nullptr);
+    EXPECT_EQ(absent->getChildrenCount(), 0);
+    EXPECT_EQ(actions->getNumberOfRunningActionsInTarget(absent), 0);
+    EXPECT_FLOAT_EQ(absent->getPositionX(), 30.0f);
+    EXPECT_FLOAT_EQ(absent->getPositionY(), 40.0f);
+    EXPECT_FLOAT_EQ(absent->getScaleX(), 2.0f);
+    ASSERT_NE(root->getChildByName("single"), nullptr);
+    EXPECT_NE(root->getChildByName("single")->getChildByName("inner"), nullptr);
+}
+
+// Files that lead back to one still loading, or nest past the limit, stop there as the empty node
+// of a missing file, with one log line, and the rest of the tree loads.
+TEST_F(GlStudioLoaderTest, ProjectNodesNeverLoopAndNestOnlySoDeep)
+{
+    struct Case
+    {
+        const char* file;
+        int loadedFiles; // the files that load before the refused one
+        const char* says;
+    };
+    const Case cases[] = {
+        {"loop_self.csb", 1, "leads back"},
+        {"loop_a.csb", 2, "leads back"},
+        {"chain_0.csb", StudioLoader::kMaxNestedFiles, "nest deeper"},
+    };
+    for (const Case& c : cases) {
+        kite::test::LogCapture log;
+        Node* node = StudioLoader::createNode(c.file);
+        ASSERT_NE(node, nullptr) << c.file;
+        for (int level = 1; level <= c.loadedFiles; ++level) {
+            ASSERT_EQ(node->getChildrenCount(), 1) << c.file << " level " << level;
+            node = node->getChildren().at(0);
+        }
+        EXPECT_EQ(node->getChildrenCount(), 0) << c.file;
+        EXPECT_EQ(kite::Director::getInstance()->getActionManager()->getNumberOfRunningActionsInTarget(node), 0);
+        EXPECT_EQ(log.lines().size(), 1u) << c.file;
+        EXPECT_TRUE(log.contains(c.says)) << c.file;
+    }
 }
 
 TEST_F(GlStudioLoaderTest, HandlerSuppliesItsDescendantsCallbacksOnly)
