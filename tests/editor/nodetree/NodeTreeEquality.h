@@ -41,7 +41,7 @@ inline ::testing::AssertionResult sameNodeTree(Node* a, Node* b, const std::stri
         return fail("anchor points");
     if (!a->getContentSize().equals(b->getContentSize()))
         return fail("content sizes");
-    if (a->getColor() != b->getColor() || a->getOpacity() != b->getOpacity())
+    if (!(a->getColor() == b->getColor()) || a->getOpacity() != b->getOpacity())
         return fail("colours");
     if (a->isVisible() != b->isVisible() || a->getLocalZOrder() != b->getLocalZOrder())
         return fail("visibility or z orders");

@@ -353,16 +353,30 @@ TEST_F(XmlConversionTest, TimelineFramesAndEasing)
     EXPECT_EQ(bogus->frames()->size(), 0u);
 }
 
-TEST_F(XmlConversionTest, MarkedImagesAddTheirSheetOnlyOutsideTheSimulator)
+TEST_F(XmlConversionTest, OnlySheetImagesAddTheirSheetAndMarkedOnesNotInTheSimulator)
 {
-    const std::string text = project("<Animation Duration=\"1\"><Timeline Property=\"FileData\"><TextureFrame>"
-                                     "<TextureFile Type=\"MarkedSubImage\" Path=\"c.png\" Plist=\"marked.plist\" />"
-                                     "</TextureFrame></Timeline></Animation><ObjectData />");
-    for (const bool simulator : {true, false}) {
-        converter->isSimulator = simulator;
-        Converted converted(folder, "marked.csd", text);
+    struct Case
+    {
+        const char* type;
+        bool simulator;
+        size_t sheets;
+    };
+    const Case cases[] = {
+        {"MarkedSubImage", true, 0}, {"MarkedSubImage", false, 2}, {"PlistSubImage", true, 2},
+        {"Normal", false, 0},        {"Default", false, 0},        {"Unknown", true, 2},
+    };
+    for (const Case& c : cases) {
+        // A sprite's image through its reader, and a texture frame through the converter.
+        const std::string file = std::string("<FileData Type=\"") + c.type + "\" Path=\"c.png\" Plist=\"s.plist\" />";
+        converter->isSimulator = c.simulator;
+        Converted converted(folder, "sheets.csd",
+                            project("<Animation Duration=\"1\"><Timeline Property=\"FileData\"><TextureFrame>" + file +
+                                    "</TextureFrame></Timeline></Animation><ObjectData><Children>"
+                                    "<AbstractNodeData Name=\"sprite\" ctype=\"SpriteObjectData\">" +
+                                    file + "</AbstractNodeData></Children></ObjectData>"));
         ASSERT_NE(converted.builder, nullptr);
-        EXPECT_EQ(converted.root()->textures()->size(), simulator ? 0u : 1u) << simulator;
+        EXPECT_EQ(converted.root()->textures()->size(), c.sheets) << c.type << (c.simulator ? " simulator" : "");
+        EXPECT_EQ(converted.root()->nodeTree()->children()->Get(0)->classname()->str(), "Sprite");
     }
 }
 
