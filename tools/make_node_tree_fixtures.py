@@ -69,7 +69,8 @@ project writers (Common, same_tree, project_xml, csb_of):
                 "OK", Click "onOk"), Text "title" ("Hello",
                 size 20), Panel "box" 60x40 > [Node "inner"], project node "badge" (badge.csd in
                 the project, badge.csb in the ".csb"; inner speed 0.5) and project node "gone"
-                (a file that does not exist); common properties set on every node; a timeline of
+                (a file that does not exist), SimpleAudio "sound" (audio/beep.wav, looping); common
+                properties set on every node; a timeline of
                 10 frames moving action tag 3
   badge.csd, badge.csb
                 root "Node" > [Text "star"], with a timeline of 8 frames
@@ -556,7 +557,12 @@ def same_trees():
                         "blendFunc": S("BlendFunc", 1, 771)},
                 elements=[("FileData", {"Type": "Normal", "Path": "json/red.png", "Plist": ""}),
                           ("BlendFunc", {"Src": 1, "Dst": 771})])
-    root = Same("Node", Common("mixed", tag=9), children=[hero, button, title, box, nested, gone])
+    sound = Same("SimpleAudio", Common("sound", position=(3, 3)), table="ComAudioOptions", common_key="nodeOptions",
+                 fields={"name": "sound", "loop": True, "fileNameData": T("ResourceData", path="audio/beep.wav",
+                                                                          plistFile="", resourceType=0)},
+                 attributes={"Loop": "True"},
+                 elements=[("FileData", {"Type": "Normal", "Path": "audio/beep.wav", "Plist": ""})])
+    root = Same("Node", Common("mixed", tag=9), children=[hero, button, title, box, nested, gone, sound])
     return {"mixed": (root, (10, 3, [(0, 100, 80), (10, 150, 80)])),
             "badge": (badge, (8, 4, [(0, 2, 3), (8, 10, 3)]))}
 
