@@ -190,7 +190,7 @@ TEST_P(GlSimulatorLoopTest, FileLeadingBackLoadsAsAMissingOne)
     EXPECT_TRUE(log.contains("leads back to a file being loaded"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Loops, GlSimulatorLoopTest, ::testing::ValuesIn(kLoopCases),
+INSTANTIATE_TEST_SUITE_P(GlLoops, GlSimulatorLoopTest, ::testing::ValuesIn(kLoopCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GlStudioLoaderSimulatorTest, NestingStopsAtTheLoadersLimit)
