@@ -33,7 +33,8 @@ Resources the scenes name, each made by the writer of the fixture script that ow
 
 Component entries for the component tests, one per case, keyed by case name:
   entries.json          {"<case>": <entry>, ...}
-  entries.csb           the same, each entry laid out as in a scene
+  entries.csb           the same, each entry laid out as in a scene; the damaged entries (cut short,
+                        members of the wrong kind) are the same tree in both forms
 
 Run from anywhere: python3 tools/make_scene_fixtures.py
 """
@@ -393,14 +394,31 @@ def reader_scenes():
         write_container("positions_object_%d.csb" % n, doc)
 
 
+def damaged_entries():
+    """Entries whose members are cut short or of the wrong kind, the same tree in both forms."""
+    return {
+        "cut_after_class": {"type": "component", "classname": "KTSprite"},
+        "cut_in_file": {"type": "component", "classname": "KTComAudio", "name": None,
+                        "pad3": None, "fileData": {"path": "hit.wav"}},
+        "file_is_text": {"type": "component", "classname": "KTSprite", "name": None, "pad3": None,
+                         "fileData": "sprite.png"},
+        "class_is_object": {"type": "component", "classname": {"a": 1}},
+        "entry_is_text": "KTSprite",
+        "entry_is_empty": {},
+    }
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_resources()
     entries = component_entries()
     # A class given as None is an entry without one, in both forms.
     json_entries = {name: {k: v for k, v in e.items() if v is not None} for name, e in entries.items()}
+    json_entries.update(damaged_entries())
     write_json("entries.json", json_entries)
-    write_container("entries.csb", {name: container_component(e) for name, e in entries.items()})
+    container_entries = {name: container_component(e) for name, e in entries.items()}
+    container_entries.update(damaged_entries())
+    write_container("entries.csb", container_entries)
     # The scenes: the scene reader's tests add theirs here.
     write_scene("objects", scene_object(
         name="root", objecttag=1, canvas=(960, 640),

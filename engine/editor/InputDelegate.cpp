@@ -5,6 +5,7 @@
 #include "base/EventListenerTouchAllAtOnce.h"
 #include "base/EventListenerTouchOneByOne.h"
 #include "platform/Device.h"
+#include "platform/PlatformHost.h"
 #include "runtime/Director.h"
 #include "runtime/EventDispatcher.h"
 
@@ -45,7 +46,9 @@ InputDelegate::~InputDelegate()
     detach(_touchListener);
     detach(_accelerometerListener);
     detach(_keyboardListener);
-    kite::Device::setAccelerometerEnabled(false);
+    // Switching needs the director's scheduler: without one, asking would make a new director.
+    if (kite::PlatformHost::peek())
+        kite::Device::setAccelerometerEnabled(false);
 }
 
 void InputDelegate::setTouchEnabled(bool enabled)

@@ -246,3 +246,15 @@ TEST_F(GlComControllerTest, DestroyingAControllerTurnsTheAccelerometerOff)
         EXPECT_TRUE(key(kite::EventKeyboard::KeyCode::KEY_BACK, true).empty());
     }
 }
+
+TEST_F(GlComControllerTest, OutlivingTheEngineMakesNoNewDirector)
+{
+    ProbeController* controller = ProbeController::create(&log);
+    controller->retain();
+    controller->setTouchEnabled(true);
+    controller->setAccelerometerEnabled(true);
+    kite::shutdownEngine();
+    ASSERT_EQ(kite::Director::peekInstance(), nullptr);
+    controller->release();
+    EXPECT_EQ(kite::Director::peekInstance(), nullptr);
+}
