@@ -408,6 +408,48 @@ def damaged_entries():
     }
 
 
+def hostile_scenes():
+    """The scene the hostile tests cut short and damage, in both forms (the container stored, so
+    damage reaches its node table and texts rather than the inflater):
+    every_kind    root (tag 1, canvas 960x640) with attributes, background music and a controller;
+                  one child per render kind (sprite, sheet sprite, particle system, map, armature from
+                  JSON with the armature from the container below it, layout), a sound effect, a
+                  controller with attributes; triggers 1 (event 7, a condition with data, an action)
+                  and 2 (event 8, an action) of the classes HostileCondition and HostileAction
+    """
+    items = [{"key": "count", "value": 3}, {"key": "ratio", "value": 0.5}, {"key": "label", "value": "text"}]
+    triggers = [
+        {"id": 1, "events": [{"id": 7}], "conditions": [{"classname": "HostileCondition", "dataitems": items}],
+         "actions": [{"classname": "HostileAction", "dataitems": items}]},
+        {"id": 2, "events": [{"id": 8}], "actions": [{"classname": "HostileAction", "dataitems": []}]},
+    ]
+    write_scene("every_kind", scene_object(
+        name="root", objecttag=1, canvas=(960, 640), triggers=triggers,
+        components=[component("KTComAttribute", path="attributes.json", resource_type=0),
+                    component("KTBackgroundAudio", path="music.wav", resource_type=0, loop=1),
+                    component("KTComController", file_data=False)],
+        children=[
+            scene_object(name="sprite", objecttag=2, x=20, y=30, components=[
+                component("KTSprite", path="sprite.png", resource_type=0),
+                component("KTComAudio", name="hit", path="hit.wav", resource_type=0)]),
+            scene_object(name="sheet", objecttag=3, scalex=2, scaley=0.5, components=[
+                component("KTSprite", path="hero_frame.png", plist="ui/sheet.plist", resource_type=1)]),
+            scene_object(name="particle", objecttag=4, x=40, components=[
+                component("KTParticleSystemQuad", path="particle.plist", resource_type=0)]),
+            scene_object(name="map", objecttag=5, visible=0, components=[
+                component("KTTMXTiledMap", path="map.tmx", resource_type=0)]),
+            scene_object(name="armature", objecttag=6, rotation=45, zorder=2, components=[
+                component("KTArmature", path="hero.ExportJson", resource_type=0, action="walk")], children=[
+                scene_object(name="armature_csb", objecttag=7, components=[
+                    component("KTArmature", path="hero.csb", resource_type=0, action="wave")])]),
+            scene_object(name="layout", objecttag=8, components=[
+                component("GUIComponent", path="panel.ExportJson", resource_type=0)]),
+            scene_object(name="controller", objecttag=9, components=[
+                component("KTComController", file_data=False),
+                component("KTComAttribute", path="attributes.json", resource_type=0)]),
+        ]))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_resources()
@@ -431,6 +473,7 @@ def main():
         ]))
     trigger_scenes()
     reader_scenes()
+    hostile_scenes()
 
 
 if __name__ == "__main__":
