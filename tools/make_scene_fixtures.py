@@ -450,6 +450,33 @@ def hostile_scenes():
         ]))
 
 
+def drawn_scene():
+    """The scene the drawing test reads back, in both forms, for a 128x128 view:
+    drawn         a red sprite (sprite.png) at (24, 100), a particle system of still.plist at (100, 100)
+                  and the hero armature standing at (64, 40)
+    still.plist   particles that neither move nor change: 8-pixel blue squares (blue.png, 8x8) at
+                  the emitter, so a frame shows them the same however long the emitter ran
+    """
+    write_bytes("blue.png", armature_fixtures.solid_png(8, 8, BLUE))
+    with _Into(particle_fixtures) as particles:
+        particles.write("still.plist", particles.gravity(
+            textureFileName="blue.png", maxParticles=50, particleLifespan=1.0, speed=0.0, gravityy=0.0,
+            sourcePositionx=0.0, sourcePositiony=0.0, sourcePositionVariancex=0.0, sourcePositionVariancey=0.0,
+            startColorRed=1.0, startColorGreen=1.0, startColorBlue=1.0, startColorAlpha=1.0,
+            finishColorRed=1.0, finishColorGreen=1.0, finishColorBlue=1.0, finishColorAlpha=1.0,
+            finishParticleSize=8.0))
+    write_scene("drawn", scene_object(
+        name="root", objecttag=1,
+        children=[
+            scene_object(name="sprite", objecttag=2, x=24, y=100, components=[
+                component("KTSprite", path="sprite.png", resource_type=0)]),
+            scene_object(name="particle", objecttag=3, x=100, y=100, components=[
+                component("KTParticleSystemQuad", path="still.plist", resource_type=0)]),
+            scene_object(name="armature", objecttag=4, x=64, y=40, components=[
+                component("KTArmature", path="hero.ExportJson", resource_type=0)]),
+        ]))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_resources()
@@ -474,6 +501,7 @@ def main():
     trigger_scenes()
     reader_scenes()
     hostile_scenes()
+    drawn_scene()
 
 
 if __name__ == "__main__":
