@@ -37,6 +37,8 @@ Component entries for the component tests, one per case, keyed by case name:
                         members of the wrong kind) are the same tree in both forms
 
 Run from anywhere: python3 tools/make_scene_fixtures.py
+With --bench FOLDER it writes only the benchmark's 500-object scene, bench_scene_500.json and .csb,
+into FOLDER (bench/CMakeLists.txt does, at build time).
 """
 import json
 import os
@@ -358,6 +360,8 @@ def reader_scenes():
                   "child" (tag 2) and a trigger listening for event 9
     positions_object_<n>.csb  the same scene, its child cut to its first n children: the child has
                   a component and the grandchild "grandchild" (tag 3)
+    drawn         for drawing: the red sprite at (20, 30), the particle list at (60, 30) (its own
+                  source position, (30, 40), is not used), the standing armature hero at (140, 100)
     """
     sprite = component("KTSprite", path="sprite.png", resource_type=0)
     hit = component("KTComAudio", path="hit.wav", resource_type=0)
@@ -372,6 +376,13 @@ def reader_scenes():
             scene_object(name="second", objecttag=7),
             scene_object("Foo", name="skipped", objecttag=8, children=[scene_object(name="lost", objecttag=9)]),
         ]))
+    write_scene("drawn", scene_object(name="root", children=[
+        scene_object(name="sprite", x=20, y=30, components=[sprite]),
+        scene_object(name="particles", x=60, y=30,
+                     components=[component("KTParticleSystemQuad", path="particle.plist", resource_type=0)]),
+        scene_object(name="armature", x=140, y=100,
+                     components=[component("KTArmature", path="hero.ExportJson", resource_type=0)]),
+    ]))
     write_scene("null_entries", scene_object(
         name="root", components=[hit, None, component("KTComAttribute", path="attributes.json", resource_type=0)],
         children=[scene_object(name="first"), None, scene_object(name="after")]))
@@ -450,9 +461,10 @@ def hostile_scenes():
         ]))
 
 
-def drawn_scene():
-    """The scene the drawing test reads back, in both forms, for a 128x128 view:
-    drawn         a red sprite (sprite.png) at (24, 100), a particle system of still.plist at (100, 100)
+def placed_scene():
+    """The scene the placement drawing test compares with the same things placed by hand, in both
+    forms, for a 128x128 view:
+    placed        a red sprite (sprite.png) at (24, 100), a particle system of still.plist at (100, 100)
                   and the hero armature standing at (64, 40)
     still.plist   particles that neither move nor change: 8-pixel blue squares (blue.png, 8x8) at
                   the emitter, so a frame shows them the same however long the emitter ran
@@ -465,7 +477,7 @@ def drawn_scene():
             startColorRed=1.0, startColorGreen=1.0, startColorBlue=1.0, startColorAlpha=1.0,
             finishColorRed=1.0, finishColorGreen=1.0, finishColorBlue=1.0, finishColorAlpha=1.0,
             finishParticleSize=8.0))
-    write_scene("drawn", scene_object(
+    write_scene("placed", scene_object(
         name="root", objecttag=1,
         children=[
             scene_object(name="sprite", objecttag=2, x=24, y=100, components=[
@@ -477,7 +489,29 @@ def drawn_scene():
         ]))
 
 
+def bench_scene(groups=50, per_group=10):
+    """The scene reader benchmark's scene: groups game objects under the root, each with
+    per_group - 1 children (500 objects in all by default), every object with a sprite and an
+    attribute component."""
+    sprite = component("KTSprite", path="sprite.png", resource_type=0)
+    attributes = component("KTComAttribute", path="attributes.json", resource_type=0)
+    objects = []
+    for group in range(groups):
+        first = group * per_group
+        children = [scene_object(name="o%d" % (first + j), objecttag=first + j, x=j, y=group,
+                                 components=[sprite, attributes]) for j in range(1, per_group)]
+        objects.append(scene_object(name="o%d" % first, objecttag=first, x=group, components=[sprite, attributes],
+                                    children=children))
+    return scene_object(name="root", objecttag=-2, children=objects)
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--bench":
+        # The benchmark's scene goes to the build folder; the files it names stay here.
+        global OUT
+        OUT = sys.argv[2]
+        write_scene("bench_scene_500", bench_scene())
+        return
     os.makedirs(OUT, exist_ok=True)
     write_resources()
     entries = component_entries()
@@ -501,7 +535,7 @@ def main():
     trigger_scenes()
     reader_scenes()
     hostile_scenes()
-    drawn_scene()
+    placed_scene()
 
 
 if __name__ == "__main__":

@@ -5,13 +5,10 @@
 #include <vector>
 
 #include "2d/Node.h"
-#include "2d/ParticleSystemQuad.h"
 #include "2d/Scene.h"
-#include "2d/Sprite.h"
-#include "base/AutoreleasePool.h"
-#include "base/Scheduler.h"
+#include "2d/SpriteFrameCache.h"
+#include "audio/linux/AudioSession.h"
 #include "editor/SceneReader.h"
-#include "editor/armature/Armature.h"
 #include "editor/armature/ArmatureDataManager.h"
 #include "editor/scene/SceneFixtures.h"
 #include "support/HeadlessDirectorFixture.h"
@@ -21,111 +18,111 @@ using namespace studio;
 
 namespace {
 
-using Pixel = std::vector<unsigned char>;
+constexpr int kWidth = 200;
+constexpr int kHeight = 150;
 
-const Pixel kRed{255, 0, 0, 255};
-const Pixel kGreen{0, 255, 0, 255};
-const Pixel kBlue{0, 0, 255, 255};
-const Pixel kClear{0, 0, 0, 0};
-
-// drawn.json / drawn.csb: a sprite at (24, 100), a particle system at (100, 100), the hero
-// armature at (64, 40) (its 32-pixel body centred there, an arm across the middle), drawn and
-// read back.
+// A scene file drawn offscreen and read back: each object's picture lies where the file puts it.
 class GlSceneDrawTest : public kite::test::HeadlessDirectorFixture
 {
 protected:
-    static constexpr int kSide = 128;
+    GlSceneDrawTest() : HeadlessDirectorFixture("GlSceneDrawTest", kWidth, kHeight) {}
 
-    GlSceneDrawTest() : HeadlessDirectorFixture("GlSceneDrawTest", kSide, kSide) {}
-
+    void SetUp() override
+    {
+        KiteAudio::AudioSession::getInstance()->reset();
+        HeadlessDirectorFixture::SetUp();
+        paths = std::make_unique<kite::test::SceneSearchPath>();
+        director->setTimeSource([this](Director::TimeValue& now) {
+            now.seconds = micros / 1000000;
+            now.microseconds = micros % 1000000;
+            return true;
+        });
+    }
     void TearDown() override
     {
         SceneReader::destroyInstance();
         ArmatureDataManager::destroyInstance();
+        SpriteFrameCache::getInstance()->removeSpriteFrames();
         paths.reset();
         HeadlessDirectorFixture::TearDown();
+        KiteAudio::AudioSession::getInstance()->reset();
     }
 
-    // The frame with content under a scene of its own; the particles get a fixed stretch of
-    // emitting first (they neither move nor change, so its length only decides their number).
-    std::vector<unsigned char> frameOf(Node* content)
+    // The frame after the scene ran 0.3 s, bottom row first.
+    std::vector<unsigned char> draw(const std::string& file)
     {
+        Node* root = SceneReader::getInstance()->createNodeWithSceneFile(kite::test::sceneFixture(file));
+        EXPECT_NE(root, nullptr) << file;
         Scene* scene = Scene::create();
-        scene->addChild(content);
+        if (root)
+            scene->addChild(root);
         if (director->getRunningScene())
             director->replaceScene(scene);
         else
             director->runWithScene(scene);
-        director->mainLoop();
-        director->getScheduler()->update(0.1f);
-        director->mainLoop();
-        std::vector<unsigned char> pixels(static_cast<size_t>(kSide) * kSide * 4);
+        for (int i = 0; i < 4; ++i) {
+            director->mainLoop();
+            micros += 100000;
+        }
+        std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
         EXPECT_TRUE(view->readPixelsTopDown(pixels.data()));
         return pixels;
     }
-
-    static Pixel at(const std::vector<unsigned char>& frame, int x, int yFromBottom)
+    static const unsigned char* at(const std::vector<unsigned char>& pixels, int x, int y)
     {
-        const size_t i = (static_cast<size_t>(kSide - 1 - yFromBottom) * kSide + static_cast<size_t>(x)) * 4;
-        return Pixel(frame.begin() + i, frame.begin() + i + 4);
+        return &pixels[(static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)) * 4];
+    }
+    // Pixels in the box [x0, x1) x [y0, y1) that differ from the background (the corner (0, 0)).
+    static int drawnIn(const std::vector<unsigned char>& pixels, int x0, int y0, int x1, int y1)
+    {
+        const unsigned char* background = at(pixels, 0, 0);
+        int drawn = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                const unsigned char* p = at(pixels, x, y);
+                if (p[0] != background[0] || p[1] != background[1] || p[2] != background[2])
+                    ++drawn;
+            }
+        }
+        return drawn;
+    }
+    static std::vector<unsigned char> box(const std::vector<unsigned char>& pixels, int x0, int y0, int x1, int y1)
+    {
+        std::vector<unsigned char> out;
+        for (int y = y0; y < y1; ++y)
+            out.insert(out.end(), at(pixels, x0, y), at(pixels, x1, y));
+        return out;
     }
 
-    // The same three things made straight from their files and placed by hand.
-    std::vector<unsigned char> handMadeFrame()
-    {
-        FileUtils* files = FileUtils::getInstance();
-        Node* content = Node::create();
-        Sprite* sprite = Sprite::create(files->fullPathForFilename("sprite.png"));
-        sprite->setPosition(24, 100);
-        content->addChild(sprite);
-        ParticleSystemQuad* particles = ParticleSystemQuad::create(files->fullPathForFilename("still.plist"));
-        particles->setPosition(100, 100);
-        content->addChild(particles);
-        ArmatureDataManager::getInstance()->addArmatureFileInfo(files->fullPathForFilename("hero.ExportJson"));
-        Armature* armature = Armature::create("hero");
-        armature->setPosition(64, 40);
-        content->addChild(armature);
-        return frameOf(content);
-    }
-
-    std::unique_ptr<kite::test::SceneSearchPath> paths = std::make_unique<kite::test::SceneSearchPath>();
+    long long micros = 1000000;
+    std::unique_ptr<kite::test::SceneSearchPath> paths;
 };
 
 TEST_F(GlSceneDrawTest, SpriteParticlesAndArmatureDrawWhereTheFilePlacesThem)
 {
-    const std::vector<unsigned char> expected = handMadeFrame();
-    // What each one shows at its own place, and the empty view between them.
-    EXPECT_EQ(at(expected, 24, 100), kRed) << "the sprite";
-    EXPECT_EQ(at(expected, 100, 100), kBlue) << "the particles";
-    EXPECT_EQ(at(expected, 52, 28), kGreen) << "the armature's body, below its arm";
-    EXPECT_EQ(at(expected, 24, 40), kClear);
-    EXPECT_EQ(at(expected, 64, 100), kClear);
+    std::vector<unsigned char> forms[2];
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(kite::test::formName(binary));
+        const std::vector<unsigned char> pixels = draw(binary ? "drawn.csb" : "drawn.json");
+        forms[binary] = pixels;
 
-    struct Row
-    {
-        const char* file;
-        SceneReader::AttachComponentType attach;
-    };
-    const Row rows[] = {{"drawn.json", SceneReader::EMPTY_NODE},
-                        {"drawn.json", SceneReader::RENDER_NODE},
-                        {"drawn.csb", SceneReader::EMPTY_NODE},
-                        {"drawn.csb", SceneReader::RENDER_NODE}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.file) +
-                     (row.attach == SceneReader::EMPTY_NODE ? " empty nodes" : " render nodes"));
-        Node* root = SceneReader::getInstance()->createNodeWithSceneFile(row.file, row.attach);
-        ASSERT_NE(root, nullptr);
-        const std::vector<unsigned char> frame = frameOf(root);
-        int differing = 0;
-        for (int y = 0; y < kSide; ++y) {
-            for (int x = 0; x < kSide; ++x)
-                differing += at(frame, x, y) != at(expected, x, y);
-        }
-        EXPECT_EQ(differing, 0) << "pixels unlike the hand-made frame";
-        EXPECT_EQ(at(frame, 24, 100), kRed);
-        EXPECT_EQ(at(frame, 100, 100), kBlue);
-        EXPECT_EQ(at(frame, 52, 28), kGreen);
+        // The 8-pixel red sprite centred on (20, 30).
+        EXPECT_EQ(std::vector<unsigned char>(at(pixels, 20, 30), at(pixels, 20, 30) + 3),
+                  (std::vector<unsigned char>{255, 0, 0}));
+        EXPECT_EQ(drawnIn(pixels, 16, 26, 24, 34), 64);
+        EXPECT_EQ(drawnIn(pixels, 0, 0, 14, kHeight), 0);
+        EXPECT_EQ(drawnIn(pixels, 26, 0, 44, kHeight), 0);
+
+        // Particles rise from (60, 30); none at the list's own source position, (30, 40) further on.
+        EXPECT_GT(drawnIn(pixels, 48, 20, 72, 60), 0);
+        EXPECT_EQ(drawnIn(pixels, 80, 55, 100, 85), 0);
+
+        // The armature stands around (140, 100), and only there.
+        EXPECT_GT(drawnIn(pixels, 100, 62, kWidth, kHeight), 0);
+        EXPECT_EQ(drawnIn(pixels, 100, 0, kWidth, 50), 0);
     }
+    // The armature is drawn alike from both forms.
+    EXPECT_EQ(box(forms[0], 100, 62, kWidth, kHeight), box(forms[1], 100, 62, kWidth, kHeight));
 }
 
 } // namespace
