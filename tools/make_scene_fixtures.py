@@ -405,20 +405,6 @@ def reader_scenes():
         write_container("positions_object_%d.csb" % n, doc)
 
 
-def damaged_entries():
-    """Entries whose members are cut short or of the wrong kind, the same tree in both forms."""
-    return {
-        "cut_after_class": {"type": "component", "classname": "KTSprite"},
-        "cut_in_file": {"type": "component", "classname": "KTComAudio", "name": None,
-                        "pad3": None, "fileData": {"path": "hit.wav"}},
-        "file_is_text": {"type": "component", "classname": "KTSprite", "name": None, "pad3": None,
-                         "fileData": "sprite.png"},
-        "class_is_object": {"type": "component", "classname": {"a": 1}},
-        "entry_is_text": "KTSprite",
-        "entry_is_empty": {},
-    }
-
-
 def hostile_scenes():
     """The scene the hostile tests cut short and damage, in both forms (the container stored, so
     damage reaches its node table and texts rather than the inflater):
@@ -503,6 +489,20 @@ def bench_scene(groups=50, per_group=10):
         objects.append(scene_object(name="o%d" % first, objecttag=first, x=group, components=[sprite, attributes],
                                     children=children))
     return scene_object(name="root", objecttag=-2, children=objects)
+
+
+def damaged_entries():
+    """Entries whose members are cut short or of the wrong kind, the same tree in both forms."""
+    return {
+        "cut_after_class": {"type": "component", "classname": "KTSprite"},
+        "cut_in_file": {"type": "component", "classname": "KTComAudio", "name": None,
+                        "pad3": None, "fileData": {"path": "hit.wav"}},
+        "file_is_text": {"type": "component", "classname": "KTSprite", "name": None, "pad3": None,
+                         "fileData": "sprite.png"},
+        "class_is_object": {"type": "component", "classname": {"a": 1}},
+        "entry_is_text": "KTSprite",
+        "entry_is_empty": {},
+    }
 
 
 def main():
