@@ -405,6 +405,76 @@ def reader_scenes():
         write_container("positions_object_%d.csb" % n, doc)
 
 
+def hostile_scenes():
+    """The scene the hostile tests cut short and damage, in both forms (the container stored, so
+    damage reaches its node table and texts rather than the inflater):
+    every_kind    root (tag 1, canvas 960x640) with attributes, background music and a controller;
+                  one child per render kind (sprite, sheet sprite, particle system, map, armature from
+                  JSON with the armature from the container below it, layout), a sound effect, a
+                  controller with attributes; triggers 1 (event 7, a condition with data, an action)
+                  and 2 (event 8, an action) of the classes HostileCondition and HostileAction
+    """
+    items = [{"key": "count", "value": 3}, {"key": "ratio", "value": 0.5}, {"key": "label", "value": "text"}]
+    triggers = [
+        {"id": 1, "events": [{"id": 7}], "conditions": [{"classname": "HostileCondition", "dataitems": items}],
+         "actions": [{"classname": "HostileAction", "dataitems": items}]},
+        {"id": 2, "events": [{"id": 8}], "actions": [{"classname": "HostileAction", "dataitems": []}]},
+    ]
+    write_scene("every_kind", scene_object(
+        name="root", objecttag=1, canvas=(960, 640), triggers=triggers,
+        components=[component("KTComAttribute", path="attributes.json", resource_type=0),
+                    component("KTBackgroundAudio", path="music.wav", resource_type=0, loop=1),
+                    component("KTComController", file_data=False)],
+        children=[
+            scene_object(name="sprite", objecttag=2, x=20, y=30, components=[
+                component("KTSprite", path="sprite.png", resource_type=0),
+                component("KTComAudio", name="hit", path="hit.wav", resource_type=0)]),
+            scene_object(name="sheet", objecttag=3, scalex=2, scaley=0.5, components=[
+                component("KTSprite", path="hero_frame.png", plist="ui/sheet.plist", resource_type=1)]),
+            scene_object(name="particle", objecttag=4, x=40, components=[
+                component("KTParticleSystemQuad", path="particle.plist", resource_type=0)]),
+            scene_object(name="map", objecttag=5, visible=0, components=[
+                component("KTTMXTiledMap", path="map.tmx", resource_type=0)]),
+            scene_object(name="armature", objecttag=6, rotation=45, zorder=2, components=[
+                component("KTArmature", path="hero.ExportJson", resource_type=0, action="walk")], children=[
+                scene_object(name="armature_csb", objecttag=7, components=[
+                    component("KTArmature", path="hero.csb", resource_type=0, action="wave")])]),
+            scene_object(name="layout", objecttag=8, components=[
+                component("GUIComponent", path="panel.ExportJson", resource_type=0)]),
+            scene_object(name="controller", objecttag=9, components=[
+                component("KTComController", file_data=False),
+                component("KTComAttribute", path="attributes.json", resource_type=0)]),
+        ]))
+
+
+def placed_scene():
+    """The scene the placement drawing test compares with the same things placed by hand, in both
+    forms, for a 128x128 view:
+    placed        a red sprite (sprite.png) at (24, 100), a particle system of still.plist at (100, 100)
+                  and the hero armature standing at (64, 40)
+    still.plist   particles that neither move nor change: 8-pixel blue squares (blue.png, 8x8) at
+                  the emitter, so a frame shows them the same however long the emitter ran
+    """
+    write_bytes("blue.png", armature_fixtures.solid_png(8, 8, BLUE))
+    with _Into(particle_fixtures) as particles:
+        particles.write("still.plist", particles.gravity(
+            textureFileName="blue.png", maxParticles=50, particleLifespan=1.0, speed=0.0, gravityy=0.0,
+            sourcePositionx=0.0, sourcePositiony=0.0, sourcePositionVariancex=0.0, sourcePositionVariancey=0.0,
+            startColorRed=1.0, startColorGreen=1.0, startColorBlue=1.0, startColorAlpha=1.0,
+            finishColorRed=1.0, finishColorGreen=1.0, finishColorBlue=1.0, finishColorAlpha=1.0,
+            finishParticleSize=8.0))
+    write_scene("placed", scene_object(
+        name="root", objecttag=1,
+        children=[
+            scene_object(name="sprite", objecttag=2, x=24, y=100, components=[
+                component("KTSprite", path="sprite.png", resource_type=0)]),
+            scene_object(name="particle", objecttag=3, x=100, y=100, components=[
+                component("KTParticleSystemQuad", path="still.plist", resource_type=0)]),
+            scene_object(name="armature", objecttag=4, x=64, y=40, components=[
+                component("KTArmature", path="hero.ExportJson", resource_type=0)]),
+        ]))
+
+
 def bench_scene(groups=50, per_group=10):
     """The scene reader benchmark's scene: groups game objects under the root, each with
     per_group - 1 children (500 objects in all by default), every object with a sprite and an
@@ -464,6 +534,8 @@ def main():
         ]))
     trigger_scenes()
     reader_scenes()
+    hostile_scenes()
+    placed_scene()
 
 
 if __name__ == "__main__":
