@@ -6,6 +6,7 @@
 
 #include <tinyxml2.h>
 
+#include "2d/Label.h"
 #include "2d/Node.h"
 #include "editor/NodeOptions_generated.h"
 #include "editor/ObjectExtensionData.h"
@@ -214,6 +215,13 @@ void NodeReader::setLayoutComponentPropsWithFlatBuffers(Node* node, const flatbu
 {
     // The same table, applied as the widgets apply it.
     WidgetReader::getInstance()->setLayoutComponentPropsWithFlatBuffers(node, nodeOptions);
+}
+
+void NodeReader::addMissedLabel(Node* node, const std::string& name)
+{
+    auto* label = kite::Label::create();
+    label->setString(name + " missed");
+    node->addChild(label);
 }
 
 Node* NodeReader::createNodeWithFlatBuffers(const flatbuffers::Table* nodeOptions)

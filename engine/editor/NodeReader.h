@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "base/Ref.h"
 #include "editor/NodeReaderProtocol.h"
 #include "editor/ReaderInstance.h"
@@ -22,6 +24,9 @@ public:
     kite::Node* createNodeWithFlatBuffers(const flatbuffers::Table* nodeOptions) override;
 
     void setLayoutComponentPropsWithFlatBuffers(kite::Node* node, const flatbuffers::Table* nodeOptions);
+
+    // A file a node needs is missing: a "<name> missed" label child shows the gap on screen.
+    static void addMissedLabel(kite::Node* node, const std::string& name);
 
 protected:
     NodeReader() = default;

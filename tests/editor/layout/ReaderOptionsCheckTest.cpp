@@ -47,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Readers, ReaderOptionsCheckTest,
                          ::testing::Values("WidgetReader", "LayoutReader", "ScrollViewReader", "ListViewReader",
                                            "PageViewReader", "TextReader", "TextFieldReader", "TextAtlasReader",
                                            "TextBMFontReader", "ButtonReader", "CheckBoxReader", "SliderReader",
-                                           "LoadingBarReader", "ImageViewReader", "NodeReader", "SingleNodeReader"));
+                                           "LoadingBarReader", "ImageViewReader", "NodeReader", "SingleNodeReader",
+                                           "SpriteReader", "ParticleReader", "GameMapReader"));
 
 } // namespace
