@@ -48,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Readers, ReaderOptionsCheckTest,
                                            "PageViewReader", "TextReader", "TextFieldReader", "TextAtlasReader",
                                            "TextBMFontReader", "ButtonReader", "CheckBoxReader", "SliderReader",
                                            "LoadingBarReader", "ImageViewReader", "NodeReader", "SingleNodeReader",
-                                           "SpriteReader", "ParticleReader", "GameMapReader"));
+                                           "SpriteReader", "ParticleReader", "GameMapReader", "Node3DReader",
+                                           "UserCameraReader", "ArmatureNodeReader"));
 
 } // namespace

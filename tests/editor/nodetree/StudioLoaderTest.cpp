@@ -223,7 +223,8 @@ TEST_F(GlStudioLoaderTest, ProjectNodesNestTheirFilesPausedOnTheFirstFrame)
         ASSERT_NE(nested, nullptr) << c.name;
         EXPECT_NE(nested->getChildByName("image"), nullptr) << c.name << " is the root of widgets.csb";
         ASSERT_EQ(actions->getNumberOfRunningActionsInTarget(nested), 1) << c.name;
-        auto* timeline = dynamic_cast<studio::timeline::ActionTimeline*>(actions->getActionByTag(nested->getTag(), nested));
+        auto* timeline =
+            dynamic_cast<studio::timeline::ActionTimeline*>(actions->getActionByTag(nested->getTag(), nested));
         ASSERT_NE(timeline, nullptr) << c.name;
         EXPECT_FLOAT_EQ(timeline->getTimeSpeed(), c.speed) << c.name;
         EXPECT_FALSE(timeline->isPlaying()) << c.name;
