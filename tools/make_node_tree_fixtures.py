@@ -67,10 +67,6 @@ project writers (Common, same_tree, project_xml, csb_of):
                 the project, badge.csb in the ".csb"; inner speed 0.5) and project node "gone"
                 (a file that does not exist); common properties set on every node; a timeline of
                 10 frames moving action tag 3
-  drawn.csd, drawn.csb
-                root "Node" > [GameMap "map" (tilemaps/grid-orthogonal-base64.tmx), Sprite "sprite"
-                (json/red.png, scale 4, yellow), Button "button" "OK", Text "text" "Kite", Particle
-                "particles" (particles/fx/fire.plist, additive)], no timeline
   badge.csd, badge.csb
                 root "Node" > [Text "star"], with a timeline of 8 frames
   self.csd      a project whose project node names itself
@@ -543,32 +539,7 @@ def same_trees():
                           ("BlendFunc", {"Src": 1, "Dst": 771})])
     root = Same("Node", Common("mixed", tag=9), children=[hero, button, title, box, nested, gone])
     return {"mixed": (root, (10, 3, [(0, 100, 80), (10, 150, 80)])),
-            "badge": (badge, (8, 4, [(0, 2, 3), (8, 10, 3)])),
-            "drawn": (drawn_tree(), None)}
-
-
-def drawn_tree():
-    """A tree of every kind that draws, for comparing pixels of both forms."""
-    def file_node(classname, common, table, path, blend=None):
-        fields = {"fileNameData": T("ResourceData", path=path, plistFile="", resourceType=0)}
-        elements = [("FileData", {"Type": "Normal", "Path": path, "Plist": ""})]
-        if blend:
-            fields["blendFunc"] = S("BlendFunc", *blend)
-            elements.append(("BlendFunc", {"Src": blend[0], "Dst": blend[1]}))
-        return Same(classname, common, table=table, common_key="nodeOptions", fields=fields, elements=elements)
-
-    return Same("Node", Common("drawn"), children=[
-        file_node("GameMap", Common("map", position=(4, 4)), "GameMapOptions", "tilemaps/grid-orthogonal-base64.tmx"),
-        file_node("Sprite", Common("sprite", position=(100, 20), scale=(4, 4), color=(255, 255, 0)),
-                  "SpriteOptions", "json/red.png", (1, 771)),
-        Same("Button", Common("button", position=(100, 70), anchor=(0.5, 0.5), size=(40, 20)),
-             table="ButtonOptions", fields={"text": "OK", "fontSize": 14},
-             attributes={"ButtonText": "OK", "FontSize": 14}),
-        Same("Text", Common("text", position=(20, 100), color=(255, 255, 0)), table="TextOptions",
-             fields={"text": "Kite", "fontSize": 16}, attributes={"LabelText": "Kite", "FontSize": 16}),
-        file_node("Particle", Common("particles", position=(60, 60)), "ParticleSystemOptions",
-                  "particles/fx/fire.plist", (770, 1)),
-    ])
+            "badge": (badge, (8, 4, [(0, 2, 3), (8, 10, 3)]))}
 
 
 def same_project_node(name, target):
