@@ -26,6 +26,10 @@ write_csb) are meant for reuse: `import make_node_tree_fixtures as trees` from a
                 a child node without its required options
   deepnodes.csb nodes nested deeper than the buffer check allows
 
+  classes.csb   root "Node" named "root" > [Sprite "sprite" of json/red.png, Layout "layout" >
+                [Button "button"], PageView "pages" > [Layout "page", Sprite "dropped"], SimpleAudio
+                "audio" with a looping component "music" of music.ogg]
+
 Project nodes (nested files):
   project.csb   root "Node" named "root" > [ProjectNode "present" of widgets.csb without a speed,
                 ProjectNode "fast" of widgets.csb at speed 0.5, ProjectNode "absent" of missing.csb
@@ -279,6 +283,21 @@ def hostile_trees():
     for level in range(80):
         deep = node("Layout", T("LayoutOptions", widgetOptions=widget("level%d" % level)), [deep])
     return {"badoptions.csb": bad, "notrequired.csb": missing, "deepnodes.csb": tree(deep)}
+
+
+def classes_tree():
+    def sprite(name):
+        return node("Sprite", T("SpriteOptions", nodeOptions=widget(name),
+                                fileNameData=T("ResourceData", path="json/red.png")))
+    return tree(node("Node", widget("root"), [
+        sprite("sprite"),
+        node("Layout", T("LayoutOptions", widgetOptions=widget("layout")), [
+            node("Button", T("ButtonOptions", widgetOptions=widget("button")))]),
+        node("PageView", T("PageViewOptions", widgetOptions=widget("pages")), [
+            node("Layout", T("LayoutOptions", widgetOptions=widget("page"))), sprite("dropped")]),
+        node("SimpleAudio", T("ComAudioOptions", nodeOptions=widget("audio"), name="music", loop=True,
+                              fileNameData=T("ResourceData", path="music.ogg"))),
+    ]))
 
 
 def project_node(name, file_name, speed=None, **common):
@@ -576,6 +595,7 @@ def main():
             write_csb(name, root)
         for name, root in project_trees().items():
             write_csb(name, root)
+        write_csb("classes.csb", classes_tree())
         write_projects()
 
 

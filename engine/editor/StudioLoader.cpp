@@ -16,9 +16,10 @@
 #include "editor/DictionaryHelper.h"
 #include "editor/GUIReader.h"
 #include "editor/NodeOptions_generated.h"
-#include "editor/NodeReader.h"
+#include "editor/ComAudioReader.h"
 #include "editor/NodeReaderProtocol.h"
 #include "editor/NodeTree_generated.h"
+#include "editor/ProjectNodeReader.h"
 #include "editor/WidgetCallBackHandlerProtocol.h"
 #include "editor/WidgetPropertiesReader0300.h"
 #include "editor/WidgetReaderProtocol.h"
@@ -169,9 +170,13 @@ studio::NodeReaderProtocol* StudioLoader::readerFor(const nt::NodeTree* nodeTree
 
 bool StudioLoader::verifyNodeTree(flatbuffers::Verifier& verifier, const nt::NodeTree* nodeTree) const
 {
-    if (nodeTree->classname()->str() == "ProjectNode") {
-        // The nested file is checked on its own when it is loaded.
-        if (!reinterpret_cast<const nt::ProjectNodeOptions*>(optionsData(nodeTree))->Verify(verifier))
+    const std::string& classname = nodeTree->classname()->str();
+    // A project node's nested file is checked on its own when it is loaded.
+    if (classname == "ProjectNode") {
+        if (!studio::ProjectNodeReader::getInstance()->verifyOptions(verifier, optionsData(nodeTree)))
+            return false;
+    } else if (classname == "SimpleAudio") {
+        if (!studio::ComAudioReader::getInstance()->verifyOptions(verifier, optionsData(nodeTree)))
             return false;
     } else {
         studio::NodeReaderProtocol* reader = readerFor(nodeTree);
@@ -192,7 +197,8 @@ bool StudioLoader::verifyNodeTree(flatbuffers::Verifier& verifier, const nt::Nod
 Node* StudioLoader::nodeWithFlatBuffers(const nt::NodeTree* nodeTree, const NodeLoadCallback& callback)
 {
     Node* node = nullptr;
-    if (nodeTree->classname()->str() == "ProjectNode") {
+    const std::string& classname = nodeTree->classname()->str();
+    if (classname == "ProjectNode") {
         const auto* project = reinterpret_cast<const nt::ProjectNodeOptions*>(optionsData(nodeTree));
         const std::string file = project->fileName()->str();
         ActionTimeline* timeline = nullptr;
@@ -205,6 +211,13 @@ Node* StudioLoader::nodeWithFlatBuffers(const nt::NodeTree* nodeTree, const Node
         if (!node)
             node = Node::create();
         finishProjectNode(node, project, timeline);
+    } else if (classname == "SimpleAudio") {
+        node = Node::create();
+        studio::ComAudioReader* reader = studio::ComAudioReader::getInstance();
+        if (studio::ComAudio* audio = reader->createComAudioWithFlatBuffers(optionsData(nodeTree))) {
+            node->addComponent(audio);
+            reader->setPropsWithFlatBuffers(node, optionsData(nodeTree));
+        }
     } else if (studio::NodeReaderProtocol* reader = readerFor(nodeTree)) {
         node = reader->createNodeWithFlatBuffers(optionsData(nodeTree));
         if (auto* widget = dynamic_cast<ui::Widget*>(node))
@@ -230,9 +243,8 @@ Node* StudioLoader::nodeWithFlatBuffers(const nt::NodeTree* nodeTree, const Node
 
 void StudioLoader::finishProjectNode(Node* node, const nt::ProjectNodeOptions* options, ActionTimeline* timeline)
 {
-    // What the project node's reader does: the common node properties.
-    studio::NodeReader::getInstance()->setPropsWithFlatBuffers(
-        node, reinterpret_cast<const flatbuffers::Table*>(options->nodeOptions()));
+    studio::ProjectNodeReader::getInstance()->setPropsWithFlatBuffers(
+        node, reinterpret_cast<const flatbuffers::Table*>(options));
     if (timeline) {
         timeline->setTimeSpeed(options->innerActionSpeed());
         node->runAction(timeline);

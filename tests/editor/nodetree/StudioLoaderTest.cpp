@@ -9,6 +9,8 @@
 #include "2d/ActionManager.h"
 #include "base/AutoreleasePool.h"
 #include "base/ObjectFactory.h"
+#include "2d/Sprite.h"
+#include "editor/ComAudio.h"
 #include "editor/LayoutReader.h"
 #include "editor/StudioLoader.h"
 #include "editor/timeline/ActionTimeline.h"
@@ -202,6 +204,29 @@ TEST_F(GlStudioLoaderTest, WidgetTreeBuildsWithItsReadersAndCallsBackChildrenFir
     EXPECT_FLOAT_EQ(root->getChildByName("label")->getPosition().x, 30.0f);
     EXPECT_FLOAT_EQ(root->getChildByName("label")->getPosition().y, 40.0f);
     EXPECT_EQ(root->getChildByName("box")->getChildByName("button")->getParent()->getName(), "box");
+}
+
+TEST_F(GlStudioLoaderTest, NodeClassesAndWidgetsMixInOneTree)
+{
+    std::vector<std::string> seen;
+    Node* root = StudioLoader::createNode(
+        "classes.csb", [&](kite::Ref* node) { seen.push_back(static_cast<Node*>(node)->getName()); });
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"sprite", "button", "layout", "page", "dropped", "pages", "audio"}));
+    EXPECT_EQ(childNames(root), (std::vector<std::string>{"sprite", "layout", "pages", "audio"}));
+
+    auto* sprite = dynamic_cast<kite::Sprite*>(root->getChildByName("sprite"));
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_FLOAT_EQ(sprite->getContentSize().width, 8.0f);
+    auto* pages = dynamic_cast<kite::ui::PageView*>(root->getChildByName("pages"));
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(pages->getPages().size(), 1);
+    EXPECT_EQ(pages->getPages().at(0)->getName(), "page") << "the sprite is not a page";
+
+    auto* audio = dynamic_cast<studio::ComAudio*>(root->getChildByName("audio")->getComponent("music"));
+    ASSERT_NE(audio, nullptr);
+    EXPECT_STREQ(audio->getFile(), "music.ogg");
+    EXPECT_TRUE(audio->isLoop());
 }
 
 TEST_F(GlStudioLoaderTest, ProjectNodesNestTheirFilesPausedOnTheFirstFrame)
