@@ -69,8 +69,13 @@ project writers (Common, same_tree, project_xml, csb_of):
                 "OK", Click "onOk"), Text "title" ("Hello",
                 size 20), Panel "box" 60x40 > [Node "inner"], project node "badge" (badge.csd in
                 the project, badge.csb in the ".csb"; inner speed 0.5) and project node "gone"
-                (a file that does not exist); common properties set on every node; a timeline of
+                (a file that does not exist), SimpleAudio "sound" (audio/beep.wav, looping); common
+                properties set on every node; a timeline of
                 10 frames moving action tag 3
+  drawn.csd, drawn.csb
+                root "Node" holding GameMap "map" (tilemaps/level.tmx), Sprite "hero"
+                (nodetree/json/red.png scaled 4), Button "ok", Text "title" and Particle "sparks"
+                (particles/gravity.plist); paths are relative to tests/fixtures/
   badge.csd, badge.csb
                 root "Node" > [Text "star"], with a timeline of 8 frames
   self.csd      a project whose project node names itself
@@ -556,9 +561,38 @@ def same_trees():
                         "blendFunc": S("BlendFunc", 1, 771)},
                 elements=[("FileData", {"Type": "Normal", "Path": "json/red.png", "Plist": ""}),
                           ("BlendFunc", {"Src": 1, "Dst": 771})])
-    root = Same("Node", Common("mixed", tag=9), children=[hero, button, title, box, nested, gone])
+    sound = Same("SimpleAudio", Common("sound", position=(3, 3)), table="ComAudioOptions", common_key="nodeOptions",
+                 fields={"name": "sound", "loop": True, "fileNameData": T("ResourceData", path="audio/beep.wav",
+                                                                          plistFile="", resourceType=0)},
+                 attributes={"Loop": "True"},
+                 elements=[("FileData", {"Type": "Normal", "Path": "audio/beep.wav", "Plist": ""})])
+    root = Same("Node", Common("mixed", tag=9), children=[hero, button, title, box, nested, gone, sound])
     return {"mixed": (root, (10, 3, [(0, 100, 80), (10, 150, 80)])),
+            "drawn": (drawn_tree(), None),
             "badge": (badge, (8, 4, [(0, 2, 3), (8, 10, 3)]))}
+
+
+def drawn_tree():
+    """What the drawing test shows: a tile map, a sprite, a button, a text and a particle system."""
+    def file_node(classname, table, common, path, blend=None):
+        fields = {"fileNameData": T("ResourceData", path=path, plistFile="", resourceType=0)}
+        elements = [("FileData", {"Type": "Normal", "Path": path, "Plist": ""})]
+        if blend is not None:
+            fields["blendFunc"] = S("BlendFunc", *blend)
+            elements.append(("BlendFunc", {"Src": blend[0], "Dst": blend[1]}))
+        return Same(classname, common, table=table, common_key="nodeOptions", fields=fields, elements=elements)
+
+    return Same("Node", Common("drawn"), children=[
+        file_node("GameMap", "GameMapOptions", Common("map", position=(8, 8)), "tilemaps/level.tmx"),
+        file_node("Sprite", "SpriteOptions", Common("hero", position=(200, 40), scale=(4, 4), anchor=(0.5, 0.5)),
+                  "nodetree/json/red.png", (1, 771)),
+        Same("Button", Common("ok", position=(200, 120), anchor=(0.5, 0.5), size=(60, 30)), table="ButtonOptions",
+             fields={"text": "OK", "fontSize": 18}, attributes={"ButtonText": "OK", "FontSize": 18}),
+        Same("Text", Common("title", position=(180, 80), color=(255, 255, 0)), table="TextOptions",
+             fields={"text": "Hello", "fontSize": 16}, attributes={"LabelText": "Hello", "FontSize": 16}),
+        file_node("Particle", "ParticleSystemOptions", Common("sparks", position=(60, 120)),
+                  "particles/gravity.plist", (770, 1)),
+    ])
 
 
 def same_project_node(name, target):

@@ -7,6 +7,7 @@
 
 #include "base/ObjectFactory.h"
 #include "base/Ref.h"
+#include "editor/ComAudioReader.h"
 #include "editor/NodeOptions_generated.h"
 #include "editor/NodeReader.h"
 #include "editor/NodeReaderProtocol.h"
@@ -175,6 +176,8 @@ flatbuffers::Offset<nt::NodeTree> FlatBuffersSerialize::createNodeTreeForSimulat
     flatbuffers::Offset<flatbuffers::Table> data;
     if (classname == "ProjectNode") {
         data = flatbuffers::Offset<flatbuffers::Table>(createProjectNodeOptionsForSimulator(objectData).o);
+    } else if (classname == "SimpleAudio") {
+        data = ComAudioReader::getInstance()->createOptionsWithFlatBuffers(objectData, &fbb);
     } else {
         const std::string readerName = getGUIClassName(classname) + "Reader";
         kite::Ref* object = kite::ObjectFactory::getInstance()->createObject(readerName);

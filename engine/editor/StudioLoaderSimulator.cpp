@@ -5,6 +5,8 @@
 #include "2d/SpriteFrameCache.h"
 #include "base/Log.h"
 #include "base/ObjectFactory.h"
+#include "editor/ComAudio.h"
+#include "editor/ComAudioReader.h"
 #include "editor/FlatBuffersSerialize.h"
 #include "editor/NodeOptions_generated.h"
 #include "editor/NodeReaderProtocol.h"
@@ -69,6 +71,14 @@ Node* StudioLoader::nodeWithFlatBuffersForSimulator(const nt::NodeTree* nodeTree
         if (!node)
             node = Node::create();
         finishProjectNode(node, project, timeline);
+    } else if (classname == "SimpleAudio") {
+        // A plain node carrying the audio component; without one it stays bare.
+        node = Node::create();
+        studio::ComAudioReader* reader = studio::ComAudioReader::getInstance();
+        if (studio::ComAudio* audio = reader->createComAudioWithFlatBuffers(options)) {
+            node->addComponent(audio);
+            reader->setPropsWithFlatBuffers(node, options);
+        }
     } else {
         // The simulator always takes the reader of the class itself, never of a custom class.
         Ref* object = ObjectFactory::getInstance()->createObject(getGUIClassName(classname) + "Reader");

@@ -6,6 +6,7 @@
 #include "2d/Action.h"
 #include "2d/ActionManager.h"
 #include "2d/Sprite.h"
+#include "editor/ComAudio.h"
 #include "editor/StudioLoader.h"
 #include "editor/nodetree/NodeTreeEquality.h"
 #include "editor/timeline/ActionTimeline.h"
@@ -89,7 +90,8 @@ TEST_F(GlStudioLoaderSimulatorTest, ProjectAndItsCsbGiveTheSameTreeAndTimeline)
     Node* fromProject = loader->createNodeWithFlatBuffersForSimulator("mixed.csd");
     ASSERT_NE(fromCsb, nullptr);
     ASSERT_NE(fromProject, nullptr);
-    EXPECT_EQ(childNames(fromProject), (std::vector<std::string>{"hero", "ok", "title", "box", "badge", "gone"}));
+    EXPECT_EQ(childNames(fromProject),
+              (std::vector<std::string>{"hero", "ok", "title", "box", "badge", "gone", "sound"}));
     EXPECT_TRUE(kite::test::sameNodeTree(fromCsb, fromProject));
     // The sprite found its picture in both forms rather than both showing it missing.
     auto* hero = dynamic_cast<kite::Sprite*>(child(fromProject, "hero"));
@@ -106,6 +108,10 @@ TEST_F(GlStudioLoaderSimulatorTest, ProjectAndItsCsbGiveTheSameTreeAndTimeline)
         EXPECT_FALSE(inner->isPlaying());
         EXPECT_EQ(inner->getDuration(), 8);
         EXPECT_EQ(timelineOf(child(root, "gone")), nullptr);
+        auto* audio = dynamic_cast<studio::ComAudio*>(child(root, "sound")->getComponent("sound"));
+        ASSERT_NE(audio, nullptr);
+        EXPECT_STREQ(audio->getFile(), "audio/beep.wav");
+        EXPECT_TRUE(audio->isLoop());
     }
 
     // The outer timelines agree too, frame by frame, on their own trees.
@@ -184,7 +190,7 @@ TEST_P(GlSimulatorLoopTest, FileLeadingBackLoadsAsAMissingOne)
     EXPECT_TRUE(log.contains("leads back to a file being loaded"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Loops, GlSimulatorLoopTest, ::testing::ValuesIn(kLoopCases),
+INSTANTIATE_TEST_SUITE_P(GlLoops, GlSimulatorLoopTest, ::testing::ValuesIn(kLoopCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GlStudioLoaderSimulatorTest, NestingStopsAtTheLoadersLimit)
