@@ -26,15 +26,19 @@ Resources the scenes name, each made by the writer of the fixture script that ow
   map.tmx, tiles.png    a 2x2 map of 16-pixel tiles (make_tilemap_fixtures)
   hero.ExportJson, hero.csb, parts.plist, parts.png   the armature "hero" of make_armature_fixtures,
                         listed first (movements "walk" and "wave")
+  broken.ExportJson     JSON cut short
   panel.ExportJson      a UI layout of one 40x30 panel (make_layout_fixtures.layout and widget)
   attributes.json       {"hp": 42, "speed": 2.5, "alive": true, "title": "hero", "nothing": null}
   music.wav, hit.wav    short mono tones (make_audio_fixtures.wav)
 
 Component entries for the component tests, one per case, keyed by case name:
   entries.json          {"<case>": <entry>, ...}
-  entries.csb           the same, each entry laid out as in a scene
+  entries.csb           the same, each entry laid out as in a scene; the damaged entries (cut short,
+                        members of the wrong kind) are the same tree in both forms
 
 Run from anywhere: python3 tools/make_scene_fixtures.py
+With --bench FOLDER it writes only the benchmark's 500-object scene, bench_scene_500.json and .csb,
+into FOLDER (bench/CMakeLists.txt does, at build time).
 """
 import json
 import os
@@ -234,7 +238,7 @@ def tile_map():
     width, height, rows = tilemap_fixtures.tileset_image(0, 0)
     write_bytes("tiles.png", png(width, height, rows))
     body = tilemap_fixtures.inline_tileset(1, "tiles", "tiles.png", width, height)
-    body += tilemap_fixtures.layer("ground", 2, 2, tilemap_fixtures.data_element([1, 2, 3, 4], 2, "csv"))
+    body += tilemap_fixtures.layer("ground", 2, 2, tilemap_fixtures.data_element([1, 2, 3, 4], 2, "zlib"))
     tile = tilemap_fixtures.TILE
     write_bytes("map.tmx", tilemap_fixtures.tmx("orthogonal", 2, 2, tile, tile, body).encode("utf-8"))
 
@@ -287,6 +291,7 @@ def write_resources():
     tile_map()
     armature()
     ui_layout()
+    write_bytes("broken.ExportJson", b'{"armature_data": [{"name": "hero"')
     write_json("attributes.json", {"hp": 42, "speed": 2.5, "alive": True, "title": "hero", "nothing": None})
     write_bytes("music.wav", tone_wav(0.5, 440))
     write_bytes("hit.wav", tone_wav(0.1, 880))
@@ -308,6 +313,7 @@ def component_entries():
         "armature_json": component("KTArmature", path="hero.ExportJson", resource_type=0, action="walk"),
         "armature_csb": component("KTArmature", path="hero.csb", resource_type=0, action="walk"),
         "armature_still": component("KTArmature", path="hero.ExportJson", resource_type=0),
+        "armature_broken": component("KTArmature", path="broken.ExportJson", resource_type=0),
         "armature_xml": component("KTArmature", path="parts.plist", resource_type=0),
         "layout": component("GUIComponent", path="panel.ExportJson", resource_type=0),
         "layout_png": component("GUIComponent", path="sprite.png", resource_type=0),
@@ -323,14 +329,129 @@ def component_entries():
     }
 
 
+def trigger_scenes():
+    """Scenes whose triggers the trigger tests read, in both forms:
+    triggers      one trigger: events 3, 4 and 5, a condition whose data items hold the number 3,
+                  the number 0.5, the text "text" and the number 0.1, an action without data
+    triggers_native   for native triggers: id 6 listening for event 7 (and -1, ignored), then a
+                  second definition of id 6 listening for event 8
+    """
+    items = [{"key": "count", "value": 3}, {"key": "ratio", "value": 0.5}, {"key": "label", "value": "text"},
+             {"key": "tenth", "value": 0.1}]
+    trigger = {"id": 1, "conditions": [{"classname": "ProbeCondition", "dataitems": items}],
+               "actions": [{"classname": "ProbeAction", "dataitems": []}],
+               "events": [{"id": 3}, {"id": 4}, {"id": 5}]}
+    write_scene("triggers", scene_object(triggers=[trigger]))
+    write_scene("triggers_native", scene_object(triggers=[
+        {"id": 6, "events": [{"id": 7}, {"id": -1}], "actions": [{"classname": "ProbeAction", "dataitems": []}]},
+        {"id": 6, "events": [{"id": 8}], "actions": [{"classname": "ProbeAction", "dataitems": []}]},
+    ]))
+
+
+def reader_scenes():
+    """Scenes of the scene reader's tests, in both forms unless said:
+    reader        root (tag 1) with a sprite of its own, which is never attached; "hero" (tag 2) with
+                  a sprite and attributes; "plain" with no node properties; "audio" with two unnamed
+                  KTComAudio entries, a KTScene and a Foo entry; "outer" (tag 5) holding "deep"
+                  (tag 7), then "second" (tag 7); "skipped", a game object of class Foo with a child
+    null_entries  JSON: a null entry between two components and between two game objects (the
+                  container holds it as an element without children)
+    positions_root_<n>.csb    a root cut to its first n children: a component, a child object
+                  "child" (tag 2) and a trigger listening for event 9
+    positions_object_<n>.csb  the same scene, its child cut to its first n children: the child has
+                  a component and the grandchild "grandchild" (tag 3)
+    drawn         for drawing: the red sprite at (20, 30), the particle list at (60, 30) (its own
+                  source position, (30, 40), is not used), the standing armature hero at (140, 100)
+    """
+    sprite = component("KTSprite", path="sprite.png", resource_type=0)
+    hit = component("KTComAudio", path="hit.wav", resource_type=0)
+    write_scene("reader", scene_object(
+        name="root", objecttag=1, canvas=(960, 640), components=[sprite],
+        children=[
+            scene_object(name="hero", objecttag=2, x=100, y=50, scalex=2, rotation=30, zorder=4, components=[
+                sprite, component("KTComAttribute", path="attributes.json", resource_type=0)]),
+            scene_object(),
+            scene_object(name="audio", components=[hit, hit, component("KTScene"), component("Foo")]),
+            scene_object(name="outer", objecttag=5, children=[scene_object(name="deep", objecttag=7)]),
+            scene_object(name="second", objecttag=7),
+            scene_object("Foo", name="skipped", objecttag=8, children=[scene_object(name="lost", objecttag=9)]),
+        ]))
+    write_scene("drawn", scene_object(name="root", children=[
+        scene_object(name="sprite", x=20, y=30, components=[sprite]),
+        scene_object(name="particles", x=60, y=30,
+                     components=[component("KTParticleSystemQuad", path="particle.plist", resource_type=0)]),
+        scene_object(name="armature", x=140, y=100,
+                     components=[component("KTArmature", path="hero.ExportJson", resource_type=0)]),
+    ]))
+    write_scene("null_entries", scene_object(
+        name="root", components=[hit, None, component("KTComAttribute", path="attributes.json", resource_type=0)],
+        children=[scene_object(name="first"), None, scene_object(name="after")]))
+
+    full = container_scene(scene_object(
+        name="root", objecttag=1, components=[component("KTComAudio", name="rootaudio", path="hit.wav", resource_type=0)],
+        children=[scene_object(name="child", objecttag=2,
+                               components=[component("KTComAttribute", path="attributes.json", resource_type=0)],
+                               children=[scene_object(name="grandchild", objecttag=3)])],
+        triggers=[{"id": 1, "events": [{"id": 9}]}]))
+
+    def cut(obj, n):
+        return dict(list(obj.items())[:n])
+
+    for n in (1, 11, 12, 13, 14, 15, 16):
+        write_container("positions_root_%d.csb" % n, cut(full, n))
+    for n in (1, 2, 12, 13, 14):
+        doc = dict(full)
+        doc["gameobjects"] = [cut(full["gameobjects"][0], n)]
+        write_container("positions_object_%d.csb" % n, doc)
+
+
+def bench_scene(groups=50, per_group=10):
+    """The scene reader benchmark's scene: groups game objects under the root, each with
+    per_group - 1 children (500 objects in all by default), every object with a sprite and an
+    attribute component."""
+    sprite = component("KTSprite", path="sprite.png", resource_type=0)
+    attributes = component("KTComAttribute", path="attributes.json", resource_type=0)
+    objects = []
+    for group in range(groups):
+        first = group * per_group
+        children = [scene_object(name="o%d" % (first + j), objecttag=first + j, x=j, y=group,
+                                 components=[sprite, attributes]) for j in range(1, per_group)]
+        objects.append(scene_object(name="o%d" % first, objecttag=first, x=group, components=[sprite, attributes],
+                                    children=children))
+    return scene_object(name="root", objecttag=-2, children=objects)
+
+
+def damaged_entries():
+    """Entries whose members are cut short or of the wrong kind, the same tree in both forms."""
+    return {
+        "cut_after_class": {"type": "component", "classname": "KTSprite"},
+        "cut_in_file": {"type": "component", "classname": "KTComAudio", "name": None,
+                        "pad3": None, "fileData": {"path": "hit.wav"}},
+        "file_is_text": {"type": "component", "classname": "KTSprite", "name": None, "pad3": None,
+                         "fileData": "sprite.png"},
+        "class_is_object": {"type": "component", "classname": {"a": 1}},
+        "entry_is_text": "KTSprite",
+        "entry_is_empty": {},
+    }
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--bench":
+        # The benchmark's scene goes to the build folder; the files it names stay here.
+        global OUT
+        OUT = sys.argv[2]
+        write_scene("bench_scene_500", bench_scene())
+        return
     os.makedirs(OUT, exist_ok=True)
     write_resources()
     entries = component_entries()
     # A class given as None is an entry without one, in both forms.
     json_entries = {name: {k: v for k, v in e.items() if v is not None} for name, e in entries.items()}
+    json_entries.update(damaged_entries())
     write_json("entries.json", json_entries)
-    write_container("entries.csb", {name: container_component(e) for name, e in entries.items()})
+    container_entries = {name: container_component(e) for name, e in entries.items()}
+    container_entries.update(damaged_entries())
+    write_container("entries.csb", container_entries)
     # The scenes: the scene reader's tests add theirs here.
     write_scene("objects", scene_object(
         name="root", objecttag=1, canvas=(960, 640),
@@ -341,6 +462,8 @@ def main():
                 component("KTComAttribute", path="attributes.json", resource_type=0)]),
             scene_object(name="plain", objecttag=3),
         ]))
+    trigger_scenes()
+    reader_scenes()
 
 
 if __name__ == "__main__":

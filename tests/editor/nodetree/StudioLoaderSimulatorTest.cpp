@@ -7,7 +7,9 @@
 #include "2d/ActionManager.h"
 #include "2d/Sprite.h"
 #include "editor/ComAudio.h"
+#include "editor/LayoutReader.h"
 #include "editor/StudioLoader.h"
+#include "editor/WidgetCallBackHandlerProtocol.h"
 #include "editor/nodetree/NodeTreeEquality.h"
 #include "editor/timeline/ActionTimeline.h"
 #include "editor/timeline/ActionTimelineCache.h"
@@ -41,6 +43,61 @@ std::string projectNode(const std::string& name, const std::string& file, float 
     return "<AbstractNodeData Name=\"" + name + "\" ctype=\"ProjectNodeObjectData\"><Position X=\"" +
            std::to_string(x) + "\" Y=\"0\" /><FileData Type=\"Normal\" Path=\"" + file + "\" /></AbstractNodeData>";
 }
+
+// Who was asked for which click function, as "handler name:function name".
+std::vector<std::string> g_asked;
+
+// A layout class of a game's own that supplies click functions by name.
+class SimHandler : public kite::ui::Layout, public studio::WidgetCallBackHandlerProtocol
+{
+public:
+    static SimHandler* create()
+    {
+        auto* handler = new SimHandler();
+        handler->init();
+        handler->autorelease();
+        return handler;
+    }
+    kite::ui::Widget::TouchCallback touchCallbackByName(const std::string&) override { return nullptr; }
+    kite::ui::Widget::ClickCallback clickCallbackByName(const std::string& name) override
+    {
+        g_asked.push_back(getName() + ":" + name);
+        return [](kite::Ref*) {};
+    }
+    kite::ui::Widget::StudioEventCallback eventCallbackByName(const std::string&) override { return nullptr; }
+};
+
+// Its reader, found by the class name "SimHandler": a layout's options, read into the handler.
+class SimHandlerReader : public kite::Ref, public studio::NodeReaderProtocol
+{
+public:
+    static kite::Ref* createInstance()
+    {
+        static SimHandlerReader* const instance = new SimHandlerReader();
+        return instance;
+    }
+    flatbuffers::Offset<flatbuffers::Table>
+    createOptionsWithFlatBuffers(const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) override
+    {
+        return studio::LayoutReader::getInstance()->createOptionsWithFlatBuffers(element, builder);
+    }
+    void setPropsWithFlatBuffers(Node* node, const flatbuffers::Table* options) override
+    {
+        studio::LayoutReader::getInstance()->setPropsWithFlatBuffers(node, options);
+    }
+    Node* createNodeWithFlatBuffers(const flatbuffers::Table* options) override
+    {
+        SimHandler* handler = SimHandler::create();
+        setPropsWithFlatBuffers(handler, options);
+        return handler;
+    }
+    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) const override
+    {
+        return studio::LayoutReader::getInstance()->verifyOptions(verifier, options);
+    }
+};
+
+const kite::ObjectFactory::TInfo g_simHandlerReader("SimHandlerReader", &SimHandlerReader::createInstance);
 
 class GlStudioLoaderSimulatorTest : public kite::test::HeadlessDirectorFixture
 {
@@ -283,6 +340,34 @@ TEST_F(GlStudioLoaderSimulatorTest, FilesThatDoNotConvertGiveNullWithALogLine)
     }
     // A body without a node has no tree to build.
     EXPECT_EQ(loader->createNodeWithFlatBuffersForSimulator(folder.write("empty.csd", project(""))), nullptr);
+}
+
+TEST_F(GlStudioLoaderSimulatorTest, TheFirstNodeBuiltServesCallbacksUntilANestedFileEnds)
+{
+    // The root, a plain node, is the first node built: it serves the first button, which it
+    // cannot. A nested file clears the handler when it ends, so the next node built serves the
+    // buttons after it; a handler built while another serves is not taken.
+    kite::test::TempFolder folder;
+    const std::string inner = folder.write("inner.csd", project("<ObjectData Name=\"inner\" />"));
+    const auto button = [](const std::string& name, const std::string& callback) {
+        return "<AbstractNodeData Name=\"" + name + "\" ctype=\"ButtonObjectData\" CallBackType=\"Click\" " +
+               "CallBackName=\"" + callback + "\" />";
+    };
+    const std::string file = folder.write(
+        "handlers.csd",
+        project("<ObjectData Name=\"root\"><Children>" + button("early", "onEarly") +
+                "<AbstractNodeData Name=\"first\" ctype=\"SimHandlerObjectData\"><Children>" +
+                button("inside", "onInside") + "</Children></AbstractNodeData>" + projectNode("nested", inner) +
+                "<AbstractNodeData Name=\"second\" ctype=\"SimHandlerObjectData\"><Children>" +
+                button("after", "onAfter") + "</Children></AbstractNodeData>" +
+                "<AbstractNodeData Name=\"third\" ctype=\"SimHandlerObjectData\"><Children>" +
+                button("last", "onLast") + "</Children></AbstractNodeData></Children></ObjectData>"));
+    g_asked.clear();
+    Node* root = loader->createNodeWithFlatBuffersForSimulator(file);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(childNames(root), (std::vector<std::string>{"early", "first", "nested", "second", "third"}));
+    // "second" serves itself and what follows; "third" too asks "second".
+    EXPECT_EQ(g_asked, (std::vector<std::string>{"second:onAfter", "second:onLast"}));
 }
 
 } // namespace

@@ -56,25 +56,28 @@ public:
             EXPECT_FALSE(_document.Parse(_bytes.data()).HasParseError());
     }
 
-    // The record of one case; an empty record (and a failure) when there is none.
+    // The record of one case as a reader makes it; an empty record (and a failure) when there is none.
     studio::SerializeRecord record(const std::string& name)
     {
         studio::SerializeRecord out;
+        bool found = false;
         if (!_binary) {
             auto it = _document.FindMember(name.c_str());
-            if (it != _document.MemberEnd())
+            found = it != _document.MemberEnd();
+            if (found)
                 out.jsonValue = &it->value;
         } else if (studio::stExpBinNode* root = _loader.GetRootNode()) {
             studio::stExpBinNode* entries = root->GetChildArray(&_loader);
-            for (int i = 0; i < root->GetChildNum(); ++i) {
-                if (name == entries[i].GetName(&_loader)) {
+            for (int i = 0; i < root->GetChildNum() && !found; ++i) {
+                found = name == entries[i].GetName(&_loader);
+                if (found) {
                     out.binNode = entries[i].GetChildArray(&_loader);
                     out.childCount = entries[i].GetChildNum();
                     out.binaryLoader = &_loader;
                 }
             }
         }
-        EXPECT_TRUE(out.jsonValue || out.binNode) << "no entry " << name;
+        EXPECT_TRUE(found) << "no entry " << name;
         return out;
     }
 
