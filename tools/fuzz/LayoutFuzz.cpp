@@ -7,32 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "2d/SpriteFrameCache.h"
-#include "FuzzSupport.h"
+#include "NodeFuzzSupport.h"
 #include "base/AutoreleasePool.h"
 #include "editor/GUIReader.h"
-#include "renderer/TextureCache.h"
-#include "runtime/Director.h"
 #include "ui/Widget.h"
-
-// Text widgets reach fontconfig, which keeps a few hundred bytes of its own until the process
-// ends; that is not a fault of the reader.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
-namespace {
-
-size_t walk(kite::Node* node)
-{
-    size_t count = 1 + node->getName().size();
-    for (kite::Node* child : node->getChildren())
-        count += walk(child);
-    return count;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -51,10 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         kite::ui::Widget* root = reader->widgetFromJsonFile(path.c_str());
 #endif
         if (root)
-            count = walk(root);
+            count = kite::fuzz::walkTree(root);
     }
     // Each input starts without the sheets and images of the one before.
-    kite::SpriteFrameCache::getInstance()->removeSpriteFrames();
-    kite::Director::getInstance()->getTextureCache()->removeAllTextures();
+    kite::fuzz::forgetSheetsAndImages();
     return count == SIZE_MAX ? 1 : 0;
 }

@@ -8,34 +8,12 @@
 #include <cstdint>
 #include <string>
 
-#include "2d/Node.h"
-#include "2d/SpriteFrameCache.h"
-#include "FuzzSupport.h"
+#include "NodeFuzzSupport.h"
 #include "base/AutoreleasePool.h"
 #include "runtime/EventDispatcher.h"
 #include "editor/SceneReader.h"
 #include "platform/FileUtils.h"
-#include "renderer/TextureCache.h"
 #include "runtime/Director.h"
-
-// Text widgets reach fontconfig, which keeps a few hundred bytes of its own until the process
-// ends; that is not a fault of the reader.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
-namespace {
-
-size_t walk(kite::Node* node)
-{
-    size_t count = 1 + node->getName().size();
-    for (kite::Node* child : node->getChildren())
-        count += walk(child);
-    return count;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -56,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (auto attach : {studio::SceneReader::EMPTY_NODE, studio::SceneReader::RENDER_NODE}) {
             kite::Node* root = reader->createNodeWithSceneFile(path, attach);
             if (root)
-                count += walk(root) + (reader->getNodeByTag(root->getTag()) == root ? 1 : 0);
+                count += kite::fuzz::walkTree(root) + (reader->getNodeByTag(root->getTag()) == root ? 1 : 0);
         }
         // Custom events the native triggers may listen for.
         for (const char* name : {"0", "1", "3", "7"})
@@ -67,7 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     // Each input starts without the triggers, sheets, images and sounds of the one before.
     studio::SceneReader::destroyInstance();
-    kite::SpriteFrameCache::getInstance()->removeSpriteFrames();
-    kite::Director::getInstance()->getTextureCache()->removeAllTextures();
+    kite::fuzz::forgetSheetsAndImages();
     return count == SIZE_MAX ? 1 : 0;
 }
