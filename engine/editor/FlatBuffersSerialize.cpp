@@ -12,6 +12,7 @@
 #include "editor/NodeReader.h"
 #include "editor/NodeReaderProtocol.h"
 #include "editor/NodeTree_generated.h"
+#include "editor/WidgetPropertiesReader.h"
 #include "platform/FileUtils.h"
 
 namespace nt = kite::nodetree;
@@ -83,17 +84,7 @@ int FlatBuffersSerialize::getResourceType(const std::string& text) const
 
 std::string FlatBuffersSerialize::getGUIClassName(const std::string& name)
 {
-    if (name == "Panel")
-        return "Layout";
-    if (name == "TextArea" || name == "Label")
-        return "Text";
-    if (name == "TextButton")
-        return "Button";
-    if (name == "LabelAtlas")
-        return "TextAtlas";
-    if (name == "LabelBMFont")
-        return "TextBMFont";
-    return name;
+    return WidgetPropertiesReader::getGUIClassName(name);
 }
 
 std::unique_ptr<flatbuffers::FlatBufferBuilder>

@@ -299,17 +299,7 @@ bool StudioLoader::bindCallback(const std::string& callbackName, const std::stri
 
 std::string StudioLoader::getGUIClassName(const std::string& name) const
 {
-    if (name == "Panel")
-        return "Layout";
-    if (name == "TextArea" || name == "Label")
-        return "Text";
-    if (name == "TextButton")
-        return "Button";
-    if (name == "LabelAtlas")
-        return "TextAtlas";
-    if (name == "LabelBMFont")
-        return "TextBMFont";
-    return name;
+    return studio::WidgetPropertiesReader::getGUIClassName(name);
 }
 
 std::string StudioLoader::getWidgetReaderClassName(ui::Widget* widget) const

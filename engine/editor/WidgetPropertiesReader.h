@@ -35,7 +35,7 @@ public:
                                                 BinaryLoader* loader, stExpBinNode* optionsNode) = 0;
 
     // The widget class an editor class name creates: old editor names map to their widgets.
-    std::string getGUIClassName(const std::string& name);
+    static std::string getGUIClassName(const std::string& name);
     std::string getWidgetReaderClassName(const std::string& className);
     // The reader of the widget's own type; "WidgetReader" for a widget of no known type, empty for null.
     static std::string getWidgetReaderClassName(kite::ui::Widget* widget);
