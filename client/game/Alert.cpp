@@ -1,7 +1,11 @@
 #include "game/Alert.h"
 
 #include <new>
+#include <utility>
 
+#include "game/AppFacade.h"
+#include "game/CAppConsts.h"
+#include "game/uiOperatorParam.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaStack.h"
 
@@ -19,28 +23,64 @@ static PANEL_CLASSINIT s_initAlert(&Alert::classAlert);
 
 BasePanel* Alert::create(const std::string& jsonFile, const std::string& scriptName)
 {
-    return ktCreate(new (std::nothrow) Alert(),
-                    [&](Alert* panel) { return panel->initWithFile(jsonFile, scriptName); });
+    return ktCreate(new (std::nothrow) Alert(), [&](Alert* panel) { return panel->init(jsonFile, scriptName); });
 }
 
-void Alert::catchAlert(EALERTTYPE type, const std::string& text, const std::function<void()>& okCallback,
-                       const std::function<void()>& cancelCallback, const std::string& okScript,
-                       const std::string& cancelScript)
+Alert::~Alert() = default;
+
+void Alert::catchAlert(EALERTTYPE type, std::string text, std::function<void()> okCallback,
+                       std::function<void()> cancelCallback, const char* okScript, const char* cancelScript)
 {
-    _type = type;
-    _text = text;
-    if (okCallback)
-        _okCallback = okCallback;
-    if (cancelCallback)
-        _cancelCallback = cancelCallback;
-    _okScript = okScript;
-    _cancelScript = cancelScript;
+    // Before the new actions are stored: an answer given from inside runs the previous alert's.
     if (LuaEngine* engine = LuaEngine::peekInstance()) {
         LuaStack* stack = engine->getLuaStack();
         stack->pushInt(static_cast<int>(type));
         stack->pushString(text.c_str(), static_cast<int>(text.size()));
-        stack->executeGlobalFunction("message_box_content", 2);
+        engine->executeGlobalFunction("message_box_content", 2);
     }
+    _okCallback = std::move(okCallback);
+    _cancelCallback = std::move(cancelCallback);
+    _okScript = okScript ? okScript : "";
+    _cancelScript = cancelScript ? cancelScript : "";
+}
+
+void Alert::onOk()
+{
+    answer(_okCallback, _okScript);
+}
+
+void Alert::onClose()
+{
+    answer(_cancelCallback, _cancelScript);
+}
+
+void Alert::onCancell()
+{
+    onClose();
+}
+
+// By value: the callback may catch a new alert into this box, which replaces the stored ones.
+void Alert::answer(std::function<void()> callback, std::string script)
+{
+    if (callback)
+        callback();
+    if (!script.empty())
+        if (LuaEngine* engine = LuaEngine::peekInstance())
+            engine->executeGlobalFunction(script.c_str());
+    doClose();
+}
+
+void Alert::doClose()
+{
+    setVisible(false);
+    AppFacade* facade = AppFacade::getInstance(AppFacade::APP_FACADE_KEY);
+    if (!facade->hasMediator(classAlert.m_lpszClassName))
+        return;
+    uiOperatorParam param;
+    param.op = UIOP_DISENABLE;
+    param.mediator = &facade->retrieveMediator(classAlert.m_lpszClassName);
+    param.layer = EUI_GUI;
+    facade->sendNotification(CAppConsts::UI_OPERATOR, &param, "");
 }
 
 RuntimePanel* Alert::getRuntimePanel() const

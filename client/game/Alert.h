@@ -6,22 +6,31 @@
 #include "game/BasePanel.h"
 #include "game/showAlertParam.h"
 
-// The message box panel ("ui/messagebox.json", script "message_box"). Only what the alert
-// mediator needs of it: it takes a message and hands it to its script.
+// The message box ("ui/messagebox.json", script "message_box"): its script fills the text in
+// "message_box_content" and answers through onOk, onCancell or onClose, which run the stored
+// native callback and the named Lua global, then close the box.
 class Alert : public BasePanel
 {
 public:
     static RuntimePanel classAlert;
+    // Autoreleased; null for an empty layout name or when the layout cannot be read.
     static BasePanel* create(const std::string& jsonFile, const std::string& scriptName);
 
-    // Calls the script's "message_box_content" with the kind and the text, and keeps the callbacks
-    // that are set and the two script function names for its buttons.
-    void catchAlert(EALERTTYPE type, const std::string& text, const std::function<void()>& okCallback,
-                    const std::function<void()>& cancelCallback, const std::string& okScript,
-                    const std::string& cancelScript);
+    ~Alert() override;
 
-    EALERTTYPE getType() const { return _type; }
-    const std::string& getText() const { return _text; }
+    // Calls "message_box_content" with the type and the text first, then stores the answers'
+    // actions in place of the previous alert's (an empty callback clears; a null name is empty).
+    void catchAlert(EALERTTYPE type, std::string text, std::function<void()> okCallback,
+                    std::function<void()> cancelCallback, const char* okScript, const char* cancelScript);
+    // The OK callback, then the OK script function, then doClose.
+    void onOk();
+    // The cancel callback, then the cancel script function, then doClose.
+    void onClose();
+    void onCancell();
+    // Hides the panel layer and, when the facade has the mediator "Alert", has it disabled
+    // through "ui_operator".
+    void doClose();
+
     const std::string& getOkScript() const { return _okScript; }
     const std::string& getCancelScript() const { return _cancelScript; }
     RuntimePanel* getRuntimePanel() const override;
@@ -29,8 +38,8 @@ public:
 private:
     Alert() = default;
 
-    EALERTTYPE _type = EMSG_TIP;
-    std::string _text;
+    void answer(std::function<void()> callback, std::string script);
+
     std::function<void()> _okCallback;
     std::function<void()> _cancelCallback;
     std::string _okScript;

@@ -65,8 +65,8 @@ void AlertMediator::handleNotification(const Mvc::Interfaces::INotification& not
     }
     if (panel) {
         panel->setVisible(true);
-        panel->catchAlert(alert->type, alert->text, alert->okCallback, alert->cancelCallback, alert->okScript,
-                          alert->cancelScript);
+        panel->catchAlert(alert->type, alert->text, alert->okCallback, alert->cancelCallback, alert->okScript.c_str(),
+                          alert->cancelScript.c_str());
     }
     sendNotification(CAppConsts::UI_OPERATOR, &param, "");
 }

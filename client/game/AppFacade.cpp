@@ -98,6 +98,22 @@ void AppFacade::translateSceneByMediator(const std::string& mediatorClass, const
     sendNotification(CAppConsts::CHANGE_SCENE, &param, "");
 }
 
+void AppFacade::translateSceneThroughLoading(const std::string& mediatorClass, const std::string& sceneClass)
+{
+    auto* target = new translateSceneParam();
+    target->mediatorClass = mediatorClass;
+    target->sceneClass = sceneClass;
+    translateSceneByMediator(LOADING_MEDIATOR_CLASS, LOADING_SCENE_CLASS, target);
+    // The loading screen's mediator owns the record once it is registered and current with it.
+    BaseSceneMediator* current = _currentSceneMediator;
+    const RuntimeMediator* record = current ? current->getRuntimeMediator() : nullptr;
+    const bool taken = record && record->m_lpszClassName &&
+                       std::string(record->m_lpszClassName) == LOADING_MEDIATOR_CLASS &&
+                       current->getUserData() == target;
+    if (!taken)
+        delete target;
+}
+
 GameSceneView* AppFacade::getCurrentGameScene() const
 {
     return _currentSceneMediator ? _currentSceneMediator->getScene() : nullptr;

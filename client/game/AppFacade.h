@@ -19,6 +19,8 @@ class AppFacade : public Mvc::Patterns::Facade
 {
 public:
     static constexpr const char* APP_FACADE_KEY = "AppMvc";
+    static constexpr const char* LOADING_MEDIATOR_CLASS = "TranslateSceneMediator";
+    static constexpr const char* LOADING_SCENE_CLASS = "TranslateScene";
 
     // The key's facade, made when the key has none; throws std::bad_cast when the key holds a
     // facade of another class.
@@ -33,6 +35,11 @@ public:
     // Sends "change_scene" from the current scene mediator to the named classes.
     void translateSceneByMediator(const std::string& mediatorClass, const std::string& sceneClass,
                                   void* userData = nullptr);
+    // Goes to the named classes through the loading screen: "change_scene" to
+    // "TranslateSceneMediator"/"TranslateScene", whose mediator owns a new translateSceneParam
+    // naming the classes (no user data). The record is deleted here when no loading-screen
+    // mediator took it (the change failed).
+    void translateSceneThroughLoading(const std::string& mediatorClass, const std::string& sceneClass);
 
     BaseSceneMediator* getCurrentSceneMediator() const { return _currentSceneMediator; }
     // The current scene mediator's scene, or null.

@@ -2,12 +2,32 @@
 
 #include <new>
 
+#include "editor/GUIReader.h"
 #include "lua/core/LuaEngine.h"
+#include "lua/core/LuaStack.h"
+#include "renderer/TextureCache.h"
+#include "runtime/Director.h"
+#include "ui/Widget.h"
 
 using namespace kite;
 
 namespace {
+
 const char kClassName[] = "BasePanel";
+
+// The text from the last "." on, ASCII lower-cased; empty without a ".".
+std::string lowerExtension(const std::string& fileName)
+{
+    const std::string::size_type dot = fileName.rfind('.');
+    if (dot == std::string::npos)
+        return std::string();
+    std::string extension = fileName.substr(dot);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return extension;
+}
+
 } // namespace
 
 RuntimePanel BasePanel::classBasePanel = {
@@ -17,57 +37,148 @@ static PANEL_CLASSINIT s_initBasePanel(&BasePanel::classBasePanel);
 
 BasePanel* BasePanel::create(const std::string& jsonFile, const std::string& scriptName)
 {
+    if (jsonFile.empty())
+        return nullptr;
     return ktCreate(new (std::nothrow) BasePanel(),
-                    [&](BasePanel* panel) { return panel->initWithFile(jsonFile, scriptName); });
+                    [&](BasePanel* panel) { return panel->init(jsonFile, scriptName); });
 }
 
-bool BasePanel::initWithFile(const std::string& jsonFile, const std::string& scriptName)
+BasePanel::~BasePanel()
 {
-    if (!Node::init())
+    if (_holdsRootLayout && _rootLayout)
+        _rootLayout->release();
+}
+
+bool BasePanel::init(const std::string& jsonFile, const std::string& scriptName)
+{
+    if (jsonFile.empty())
         return false;
-    _jsonFile = jsonFile;
+    if (!LayerColor::init())
+        return false;
+    studio::GUIReader* reader = studio::GUIReader::getInstance();
+    ui::Widget* root = lowerExtension(jsonFile) == ".csb" ? reader->widgetFromBinaryFile(jsonFile.c_str())
+                                                          : reader->widgetFromJsonFile(jsonFile.c_str());
+    if (!root)
+        return false;
+    _rootLayout = root;
+    _rootLayout->retain();
+    _holdsRootLayout = true;
+    _rootLayout->setVisible(false);
+    setVisible(false);
+
     _scriptName = scriptName;
+    if (!_scriptName.empty())
+        if (LuaEngine* engine = LuaEngine::peekInstance())
+            engine->executeScriptFile(("scripts/" + _scriptName).c_str());
+    doCallInitScriptFunc();
     return true;
+}
+
+void BasePanel::clear()
+{
+    doCallCloseScriptFunc();
+    if (_rootLayout) {
+        _rootLayout->removeFromParent();
+        if (_holdsRootLayout)
+            _rootLayout->release();
+    }
+    _holdsRootLayout = false;
+    _rootLayout = nullptr;
 }
 
 bool BasePanel::open(Node* parent)
 {
-    if (!parent || getParent())
+    if (getParent())
         return false;
-    setVisible(true);
-    parent->addChild(this);
-    if (!_scriptName.empty())
-        if (LuaEngine* engine = LuaEngine::peekInstance())
-            engine->executeGlobalFunction((_scriptName + "_open").c_str());
+    if (parent) {
+        parent->addChild(this);
+        if (_rootLayout) {
+            _rootLayout->setVisible(true);
+            parent->addChild(_rootLayout);
+            if (_holdsRootLayout) {
+                _holdsRootLayout = false;
+                _rootLayout->release();
+            }
+        }
+    }
+    doCallOpenScriptFunc();
     return true;
 }
 
 void BasePanel::close()
 {
-    removeFromParentAndCleanup(true);
+    removeFromParent();
 }
 
 void BasePanel::show()
 {
-    setVisible(true);
+    if (_rootLayout)
+        _rootLayout->setVisible(true);
 }
 
 void BasePanel::hide()
 {
-    setVisible(false);
+    if (_rootLayout)
+        _rootLayout->setVisible(false);
 }
 
 void BasePanel::enable()
 {
-    _enabled = true;
+    if (_rootLayout)
+        _rootLayout->setTouchEnabled(true);
 }
 
 void BasePanel::disable()
 {
-    _enabled = false;
+    if (_rootLayout)
+        _rootLayout->setTouchEnabled(false);
 }
 
 RuntimePanel* BasePanel::getRuntimePanel() const
 {
     return &classBasePanel;
+}
+
+void BasePanel::doAction(EACT, bool) {}
+
+void BasePanel::onEnter()
+{
+    LayerColor::onEnter();
+}
+
+void BasePanel::onExit()
+{
+    LayerColor::onExit();
+    clear();
+    if (Director* director = Director::peekInstance())
+        if (TextureCache* cache = director->getTextureCache())
+            cache->removeUnusedTextures();
+}
+
+void BasePanel::doCallInitScriptFunc()
+{
+    callScript(_scriptName);
+}
+
+void BasePanel::doCallOpenScriptFunc()
+{
+    if (!_scriptName.empty())
+        callScript(_scriptName + "_open");
+}
+
+void BasePanel::doCallCloseScriptFunc()
+{
+    if (!_scriptName.empty())
+        callScript(_scriptName + "_close");
+}
+
+void BasePanel::callScript(const std::string& name)
+{
+    if (name.empty())
+        return;
+    LuaEngine* engine = LuaEngine::peekInstance();
+    if (!engine)
+        return;
+    engine->getLuaStack()->pushObject(this, "BasePanel");
+    engine->executeGlobalFunction(name.c_str(), 1);
 }

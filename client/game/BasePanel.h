@@ -2,40 +2,68 @@
 
 #include <string>
 
-#include "2d/Node.h"
+#include "2d/LayerColor.h"
 #include "game/RuntimePanel.h"
 
-// A panel: a node opened on a layer of the current scene, named by a UI layout and a script.
-// The layout is not loaded here: the panel is its own widget, so showing, hiding, enabling and
-// disabling act on the panel node itself.
-class BasePanel : public kite::Node
+namespace kite::ui {
+class Widget;
+} // namespace kite::ui
+
+// A piece of game UI: a layout file read into a widget tree, driven by a Lua script whose globals
+// <script>, <script>_open and <script>_close are called when the panel is made, opened and
+// cleared. The root layout is not a child of the panel: opening adds it beside the panel layer.
+class BasePanel : public kite::LayerColor
 {
 public:
+    // Nothing defines or passes an action code: doAction stays empty.
+    enum EACT : int
+    {
+        EACT_NONE = 0
+    };
+
     static RuntimePanel classBasePanel;
-    // Autoreleased; null on failure.
+    // Autoreleased; null for an empty layout name or when init fails.
     static BasePanel* create(const std::string& jsonFile, const std::string& scriptName);
 
-    virtual bool initWithFile(const std::string& jsonFile, const std::string& scriptName);
-
-    // Adds the panel to parent (visible) and calls the script's "<script>_open"; false without
-    // effect when the panel already has a parent or parent is null.
+    using kite::LayerColor::init;
+    // Reads the layout (".csb" in the binary form, anything else as JSON), hides it and the layer,
+    // runs "scripts/<script>" and calls <script>. False when the layout cannot be read.
+    virtual bool init(const std::string& jsonFile, const std::string& scriptName);
+    // Calls <script>_close and takes the root layout off its parent, forgetting it.
+    virtual void clear();
+    // Adds the layer and the visible root layout to parent and calls <script>_open; false without
+    // effect when the panel already has a parent. A null parent attaches nothing.
     virtual bool open(kite::Node* parent);
-    // Takes the panel off its parent.
     virtual void close();
     virtual void show();
     virtual void hide();
     virtual void enable();
     virtual void disable();
-    bool isEnabled() const { return _enabled; }
-
-    const std::string& getJsonFile() const { return _jsonFile; }
-    const std::string& getScriptName() const { return _scriptName; }
     virtual RuntimePanel* getRuntimePanel() const;
+    virtual void doAction(EACT action, bool flag);
+
+    void onEnter() override;
+    void onExit() override;
+
+    kite::ui::Widget* getRootLayout() const { return _rootLayout; }
+    const std::string& getScriptName() const { return _scriptName; }
+
+    void doCallInitScriptFunc();
+    void doCallOpenScriptFunc();
+    void doCallCloseScriptFunc();
+
+    // Public: scripts may delete a panel (its Lua "delete").
+    ~BasePanel() override;
 
 protected:
     BasePanel() = default;
 
-    std::string _jsonFile;
+private:
+    void callScript(const std::string& name);
+
+    kite::ui::Widget* _rootLayout = nullptr;
+    // Whether the reference init took on the root layout is still ours: open hands it to the
+    // parent, and clear or the destructor give it back when the panel was never opened.
+    bool _holdsRootLayout = false;
     std::string _scriptName;
-    bool _enabled = true;
 };

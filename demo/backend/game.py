@@ -17,6 +17,9 @@ Requests (opcode without the deflate bit) and replies:
                       reply 0x800B: u16 result, then a zlib stream of, for result 0, BSTR uuid,
                       BSTR role name, u8 job, u8 sex, u32 server id, BSTR greeting (empty for
                       1 unknown uuid and 2 bad request)
+  12 broadcast        BSTR text (empty, missing or malformed: the demo's own line)
+                      reply 12: BSTR text, the broadcast for every player (the demo asks for one
+                      once it is in the game scene)
 Other opcodes get no reply. Every frame received is written to the journal.
 """
 
@@ -28,7 +31,8 @@ import uuid as uuidlib
 from . import faults as faultlib
 from . import wire
 
-ECHO, ECHO_COMPRESSED, BURST, CLOSE, CHECK_ROLE, CREATE_ROLE, LOGIN = 1, 2, 3, 5, 9, 10, 11
+ECHO, ECHO_COMPRESSED, BURST, CLOSE, CHECK_ROLE, CREATE_ROLE, LOGIN, BROADCAST = 1, 2, 3, 5, 9, 10, 11, 12
+DEMO_BROADCAST = "Broadcast: the demo server greets every pilot."
 ROLE_NAME_LIMIT = 22
 IDLE_SECONDS = 120
 MERGE_WAIT = 0.5
@@ -93,6 +97,7 @@ class Handler:
             CHECK_ROLE: self._check_role,
             CREATE_ROLE: self._create_role,
             LOGIN: self._login,
+            BROADCAST: self._broadcast,
         }.get(opcode)
         if opcode == CLOSE:
             return [], True
@@ -157,6 +162,13 @@ class Handler:
         body = (wire.Writer().u16(0).bstr(role["uuid"]).bstr(role["name"]).u8(role["job"]).u8(role["sex"])
                 .u32(role["server_id"]).bstr("Welcome, %s." % role["name"]).bytes())
         return [[wire.compressed_reply(LOGIN, body)]]
+
+    def _broadcast(self, payload):
+        try:
+            text = wire.Reader(payload).bstr() if payload else b""
+        except wire.ShortMessage:
+            text = b""
+        return [[(BROADCAST, wire.Writer().bstr(text or DEMO_BROADCAST).bytes())]]
 
 
 class _Outbox:

@@ -1,8 +1,10 @@
 -- Entry script of the demo bundle. It plays the client's whole flow against the demo backend:
 -- the launcher checks the versions and fetches what is missing into update/, reads the saved
 -- accounts, connects to the preselected server, checks the role (creating one the first time) and
--- logs in; then the game scene shows a few hundred balls from the demo sheet bouncing around the
--- window in one batch, and a spinner stepping through the cached "spin" animation.
+-- logs in; then it goes through the loading screen to the game scene, which shows a few hundred
+-- balls from the demo sheet bouncing around the window in one batch and a spinner stepping through
+-- the cached "spin" animation, raises a message box, and asks the game server for a broadcast that
+-- scrolls across the top.
 -- Each step is printed as a "demo:" line.
 
 -- Every error that escapes a call into Lua ends up here. The client writes each one with its
@@ -16,6 +18,7 @@ local SPEED = 240 -- largest speed along an axis, points per second
 local STEP = 1 / 60 -- the balls move by a fixed step each frame, so a frame count fixes the picture
 local ROLE_NAME = "Pilot"
 local LOGIN = 11
+local BROADCAST = 12
 
 local function say(text)
     io.stdout:write("demo: " .. text .. "\n")
@@ -138,8 +141,33 @@ local function updateFailure(code, text)
     return "The update failed (" .. code .. " " .. text .. ")."
 end
 
-local function enterGame(facade, banner)
-    facade:translateSceneByMediator("MainMediator", "GameScene")
+-- The message box's answers.
+function demo_alert_ok()
+    say("message box answered OK")
+end
+function demo_alert_cancel()
+    say("message box answered Cancel")
+end
+
+-- The game server's broadcast reply: a BSTR, queued for the bar and shown.
+local function catchBroadcast(facade)
+    NetUtils:registerNetRecvScriptHandler(BROADCAST, function(name, msg)
+        if name ~= "NET_EVENT" then return end
+        local length = msg:readWord()
+        local body = ProtocolUtils:new()
+        body:setTag("/bc_demo")
+        body:setData(msg:remainData())
+        body.uLen = length
+        body.errCode = 0
+        facade:sendNotification("catch_broadcast", body)
+        body:delete()
+        say("broadcast queued: " .. msg:readStringByLength(length))
+        facade:sendNotification("show_broadcast")
+    end)
+    NetUtils:sendMessage(BROADCAST, TransMsg:new_local())
+end
+
+local function startGame(facade, banner, role)
     local game = tolua.cast(facade:getCurrentGameScene(), "GameScene")
     game:registeScriptFunctionHandler(function(name)
         if name == "NET_EVENT" then return end
@@ -147,9 +175,35 @@ local function enterGame(facade, banner)
     end)
     buildGame(tolua.cast(game:getUILayer(), "kt.Layer"), banner)
     say("game scene")
+    UIOperatorUtils:showScriptAlert("Welcome aboard, " .. role .. ".", EMSG_ALERT, "demo_alert_ok", "demo_alert_cancel")
+    catchBroadcast(facade)
+end
+
+-- Through the loading screen: the game starts when its scene enters the stage.
+local function enterGame(facade, banner, role)
+    local started = false
+    ScriptHandlerMgr:getInstance():registerScriptHandler(tolua.cast(BexaApp:getInstance(), "kt.Ref"), function(data)
+        local event = data:getTag()
+        if event == "TranslateSceneOnEnter" then
+            say("loading screen")
+        elseif event == "GameSceneOnEnter" and not started then
+            started = true
+            startGame(facade, banner, role)
+        end
+    end, 2)
+    facade:translateSceneThroughLoading("MainMediator", "GameScene")
+end
+
+-- A test drives the demo through the debug console on the port it names.
+local function listenForConsole()
+    local port = tonumber(os.getenv("KITE_DEMO_CONSOLE_PORT") or "")
+    if port and kt.Director:getInstance():getConsole():listenOnTCP(port) then
+        say("debug console on port " .. port)
+    end
 end
 
 local function main()
+    listenForConsole()
     local facade = AppFacade:getInstance()
     facade:translateSceneByMediator("LauncherSceneMediator", "LauncherScene")
     local launcher = tolua.cast(facade:getCurrentGameScene(), "LauncherScene")
@@ -193,7 +247,7 @@ local function main()
         MusicManage:GetInstance():playEffect("sounds/login")
         say("login sound sounds/login.aac")
         launcher:enterGameSuccess()
-        enterGame(facade, role .. " on " .. serverName .. ", version " .. version)
+        enterGame(facade, role .. " on " .. serverName .. ", version " .. version, role)
     end)
 
     launcher:registeScriptFunctionHandler(function(name, msg)

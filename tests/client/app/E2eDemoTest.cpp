@@ -4,14 +4,22 @@
 #include "support/ClosedPort.h"
 #include "support/TempFolder.h"
 
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <netinet/in.h>
 #include <png.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using kite::test::BackendProcess;
@@ -41,6 +49,14 @@ const Rgb kBallColours[] = {{235, 80, 70}, {250, 200, 60}, {80, 200, 120}, {90, 
 constexpr double kCentreShade = 0.876;
 const Rgb kBackground = {20, 31, 51};
 const Rgb kLauncherBackground = {40, 24, 60};
+// The message box (grey, 240 x 120 in the window's centre, its OK button's centre at (180, 130))
+// and the broadcast bar (dark blue, the top 40 rows, green text) of the demo bundle's layouts.
+const Rgb kBoxGrey = {96, 96, 96};
+const Rgb kButtonBlue = {0, 0, 255};
+const Rgb kBarBlue = {0, 0, 96};
+const Rgb kBroadcastGreen = {0, 255, 0};
+constexpr int kBarHeight = 40;
+const char kBroadcastStep[] = "broadcast shows Broadcast: the demo server greets every pilot.";
 
 bool close(const Rgb& a, const Rgb& b, int tolerance)
 {
@@ -76,6 +92,22 @@ struct Shot
             if (line.rfind("demo: ", 0) == 0 && line.rfind("demo: game frame ", 0) != 0)
                 lines.push_back(line.substr(6));
         return lines;
+    }
+    bool hasStep(const std::string& step) const
+    {
+        for (const std::string& line : steps())
+            if (line == step)
+                return true;
+        return false;
+    }
+    // The leftmost column of the top band that shows the broadcast's green, -1 when none does.
+    int leftmostBroadcastText() const
+    {
+        for (int x = 0; x < kWidth; ++x)
+            for (int y = kHeight - kBarHeight; y < kHeight; ++y)
+                if (close(at(x, y), kBroadcastGreen, 60))
+                    return x;
+        return -1;
     }
     // The last game frame the script counted, -1 when the game scene never ran.
     int lastGameFrame() const
@@ -114,14 +146,17 @@ protected:
     }
     std::string writable() const { return folder.path() + "writable/"; }
 
-    Shot run(int frames)
+    std::string outFile() const { return folder.path() + "stdout.txt"; }
+
+    // environment: assignments put before the command ("NAME=value ").
+    Shot run(int frames, const std::string& environment = "")
     {
         Shot shot;
         const std::string png = folder.path() + "shot.png";
         std::filesystem::remove(png);
-        const std::string outFile = folder.path() + "stdout.txt";
+        const std::string outFile = this->outFile();
         const std::string errFile = folder.path() + "stderr.txt";
-        const std::string cmd = std::string(kClientCommand) + " --headless --bundle " + folder.path() +
+        const std::string cmd = environment + std::string(kClientCommand) + " --headless --bundle " + folder.path() +
                                 "bundle --writable " + writable() + " --size " + std::to_string(kWidth) + "x" +
                                 std::to_string(kHeight) + " --frames " + std::to_string(frames) + " --screenshot " +
                                 png + " >" + outFile + " 2>" + errFile;
@@ -144,14 +179,14 @@ protected:
             shot.pixels.clear();
         return shot;
     }
-    // Runs until the game scene has drawn a few frames (the flow's own pace decides how many
-    // frames that takes).
+    // Runs until the game scene, after three seconds of the loading screen, has drawn a few frames
+    // and shown the broadcast (the flow's own pace decides how many frames that takes).
     Shot runToGame()
     {
         Shot shot;
-        for (int frames : {90, 240, 600}) {
+        for (int frames : {300, 480, 800}) {
             shot = run(frames);
-            if (shot.lastGameFrame() >= 3 || shot.exitCode != 0)
+            if ((shot.lastGameFrame() >= 3 && shot.hasStep(kBroadcastStep)) || shot.exitCode != 0)
                 break;
         }
         return shot;
@@ -218,8 +253,24 @@ bool underBanner(double y)
     return y > kHeight - kBannerHeight - kBallRadius;
 }
 
-// Every ball that no later ball covers shows its colour where the counted frames put it, the
-// spinner's white bar crosses the centre, and the background shows wherever no ball lies.
+// Under the broadcast bar or the message box, with a ball's radius around them.
+bool underPanels(double x, double y)
+{
+    const bool inBox = std::abs(x - kWidth / 2.0) < 120 + kBallRadius && std::abs(y - kHeight / 2.0) < 60 + kBallRadius;
+    return inBox || y > kHeight - kBarHeight - kBallRadius;
+}
+
+// The message box: its grey between the text and the buttons, and its OK button.
+void expectBox(const Shot& shot, bool shown)
+{
+    const Rgb grey = shot.at(kWidth / 2, 150);
+    const Rgb button = shot.at(150, 130);
+    EXPECT_EQ(close(grey, kBoxGrey, 3), shown) << grey.r << "," << grey.g << "," << grey.b;
+    EXPECT_EQ(close(button, kButtonBlue, 3), shown) << button.r << "," << button.g << "," << button.b;
+}
+
+// Every ball that no later ball and no panel covers shows its colour where the counted frames put
+// it, and the background shows wherever no ball lies.
 void expectGamePicture(const Shot& shot)
 {
     ASSERT_FALSE(shot.pixels.empty());
@@ -232,7 +283,7 @@ void expectGamePicture(const Shot& shot)
     for (size_t i = 0; i < balls.size(); ++i) {
         const Ball& ball = balls[i];
         if (ball.x < 1 || ball.y < 1 || ball.x > kWidth - 2 || ball.y > kHeight - 2 || insideSpinner(ball.x, ball.y) ||
-            underBanner(ball.y))
+            underBanner(ball.y) || underPanels(ball.x, ball.y))
             continue;
         bool covered = false;
         for (size_t j = i + 1; j < balls.size() && !covered; ++j)
@@ -248,17 +299,14 @@ void expectGamePicture(const Shot& shot)
         ++checked;
         moved += std::hypot(ball.x - start[i].x, ball.y - start[i].y) > 1 ? 1 : 0;
     }
-    EXPECT_GT(checked, 50) << "too few balls stand alone to check";
+    EXPECT_GT(checked, 40) << "too few balls stand alone to check";
     EXPECT_GT(moved, checked / 2) << "the balls should have moved since the first game frame";
-
-    const Rgb centre = shot.at(kWidth / 2, kHeight / 2);
-    EXPECT_TRUE(close(centre, {255, 255, 255}, 15)) << centre.r << "," << centre.g << "," << centre.b;
 
     int background = 0;
     int free = 0;
     for (int y = 2; y < kHeight - kBannerHeight; y += 16) {
         for (int x = 2; x < kWidth; x += 16) {
-            bool nearBall = insideSpinner(x, y);
+            bool nearBall = insideSpinner(x, y) || underPanels(x, y);
             for (const Ball& ball : balls)
                 nearBall = nearBall || std::hypot(ball.x - x, ball.y - y) < kBallRadius + 2;
             if (nearBall)
@@ -269,12 +317,14 @@ void expectGamePicture(const Shot& shot)
     }
     EXPECT_GT(free, 30);
     EXPECT_EQ(background, free);
-    // The banner's text is drawn over the game's top left.
-    int bright = 0;
-    for (int y = kHeight - kBannerHeight; y < kHeight; ++y)
-        for (int x = 0; x < 200; ++x)
-            bright += close(shot.at(x, y), {255, 255, 255}, 30) ? 1 : 0;
-    EXPECT_GT(bright, 20);
+    // The message box stands in the centre, over the spinner; the broadcast bar covers the top
+    // band (and the banner under it).
+    expectBox(shot, true);
+    int bar = 0;
+    for (int y = kHeight - kBarHeight; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            bar += close(shot.at(x, y), kBarBlue, 3) ? 1 : 0;
+    EXPECT_GT(bar, kWidth * kBarHeight / 2);
 }
 
 TEST_F(E2eDemoTest, FirstRunUpdatesMakesTheRoleAndPlays)
@@ -293,8 +343,12 @@ TEST_F(E2eDemoTest, FirstRunUpdatesMakesTheRoleAndPlays)
                                 "role created",
                                 "logged in as Pilot: Welcome, Pilot.",
                                 "login sound sounds/login.aac",
-                                "game scene",
                                 "launcher event LAUNCHER_SCENE_ON_EXIT",
+                                "loading screen",
+                                "game scene",
+                                "message box shows Welcome aboard, Pilot.",
+                                "broadcast queued: Broadcast: the demo server greets every pilot.",
+                                kBroadcastStep,
                             }))
         << shot.out;
     // The patched script is the downloaded one; the account is saved.
@@ -304,6 +358,8 @@ TEST_F(E2eDemoTest, FirstRunUpdatesMakesTheRoleAndPlays)
     EXPECT_EQ(received("patch-1.0.1.zip"), 1);
     EXPECT_EQ(received("patch-1.0.2.zip"), 1);
     ASSERT_TRUE(backend.waitForJournal({"\"opcode\": 11,"}));
+    ASSERT_TRUE(backend.waitForJournal({"\"opcode\": 12,"}));
+    EXPECT_EQ(received("\"opcode\": 12,"), 1) << "one broadcast asked for";
     EXPECT_EQ(received("\"opcode\": 9,"), 1);
     EXPECT_EQ(received("\"opcode\": 10,"), 1);
     expectGamePicture(shot);
@@ -323,8 +379,12 @@ TEST_F(E2eDemoTest, ReturningPlayerFetchesNothingAndFindsTheRole)
                                  "role found",
                                  "logged in as Pilot: Welcome, Pilot.",
                                  "login sound sounds/login.aac",
-                                 "game scene",
                                  "launcher event LAUNCHER_SCENE_ON_EXIT",
+                                 "loading screen",
+                                 "game scene",
+                                 "message box shows Welcome aboard, Pilot.",
+                                 "broadcast queued: Broadcast: the demo server greets every pilot.",
+                                 kBroadcastStep,
                              }))
         << again.out;
     EXPECT_EQ(received("patch-1.0.1.zip"), 1);
@@ -332,6 +392,95 @@ TEST_F(E2eDemoTest, ReturningPlayerFetchesNothingAndFindsTheRole)
     EXPECT_EQ(received("\"opcode\": 10,"), 1);
     EXPECT_EQ(std::filesystem::file_size(writable() + "registed.data"), 93u);
     expectGamePicture(again);
+}
+
+// Sends one line to the debug console on 127.0.0.1:port; false when it cannot connect.
+bool sendConsoleLine(int port, const std::string& line)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    bool sent = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                ::send(fd, line.data(), line.size(), 0) == static_cast<ssize_t>(line.size());
+    // The console reads the line before the connection goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (fd >= 0)
+        ::close(fd);
+    return sent;
+}
+
+// After the login the loading screen stands (black, the armature's red dot at width - 200 and
+// height x 0.1 + 100), then the game shows the message box and the broadcast scrolling leftwards
+// through the top band; an OK tap through the debug console closes the box, and the script hears it.
+TEST_F(E2eDemoTest, TheLoadingScreenThenTheMessageBoxAndTheBroadcast)
+{
+    useBackend();
+    ASSERT_EQ(runToGame().exitCode, 0) << "the first run updates";
+
+    // The loading screen, in a run that ends before the game.
+    Shot loading;
+    for (int frames : {60, 120, 180}) {
+        loading = run(frames);
+        if (loading.hasStep("loading screen") || loading.exitCode != 0)
+            break;
+    }
+    ASSERT_EQ(loading.exitCode, 0) << loading.err;
+    ASSERT_TRUE(loading.hasStep("loading screen")) << loading.out;
+    ASSERT_FALSE(loading.hasStep("game scene")) << loading.out;
+    ASSERT_FALSE(loading.pixels.empty());
+    const Rgb dot = loading.at(kWidth - 200, static_cast<int>(kHeight * 0.1 + 100));
+    EXPECT_TRUE(close(dot, {255, 0, 0}, 3)) << dot.r << "," << dot.g << "," << dot.b;
+    EXPECT_GT(loading.count({0, 0, 0}, 3), kWidth * kHeight * 9 / 10);
+
+    // The box and the broadcast about a second after the game starts, then a second later.
+    int frames = 330;
+    Shot early;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        early = run(frames);
+        ASSERT_EQ(early.exitCode, 0) << early.err;
+        if (early.lastGameFrame() >= 70)
+            break;
+        frames += 80 - std::max(early.lastGameFrame(), 0);
+    }
+    ASSERT_GE(early.lastGameFrame(), 70) << early.out;
+    ASSERT_TRUE(early.hasStep(kBroadcastStep)) << early.out;
+    const Shot later = run(frames + 60);
+    ASSERT_EQ(later.exitCode, 0) << later.err;
+    for (const Shot* shot : std::initializer_list<const Shot*>{&early, &later}) {
+        ASSERT_FALSE(shot->pixels.empty());
+        expectBox(*shot, true);
+    }
+    const int earlyLeft = early.leftmostBroadcastText();
+    const int laterLeft = later.leftmostBroadcastText();
+    EXPECT_GT(earlyLeft, 0) << "the text has come in from the right";
+    EXPECT_GE(laterLeft, 0);
+    EXPECT_LT(laterLeft, earlyLeft - 100) << "a second later the text stands further left";
+
+    // An OK tap on the box's button, in view coordinates (y from the top), while the run goes on.
+    int port = 0;
+    {
+        kite::test::ClosedPort reserved;
+        port = reserved.port();
+    }
+    ASSERT_NE(port, 0);
+    Shot tapped;
+    std::thread client([&] { tapped = run(frames + 60, "KITE_DEMO_CONSOLE_PORT=" + std::to_string(port) + " "); });
+    bool sent = false;
+    for (int wait = 0; wait < 600 && !sent; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (readText(outFile()).find("demo: message box shows") != std::string::npos)
+            sent = sendConsoleLine(port, "touch tap 180 190\n");
+    }
+    client.join();
+    ASSERT_TRUE(sent) << tapped.out;
+    ASSERT_EQ(tapped.exitCode, 0) << tapped.err;
+    EXPECT_TRUE(tapped.hasStep("debug console on port " + std::to_string(port))) << tapped.out;
+    EXPECT_TRUE(tapped.hasStep("message box ok")) << tapped.out;
+    EXPECT_TRUE(tapped.hasStep("message box answered OK")) << tapped.out;
+    ASSERT_FALSE(tapped.pixels.empty());
+    expectBox(tapped, false);
 }
 
 // An update server that accepts and never answers: the launcher keeps drawing while the check

@@ -3,6 +3,7 @@
 #include "support/HeadlessDirectorFixture.h"
 
 #include <string>
+#include <vector>
 
 #include "lua.hpp"
 
@@ -19,9 +20,12 @@
 #include "game/uiOperatorParam.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaStack.h"
+#include "lua/LuaTcpNetManual.h"
 #include "lua/LuaTestSupport.h"
 #include "net/ProtocolUtils.h"
+#include "platform/FileUtils.h"
 #include "scenes/GameSceneBase.h"
+#include "ui/Widget.h"
 
 using namespace kite;
 
@@ -35,9 +39,20 @@ protected:
     void SetUp() override
     {
         HeadlessDirectorFixture::SetUp();
+        savedSearchPaths = FileUtils::getInstance()->getSearchPaths();
+        FileUtils::getInstance()->addSearchPath(std::string(KITE_TEST_FIXTURES) + "/panels/base/", true);
+        // The message box reads the probe layout and the bar its own (it needs its text), both
+        // without scripts: what they draw is not looked at here.
+        FileUtils::getInstance()->addSearchPath(std::string(KITE_TEST_FIXTURES) + "/panels/broadcast/");
+        savedAlertLayout = Alert::classAlert.m_jsonFileName;
+        savedBroadcastScript = Broadcast::classBroadcast.m_scriptFileName;
+        Alert::classAlert.m_jsonFileName = "ui/probe.json";
+        Broadcast::classBroadcast.m_scriptFileName = "";
         engine = test::startLuaEngine();
         ASSERT_NE(engine, nullptr);
         L = engine->getLuaStack()->luaState();
+        // Panels reach their scripts as "BasePanel" objects.
+        tolua_TcpNetManual_open(L);
         test::runLua(L, "calls = {}\n"
                         "function gFn_on_operate_panel(op, name) calls[#calls + 1] = op .. ':' .. name end\n"
                         "function message_box_content(kind, text) calls[#calls + 1] = 'box ' .. kind .. ' ' .. text "
@@ -61,6 +76,10 @@ protected:
         test::stopLuaEngine();
         HeadlessDirectorFixture::TearDown();
         delete AppFacade::getInstance(AppFacade::APP_FACADE_KEY);
+        Alert::classAlert.m_jsonFileName = savedAlertLayout;
+        Broadcast::classBroadcast.m_scriptFileName = savedBroadcastScript;
+        FileUtils::getInstance()->setSearchPaths(savedSearchPaths);
+        FileUtils::getInstance()->purgeCachedEntries();
     }
     void operate(UIOperator op, Mvc::Interfaces::IMediator* mediator, int layer = EUI_GUI)
     {
@@ -76,10 +95,13 @@ protected:
     // Held as the framework holds it: the address stays comparable after a close deletes it.
     Mvc::Interfaces::IMediator* panelMediator(const char* name, BasePanel** panel, const char* script = "tip_panel")
     {
-        *panel = BasePanel::create("ui/tip.json", script);
+        *panel = BasePanel::create("ui/probe.json", script);
         return new BaseMediator(name, static_cast<BasePanel*>(*panel));
     }
 
+    std::vector<std::string> savedSearchPaths;
+    const char* savedAlertLayout = nullptr;
+    const char* savedBroadcastScript = nullptr;
     LuaEngine* engine = nullptr;
     lua_State* L = nullptr;
     AppFacade* facade = nullptr;
@@ -122,14 +144,15 @@ TEST_F(GlPanelOperator, ShowHideEnableAndDisableReachThePanel)
     BasePanel* panel = nullptr;
     Mvc::Interfaces::IMediator* mediator = panelMediator("p", &panel);
     operate(UIOP_OPEN, mediator, EUI_TIP);
+    ui::Widget* root = panel->getRootLayout();
     operate(UIOP_HIDE, mediator);
-    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(root->isVisible());
     operate(UIOP_SHOW, mediator);
-    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(root->isVisible());
     operate(UIOP_DISENABLE, mediator);
-    EXPECT_FALSE(panel->isEnabled());
+    EXPECT_FALSE(root->isTouchEnabled());
     operate(UIOP_ENABLE, mediator);
-    EXPECT_TRUE(panel->isEnabled());
+    EXPECT_TRUE(root->isTouchEnabled());
     operate(UIOP_UNKNOW, mediator);
     EXPECT_EQ(calls(), R"({[1]="opened",[2]="1:p",[3]="3:p",[4]="4:p",[5]="6:p",[6]="5:p",[7]="0:p"})");
     EXPECT_EQ(panel->getParent(), scene->getTipLayer());
@@ -200,7 +223,6 @@ TEST_F(GlPanelOperator, AlertsOpenOneBoxAndLaterOnesUpdateIt)
     ASSERT_TRUE(facade->hasMediator("Alert"));
     auto* box = static_cast<Alert*>(const_cast<void*>(facade->retrieveMediator("Alert").getViewComponent()));
     EXPECT_EQ(box->getParent(), scene->getTipLayer());
-    EXPECT_EQ(box->getText(), "first");
     EXPECT_EQ(box->getOkScript(), "on_ok");
 
     showAlertParam second;
@@ -208,8 +230,8 @@ TEST_F(GlPanelOperator, AlertsOpenOneBoxAndLaterOnesUpdateIt)
     second.text = "second";
     facade->sendNotification(CAppConsts::SHOW_ALERT, &second, "");
     EXPECT_EQ(static_cast<const void*>(box), facade->retrieveMediator("Alert").getViewComponent());
-    EXPECT_EQ(box->getText(), "second");
-    EXPECT_EQ(scene->getTipLayer()->getChildrenCount(), 1);
+    EXPECT_EQ(box->getOkScript(), "");
+    EXPECT_EQ(scene->getTipLayer()->getChildrenCount(), 2) << "one box and its layout";
     EXPECT_EQ(calls(), R"({[1]="box 2 first",[2]="1:Alert",[3]="box 1 second",[4]="5:Alert"})");
 }
 
@@ -231,13 +253,13 @@ TEST_F(GlPanelOperator, TheBroadcastBarOpensShowsHidesAndCloses)
     auto* bar = static_cast<Broadcast*>(const_cast<void*>(facade->retrieveMediator("Broadcast").getViewComponent()));
     EXPECT_EQ(bar->getParent(), scene->getTipLayer());
     EXPECT_EQ(bar->getBroadcastProxy(), &proxy);
-    const BroadcastProxy::BroUtils* queued = bar->getBroadcastProxy()->popBroadcast();
-    ASSERT_NE(queued, nullptr);
-    EXPECT_EQ(queued->data, std::string(bytes, 3));
+    // Opening took the queued broadcast to the bar.
+    EXPECT_TRUE(proxy.isBroadcastEmpty());
+    EXPECT_TRUE(bar->isShowing());
 
     facade->sendNotification(CAppConsts::SHOW_BROADCAST, nullptr, "");
     facade->sendNotification(CAppConsts::HIDE_BROADCAST, nullptr, "");
-    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(bar->getRootLayout()->isVisible());
     facade->sendNotification(CAppConsts::CLOSE_BROADCAST, nullptr, "");
     EXPECT_FALSE(facade->hasMediator("Broadcast"));
     facade->sendNotification(CAppConsts::SHOW_BROADCAST, nullptr, "");

@@ -18,6 +18,7 @@
 #include "lua/LuaTcpNetManual.h"
 #include "lua/LuaTestSupport.h"
 #include "mvc/patterns/Notification.h"
+#include "platform/FileUtils.h"
 
 namespace {
 
@@ -242,30 +243,43 @@ TEST_F(LuaFacadeNotifications, CreatePanelMakesThePanelOfTheRecordsClass)
 {
     struct Row
     {
-        const char* className;
+        RuntimePanel* record;
         const std::type_info& type;
-        const char* jsonFile;
-        const char* scriptName;
+        const char* layout;
     };
+    // The bar needs its text widget; the others take any layout.
     const Row rows[] = {
-        {"BasePanel", typeid(BasePanel), "", ""},
-        {"Alert", typeid(Alert), "ui/messagebox.json", "message_box"},
-        {"Broadcast", typeid(Broadcast), "gameUI/ui/broadcast.json", "broadcast_panel"},
+        {&BasePanel::classBasePanel, typeid(BasePanel), "ui/probe.json"},
+        {&Alert::classAlert, typeid(Alert), "ui/probe.json"},
+        {&Broadcast::classBroadcast, typeid(Broadcast), "gameUI/ui/broadcast.json"},
     };
+    const std::vector<std::string> searchPaths = kite::FileUtils::getInstance()->getSearchPaths();
+    kite::FileUtils::getInstance()->addSearchPath(std::string(KITE_TEST_FIXTURES) + "/panels/base/", true);
+    kite::FileUtils::getInstance()->addSearchPath(std::string(KITE_TEST_FIXTURES) + "/panels/broadcast/", true);
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.className);
-        run(std::string("panel = RuntimePanel:load('") + row.className + "'):createPanel()");
+        SCOPED_TRACE(row.record->m_lpszClassName);
+        const std::string load = std::string("panel = RuntimePanel:load('") + row.record->m_lpszClassName + "')";
+        const char* layout = row.record->m_jsonFileName;
+        // Without a layout name no panel is made.
+        row.record->m_jsonFileName = "";
+        run(load + ":createPanel()");
+        EXPECT_EQ(dump("panel"), "nil");
+
+        row.record->m_jsonFileName = row.layout;
+        run(load + ":createPanel()");
+        row.record->m_jsonFileName = layout;
         EXPECT_EQ(dump("tolua.type(panel)"), R"("BasePanel")");
         auto* panel = dynamic_cast<BasePanel*>(static_cast<kite::Ref*>(boxedGlobal("panel")));
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(typeid(*panel), row.type);
-        EXPECT_EQ(panel->getJsonFile(), row.jsonFile);
-        EXPECT_EQ(panel->getScriptName(), row.scriptName);
+        EXPECT_EQ(panel->getScriptName(), row.record->m_scriptFileName);
         EXPECT_EQ(panel->getParent(), nullptr);
         // Autoreleased: it goes with the pool unless kept, and its Lua value empties.
         kite::PoolManager::getInstance()->getCurrentPool()->clear();
         EXPECT_EQ(dump("tolua.isnull(panel)"), "true");
     }
+    kite::FileUtils::getInstance()->setSearchPaths(searchPaths);
+    kite::FileUtils::getInstance()->purgeCachedEntries();
 
     // A record without a create function, and one whose creation fails, give nil.
     g_failingCreations = 0;

@@ -206,6 +206,18 @@ TEST_F(NetBackendGameTest, RoleCheckAndLoginRefusals)
     }
 }
 
+// The demo's broadcast: the text asked for, or the demo's own line for none.
+TEST_F(NetBackendGameTest, ABroadcastComesBackOnItsOpcode)
+{
+    const auto given = exchange(12, PayloadWriter().bstr("Server restarts at noon").bytes());
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_EQ(given[0].opcode, 12);
+    EXPECT_EQ(given[0].payload, PayloadWriter().bstr("Server restarts at noon").bytes());
+    const auto own = exchange(12, "");
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].payload, PayloadWriter().bstr("Broadcast: the demo server greets every pilot.").bytes());
+}
+
 TEST_F(NetBackendGameTest, OpcodesWithoutAnAnswerGetNoneAndTheConnectionStays)
 {
     RawConnection connection(backend->gamePort());
