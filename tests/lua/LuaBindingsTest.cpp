@@ -415,7 +415,7 @@ TEST(LuaBindingsManifest, EqualsTheLiveClassTables)
     lua_close(L);
 }
 
-// The editor module holds the armature, timeline and old action classes of the module table's kts
+// The editor module holds the armature, timeline, old action and scene reader classes of the module table's kts
 // list, no others; the two players derive from a base that Lua never sees.
 TEST(LuaBindingsManifest, StudioClassesComeFromTheKtsList)
 {
@@ -517,7 +517,9 @@ TEST(LuaBindingsManifest, StudioClassesComeFromTheKtsList)
     std::set<std::string> expected = armatureClasses;
     expected.insert(timelineClasses.begin(), timelineClasses.end());
     expected.insert({"GUIReader", "ActionManagerEx", "ActionObject", "ActionFrame", "ActionMoveFrame",
-                     "ActionScaleFrame", "ActionRotationFrame", "ActionFadeFrame", "ActionTintFrame"});
+                     "ActionScaleFrame", "ActionRotationFrame", "ActionFadeFrame", "ActionTintFrame", "SceneReader"});
+    const std::set<std::string> componentClasses = {"ComRender", "ComAudio", "ComAttribute", "ComController"};
+    expected.insert(componentClasses.begin(), componentClasses.end());
     std::set<std::string> bound;
     const auto& classes = manifest["classes"];
     for (auto it = classes.MemberBegin(); it != classes.MemberEnd(); ++it) {
@@ -535,8 +537,11 @@ TEST(LuaBindingsManifest, StudioClassesComeFromTheKtsList)
     EXPECT_STREQ(classes["kts.Armature"]["base"].GetString(), "kt.Node");
     EXPECT_STREQ(classes["kts.BoneData"]["base"].GetString(), "kts.BaseData");
     EXPECT_STREQ(classes["kts.Skin"]["base"].GetString(), "kt.Sprite");
+    for (const std::string& name : componentClasses)
+        EXPECT_STREQ(classes[("kts." + name).c_str()]["base"].GetString(), "kt.Component") << name;
     // The timeline classes: the cache has no Lua base, every frame kind derives from kts.Frame.
     EXPECT_STREQ(classes["kts.ActionTimelineCache"]["base"].GetString(), "");
+    EXPECT_STREQ(classes["kts.SceneReader"]["base"].GetString(), "");
     EXPECT_STREQ(classes["kts.ActionTimeline"]["base"].GetString(), "kt.Action");
     EXPECT_STREQ(classes["kts.ActionTimelineNode"]["base"].GetString(), "kt.Node");
     EXPECT_STREQ(classes["kts.RotationSkewFrame"]["base"].GetString(), "kts.SkewFrame");

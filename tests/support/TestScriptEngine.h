@@ -48,7 +48,11 @@ public:
     bool handleAssert(const char*) override { return false; }
     void setCalledFromScript(bool value) override { calledFromScript = value; }
     bool isCalledFromScript() override { return calledFromScript; }
-    bool parseConfig(ConfigType, const std::string&) override { return false; }
+    bool parseConfig(ConfigType configType, const std::string& text) override
+    {
+        configs.push_back({static_cast<int>(configType), text});
+        return false;
+    }
 
     ScriptType type;
     int* destroyed;
@@ -66,6 +70,13 @@ public:
         void* node;
     };
     std::vector<ScheduleRecord> scheduleEvents;
+
+    struct ConfigRecord
+    {
+        int type;
+        std::string text;
+    };
+    std::vector<ConfigRecord> configs;
     // Runs after an event is recorded, to act like a script reacting to it.
     std::function<void(ScriptEvent*)> onEvent;
 };

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include "base/Ref.h"
+
+namespace studio {
+
+class BinaryLoader;
+struct stExpBinNode;
+
+// A trigger's condition, made by class name through the class factory. None is registered by the
+// engine; a game that adds one registers it under the name its scene files use.
+class BaseTriggerCondition : public kite::Ref
+{
+public:
+    ~BaseTriggerCondition() override = default;
+
+    virtual bool init() { return true; }
+    virtual bool detect() { return true; }
+    virtual void serialize(const rapidjson::Value& value) { (void)value; }
+    virtual void serialize(BinaryLoader* loader, stExpBinNode* node)
+    {
+        (void)loader;
+        (void)node;
+    }
+    // Undoes whatever init registered.
+    virtual void removeAll() {}
+
+protected:
+    BaseTriggerCondition() = default;
+};
+
+} // namespace studio

@@ -1,0 +1,214 @@
+#include "editor/TriggerObj.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/EventCustom.h"
+#include "base/EventListenerCustom.h"
+#include "base/ObjectFactory.h"
+#include "editor/BinaryLoader.h"
+#include "editor/DictionaryHelper.h"
+#include "editor/TriggerMng.h"
+
+namespace studio {
+
+namespace {
+
+bool hasText(const char* text)
+{
+    return text && *text;
+}
+
+bool named(BinaryLoader* loader, const stExpBinNode& node, const char* name)
+{
+    const char* nodeName = node.GetName(loader);
+    return nodeName && std::strcmp(nodeName, name) == 0;
+}
+
+// The children of node; count is 0 when it has none the loader can reach.
+stExpBinNode* childrenOf(BinaryLoader* loader, stExpBinNode* node, int* count)
+{
+    stExpBinNode* children = node ? node->GetChildArray(loader) : nullptr;
+    *count = children ? node->GetChildNum() : 0;
+    return children;
+}
+
+} // namespace
+
+TriggerObj* TriggerObj::create()
+{
+    auto* trigger = new TriggerObj();
+    if (!trigger->init()) {
+        delete trigger;
+        return nullptr;
+    }
+    trigger->autorelease();
+    return trigger;
+}
+
+unsigned int TriggerObj::idOf(const rapidjson::Value& definition)
+{
+    return static_cast<unsigned int>(DictionaryHelper::getInstance()->getIntValue_json(definition, "id"));
+}
+
+unsigned int TriggerObj::idOf(BinaryLoader* loader, stExpBinNode* node)
+{
+    unsigned int id = kNoId;
+    int count = 0;
+    stExpBinNode* children = childrenOf(loader, node, &count);
+    for (int i = 0; i < count; ++i) {
+        const char* value = children[i].GetValue(loader);
+        if (named(loader, children[i], "id") && hasText(value))
+            id = static_cast<unsigned int>(std::atoi(value));
+    }
+    return id;
+}
+
+TriggerObj::~TriggerObj()
+{
+    // The manager removes its triggers before releasing them; a trigger made and dropped by other
+    // code must not leave listeners that call into it.
+    if (!_listeners.empty())
+        removeAll();
+}
+
+bool TriggerObj::init()
+{
+    return true;
+}
+
+bool TriggerObj::detect()
+{
+    if (!_enabled || _conditions.empty())
+        return true;
+    for (BaseTriggerCondition* condition : _conditions) {
+        if (condition->detect())
+            return true;
+    }
+    return false;
+}
+
+void TriggerObj::done()
+{
+    if (!_enabled)
+        return;
+    for (BaseTriggerAction* action : _actions)
+        action->done();
+}
+
+void TriggerObj::removeAll()
+{
+    for (BaseTriggerCondition* condition : _conditions)
+        condition->removeAll();
+    for (BaseTriggerAction* action : _actions)
+        action->removeAll();
+    for (kite::EventListenerCustom* listener : _listeners)
+        TriggerMng::getInstance()->removeEventListener(listener);
+    _conditions.clear();
+    _actions.clear();
+    _listeners.clear();
+}
+
+void TriggerObj::listenFor(int eventId)
+{
+    if (eventId < 0)
+        return;
+    auto* listener = kite::EventListenerCustom::create(std::to_string(eventId), [this](kite::EventCustom*) {
+        if (detect())
+            done();
+    });
+    if (!listener)
+        return;
+    _listeners.pushBack(listener);
+    TriggerMng::getInstance()->addEventListenerWithFixedPriority(listener, 1);
+}
+
+void TriggerObj::addCondition(const char* className, BinaryLoader* loader, stExpBinNode* data,
+                              const rapidjson::Value* json)
+{
+    auto* condition = dynamic_cast<BaseTriggerCondition*>(kite::ObjectFactory::getInstance()->createObject(className));
+    if (!condition)
+        return;
+    if (json)
+        condition->serialize(*json);
+    else
+        condition->serialize(loader, data);
+    condition->init();
+    _conditions.pushBack(condition);
+}
+
+void TriggerObj::addAction(const char* className, BinaryLoader* loader, stExpBinNode* data,
+                           const rapidjson::Value* json)
+{
+    auto* action = dynamic_cast<BaseTriggerAction*>(kite::ObjectFactory::getInstance()->createObject(className));
+    if (!action)
+        return;
+    if (json)
+        action->serialize(*json);
+    else
+        action->serialize(loader, data);
+    action->init();
+    _actions.pushBack(action);
+}
+
+void TriggerObj::serialize(const rapidjson::Value& definition)
+{
+    DictionaryHelper* dict = DictionaryHelper::getInstance();
+    _id = idOf(definition);
+    for (int i = 0; i < dict->getArrayCount_json(definition, "conditions"); ++i) {
+        const rapidjson::Value& entry = dict->getSubDictionary_json(definition, "conditions", i);
+        const char* className = dict->getStringValue_json(entry, "classname");
+        if (className)
+            addCondition(className, nullptr, nullptr, &entry);
+    }
+    for (int i = 0; i < dict->getArrayCount_json(definition, "actions"); ++i) {
+        const rapidjson::Value& entry = dict->getSubDictionary_json(definition, "actions", i);
+        const char* className = dict->getStringValue_json(entry, "classname");
+        if (className)
+            addAction(className, nullptr, nullptr, &entry);
+    }
+    for (int i = 0; i < dict->getArrayCount_json(definition, "events"); ++i) {
+        const rapidjson::Value& entry = dict->getSubDictionary_json(definition, "events", i);
+        listenFor(dict->getIntValue_json(entry, "id"));
+    }
+}
+
+void TriggerObj::serialize(BinaryLoader* loader, stExpBinNode* node)
+{
+    int count = 0;
+    stExpBinNode* children = childrenOf(loader, node, &count);
+    for (int i = 0; i < count; ++i) {
+        stExpBinNode& child = children[i];
+        if (named(loader, child, "id")) {
+            const char* value = child.GetValue(loader);
+            if (hasText(value))
+                _id = static_cast<unsigned int>(std::atoi(value));
+            continue;
+        }
+        const bool conditions = named(loader, child, "conditions");
+        const bool actions = named(loader, child, "actions");
+        const bool events = named(loader, child, "events");
+        if (!conditions && !actions && !events)
+            continue;
+        int elementCount = 0;
+        stExpBinNode* elements = childrenOf(loader, &child, &elementCount);
+        for (int j = 0; j < elementCount; ++j) {
+            int partCount = 0;
+            stExpBinNode* parts = childrenOf(loader, &elements[j], &partCount);
+            const char* first = partCount > 0 ? parts[0].GetValue(loader) : nullptr;
+            if (!hasText(first))
+                continue;
+            // An element without data hands its object no node rather than the record past its end.
+            stExpBinNode* data = partCount > 1 ? &parts[1] : nullptr;
+            if (conditions)
+                addCondition(first, loader, data, nullptr);
+            else if (actions)
+                addAction(first, loader, data, nullptr);
+            else
+                listenFor(std::atoi(first));
+        }
+    }
+}
+
+} // namespace studio
