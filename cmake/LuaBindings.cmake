@@ -12,7 +12,8 @@ set(KITE_BINDGEN_CONFIGS
   ${KITE_BINDGEN_DIR}/kite_ui.bindings
   ${KITE_BINDGEN_DIR}/kite_experimental_video.bindings
   ${KITE_BINDGEN_DIR}/kite_experimental_webview.bindings
-  ${KITE_BINDGEN_DIR}/kite_studio.bindings)
+  ${KITE_BINDGEN_DIR}/kite_studio.bindings
+  ${KITE_BINDGEN_DIR}/kite_studioloader.bindings)
 set(KITE_BINDGEN_SCRIPTS
   ${KITE_BINDGEN_DIR}/bindgen.py
   ${KITE_BINDGEN_DIR}/bindconfig.py

@@ -38,7 +38,7 @@ public:
     std::string getGUIClassName(const std::string& name);
     std::string getWidgetReaderClassName(const std::string& className);
     // The reader of the widget's own type; "WidgetReader" for a widget of no known type, empty for null.
-    std::string getWidgetReaderClassName(kite::ui::Widget* widget);
+    static std::string getWidgetReaderClassName(kite::ui::Widget* widget);
     kite::ui::Widget* createGUI(const std::string& className);
     WidgetReaderProtocol* createWidgetReaderProtocol(const std::string& className);
     void setAnchorPointForWidget(kite::ui::Widget* widget, const rapidjson::Value& options);

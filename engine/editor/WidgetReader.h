@@ -129,6 +129,21 @@ public:
     // must not make the conversion undefined.
     static int truncateToInt(float value);
 
+    // Shared with the node readers, whose files name images the same way.
+    // The name a node-tree image shows as missing, or false when the image can be set. A sprite
+    // frame counts only when it is already cached: readers never load sheets themselves.
+    static bool missingTexture(const std::string& path, const std::string& plist, int type, std::string* missing);
+    // An image element of the editor XML: its path, plist and type. A sprite frame's plist joins
+    // the converter's list of sheets.
+    struct XmlResource
+    {
+        std::string path;
+        std::string plist;
+        int type = 0;
+    };
+    static XmlResource readXmlResource(const tinyxml2::XMLElement* element, int type,
+                                       flatbuffers::FlatBufferBuilder* builder);
+
 protected:
     WidgetReader();
 
@@ -141,25 +156,12 @@ protected:
                                     const std::string& key, const std::string& value);
     // The colour, opacity, flip and anchor keys that the widget readers' own passes handle.
     bool setColorPropertyFromBinary(kite::ui::Widget* widget, const std::string& key, const std::string& value);
-    // The name a node-tree image shows as missing, or false when the image can be set. A sprite
-    // frame counts only when it is already cached: readers never load sheets themselves.
-    static bool missingTexture(const std::string& path, const std::string& plist, int type, std::string* missing);
     // Loads one image of an options table, or adds a "<name> missed" label to the widget. An absent
     // table leaves the image as it is; an empty path is labelled only when labelEmptyPath is set.
     static void
     setTextureWithFlatBuffers(kite::ui::Widget* widget, const kite::nodetree::ResourceData* resource,
                               bool labelEmptyPath,
                               const std::function<void(const std::string&, kite::ui::Widget::TextureResType)>& load);
-    // An image element of the editor XML: its path, plist and type. A sprite frame's plist joins
-    // the converter's list of sheets.
-    struct XmlResource
-    {
-        std::string path;
-        std::string plist;
-        int type = 0;
-    };
-    static XmlResource readXmlResource(const tinyxml2::XMLElement* element, int type,
-                                       flatbuffers::FlatBufferBuilder* builder);
     void setLayoutParameterFromBinary(kite::ui::Widget* widget, BinaryLoader* loader, stExpBinNode* node);
 
     kite::Vec2 _sizePercent;

@@ -80,6 +80,7 @@ public:
     void addSearchPath(const std::string& path, bool front = false);
     // The prefix of relative search paths; changes neither the lists nor the cache.
     void setDefaultResourceRootPath(const std::string& path);
+    const std::string& getDefaultResourceRootPath() const { return _defaultResRootPath; }
 
 protected:
     FileUtils();

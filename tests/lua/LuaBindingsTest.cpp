@@ -355,6 +355,7 @@ TEST(LuaBindingsManifest, EqualsTheLiveClassTables)
     register_all_kite_audioengine(L);
     register_all_kite_deprecated_labels(L);
     register_all_kite_studio(L);
+    register_all_kite_studioloader(L);
     lua_settop(L, 0);
     // The functions of a class table: what tolua_function stored, not the metamethods nor the
     // collector tolua keeps for classes that Lua owns.

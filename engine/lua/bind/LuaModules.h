@@ -18,3 +18,4 @@ int register_all_kite_audioengine(lua_State* L);
 int register_all_kite_deprecated_labels(lua_State* L);
 // Registered by register_studio_module, not by default.
 int register_all_kite_studio(lua_State* L);
+int register_all_kite_studioloader(lua_State* L);

@@ -47,6 +47,8 @@ INSTANTIATE_TEST_SUITE_P(Readers, ReaderOptionsCheckTest,
                          ::testing::Values("WidgetReader", "LayoutReader", "ScrollViewReader", "ListViewReader",
                                            "PageViewReader", "TextReader", "TextFieldReader", "TextAtlasReader",
                                            "TextBMFontReader", "ButtonReader", "CheckBoxReader", "SliderReader",
-                                           "LoadingBarReader", "ImageViewReader"));
+                                           "LoadingBarReader", "ImageViewReader", "NodeReader", "SingleNodeReader",
+                                           "SpriteReader", "ParticleReader", "GameMapReader", "Node3DReader",
+                                           "UserCameraReader", "ArmatureNodeReader"));
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "base/Vector.h"
+#include "editor/StudioLoader.h"
 #include "editor/armature/Armature.h"
 #include "editor/armature/ArmatureAnimation.h"
 #include "editor/armature/ArmatureDataManager.h"
@@ -230,6 +231,39 @@ int customReaderCreate(lua_State* L)
     return 1;
 }
 
+// kt.StudioLoader:createNode(file) and kt.StudioLoader:createNode(file, function)
+int studioLoaderCreateNode(lua_State* L)
+{
+    if (!L)
+        return 0;
+    const int argc = argumentCount(L);
+    std::string file;
+    if ((argc != 1 && argc != 2) || !luaval_to_std_string(L, 2, &file, "kt.StudioLoader:createNode"))
+        return luaL_error(L, kCountErrorBare, "kt.StudioLoader:createNode", argc, 1);
+    if (argc == 1) {
+        object_to_luaval<Node>(L, "kt.Node", StudioLoader::createNode(file));
+        return 1;
+    }
+    const int handler = toluafix_ref_function(L, 3, 0);
+    // Called only while the tree loads, so the engine's stack is the one that holds the function.
+    Node* root = StudioLoader::createNode(file, [handler](Ref* object) {
+        LuaEngine* engine = LuaEngine::peekInstance();
+        if (!object || !handler || !engine || !engine->getLuaStack())
+            return;
+        engine->getLuaStack()->pushObject(object, "kt.Ref");
+        engine->getLuaStack()->executeFunctionByHandler(handler, 1);
+    });
+    if (handler && root) {
+        // Given back when the root goes.
+        ScriptHandlerMgr::getInstance()->addCustomHandler(root, handler);
+    } else if (handler) {
+        // No object would ever give it back.
+        LuaEngine::getInstance()->removeScriptHandler(handler);
+    }
+    object_to_luaval<Node>(L, "kt.Node", root);
+    return 1;
+}
+
 } // namespace
 
 int lua_register_kite_studio_CustomGUIReader(lua_State* L)
@@ -272,13 +306,24 @@ int register_all_kite_studio_manual(lua_State* L)
     return 0;
 }
 
+int register_all_kite_studioloader_manual(lua_State* L)
+{
+    if (!L)
+        return 0;
+    const luaL_Reg loader[] = {{"createNode", studioLoaderCreateNode}, {nullptr, nullptr}};
+    addFunctions(L, "kt.StudioLoader", loader);
+    return 0;
+}
+
 int register_studio_module(lua_State* L)
 {
     const int top = lua_gettop(L);
     lua_getglobal(L, "_G");
     if (lua_istable(L, -1)) {
         register_all_kite_studio(L);
+        register_all_kite_studioloader(L);
         register_all_kite_studio_manual(L);
+        register_all_kite_studioloader_manual(L);
         lua_register_kite_studio_CustomGUIReader(L);
     }
     lua_settop(L, top);
