@@ -61,6 +61,27 @@ JSON node trees, in json/ (paths inside are relative to tests/fixtures/):
   ui/sheet.json "textures" ["a.plist"], "texturesPng" ["a.png"]; ui/a.plist names the frame
                 "badge.png" and a texture that does not exist, so the frame loads only with a.png
 
+Editor XML projects of the same trees (simulator mode), written beside their ".csb" by the
+project writers (Common, same_tree, project_xml, csb_of):
+
+  mixed.csd, mixed.csb
+                root "Node" holding Sprite "hero" (json/red.png, blend 1, 771), Button "ok" (text
+                "OK", Click "onOk"), Text "title" ("Hello",
+                size 20), Panel "box" 60x40 > [Node "inner"], project node "badge" (badge.csd in
+                the project, badge.csb in the ".csb"; inner speed 0.5) and project node "gone"
+                (a file that does not exist), SimpleAudio "sound" (audio/beep.wav, looping); common
+                properties set on every node; a timeline of
+                10 frames moving action tag 3
+  drawn.csd, drawn.csb
+                root "Node" holding GameMap "map" (tilemaps/level.tmx), Sprite "hero"
+                (nodetree/json/red.png scaled 4), Button "ok", Text "title" and Particle "sparks"
+                (particles/gravity.plist); paths are relative to tests/fixtures/
+  badge.csd, badge.csb
+                root "Node" > [Text "star"], with a timeline of 8 frames
+  self.csd      a project whose project node names itself
+  ping.csd, pong.csd
+                two projects whose project nodes name each other
+
 Run from anywhere: /usr/bin/python3 tools/make_node_tree_fixtures.py
 """
 import importlib
@@ -396,6 +417,205 @@ def write_json_trees():
         plistlib.dump(sheet, f)
 
 
+# ---- editor XML projects of the same trees -------------------------------------------------------
+
+
+class Common:
+    """The common node properties, written once into both forms."""
+
+    def __init__(self, name, tag=0, action_tag=0, position=(0, 0), scale=(1, 1), anchor=(0, 0),
+                 color=(255, 255, 255), alpha=255, size=(0, 0), skew=(0, 0), z=0, visible=True):
+        self.name, self.tag, self.action_tag = name, tag, action_tag
+        self.position, self.scale, self.anchor, self.size, self.skew = position, scale, anchor, size, skew
+        self.color, self.alpha, self.z, self.visible = color, alpha, z, visible
+
+    def table(self, **fields):
+        return widget(self.name, actionTag=self.action_tag, rotationSkew=S("RotationSkew", *self.skew),
+                      zOrder=self.z, visible=self.visible, alpha=self.alpha, tag=self.tag,
+                      position=S("Position", *self.position), scale=S("Scale", *self.scale),
+                      anchorPoint=S("AnchorPoint", *self.anchor), color=S("Color", 255, *self.color),
+                      size=S("FlatSize", *self.size), **fields)
+
+    def attributes(self):
+        return {"Name": self.name, "Tag": self.tag, "ActionTag": self.action_tag, "RotationSkewX": self.skew[0],
+                "RotationSkewY": self.skew[1], "ZOrder": self.z, "Alpha": self.alpha,
+                "VisibleForFrame": "True" if self.visible else "False"}
+
+    def elements(self):
+        return [("Size", {"X": self.size[0], "Y": self.size[1]}),
+                ("Position", {"X": self.position[0], "Y": self.position[1]}),
+                ("Scale", {"ScaleX": self.scale[0], "ScaleY": self.scale[1]}),
+                ("AnchorPoint", {"ScaleX": self.anchor[0], "ScaleY": self.anchor[1]}),
+                ("CColor", {"A": 255, "R": self.color[0], "G": self.color[1], "B": self.color[2]})]
+
+
+class Same:
+    """One node of a tree written in both forms: its class, common properties, the class's own
+    fields as a table (csb) and as attributes and elements (project), and its children."""
+
+    def __init__(self, classname, common, table=None, fields=None, attributes=None, elements=(), children=(),
+                 project_file=None, speed=None, common_key="widgetOptions"):
+        self.classname, self.common, self.table, self.common_key = classname, common, table, common_key
+        self.fields = fields or {}
+        self.attributes = attributes or {}
+        self.elements = list(elements)
+        self.children = list(children)
+        self.project_file, self.speed = project_file, speed
+
+
+def _xml_value(value):
+    if isinstance(value, float):
+        return repr(value)
+    return str(value).replace("&", "&amp;").replace("<", "&lt;").replace('"', "&quot;")
+
+
+def _xml_element(tag, attributes, body, indent):
+    text = indent + "<" + tag + "".join(' %s="%s"' % (k, _xml_value(v)) for k, v in attributes.items())
+    if not body:
+        return text + " />\n"
+    return text + ">\n" + "".join(body) + indent + "</" + tag + ">\n"
+
+
+def _xml_node(same, tag, indent, root=False):
+    attributes = dict(same.common.attributes())
+    attributes.update(same.attributes)
+    if same.speed is not None:
+        attributes["InnerActionSpeed"] = same.speed
+    if not root:
+        attributes["ctype"] = same.classname + "ObjectData"
+    body = [_xml_element(name, values, [], indent + "  ") for name, values in same.common.elements()]
+    body += [_xml_element(name, values, [], indent + "  ") for name, values in same.elements]
+    if same.project_file is not None:
+        body.append(_xml_element("FileData", {"Type": "Normal", "Path": same.project_file[0]}, [], indent + "  "))
+    if same.children:
+        body.append(_xml_element("Children", {}, [_xml_node(child, "AbstractNodeData", indent + "    ")
+                                                  for child in same.children], indent + "  "))
+    return _xml_element(tag, attributes, body, indent)
+
+
+def project_xml(root, timeline=None, version="2.1.0.0"):
+    """The editor project of a tree: the root is always a plain node. timeline: (duration, tag,
+    [(frame, x, y)]) of one Position track, and its range "all"."""
+    assert root.classname == "Node"
+    body = []
+    if timeline is not None:
+        duration, tag, points = timeline
+        frames = [_xml_element("PointFrame", {"FrameIndex": f, "X": x, "Y": y}, [], "        ") for f, x, y in points]
+        track = _xml_element("Timeline", {"ActionTag": tag, "Property": "Position"}, frames, "      ")
+        body.append(_xml_element("Animation", {"Duration": duration, "Speed": 1.0}, [track], "    "))
+        body.append(_xml_element("AnimationList", {}, [_xml_element(
+            "AnimationInfo", {"Name": "all", "StartIndex": 0, "EndIndex": duration}, [], "      ")], "    "))
+    body.append(_xml_node(root, "ObjectData", "    ", root=True))
+    return ('<GameFile>\n  <PropertyGroup Name="%s" Type="Node" Version="%s" />\n'
+            '  <Content ctype="GameProjectContent">\n    <Content>\n%s    </Content>\n  </Content>\n</GameFile>\n'
+            % (root.common.name, version, "".join(body)))
+
+
+def _csb_node(same):
+    if same.classname == "ProjectNode":
+        data = T("ProjectNodeOptions", nodeOptions=same.common.table(), fileName=same.project_file[1],
+                 innerActionSpeed=1.0 if same.speed is None else same.speed)
+    elif same.table is None:
+        data = same.common.table()
+    else:
+        fields = dict(same.fields)
+        fields[same.common_key] = same.common.table(**fields.pop("_common", {}))
+        data = T(same.table, **fields)
+    return node(same.classname, data, [_csb_node(child) for child in same.children])
+
+
+def csb_of(root, timeline=None):
+    """The ".csb" of the same tree and timeline."""
+    if timeline is None:
+        return tree(_csb_node(root))
+    duration, tag, points = timeline
+    frames = [T("Frame", pointFrame=T("PointFrame", frameIndex=f, position=S("Position", x, y))) for f, x, y in points]
+    action = T("NodeAction", duration=duration, speed=1.0, timeLines=V([
+        T("TimeLine", property="Position", actionTag=tag, frames=V(frames))]))
+    return tree(_csb_node(root), action=action, animations=[T("AnimationInfo", name="all", startIndex=0,
+                                                                  endIndex=duration)])
+
+
+def same_trees():
+    """name: (root, timeline) of the trees written in both forms."""
+    badge = Same("Node", Common("badge", position=(4, 4)), children=[
+        Same("Text", Common("star", tag=5, action_tag=4, position=(2, 3), anchor=(0.5, 0.5)), table="TextOptions",
+             fields={"text": "*", "fontSize": 12}, attributes={"LabelText": "*", "FontSize": 12})])
+    button = Same("Button", Common("ok", tag=1, position=(10, 20), scale=(2, 1.5), anchor=(0.5, 0.5),
+                                   size=(40, 20), skew=(10, 10)),
+                  table="ButtonOptions", fields={"text": "OK", "_common": {"callBackType": "Click",
+                                                                           "callBackName": "onOk"}},
+                  attributes={"ButtonText": "OK", "CallBackType": "Click", "CallBackName": "onOk"})
+    title = Same("Text", Common("title", tag=2, action_tag=3, position=(100, 80), color=(255, 0, 0), alpha=128),
+                 table="TextOptions", fields={"text": "Hello", "fontSize": 20},
+                 attributes={"LabelText": "Hello", "FontSize": 20})
+    box = Same("Panel", Common("box", position=(30, 30), size=(60, 40), z=2), table="LayoutOptions",
+               children=[Same("Node", Common("inner", position=(5, 6), visible=False, skew=(0, 45)))])
+    nested = Same("ProjectNode", Common("badge", position=(150, 10), anchor=(0.5, 0.5)),
+                  project_file=("badge.csd", "badge.csb"), speed=0.5)
+    gone = Same("ProjectNode", Common("gone", position=(7, 8), scale=(3, 3)),
+                project_file=("nowhere.csd", "nowhere.csb"))
+    hero = Same("Sprite", Common("hero", tag=4, position=(60, 50), anchor=(0.5, 0.5), color=(0, 255, 0)),
+                table="SpriteOptions", common_key="nodeOptions",
+                fields={"fileNameData": T("ResourceData", path="json/red.png", plistFile="", resourceType=0),
+                        "blendFunc": S("BlendFunc", 1, 771)},
+                elements=[("FileData", {"Type": "Normal", "Path": "json/red.png", "Plist": ""}),
+                          ("BlendFunc", {"Src": 1, "Dst": 771})])
+    sound = Same("SimpleAudio", Common("sound", position=(3, 3)), table="ComAudioOptions", common_key="nodeOptions",
+                 fields={"name": "sound", "loop": True, "fileNameData": T("ResourceData", path="audio/beep.wav",
+                                                                          plistFile="", resourceType=0)},
+                 attributes={"Loop": "True"},
+                 elements=[("FileData", {"Type": "Normal", "Path": "audio/beep.wav", "Plist": ""})])
+    root = Same("Node", Common("mixed", tag=9), children=[hero, button, title, box, nested, gone, sound])
+    return {"mixed": (root, (10, 3, [(0, 100, 80), (10, 150, 80)])),
+            "drawn": (drawn_tree(), None),
+            "badge": (badge, (8, 4, [(0, 2, 3), (8, 10, 3)]))}
+
+
+def drawn_tree():
+    """What the drawing test shows: a tile map, a sprite, a button, a text and a particle system."""
+    def file_node(classname, table, common, path, blend=None):
+        fields = {"fileNameData": T("ResourceData", path=path, plistFile="", resourceType=0)}
+        elements = [("FileData", {"Type": "Normal", "Path": path, "Plist": ""})]
+        if blend is not None:
+            fields["blendFunc"] = S("BlendFunc", *blend)
+            elements.append(("BlendFunc", {"Src": blend[0], "Dst": blend[1]}))
+        return Same(classname, common, table=table, common_key="nodeOptions", fields=fields, elements=elements)
+
+    return Same("Node", Common("drawn"), children=[
+        file_node("GameMap", "GameMapOptions", Common("map", position=(8, 8)), "tilemaps/level.tmx"),
+        file_node("Sprite", "SpriteOptions", Common("hero", position=(200, 40), scale=(4, 4), anchor=(0.5, 0.5)),
+                  "nodetree/json/red.png", (1, 771)),
+        Same("Button", Common("ok", position=(200, 120), anchor=(0.5, 0.5), size=(60, 30)), table="ButtonOptions",
+             fields={"text": "OK", "fontSize": 18}, attributes={"ButtonText": "OK", "FontSize": 18}),
+        Same("Text", Common("title", position=(180, 80), color=(255, 255, 0)), table="TextOptions",
+             fields={"text": "Hello", "fontSize": 16}, attributes={"LabelText": "Hello", "FontSize": 16}),
+        file_node("Particle", "ParticleSystemOptions", Common("sparks", position=(60, 120)),
+                  "particles/gravity.plist", (770, 1)),
+    ])
+
+
+def same_project_node(name, target):
+    return Same("ProjectNode", Common(name, position=(1, 2)), project_file=(target, target))
+
+
+def hostile_projects():
+    """Projects that lead back to themselves."""
+    return {"self.csd": Same("Node", Common("self"), children=[same_project_node("again", "self.csd")]),
+            "ping.csd": Same("Node", Common("ping"), children=[same_project_node("to pong", "pong.csd")]),
+            "pong.csd": Same("Node", Common("pong"), children=[same_project_node("to ping", "ping.csd")])}
+
+
+def write_projects(out=OUT):
+    for name, (root, timeline) in same_trees().items():
+        with open(os.path.join(out, name + ".csd"), "w") as f:
+            f.write(project_xml(root, timeline))
+        write_csb(name + ".csb", csb_of(root, timeline), out)
+    for name, root in hostile_projects().items():
+        with open(os.path.join(out, name), "w") as f:
+            f.write(project_xml(root))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_json_trees()
@@ -410,6 +630,7 @@ def main():
         for name, root in project_trees().items():
             write_csb(name, root)
         write_csb("classes.csb", classes_tree())
+        write_projects()
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 
 #include "base/Data.h"
 #include "base/Log.h"
+#include "editor/FlatBuffersSerialize.h"
 #include "editor/NodeTree_generated.h"
 #include "editor/timeline/AlphaFrame.h"
 #include "editor/timeline/AnchorPointFrame.h"
@@ -141,6 +142,20 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithFlatBuffersFile(cons
     if (action)
         _animationActions.insert(fileName, action);
     return action;
+}
+
+ActionTimeline* ActionTimelineCache::createActionWithFlatBuffersForSimulator(const std::string& fileName)
+{
+    studio::FlatBuffersSerialize* converter = studio::FlatBuffersSerialize::getInstance();
+    converter->isSimulator = true;
+    // The converted buffer is ours alone and goes when this returns.
+    const std::unique_ptr<flatbuffers::FlatBufferBuilder> builder =
+        converter->createFlatBuffersWithXMLFileForSimulator(fileName);
+    if (!builder) {
+        kite::log("timeline: %s: not an editor project file", fileName.c_str());
+        return nullptr;
+    }
+    return readFlatBuffers(fileName, builder->GetBufferPointer(), builder->GetSize());
 }
 
 ActionTimeline* ActionTimelineCache::readFlatBuffers(const std::string& fileName, const unsigned char* data,

@@ -43,6 +43,10 @@ public:
     // Null, with a log line, when the buffer fails verification or lacks the timeline's tables.
     ActionTimeline* loadAnimationActionWithFlatBuffersFile(const std::string& fileName);
 
+    // The timeline of an editor XML project file, converted in memory; a new one at every call,
+    // never cached. Null, with a log line, when the file does not convert or has no timeline.
+    ActionTimeline* createActionWithFlatBuffersForSimulator(const std::string& fileName);
+
     Timeline* loadTimelineWithFlatBuffers(const kite::nodetree::TimeLine* timeline);
     Frame* loadVisibleFrameWithFlatBuffers(const kite::nodetree::BoolFrame* frame);
     Frame* loadPositionFrameWithFlatBuffers(const kite::nodetree::PointFrame* frame);

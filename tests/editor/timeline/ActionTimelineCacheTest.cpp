@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -213,6 +214,54 @@ TEST_F(ActionTimelineCacheTest, HostileBuffersGiveNullAndCacheNothing)
         }
     }
     EXPECT_EQ(cache->createAction("noaction.csb"), nullptr); // nothing was cached
+}
+
+TEST_F(ActionTimelineCacheTest, SimulatorConvertsTheProjectFileAtEveryCallAndCachesNothing)
+{
+    studio::FlatBuffersSerialize* converter = studio::FlatBuffersSerialize::getInstance();
+    const bool savedSimulator = converter->isSimulator;
+    converter->isSimulator = false;
+    kite::test::TempFolder folder;
+    const std::string body = "<Animation Duration=\"10\" Speed=\"1.0\">"
+                             "<Timeline ActionTag=\"1\" Property=\"Position\">"
+                             "<PointFrame FrameIndex=\"0\" X=\"0\" Y=\"0\" />"
+                             "<PointFrame FrameIndex=\"10\" X=\"100\" Y=\"0\" />"
+                             "</Timeline></Animation>"
+                             "<AnimationList><AnimationInfo Name=\"walk\" StartIndex=\"2\" EndIndex=\"8\" />"
+                             "</AnimationList><ObjectData Name=\"root\" />";
+    const auto project = [](const std::string& content) {
+        return "<GameFile><PropertyGroup Version=\"2.1.0.0\" /><Content ctype=\"GameProjectContent\"><Content>" +
+               content + "</Content></Content></GameFile>";
+    };
+    const std::string path = folder.write("move.csd", project(body));
+
+    ActionTimeline* first = cache->createActionWithFlatBuffersForSimulator(path);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(converter->isSimulator);
+    EXPECT_EQ(first->getDuration(), 10);
+    EXPECT_FLOAT_EQ(first->getTimeSpeed(), 1.0f);
+    EXPECT_EQ(first->getAnimationInfo("walk").startIndex, 2);
+    EXPECT_EQ(first->getAnimationInfo("walk").endIndex, 8);
+    ASSERT_EQ(first->getTimelines().size(), 1u);
+    Node* node = run(first);
+    first->gotoFrameAndPause(5);
+    EXPECT_FLOAT_EQ(node->getPositionX(), 50.0f);
+
+    ActionTimeline* second = cache->createActionWithFlatBuffersForSimulator(path);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+
+    // Nothing was cached under the name, and without the file there is nothing to convert.
+    kite::test::LogCapture log;
+    std::remove(path.c_str());
+    EXPECT_EQ(cache->createActionWithFlatBuffersForSimulator(path), nullptr);
+    EXPECT_EQ(cache->createActionWithFlatBuffersFile(path), nullptr);
+    // A project without a timeline has none to give.
+    EXPECT_EQ(cache->createActionWithFlatBuffersForSimulator(folder.write("still.csd", project("<ObjectData />"))),
+              nullptr);
+    EXPECT_TRUE(log.contains("not an editor project file"));
+    EXPECT_TRUE(log.contains("has no timeline"));
+    converter->isSimulator = savedSimulator;
 }
 
 TEST(FlatBuffersSerializeTest, ResourceTypeAndBuilder)
