@@ -15,7 +15,7 @@ namespace studio {
 
 kite::ObjectFactory::TInfo ComAttribute::Type("ComAttribute", &ComAttribute::createInstance);
 
-ComAttribute::ComAttribute()
+ComAttribute::ComAttribute() : _pool(1024), _doc(&_pool)
 {
     _name = "KTComAttribute";
 }
@@ -49,6 +49,9 @@ bool ComAttribute::serialize(void* data)
 bool ComAttribute::parse(const std::string& jsonFile)
 {
     const std::string text = kite::FileUtils::getInstance()->getStringFromFile(jsonFile);
+    // The earlier document goes with its memory, so parsing again does not grow the pool.
+    _doc.SetNull();
+    _pool.Clear();
     _doc.Parse(text.c_str());
     return !_doc.HasParseError();
 }

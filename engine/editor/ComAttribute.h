@@ -47,6 +47,9 @@ private:
     bool inFile(const std::string& key) const;
 
     kite::ValueMap _dict;
+    // A scene may carry hundreds of these, each with a small file: blocks of the parser's default
+    // 64 KB would hold that much per component.
+    rapidjson::MemoryPoolAllocator<> _pool;
     rapidjson::Document _doc;
 };
 

@@ -75,3 +75,24 @@ check.errorTexts({
     end, "kt.StudioLoader:createNode has wrong number of arguments: 2, was expecting 1"},
 }, "createNode's count errors")
 check.eq(registry.functionCount(), start, "a count error stores no function")
+
+-- Timelines: the file's own as its class, nil for a file that gives none, nothing for a file
+-- that is no text.
+local timeline = kt.StudioLoader:createTimeline(widgets)
+check.eq(tolua.type(timeline), "kts.ActionTimeline", "a timeline from a .csb")
+check.eq(timeline:getDuration(), 10, "with the file's duration")
+check.eq(#timeline:getTimelines(), 1, "and its track")
+local again = kt.StudioLoader:createTimeline(widgets)
+check.eq(tolua.type(again), "kts.ActionTimeline", "a second call")
+check.truthy(again ~= timeline, "each call makes its own")
+check.eq(kt.StudioLoader:createTimeline(trees .. "missing.csb"), nil, "a missing file")
+check.eq(kt.StudioLoader:createTimeline(trees .. "json/red.png"), nil, "a file that is no timeline")
+check.eq(select("#", kt.StudioLoader:createTimeline({})), 0, "a file that is not text gives no result")
+check.errorTexts({
+    {function()
+        kt.StudioLoader:createTimeline()
+    end, "kt.StudioLoader:createTimeline has wrong number of arguments: 0, was expecting 1\n "},
+    {function()
+        kt.StudioLoader:createTimeline(widgets, widgets)
+    end, "kt.StudioLoader:createTimeline has wrong number of arguments: 2, was expecting 1\n "},
+}, "createTimeline's count errors")

@@ -2,9 +2,10 @@
 -- the launcher checks the versions and fetches what is missing into update/, reads the saved
 -- accounts, connects to the preselected server, checks the role (creating one the first time) and
 -- logs in; then it goes through the loading screen to the game scene, which shows a few hundred
--- balls from the demo sheet bouncing around the window in one batch and a spinner stepping through
--- the cached "spin" animation, raises a message box, and asks the game server for a broadcast that
--- scrolls across the top.
+-- balls from the demo sheet bouncing around the window in one batch, a spinner stepping through
+-- the cached "spin" animation and in the bottom-right corner a badge loaded from a node tree with
+-- its timeline, raises a message box, and asks the game server for a broadcast that scrolls across
+-- the top.
 -- Each step is printed as a "demo:" line.
 
 -- Every error that escapes a call into Lua ends up here. The client writes each one with its
@@ -72,6 +73,20 @@ local function buildGame(parent, banner)
     label:setPosition(origin.x + 8, origin.y + visible.height - 8)
     parent:addChild(label, 2)
 
+    -- The badge (ui/badge.csb, from tools/make_demo_badge.py) in the bottom-right corner. Its
+    -- timeline loops one frame per game frame, as the spinner does, so a frame count fixes the
+    -- picture. The game goes on without it.
+    local badge = kt.StudioLoader:createNode("ui/badge.csb")
+    local badgeTimeline = badge and kt.StudioLoader:createTimeline("ui/badge.csb")
+    if badge then
+        badge:setPosition(origin.x + visible.width - 8 - 48, origin.y + 8)
+        parent:addChild(badge, 3)
+    end
+    if badgeTimeline then
+        badge:runAction(badgeTimeline)
+        badgeTimeline:gotoFrameAndPause(0)
+    end
+
     local spinFrames = #spin:getFrames()
     local frames = 0
     local function update()
@@ -86,6 +101,9 @@ local function buildGame(parent, banner)
             end
         end
         spinner:setDisplayFrameWithAnimationName("spin", math.floor(frames / 6) % spinFrames)
+        if badgeTimeline then
+            badgeTimeline:gotoFrameAndPause(frames % badgeTimeline:getDuration())
+        end
         say("game frame " .. frames)
         frames = frames + 1
     end

@@ -37,6 +37,12 @@ constexpr int kBalls = 300;
 constexpr int kBallRadius = 12;
 constexpr int kSpinnerHalf = 48; // the 32-point spinner at scale 3
 constexpr int kBannerHeight = 24;
+// The badge (demo/bundle/ui/badge.csb): a 48-point plate 8 points in from the bottom-right corner,
+// an 8-point white dot moving along its middle row.
+constexpr int kBadgeSize = 48;
+constexpr int kBadgeLeft = kWidth - 8 - kBadgeSize;
+constexpr int kBadgeBottom = 8;
+constexpr int kBadgeDot = 8;
 constexpr double kSpeed = 240;
 constexpr double kStep = 1.0 / 60;
 
@@ -49,6 +55,7 @@ const Rgb kBallColours[] = {{235, 80, 70}, {250, 200, 60}, {80, 200, 120}, {90, 
 constexpr double kCentreShade = 0.876;
 const Rgb kBackground = {20, 31, 51};
 const Rgb kLauncherBackground = {40, 24, 60};
+const Rgb kBadgePlate = {150, 60, 200};
 // The message box (grey, 240 x 120 in the window's centre, its OK button's centre at (180, 130))
 // and the broadcast bar (dark blue, the top 40 rows, green text) of the demo bundle's layouts.
 const Rgb kBoxGrey = {96, 96, 96};
@@ -253,6 +260,12 @@ bool underBanner(double y)
     return y > kHeight - kBannerHeight - kBallRadius;
 }
 
+// Whether something of the given reach around (x, y) may touch the badge, drawn over the balls.
+bool nearBadge(double x, double y, double reach)
+{
+    return x > kBadgeLeft - reach && y < kBadgeBottom + kBadgeSize + reach;
+}
+
 // Under the broadcast bar or the message box, with a ball's radius around them.
 bool underPanels(double x, double y)
 {
@@ -283,7 +296,7 @@ void expectGamePicture(const Shot& shot)
     for (size_t i = 0; i < balls.size(); ++i) {
         const Ball& ball = balls[i];
         if (ball.x < 1 || ball.y < 1 || ball.x > kWidth - 2 || ball.y > kHeight - 2 || insideSpinner(ball.x, ball.y) ||
-            underBanner(ball.y) || underPanels(ball.x, ball.y))
+            underBanner(ball.y) || underPanels(ball.x, ball.y) || nearBadge(ball.x, ball.y, kBallRadius))
             continue;
         bool covered = false;
         for (size_t j = i + 1; j < balls.size() && !covered; ++j)
@@ -306,7 +319,7 @@ void expectGamePicture(const Shot& shot)
     int free = 0;
     for (int y = 2; y < kHeight - kBannerHeight; y += 16) {
         for (int x = 2; x < kWidth; x += 16) {
-            bool nearBall = insideSpinner(x, y) || underPanels(x, y);
+            bool nearBall = insideSpinner(x, y) || underPanels(x, y) || nearBadge(x, y, 2);
             for (const Ball& ball : balls)
                 nearBall = nearBall || std::hypot(ball.x - x, ball.y - y) < kBallRadius + 2;
             if (nearBall)
@@ -325,6 +338,27 @@ void expectGamePicture(const Shot& shot)
         for (int x = 0; x < kWidth; ++x)
             bar += close(shot.at(x, y), kBarBlue, 3) ? 1 : 0;
     EXPECT_GT(bar, kWidth * kBarHeight / 2);
+
+    // The badge's plate shows above and below the dot's row. Its timeline loops one frame per game
+    // frame: the dot goes from the plate's left side to its right in 30 frames and back in 30.
+    for (int y : {kBadgeBottom + 4, kBadgeBottom + kBadgeSize - 4}) {
+        for (int x : {kBadgeLeft + 4, kBadgeLeft + kBadgeSize - 4}) {
+            const Rgb plate = shot.at(x, y);
+            EXPECT_TRUE(close(plate, kBadgePlate, 3))
+                << x << "," << y << ": " << plate.r << "," << plate.g << "," << plate.b;
+        }
+    }
+    const int loopFrame = frame % 60;
+    const double travel = kBadgeSize - kBadgeDot;
+    const double dotLeft = kBadgeLeft + travel * (loopFrame <= 30 ? loopFrame : 60 - loopFrame) / 30.0;
+    const int row = kBadgeBottom + kBadgeSize / 2;
+    const Rgb dot = shot.at(static_cast<int>(dotLeft + kBadgeDot / 2.0), row);
+    EXPECT_TRUE(close(dot, {255, 255, 255}, 3))
+        << "the dot at frame " << loopFrame << " of its loop: " << dot.r << "," << dot.g << "," << dot.b;
+    // And not where the far half of its way lies.
+    const int away = dotLeft < kBadgeLeft + travel / 2 ? kBadgeLeft + kBadgeSize - 3 : kBadgeLeft + 2;
+    const Rgb empty = shot.at(away, row);
+    EXPECT_TRUE(close(empty, kBadgePlate, 3)) << away << ": " << empty.r << "," << empty.g << "," << empty.b;
 }
 
 TEST_F(E2eDemoTest, FirstRunUpdatesMakesTheRoleAndPlays)

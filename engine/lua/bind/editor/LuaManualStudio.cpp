@@ -264,6 +264,21 @@ int studioLoaderCreateNode(lua_State* L)
     return 1;
 }
 
+// kt.StudioLoader:createTimeline(file)
+int studioLoaderCreateTimeline(lua_State* L)
+{
+    if (!L)
+        return 0;
+    const int argc = argumentCount(L);
+    if (argc != 1)
+        return luaL_error(L, kCountErrorTrailing, "kt.StudioLoader:createTimeline", argc, 1);
+    std::string file;
+    if (!luaval_to_std_string(L, 2, &file, "kt.StudioLoader:createTimeline"))
+        return 0;
+    object_to_luaval<studio::timeline::ActionTimeline>(L, "kts.ActionTimeline", StudioLoader::createTimeline(file));
+    return 1;
+}
+
 } // namespace
 
 int lua_register_kite_studio_CustomGUIReader(lua_State* L)
@@ -310,7 +325,8 @@ int register_all_kite_studioloader_manual(lua_State* L)
 {
     if (!L)
         return 0;
-    const luaL_Reg loader[] = {{"createNode", studioLoaderCreateNode}, {nullptr, nullptr}};
+    const luaL_Reg loader[] = {
+        {"createTimeline", studioLoaderCreateTimeline}, {"createNode", studioLoaderCreateNode}, {nullptr, nullptr}};
     addFunctions(L, "kt.StudioLoader", loader);
     return 0;
 }
