@@ -89,16 +89,6 @@ struct Module
 const Module kModules[] = {
     {"kt", kKtClasses, 253}, {"kts", kKtsClasses, 56}, {"ktui", kKtuiClasses, 29}, {"ktexp", kKtexpClasses, 7}};
 
-// Classes other work brings; each must still be missing, so the list shrinks as they arrive.
-const std::map<std::string, std::string> kNotYet = {
-    {"kt.StudioLoader", "the node-tree loaders (issue 53) register it"},
-    {"kts.ComAttribute", "the scene files' components (issue 52)"},
-    {"kts.ComAudio", "the scene files' components (issue 52)"},
-    {"kts.ComController", "the scene files' components (issue 52)"},
-    {"kts.ComRender", "the scene files' components (issue 52)"},
-    {"kts.SceneReader", "the scene reader (issue 52)"},
-};
-
 // Bases scripts rely on across modules, and the classes that inherit nothing. Every other class
 // has the base the generator wrote into the manifest, which must itself be one of the classes.
 const std::map<std::string, std::string> kBases = {
@@ -212,19 +202,11 @@ TEST_F(LuaWholeApi, EveryClassExistsWithItsFunctionsAndBase)
         for (const std::string& name : names)
             all.insert(std::string(module.name) + "." + name);
     }
-    for (const auto& entry : kNotYet)
-        EXPECT_EQ(all.count(entry.first), 1u) << entry.first << " is no class of the API";
 
     for (const std::string& luaName : all) {
         const std::string module = luaName.substr(0, luaName.find('.'));
         const std::string shortName = luaName.substr(luaName.find('.') + 1);
         const bool present = pushClass(module, shortName);
-        if (kNotYet.count(luaName)) {
-            EXPECT_FALSE(present) << luaName << " is there now: take it off the list of missing classes";
-            if (present)
-                lua_pop(L, 1);
-            continue;
-        }
         if (!present) {
             ADD_FAILURE() << luaName << " is missing";
             continue;

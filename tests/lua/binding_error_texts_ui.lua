@@ -1,4 +1,4 @@
--- The count errors of the hand-written UI, media and editor bindings with their exact texts (the
+-- The count errors of the hand-written UI, media, editor and node-tree loader bindings with their exact texts (the
 -- position Lua adds in front left out), and the self checks of each function that takes one: nil,
 -- an object of another class and a destroyed object all raise. A call that fails changes nothing
 -- a script can see, and holds no function.
@@ -129,6 +129,12 @@ local cases = {
     {function() kts.CustomGUIReader:create("Probe", f) end, text(C, "kts.CustomGUIReader:create", 2, 3)},
     -- A class name that is not a string raises the count text too.
     {function() kts.CustomGUIReader:create({}, f, f) end, text(C, "kts.CustomGUIReader:create", 3, 3)},
+    -- node-tree loader; a file that is not a string raises the count text too
+    {function() kt.StudioLoader:createNode() end, text(C, "kt.StudioLoader:createNode", 0, 1)},
+    {function() kt.StudioLoader:createNode("x.csb", f, f) end, text(C, "kt.StudioLoader:createNode", 3, 1)},
+    {function() kt.StudioLoader:createNode({}, f) end, text(C, "kt.StudioLoader:createNode", 2, 1)},
+    {function() kt.StudioLoader:createTimeline() end, text(A, "kt.StudioLoader:createTimeline", 0, 1)},
+    {function() kt.StudioLoader:createTimeline("x.csb", f) end, text(A, "kt.StudioLoader:createTimeline", 2, 1)},
 }
 
 -- Self checks: each function with a self, its arguments that would pass, the object that is gone

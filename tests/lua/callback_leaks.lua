@@ -8,6 +8,7 @@ local registry = require "support.registry"
 
 local here = debug.getinfo(1, "S").source:match("^@?(.*/)") or "./"
 local picture = here .. "../fixtures/ui/solid-100x40.png"
+local tree = here .. "../fixtures/nodetree/widgets.csb"
 local scene = kt.Scene:create()
 kt.Director:getInstance():runWithScene(scene)
 step(1)
@@ -46,6 +47,9 @@ local rows = {
         function(armature, fn) armature:getAnimation():setFrameEventCallFunc(fn) end},
     {"ActionTimeline:setFrameEventCallFunc", creator(kts.ActionTimeline), method("setFrameEventCallFunc"),
         function(timeline) return timeline:clone() end},
+    -- A loaded tree holds its function with the root; loading again gives a second root and function.
+    {"StudioLoader:createNode", function() return kt.StudioLoader:createNode(tree, function() end) end,
+        function() end, widgetClone},
 }
 
 local function settle()
