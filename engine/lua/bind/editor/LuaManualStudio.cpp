@@ -30,9 +30,9 @@ namespace {
 
 constexpr char kAnimationCountError[] =
     "'%s' function of ArmatureAnimation has wrong number of arguments: %d, was expecting %d\n";
-// Two blanks before "has", as scripts have always matched it.
 constexpr char kManagerCountError[] =
     "'%s' function of ArmatureDataManager has wrong number of arguments: %d, was expecting %d\n";
+// Two blanks before "has", as scripts have always matched it.
 constexpr char kBoneCountError[] = "'%s' function of Bone  has wrong number of arguments: %d, was expecting %d\n";
 
 // The function at index 2 bound to a new wrapper; the returned vector holds the only reference,
