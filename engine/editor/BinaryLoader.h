@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include <rapidjson/rapidjson.h>
 
@@ -73,5 +74,20 @@ private:
     std::uint32_t _stringTableOffset = 0;
     stExpBinNode* _root = nullptr;
 };
+
+// Whether the node's name is name.
+inline bool isBinNodeNamed(BinaryLoader* loader, const stExpBinNode& node, const char* name)
+{
+    const char* nodeName = node.GetName(loader);
+    return nodeName && std::strcmp(nodeName, name) == 0;
+}
+
+// The children of node; count is 0 when it has none the loader can reach.
+inline stExpBinNode* binNodeChildren(BinaryLoader* loader, stExpBinNode* node, int* count)
+{
+    stExpBinNode* children = node ? node->GetChildArray(loader) : nullptr;
+    *count = children ? node->GetChildNum() : 0;
+    return children;
+}
 
 } // namespace studio

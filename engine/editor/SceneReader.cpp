@@ -31,19 +31,6 @@ namespace {
 
 SceneReader* s_sharedReader = nullptr;
 
-bool named(BinaryLoader* loader, const stExpBinNode& node, const char* name)
-{
-    const char* nodeName = node.GetName(loader);
-    return nodeName && std::strcmp(nodeName, name) == 0;
-}
-
-stExpBinNode* childrenOf(BinaryLoader* loader, stExpBinNode* node, int* count)
-{
-    stExpBinNode* children = node ? node->GetChildArray(loader) : nullptr;
-    *count = children ? node->GetChildNum() : 0;
-    return children;
-}
-
 // The components of one game object as they are made: its render component apart, the others in
 // entry order.
 struct ObjectComponents
@@ -219,25 +206,25 @@ Node* SceneReader::createNodeWithSceneFile(const std::string& fileName, AttachCo
             return nullptr;
         stExpBinNode* rootNode = loader.GetRootNode();
         int count = 0;
-        stExpBinNode* children = childrenOf(&loader, rootNode, &count);
+        stExpBinNode* children = binNodeChildren(&loader, rootNode, &count);
         if (!rootNode || rootNode->GetType(&loader) != rapidjson::kObjectType || count < 1)
             return nullptr;
 
         Node* root = Node::create();
         ObjectComponents components;
-        if (count > kRootComponentsIndex && named(&loader, children[kRootComponentsIndex], "components")) {
+        if (count > kRootComponentsIndex && isBinNodeNamed(&loader, children[kRootComponentsIndex], "components")) {
             int entryCount = 0;
-            stExpBinNode* entries = childrenOf(&loader, &children[kRootComponentsIndex], &entryCount);
+            stExpBinNode* entries = binNodeChildren(&loader, &children[kRootComponentsIndex], &entryCount);
             for (int i = 0; i < entryCount; ++i) {
                 int partCount = 0;
-                stExpBinNode* parts = childrenOf(&loader, &entries[i], &partCount);
+                stExpBinNode* parts = binNodeChildren(&loader, &entries[i], &partCount);
                 Component* component = nullptr;
                 SerializeRecord record;
                 record.binNode = parts;
                 record.binaryLoader = &loader;
                 record.childCount = partCount;
                 const char* className = partCount > kObjectClassIndex ? parts[kObjectClassIndex].GetValue(&loader) : "";
-                if (partCount > kObjectClassIndex && named(&loader, parts[kObjectClassIndex], "classname") &&
+                if (partCount > kObjectClassIndex && isBinNodeNamed(&loader, parts[kObjectClassIndex], "classname") &&
                     *className)
                     component = createComponent(className);
                 if (component && !component->serialize(&record))
@@ -253,7 +240,7 @@ Node* SceneReader::createNodeWithSceneFile(const std::string& fileName, AttachCo
         addComponents(root, components);
         if (count > kRootObjectsIndex) {
             int objectCount = 0;
-            stExpBinNode* objects = childrenOf(&loader, &children[kRootObjectsIndex], &objectCount);
+            stExpBinNode* objects = binNodeChildren(&loader, &children[kRootObjectsIndex], &objectCount);
             for (int i = 0; i < objectCount; ++i)
                 createObject(&loader, &objects[i], root, attachType, 1);
         }
@@ -315,24 +302,24 @@ Node* SceneReader::createObject(BinaryLoader* loader, stExpBinNode* object, Node
                                 AttachComponentType attachType, int depth)
 {
     int count = 0;
-    stExpBinNode* children = childrenOf(loader, object, &count);
-    if (count <= kObjectClassIndex || !named(loader, children[kObjectClassIndex], "classname") ||
+    stExpBinNode* children = binNodeChildren(loader, object, &count);
+    if (count <= kObjectClassIndex || !isBinNodeNamed(loader, children[kObjectClassIndex], "classname") ||
         std::strcmp(children[kObjectClassIndex].GetValue(loader), "KTNode") != 0 || depth >= kMaxDepth)
         return nullptr;
 
     ObjectComponents components;
-    if (count > kObjectComponentsIndex && named(loader, children[kObjectComponentsIndex], "components")) {
+    if (count > kObjectComponentsIndex && isBinNodeNamed(loader, children[kObjectComponentsIndex], "components")) {
         int entryCount = 0;
-        stExpBinNode* entries = childrenOf(loader, &children[kObjectComponentsIndex], &entryCount);
+        stExpBinNode* entries = binNodeChildren(loader, &children[kObjectComponentsIndex], &entryCount);
         for (int i = 0; i < entryCount; ++i) {
             int partCount = 0;
-            stExpBinNode* parts = childrenOf(loader, &entries[i], &partCount);
+            stExpBinNode* parts = binNodeChildren(loader, &entries[i], &partCount);
             Component* component = nullptr;
             SerializeRecord record;
             record.binNode = parts;
             record.binaryLoader = loader;
             record.childCount = partCount;
-            if (partCount > kObjectClassIndex && named(loader, parts[kObjectClassIndex], "classname") &&
+            if (partCount > kObjectClassIndex && isBinNodeNamed(loader, parts[kObjectClassIndex], "classname") &&
                 *parts[kObjectClassIndex].GetValue(loader))
                 component = createComponent(parts[kObjectClassIndex].GetValue(loader));
             if (component && !component->serialize(&record))
@@ -349,7 +336,7 @@ Node* SceneReader::createObject(BinaryLoader* loader, stExpBinNode* object, Node
     addComponents(node, components);
     if (count > kObjectChildrenIndex) {
         int objectCount = 0;
-        stExpBinNode* objects = childrenOf(loader, &children[kObjectChildrenIndex], &objectCount);
+        stExpBinNode* objects = binNodeChildren(loader, &children[kObjectChildrenIndex], &objectCount);
         for (int i = 0; i < objectCount; ++i)
             createObject(loader, &objects[i], node, attachType, depth + 1);
     }
@@ -373,7 +360,7 @@ void SceneReader::setPropertyFromJsonDict(const rapidjson::Value& object, Node* 
 void SceneReader::setPropertyFromJsonDict(BinaryLoader* loader, stExpBinNode* object, Node* node)
 {
     int count = 0;
-    stExpBinNode* children = childrenOf(loader, object, &count);
+    stExpBinNode* children = binNodeChildren(loader, object, &count);
     for (int i = 0; i < count; ++i) {
         stExpBinNode& child = children[i];
         // A null member is absent.

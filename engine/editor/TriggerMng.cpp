@@ -29,26 +29,13 @@ bool hasText(const char* text)
     return text && *text;
 }
 
-bool named(BinaryLoader* loader, const stExpBinNode& node, const char* name)
-{
-    const char* nodeName = node.GetName(loader);
-    return nodeName && std::strcmp(nodeName, name) == 0;
-}
-
-stExpBinNode* childrenOf(BinaryLoader* loader, stExpBinNode* node, int* count)
-{
-    stExpBinNode* children = node ? node->GetChildArray(loader) : nullptr;
-    *count = children ? node->GetChildNum() : 0;
-    return children;
-}
-
 // The trigger nodes of a container: the children of the root's child at the triggers position.
 stExpBinNode* triggerNodes(BinaryLoader* loader, stExpBinNode* rootChildren, int rootCount, int* count)
 {
     *count = 0;
     if (!rootChildren || rootCount <= TriggerMng::kBinaryTriggersIndex)
         return nullptr;
-    return childrenOf(loader, &rootChildren[TriggerMng::kBinaryTriggersIndex], count);
+    return binNodeChildren(loader, &rootChildren[TriggerMng::kBinaryTriggersIndex], count);
 }
 
 // Writes compactly, floats as "%g" (six significant digits) the way the scripts have always read them.
@@ -92,25 +79,25 @@ rapidjson::Value buildElement(BinaryLoader* loader, stExpBinNode& element,
 {
     rapidjson::Value object(rapidjson::kObjectType);
     int partCount = 0;
-    stExpBinNode* parts = childrenOf(loader, &element, &partCount);
+    stExpBinNode* parts = binNodeChildren(loader, &element, &partCount);
     for (int i = 0; i < partCount; ++i) {
         const char* value = parts[i].GetValue(loader);
-        if (named(loader, parts[i], "classname")) {
+        if (isBinNodeNamed(loader, parts[i], "classname")) {
             if (hasText(value))
                 object.AddMember("classname", rapidjson::Value(value, allocator), allocator);
             continue;
         }
-        if (!named(loader, parts[i], "dataitems"))
+        if (!isBinNodeNamed(loader, parts[i], "dataitems"))
             continue;
         rapidjson::Value items(rapidjson::kArrayType);
         int itemCount = 0;
-        stExpBinNode* itemNodes = childrenOf(loader, &parts[i], &itemCount);
+        stExpBinNode* itemNodes = binNodeChildren(loader, &parts[i], &itemCount);
         for (int j = 0; j < itemCount; ++j) {
             rapidjson::Value item(rapidjson::kObjectType);
             int fieldCount = 0;
-            stExpBinNode* fields = childrenOf(loader, &itemNodes[j], &fieldCount);
+            stExpBinNode* fields = binNodeChildren(loader, &itemNodes[j], &fieldCount);
             for (int k = 0; k < fieldCount; ++k) {
-                if (named(loader, fields[k], "key")) {
+                if (isBinNodeNamed(loader, fields[k], "key")) {
                     const char* key = fields[k].GetValue(loader);
                     if (hasText(key))
                         item.AddMember("key", rapidjson::Value(key, allocator), allocator);
@@ -226,31 +213,31 @@ void TriggerMng::buildJson(rapidjson::Document& document, BinaryLoader* loader, 
     for (int i = 0; i < count; ++i) {
         rapidjson::Value trigger(rapidjson::kObjectType);
         int memberCount = 0;
-        stExpBinNode* members = childrenOf(loader, &nodes[i], &memberCount);
+        stExpBinNode* members = binNodeChildren(loader, &nodes[i], &memberCount);
         for (int j = 0; j < memberCount; ++j) {
             stExpBinNode& member = members[j];
-            if (named(loader, member, "id")) {
+            if (isBinNodeNamed(loader, member, "id")) {
                 const char* value = member.GetValue(loader);
                 if (hasText(value))
                     trigger.AddMember("id", std::atoi(value), allocator);
                 continue;
             }
-            const bool conditions = named(loader, member, "conditions");
-            const bool events = named(loader, member, "events");
-            if (!conditions && !events && !named(loader, member, "actions"))
+            const bool conditions = isBinNodeNamed(loader, member, "conditions");
+            const bool events = isBinNodeNamed(loader, member, "events");
+            if (!conditions && !events && !isBinNodeNamed(loader, member, "actions"))
                 continue;
             rapidjson::Value list(rapidjson::kArrayType);
             int elementCount = 0;
-            stExpBinNode* elements = childrenOf(loader, &member, &elementCount);
+            stExpBinNode* elements = binNodeChildren(loader, &member, &elementCount);
             for (int k = 0; k < elementCount; ++k) {
                 if (!events) {
                     list.PushBack(buildElement(loader, elements[k], allocator), allocator);
                     continue;
                 }
                 int partCount = 0;
-                stExpBinNode* parts = childrenOf(loader, &elements[k], &partCount);
+                stExpBinNode* parts = binNodeChildren(loader, &elements[k], &partCount);
                 const char* value = partCount > 0 ? parts[0].GetValue(loader) : nullptr;
-                if (partCount > 0 && named(loader, parts[0], "id") && hasText(value)) {
+                if (partCount > 0 && isBinNodeNamed(loader, parts[0], "id") && hasText(value)) {
                     rapidjson::Value event(rapidjson::kObjectType);
                     event.AddMember("id", std::atoi(value), allocator);
                     list.PushBack(event, allocator);

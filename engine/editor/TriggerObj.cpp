@@ -20,20 +20,6 @@ bool hasText(const char* text)
     return text && *text;
 }
 
-bool named(BinaryLoader* loader, const stExpBinNode& node, const char* name)
-{
-    const char* nodeName = node.GetName(loader);
-    return nodeName && std::strcmp(nodeName, name) == 0;
-}
-
-// The children of node; count is 0 when it has none the loader can reach.
-stExpBinNode* childrenOf(BinaryLoader* loader, stExpBinNode* node, int* count)
-{
-    stExpBinNode* children = node ? node->GetChildArray(loader) : nullptr;
-    *count = children ? node->GetChildNum() : 0;
-    return children;
-}
-
 } // namespace
 
 TriggerObj* TriggerObj::create()
@@ -56,10 +42,10 @@ unsigned int TriggerObj::idOf(BinaryLoader* loader, stExpBinNode* node)
 {
     unsigned int id = kNoId;
     int count = 0;
-    stExpBinNode* children = childrenOf(loader, node, &count);
+    stExpBinNode* children = binNodeChildren(loader, node, &count);
     for (int i = 0; i < count; ++i) {
         const char* value = children[i].GetValue(loader);
-        if (named(loader, children[i], "id") && hasText(value))
+        if (isBinNodeNamed(loader, children[i], "id") && hasText(value))
             id = static_cast<unsigned int>(std::atoi(value));
     }
     return id;
@@ -177,25 +163,25 @@ void TriggerObj::serialize(const rapidjson::Value& definition)
 void TriggerObj::serialize(BinaryLoader* loader, stExpBinNode* node)
 {
     int count = 0;
-    stExpBinNode* children = childrenOf(loader, node, &count);
+    stExpBinNode* children = binNodeChildren(loader, node, &count);
     for (int i = 0; i < count; ++i) {
         stExpBinNode& child = children[i];
-        if (named(loader, child, "id")) {
+        if (isBinNodeNamed(loader, child, "id")) {
             const char* value = child.GetValue(loader);
             if (hasText(value))
                 _id = static_cast<unsigned int>(std::atoi(value));
             continue;
         }
-        const bool conditions = named(loader, child, "conditions");
-        const bool actions = named(loader, child, "actions");
-        const bool events = named(loader, child, "events");
+        const bool conditions = isBinNodeNamed(loader, child, "conditions");
+        const bool actions = isBinNodeNamed(loader, child, "actions");
+        const bool events = isBinNodeNamed(loader, child, "events");
         if (!conditions && !actions && !events)
             continue;
         int elementCount = 0;
-        stExpBinNode* elements = childrenOf(loader, &child, &elementCount);
+        stExpBinNode* elements = binNodeChildren(loader, &child, &elementCount);
         for (int j = 0; j < elementCount; ++j) {
             int partCount = 0;
-            stExpBinNode* parts = childrenOf(loader, &elements[j], &partCount);
+            stExpBinNode* parts = binNodeChildren(loader, &elements[j], &partCount);
             const char* first = partCount > 0 ? parts[0].GetValue(loader) : nullptr;
             if (!hasText(first))
                 continue;
