@@ -444,6 +444,13 @@ flatbuffers::Offset<flatbuffers::Table>
 WidgetReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,
                                            flatbuffers::FlatBufferBuilder* builder)
 {
+    return createCommonOptions(objectData, builder, true);
+}
+
+flatbuffers::Offset<flatbuffers::Table> WidgetReader::createCommonOptions(const tinyxml2::XMLElement* objectData,
+                                                                          flatbuffers::FlatBufferBuilder* builder,
+                                                                          bool withCallbacks)
+{
     namespace nt = kite::nodetree;
     std::string name, frameEvent, customProperty, callBackType, callBackName, horizontalEdge, verticalEdge;
     int actionTag = 0, zOrder = 0, tag = 0;
@@ -553,8 +560,10 @@ WidgetReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectDat
     const auto nameText = builder->CreateString(name);
     const auto frameEventText = builder->CreateString(frameEvent);
     const auto customPropertyText = builder->CreateString(customProperty);
-    const auto callBackTypeText = builder->CreateString(callBackType);
-    const auto callBackNameText = builder->CreateString(callBackName);
+    const flatbuffers::Offset<flatbuffers::String> callBackTypeText =
+        withCallbacks ? builder->CreateString(callBackType) : 0;
+    const flatbuffers::Offset<flatbuffers::String> callBackNameText =
+        withCallbacks ? builder->CreateString(callBackName) : 0;
     const auto options = nt::CreateWidgetOptions(
         *builder, nameText, actionTag, &rotationSkew, zOrder, visible, static_cast<uint8_t>(alpha), tag, &position,
         &scale, &anchorPoint, &color, &size, flipX, flipY, false, touchEnabled, frameEventText, customPropertyText,

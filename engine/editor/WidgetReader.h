@@ -95,6 +95,11 @@ public:
     flatbuffers::Offset<flatbuffers::Table>
     createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,
                                  flatbuffers::FlatBufferBuilder* builder) override;
+    // The common WidgetOptions table of an editor XML element, as widgets and plain nodes share it;
+    // a plain node has no callbacks, so without them those two fields stay out of the table.
+    static flatbuffers::Offset<flatbuffers::Table> createCommonOptions(const tinyxml2::XMLElement* objectData,
+                                                                       flatbuffers::FlatBufferBuilder* builder,
+                                                                       bool withCallbacks);
     void setPropsWithFlatBuffers(kite::Node* node, const flatbuffers::Table* widgetOptions) override;
     kite::Node* createNodeWithFlatBuffers(const flatbuffers::Table* widgetOptions) override;
 
