@@ -65,17 +65,7 @@ void ButtonReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, stEx
     int textColor[3] = {255, 255, 255};
 
     beginSetBasicProperties(widget);
-    const int count = options ? options->GetChildNum() : 0;
-    stExpBinNode* children = options ? options->GetChildArray(loader) : nullptr;
-    for (int i = 0; children && i < count; ++i) {
-        stExpBinNode* child = &children[i];
-        const char* name = child->GetName(loader);
-        const char* valueText = child->GetValue(loader);
-        const std::string key = name ? name : "";
-        const std::string value = valueText ? valueText : "";
-        if (setBasicPropertyFromBinary(widget, loader, child, key, value) ||
-            setColorPropertyFromBinary(widget, key, value))
-            continue;
+    forEachOwnBinaryOption(widget, loader, options, [&](stExpBinNode* child, const auto& key, const auto& value) {
         const auto image = [&](void (Button::*load)(const std::string&, Widget::TextureResType)) {
             const auto type = getResourceTypeFromBinary(loader, child);
             (button->*load)(getResourcePath(loader, child, type), type);
@@ -112,7 +102,7 @@ void ButtonReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, stEx
             button->setTitleFontSize(valueToFloat(value));
         else if (key == "fontName")
             button->setTitleFontName(value);
-    }
+    });
     endSetBasicProperties(widget);
 
     if (button->isScale9Enabled()) {

@@ -51,17 +51,7 @@ void CheckBoxReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, st
 {
     auto* box = static_cast<CheckBox*>(widget);
     beginSetBasicProperties(widget);
-    const int count = options ? options->GetChildNum() : 0;
-    stExpBinNode* children = options ? options->GetChildArray(loader) : nullptr;
-    for (int i = 0; children && i < count; ++i) {
-        stExpBinNode* child = &children[i];
-        const char* name = child->GetName(loader);
-        const char* valueText = child->GetValue(loader);
-        const std::string key = name ? name : "";
-        const std::string value = valueText ? valueText : "";
-        if (setBasicPropertyFromBinary(widget, loader, child, key, value) ||
-            setColorPropertyFromBinary(widget, key, value))
-            continue;
+    forEachOwnBinaryOption(widget, loader, options, [&](stExpBinNode* child, const auto& key, const auto&) {
         for (const Image& image : kImages) {
             if (key == image.key) {
                 const auto type = getResourceTypeFromBinary(loader, child);
@@ -69,7 +59,7 @@ void CheckBoxReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, st
                 break;
             }
         }
-    }
+    });
     endSetBasicProperties(widget);
 }
 

@@ -49,17 +49,7 @@ void ImageViewReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, s
     Rect capInsets;
 
     beginSetBasicProperties(widget);
-    const int count = options ? options->GetChildNum() : 0;
-    stExpBinNode* children = options ? options->GetChildArray(loader) : nullptr;
-    for (int i = 0; children && i < count; ++i) {
-        stExpBinNode* child = &children[i];
-        const char* name = child->GetName(loader);
-        const char* valueText = child->GetValue(loader);
-        const std::string key = name ? name : "";
-        const std::string value = valueText ? valueText : "";
-        if (setBasicPropertyFromBinary(widget, loader, child, key, value) ||
-            setColorPropertyFromBinary(widget, key, value))
-            continue;
+    forEachOwnBinaryOption(widget, loader, options, [&](stExpBinNode* child, const auto& key, const auto& value) {
         if (key == "scale9Enable") {
             image->setScale9Enabled(valueToBool(value));
         } else if (key == "fileNameData") {
@@ -78,7 +68,7 @@ void ImageViewReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, s
         } else if (key == "capInsetsHeight") {
             capInsets.size.height = valueToFloat(value);
         }
-    }
+    });
     if (image->isScale9Enabled())
         image->setCapInsets(capInsets);
     endSetBasicProperties(widget);

@@ -9,7 +9,6 @@
 #include "2d/SpriteFrameCache.h"
 #include "editor/BinaryLoader.h"
 #include "editor/DictionaryHelper.h"
-#include "editor/FlatBuffersSerialize.h"
 #include "editor/WidgetOptions_generated.h"
 #include "platform/FileUtils.h"
 #include "runtime/Director.h"
@@ -131,17 +130,7 @@ void LayoutReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, stEx
     kite::Rect capInsets;
     int layoutType = 0;
 
-    const int count = options ? options->GetChildNum() : 0;
-    stExpBinNode* children = options ? options->GetChildArray(loader) : nullptr;
-    for (int i = 0; children && i < count; ++i) {
-        stExpBinNode* child = &children[i];
-        const char* name = child->GetName(loader);
-        const char* text = child->GetValue(loader);
-        const std::string key = name ? name : "";
-        const std::string value = text ? text : "";
-        if (setBasicPropertyFromBinary(widget, loader, child, key, value) ||
-            setColorPropertyFromBinary(widget, key, value))
-            continue;
+    forEachOwnBinaryOption(widget, loader, options, [&](stExpBinNode* child, const auto& key, const auto& value) {
         if (key == P_AdaptScreen)
             _isAdaptScreen = valueToBool(value);
         else if (key == "clipAble")
@@ -187,7 +176,7 @@ void LayoutReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, stEx
             capInsets.size.height = valueToFloat(value);
         else if (key == "layoutType")
             layoutType = valueToInt(value);
-    }
+    });
 
     layout->setBackGroundColor(start, end);
     layout->setBackGroundColor(background);
@@ -207,8 +196,7 @@ LayoutReader::XmlFields LayoutReader::readXmlFields(const tinyxml2::XMLElement* 
     XmlFields fields;
     fields.widgetOptions = flatbuffers::Offset<kite::nodetree::WidgetOptions>(
         WidgetReader::getInstance()->createOptionsWithFlatBuffers(objectData, builder).o);
-    std::string path, plist;
-    int resourceType = 0;
+    XmlResource image;
 
     for (const tinyxml2::XMLAttribute* a = objectData ? objectData->FirstAttribute() : nullptr; a; a = a->Next()) {
         const std::string name = a->Name();
@@ -252,19 +240,13 @@ LayoutReader::XmlFields LayoutReader::readXmlFields(const tinyxml2::XMLElement* 
             fields.vectorX = xmlFloat(child->Attribute("ScaleX"));
             fields.vectorY = xmlFloat(child->Attribute("ScaleY"));
         } else if (name == "FileData") {
-            const char* pathText = child->Attribute("Path");
-            const char* typeText = child->Attribute("Type");
-            const char* plistText = child->Attribute("Plist");
-            path = pathText ? pathText : "";
-            plist = plistText ? plistText : "";
-            resourceType = getResourceType(typeText ? typeText : "");
-            if (resourceType == 1)
-                FlatBuffersSerialize::getInstance()->textureList.push_back(builder->CreateString(plist));
+            const char* type = child->Attribute("Type");
+            image = readXmlResource(child, getResourceType(type ? type : ""), builder);
         }
     }
 
-    fields.backGroundImage = kite::nodetree::CreateResourceData(*builder, builder->CreateString(path),
-                                                                builder->CreateString(plist), resourceType);
+    fields.backGroundImage = kite::nodetree::CreateResourceData(*builder, builder->CreateString(image.path),
+                                                                builder->CreateString(image.plist), image.type);
     return fields;
 }
 

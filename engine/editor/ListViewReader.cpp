@@ -31,20 +31,14 @@ void ListViewReader::setPropsFromBinary(kite::ui::Widget* widget, BinaryLoader* 
 {
     ScrollViewReader::setPropsFromBinary(widget, loader, options);
     auto* listView = static_cast<ListView*>(widget);
-    const int count = options ? options->GetChildNum() : 0;
-    stExpBinNode* children = options ? options->GetChildArray(loader) : nullptr;
-    for (int i = 0; children && i < count; ++i) {
-        const char* name = children[i].GetName(loader);
-        const char* text = children[i].GetValue(loader);
-        const std::string key = name ? name : "";
-        const std::string value = text ? text : "";
+    forEachBinaryOption(loader, options, [&](stExpBinNode*, const std::string& key, const std::string& value) {
         if (key == "direction")
             listView->setDirection(static_cast<ScrollView::Direction>(valueToInt(value)));
         else if (key == "gravity")
             listView->setGravity(static_cast<ListView::Gravity>(valueToInt(value)));
         else if (key == "itemMargin")
             listView->setItemsMargin(valueToFloat(value));
-    }
+    });
 }
 
 flatbuffers::Offset<flatbuffers::Table>

@@ -47,17 +47,7 @@ void LoadingBarReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, 
     Rect capInsets;
 
     beginSetBasicProperties(widget);
-    const int count = options ? options->GetChildNum() : 0;
-    stExpBinNode* children = options ? options->GetChildArray(loader) : nullptr;
-    for (int i = 0; children && i < count; ++i) {
-        stExpBinNode* child = &children[i];
-        const char* name = child->GetName(loader);
-        const char* valueText = child->GetValue(loader);
-        const std::string key = name ? name : "";
-        const std::string value = valueText ? valueText : "";
-        if (setBasicPropertyFromBinary(widget, loader, child, key, value) ||
-            setColorPropertyFromBinary(widget, key, value))
-            continue;
+    forEachOwnBinaryOption(widget, loader, options, [&](stExpBinNode* child, const auto& key, const auto& value) {
         if (key == "scale9Enable") {
             bar->setScale9Enabled(valueToBool(value));
         } else if (key == "textureData") {
@@ -76,7 +66,7 @@ void LoadingBarReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, 
         } else if (key == "percent") {
             percent = valueToInt(value);
         }
-    }
+    });
     if (bar->isScale9Enabled())
         bar->setCapInsets(capInsets);
     bar->setPercent(static_cast<float>(percent));

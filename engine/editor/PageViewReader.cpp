@@ -5,16 +5,6 @@
 
 namespace studio {
 
-void PageViewReader::setPropsFromJsonDictionary(kite::ui::Widget* widget, const rapidjson::Value& options)
-{
-    LayoutReader::setPropsFromJsonDictionary(widget, options);
-}
-
-void PageViewReader::setPropsFromBinary(kite::ui::Widget* widget, BinaryLoader* loader, stExpBinNode* options)
-{
-    LayoutReader::setPropsFromBinary(widget, loader, options);
-}
-
 flatbuffers::Offset<flatbuffers::Table>
 PageViewReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,
                                              flatbuffers::FlatBufferBuilder* builder)
@@ -33,11 +23,6 @@ PageViewReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectD
         *builder, f.widgetOptions, f.backGroundImage, f.clippingEnabled, &background, &start, &end, f.colorType,
         static_cast<uint8_t>(f.colorOpacity), &vector, &insets, &scale9Size, f.scale9Enabled);
     return flatbuffers::Offset<flatbuffers::Table>(options.o);
-}
-
-void PageViewReader::setPropsWithFlatBuffers(kite::Node* node, const flatbuffers::Table* options)
-{
-    LayoutReader::setPropsWithFlatBuffers(node, options);
 }
 
 kite::Node* PageViewReader::createNodeWithFlatBuffers(const flatbuffers::Table* options)

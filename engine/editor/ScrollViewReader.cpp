@@ -32,13 +32,7 @@ void ScrollViewReader::setPropsFromBinary(kite::ui::Widget* widget, BinaryLoader
     LayoutReader::setPropsFromBinary(widget, loader, options);
     auto* scrollView = static_cast<ScrollView*>(widget);
     float innerWidth = 0, innerHeight = 0;
-    const int count = options ? options->GetChildNum() : 0;
-    stExpBinNode* children = options ? options->GetChildArray(loader) : nullptr;
-    for (int i = 0; children && i < count; ++i) {
-        const char* name = children[i].GetName(loader);
-        const char* text = children[i].GetValue(loader);
-        const std::string key = name ? name : "";
-        const std::string value = text ? text : "";
+    forEachBinaryOption(loader, options, [&](stExpBinNode*, const std::string& key, const std::string& value) {
         if (key == "innerWidth")
             innerWidth = valueToFloat(value);
         else if (key == "innerHeight")
@@ -47,7 +41,7 @@ void ScrollViewReader::setPropsFromBinary(kite::ui::Widget* widget, BinaryLoader
             scrollView->setDirection(static_cast<ScrollView::Direction>(valueToInt(value)));
         else if (key == "bounceEnable")
             scrollView->setBounceEnabled(valueToBool(value));
-    }
+    });
     scrollView->setInnerContainerSize(Size(innerWidth, innerHeight));
 }
 

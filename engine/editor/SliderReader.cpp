@@ -66,17 +66,7 @@ void SliderReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, stEx
     float length = 0.0f;
 
     beginSetBasicProperties(widget);
-    const int count = options ? options->GetChildNum() : 0;
-    stExpBinNode* children = options ? options->GetChildArray(loader) : nullptr;
-    for (int i = 0; children && i < count; ++i) {
-        stExpBinNode* child = &children[i];
-        const char* name = child->GetName(loader);
-        const char* valueText = child->GetValue(loader);
-        const std::string key = name ? name : "";
-        const std::string value = valueText ? valueText : "";
-        if (setBasicPropertyFromBinary(widget, loader, child, key, value) ||
-            setColorPropertyFromBinary(widget, key, value))
-            continue;
+    forEachOwnBinaryOption(widget, loader, options, [&](stExpBinNode* child, const auto& key, const auto& value) {
         if (key == "scale9Enable") {
             slider->setScale9Enabled(valueToBool(value));
         } else if (key == "percent") {
@@ -92,7 +82,7 @@ void SliderReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, stEx
                 }
             }
         }
-    }
+    });
     if (slider->isScale9Enabled())
         slider->setContentSize(Size(length, slider->getContentSize().height));
     slider->setPercent(percent);

@@ -55,28 +55,13 @@ void TextAtlasReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, s
     int type = 0;
     float itemWidth = kDefaultItemWidth, itemHeight = kDefaultItemHeight;
 
-    const int count = options ? options->GetChildNum() : 0;
-    stExpBinNode* children = options ? options->GetChildArray(loader) : nullptr;
-    for (int i = 0; children && i < count; ++i) {
-        stExpBinNode* child = &children[i];
-        const char* name = child->GetName(loader);
-        const char* valueText = child->GetValue(loader);
-        const std::string key = name ? name : "";
-        const std::string value = valueText ? valueText : "";
-        if (setBasicPropertyFromBinary(widget, loader, child, key, value) ||
-            setColorPropertyFromBinary(widget, key, value))
-            continue;
+    forEachOwnBinaryOption(widget, loader, options, [&](stExpBinNode* child, const auto& key, const auto& value) {
         if (key == "stringValue") {
             text = value;
         } else if (key == "charMapFileData") {
-            // The editor writes the path first and the type third; a shorter node has type 0.
-            stExpBinNode* parts = child->GetChildArray(loader);
-            type = 0;
-            if (parts && child->GetChildNum() >= 3) {
-                const char* typeText = parts[2].GetValue(loader);
-                type = valueToInt(typeText ? typeText : "");
-            }
-            file = getResourcePath(loader, child, static_cast<Widget::TextureResType>(type));
+            const auto resourceType = getResourceTypeFromBinary(loader, child);
+            type = static_cast<int>(resourceType);
+            file = getResourcePath(loader, child, resourceType);
             hasCharMap = true;
         } else if (key == "itemWidth") {
             itemWidth = valueToFloat(value);
@@ -86,7 +71,7 @@ void TextAtlasReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, s
             start = value;
             hasStart = true;
         }
-    }
+    });
 
     if (hasCharMap && type == 0 && !file.empty() && hasStart)
         atlas->setProperty(text, file, truncateToInt(itemWidth), truncateToInt(itemHeight), start);

@@ -35,32 +35,16 @@ void TextBMFontReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, 
 {
     auto* label = static_cast<TextBMFont*>(widget);
     beginSetBasicProperties(widget);
-    const int count = options ? options->GetChildNum() : 0;
-    stExpBinNode* children = options ? options->GetChildArray(loader) : nullptr;
-    for (int i = 0; children && i < count; ++i) {
-        stExpBinNode* child = &children[i];
-        const char* name = child->GetName(loader);
-        const char* valueText = child->GetValue(loader);
-        const std::string key = name ? name : "";
-        const std::string value = valueText ? valueText : "";
-        if (setBasicPropertyFromBinary(widget, loader, child, key, value) ||
-            setColorPropertyFromBinary(widget, key, value))
-            continue;
+    forEachOwnBinaryOption(widget, loader, options, [&](stExpBinNode* child, const auto& key, const auto& value) {
         if (key == "fileNameData") {
-            // The editor writes the path first and the type third; a shorter node has type 0.
-            int type = 0;
-            stExpBinNode* parts = child->GetChildArray(loader);
-            if (parts && child->GetChildNum() >= 3) {
-                const char* typeText = parts[2].GetValue(loader);
-                type = valueToInt(typeText ? typeText : "");
-            }
-            const std::string file = getResourcePath(loader, child, static_cast<Widget::TextureResType>(type));
-            if (type == 0 && !file.empty())
+            const auto type = getResourceTypeFromBinary(loader, child);
+            const std::string file = getResourcePath(loader, child, type);
+            if (type == Widget::TextureResType::LOCAL && !file.empty())
                 label->setFntFile(file);
         } else if (key == "text") {
             label->setString(value);
         }
-    }
+    });
     endSetBasicProperties(widget);
 }
 

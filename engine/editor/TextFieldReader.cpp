@@ -48,17 +48,7 @@ void TextFieldReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, s
 {
     auto* field = static_cast<TextField*>(widget);
     beginSetBasicProperties(widget);
-    const int count = options ? options->GetChildNum() : 0;
-    stExpBinNode* children = options ? options->GetChildArray(loader) : nullptr;
-    for (int i = 0; children && i < count; ++i) {
-        stExpBinNode* child = &children[i];
-        const char* name = child->GetName(loader);
-        const char* valueText = child->GetValue(loader);
-        const std::string key = name ? name : "";
-        const std::string value = valueText ? valueText : "";
-        if (setBasicPropertyFromBinary(widget, loader, child, key, value) ||
-            setColorPropertyFromBinary(widget, key, value))
-            continue;
+    forEachOwnBinaryOption(widget, loader, options, [&](stExpBinNode*, const auto& key, const auto& value) {
         if (key == "placeHolder")
             field->setPlaceHolder(value);
         else if (key == "text")
@@ -79,7 +69,7 @@ void TextFieldReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, s
             field->setPasswordEnabled(valueToBool(value));
         else if (key == "passwordStyleText")
             field->setPasswordStyleText(value.c_str());
-    }
+    });
     endSetBasicProperties(widget);
 }
 

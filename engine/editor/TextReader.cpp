@@ -43,17 +43,7 @@ void TextReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, stExpB
 {
     auto* text = static_cast<Text*>(widget);
     beginSetBasicProperties(widget);
-    const int count = options ? options->GetChildNum() : 0;
-    stExpBinNode* children = options ? options->GetChildArray(loader) : nullptr;
-    for (int i = 0; children && i < count; ++i) {
-        stExpBinNode* child = &children[i];
-        const char* name = child->GetName(loader);
-        const char* valueText = child->GetValue(loader);
-        const std::string key = name ? name : "";
-        const std::string value = valueText ? valueText : "";
-        if (setBasicPropertyFromBinary(widget, loader, child, key, value) ||
-            setColorPropertyFromBinary(widget, key, value))
-            continue;
+    forEachOwnBinaryOption(widget, loader, options, [&](stExpBinNode*, const auto& key, const auto& value) {
         if (key == "touchScaleEnable")
             text->setTouchScaleChangeEnabled(valueToBool(value));
         else if (key == "text")
@@ -70,7 +60,7 @@ void TextReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, stExpB
             text->setTextHorizontalAlignment(static_cast<kite::TextHAlignment>(valueToInt(value)));
         else if (key == "vAlignment")
             text->setTextVerticalAlignment(static_cast<kite::TextVAlignment>(valueToInt(value)));
-    }
+    });
     endSetBasicProperties(widget);
 }
 

@@ -397,11 +397,7 @@ void WidgetReader::setLayoutParameterFromBinary(Widget* widget, BinaryLoader* lo
     auto* relative = kite::ui::RelativeLayoutParameter::create();
     kite::ui::Margin margin;
     int type = 0;
-    const int count = node->GetChildNum();
-    stExpBinNode* children = node->GetChildArray(loader);
-    for (int i = 0; children && i < count; ++i) {
-        const std::string key = nameOf(&children[i], loader);
-        const std::string value = valueOf(&children[i], loader);
+    forEachBinaryOption(loader, node, [&](stExpBinNode*, const std::string& key, const std::string& value) {
         if (key == P_Type)
             type = valueToInt(value);
         else if (key == P_Gravity)
@@ -420,7 +416,7 @@ void WidgetReader::setLayoutParameterFromBinary(Widget* widget, BinaryLoader* lo
             margin.right = valueToFloat(value);
         else if (key == P_MarginDown)
             margin.bottom = valueToFloat(value);
-    }
+    });
     linear->setMargin(margin);
     relative->setMargin(margin);
     if (type == 2)
@@ -429,14 +425,30 @@ void WidgetReader::setLayoutParameterFromBinary(Widget* widget, BinaryLoader* lo
         widget->setLayoutParameter(linear);
 }
 
-void WidgetReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, stExpBinNode* options)
+void WidgetReader::forEachBinaryOption(BinaryLoader* loader, stExpBinNode* options, const BinaryOption& visit)
 {
-    beginSetBasicProperties(widget);
     const int count = options ? options->GetChildNum() : 0;
     stExpBinNode* children = options ? options->GetChildArray(loader) : nullptr;
     for (int i = 0; children && i < count; ++i)
-        setBasicPropertyFromBinary(widget, loader, &children[i], nameOf(&children[i], loader),
-                                   valueOf(&children[i], loader));
+        visit(&children[i], nameOf(&children[i], loader), valueOf(&children[i], loader));
+}
+
+void WidgetReader::forEachOwnBinaryOption(Widget* widget, BinaryLoader* loader, stExpBinNode* options,
+                                          const BinaryOption& own)
+{
+    forEachBinaryOption(loader, options, [&](stExpBinNode* child, const std::string& key, const std::string& value) {
+        if (!setBasicPropertyFromBinary(widget, loader, child, key, value) &&
+            !setColorPropertyFromBinary(widget, key, value))
+            own(child, key, value);
+    });
+}
+
+void WidgetReader::setPropsFromBinary(Widget* widget, BinaryLoader* loader, stExpBinNode* options)
+{
+    beginSetBasicProperties(widget);
+    forEachBinaryOption(loader, options, [&](stExpBinNode* child, const std::string& key, const std::string& value) {
+        setBasicPropertyFromBinary(widget, loader, child, key, value);
+    });
     endSetBasicProperties(widget);
 }
 

@@ -161,6 +161,13 @@ protected:
                                     const std::string& key, const std::string& value);
     // The colour, opacity, flip and anchor keys that the widget readers' own passes handle.
     bool setColorPropertyFromBinary(kite::ui::Widget* widget, const std::string& key, const std::string& value);
+    // Every child of a binary options node by key and value text (an absent one reads empty).
+    using BinaryOption = std::function<void(stExpBinNode* child, const std::string& key, const std::string& value)>;
+    static void forEachBinaryOption(BinaryLoader* loader, stExpBinNode* options, const BinaryOption& visit);
+    // A widget reader's own pass: the common and colour keys are applied here, every other key
+    // goes to `own`.
+    void forEachOwnBinaryOption(kite::ui::Widget* widget, BinaryLoader* loader, stExpBinNode* options,
+                                const BinaryOption& own);
     // Loads one image of an options table, or adds a "<name> missed" label to the widget. An absent
     // table leaves the image as it is; an empty path is labelled only when labelEmptyPath is set.
     static void
