@@ -1,6 +1,5 @@
 #include "editor/SceneReader.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "base/Utils.h"
 #include "editor/BinaryLoader.h"
 #include "editor/ComRender.h"
+#include "editor/ComponentEntry.h"
 #include "editor/DictionaryHelper.h"
 #include "editor/SerializeRecord.h"
 #include "editor/TriggerMng.h"
@@ -70,17 +70,6 @@ void addComponents(Node* node, const ObjectComponents& components)
 {
     for (Component* component : components.queued)
         node->addComponent(component);
-}
-
-std::string upperExtension(const std::string& fileName)
-{
-    const size_t point = fileName.rfind('.');
-    if (point == std::string::npos)
-        return "";
-    std::string extension = fileName.substr(point);
-    for (char& c : extension)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return extension;
 }
 
 } // namespace
