@@ -1,6 +1,5 @@
 #include "editor/ComRender.h"
 
-#include <cctype>
 #include <new>
 
 #include "2d/Node.h"
@@ -32,18 +31,6 @@ namespace {
 bool contains(const std::string& text, const char* part)
 {
     return text.find(part) != std::string::npos;
-}
-
-// From the last "." to the end, upper-cased; empty without a ".".
-std::string upperExtension(const std::string& path)
-{
-    const std::string::size_type dot = path.rfind('.');
-    if (dot == std::string::npos)
-        return std::string();
-    std::string extension = path.substr(dot);
-    for (char& c : extension)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return extension;
 }
 
 // The armature name of a binary armature file: "name" of the first element of "armature_data".

@@ -1,5 +1,6 @@
 #include "editor/ComponentEntry.h"
 
+#include <cctype>
 #include <cstdlib>
 
 #include "editor/BinaryLoader.h"
@@ -101,6 +102,17 @@ bool ComponentEntry::read(const SerializeRecord* record, int fileMemberPosition)
         loop = std::atof(loopText.c_str()) != 0.0;
     hasActionName = binString(loader, binChild(first, count, 6), &actionName);
     return true;
+}
+
+std::string upperExtension(const std::string& fileName)
+{
+    const std::string::size_type dot = fileName.rfind('.');
+    if (dot == std::string::npos)
+        return std::string();
+    std::string extension = fileName.substr(dot);
+    for (char& c : extension)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return extension;
 }
 
 } // namespace studio

@@ -28,4 +28,7 @@ struct ComponentEntry
     std::string actionName;
 };
 
+// A file name's extension from its last dot, upper-cased (".JSON"); empty when it has no dot.
+std::string upperExtension(const std::string& fileName);
+
 } // namespace studio

@@ -1,5 +1,6 @@
 #include "editor/NodeReader.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "2d/Label.h"
 #include "2d/Node.h"
+#include "base/Types.h"
 #include "editor/NodeOptions_generated.h"
 #include "editor/ObjectExtensionData.h"
 #include "editor/WidgetReader.h"
@@ -79,6 +81,20 @@ void NodeReader::setLayoutComponentPropsWithFlatBuffers(Node* node, const flatbu
 {
     // The same table, applied as the widgets apply it.
     WidgetReader::getInstance()->setLayoutComponentPropsWithFlatBuffers(node, nodeOptions);
+}
+
+kite::nodetree::BlendFunc NodeReader::readBlendFunc(const tinyxml2::XMLElement* element)
+{
+    constexpr int kDefaultSrc = 1;
+    constexpr int kDefaultDst = 771;
+    const char* src = element ? element->Attribute("Src") : nullptr;
+    const char* dst = element ? element->Attribute("Dst") : nullptr;
+    return kite::nodetree::BlendFunc(src ? std::atoi(src) : kDefaultSrc, dst ? std::atoi(dst) : kDefaultDst);
+}
+
+kite::BlendFunc NodeReader::toBlendFunc(const kite::nodetree::BlendFunc& blend)
+{
+    return kite::BlendFunc{static_cast<uint32_t>(blend.src()), static_cast<uint32_t>(blend.dst())};
 }
 
 void NodeReader::addMissedLabel(Node* node, const std::string& name)

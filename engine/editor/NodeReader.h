@@ -6,6 +6,13 @@
 #include "editor/NodeReaderProtocol.h"
 #include "editor/ReaderInstance.h"
 
+namespace kite {
+struct BlendFunc;
+namespace nodetree {
+struct BlendFunc;
+}
+} // namespace kite
+
 namespace studio {
 
 // Reads the properties every node of a node tree has (name, action tag, transform, colour, size,
@@ -27,6 +34,11 @@ public:
 
     // A file a node needs is missing: a "<name> missed" label child shows the gap on screen.
     static void addMissedLabel(kite::Node* node, const std::string& name);
+
+    // The blend function of a "BlendFunc" element; a missing element or attribute reads as the
+    // editor's default, GL_ONE and GL_ONE_MINUS_SRC_ALPHA.
+    static kite::nodetree::BlendFunc readBlendFunc(const tinyxml2::XMLElement* element);
+    static kite::BlendFunc toBlendFunc(const kite::nodetree::BlendFunc& blend);
 
 protected:
     NodeReader() = default;

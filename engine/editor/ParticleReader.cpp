@@ -1,6 +1,5 @@
 #include "editor/ParticleReader.h"
 
-#include <cstdlib>
 #include <string>
 
 #include <tinyxml2.h>
@@ -18,27 +17,13 @@ namespace nt = kite::nodetree;
 
 namespace studio {
 
-namespace {
-
-// GL_ONE, GL_ONE_MINUS_SRC_ALPHA: what the editor writes when it names no blend function.
-constexpr int kDefaultSrc = 1;
-constexpr int kDefaultDst = 771;
-
-int intAttribute(const tinyxml2::XMLElement* element, const char* name, int fallback)
-{
-    const char* text = element->Attribute(name);
-    return text ? std::atoi(text) : fallback;
-}
-
-} // namespace
-
 flatbuffers::Offset<flatbuffers::Table>
 ParticleReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,
                                              flatbuffers::FlatBufferBuilder* builder)
 {
     const auto nodeOptions = NodeReader::getInstance()->createOptionsWithFlatBuffers(objectData, builder);
     WidgetReader::XmlResource file;
-    nt::BlendFunc blend(kDefaultSrc, kDefaultDst);
+    const tinyxml2::XMLElement* blend = nullptr;
     for (const tinyxml2::XMLElement* child = objectData ? objectData->FirstChildElement() : nullptr; child;
          child = child->NextSiblingElement()) {
         const std::string element = child->Name();
@@ -46,13 +31,14 @@ ParticleReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectD
         if (element == "FileData")
             file = WidgetReader::readXmlResource(child, 0, builder);
         else if (element == "BlendFunc")
-            blend = nt::BlendFunc(intAttribute(child, "Src", kDefaultSrc), intAttribute(child, "Dst", kDefaultDst));
+            blend = child;
     }
+    const nt::BlendFunc blendFunc = NodeReader::readBlendFunc(blend);
     const auto path = builder->CreateString(file.path);
     const auto plist = builder->CreateString(file.plist);
     const auto fileNameData = nt::CreateResourceData(*builder, path, plist, 0);
     const auto options = nt::CreateParticleSystemOptions(
-        *builder, flatbuffers::Offset<nt::WidgetOptions>(nodeOptions.o), fileNameData, &blend);
+        *builder, flatbuffers::Offset<nt::WidgetOptions>(nodeOptions.o), fileNameData, &blendFunc);
     return flatbuffers::Offset<flatbuffers::Table>(options.o);
 }
 
@@ -63,8 +49,7 @@ void ParticleReader::setPropsWithFlatBuffers(Node* node, const flatbuffers::Tabl
     const auto* table = reinterpret_cast<const nt::ParticleSystemOptions*>(options);
     if (const auto* blend = table->blendFunc()) {
         if (auto* particles = dynamic_cast<ParticleSystem*>(node))
-            particles->setBlendFunc(
-                kite::BlendFunc{static_cast<uint32_t>(blend->src()), static_cast<uint32_t>(blend->dst())});
+            particles->setBlendFunc(NodeReader::toBlendFunc(*blend));
     }
     NodeReader::getInstance()->setPropsWithFlatBuffers(
         node, reinterpret_cast<const flatbuffers::Table*>(table->nodeOptions()));

@@ -1,6 +1,5 @@
 #include "editor/SceneReader.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -13,10 +12,8 @@
 #include "base/ObjectFactory.h"
 #include "base/Utils.h"
 #include "editor/BinaryLoader.h"
-#include "editor/ComAttribute.h"
-#include "editor/ComAudio.h"
-#include "editor/ComController.h"
 #include "editor/ComRender.h"
+#include "editor/ComponentEntry.h"
 #include "editor/DictionaryHelper.h"
 #include "editor/SerializeRecord.h"
 #include "editor/TriggerMng.h"
@@ -75,17 +72,6 @@ void addComponents(Node* node, const ObjectComponents& components)
         node->addComponent(component);
 }
 
-std::string upperExtension(const std::string& fileName)
-{
-    const size_t point = fileName.rfind('.');
-    if (point == std::string::npos)
-        return "";
-    std::string extension = fileName.substr(point);
-    for (char& c : extension)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return extension;
-}
-
 } // namespace
 
 // Rides on a scene root as a component: the root destroys it with its components, and it then
@@ -132,14 +118,9 @@ const char* SceneReader::sceneReaderVersion()
     return "1.0.0.0";
 }
 
-SceneReader::SceneReader()
-{
-    // Registering a name that is already there changes nothing.
-    kite::ObjectFactory::TInfo("ComAttribute", &ComAttribute::createInstance);
-    kite::ObjectFactory::TInfo("ComRender", &ComRender::createInstance);
-    kite::ObjectFactory::TInfo("ComAudio", &ComAudio::createInstance);
-    kite::ObjectFactory::TInfo("ComController", &ComController::createInstance);
-}
+// The components register their names themselves when the program starts (kite_editor keeps
+// them linked), so there is nothing left for the reader to register.
+SceneReader::SceneReader() = default;
 
 SceneReader::~SceneReader() = default;
 
@@ -179,6 +160,25 @@ Component* SceneReader::createComponent(const std::string& className)
     return dynamic_cast<Component*>(kite::ObjectFactory::getInstance()->createObject(registered));
 }
 
+Component* SceneReader::readBinaryComponent(BinaryLoader* loader, stExpBinNode* entry)
+{
+    int partCount = 0;
+    stExpBinNode* parts = binNodeChildren(loader, entry, &partCount);
+    SerializeRecord record;
+    record.binNode = parts;
+    record.binaryLoader = loader;
+    record.childCount = partCount;
+    Component* component = nullptr;
+    if (partCount > kObjectClassIndex && isBinNodeNamed(loader, parts[kObjectClassIndex], "classname") &&
+        *parts[kObjectClassIndex].GetValue(loader))
+        component = createComponent(parts[kObjectClassIndex].GetValue(loader));
+    if (component && !component->serialize(&record))
+        component = nullptr;
+    if (_selector)
+        _selector(component, &record);
+    return component;
+}
+
 Node* SceneReader::createNodeWithSceneFile(const std::string& fileName, AttachComponentType attachType)
 {
     const std::string extension = upperExtension(fileName);
@@ -216,24 +216,10 @@ Node* SceneReader::createNodeWithSceneFile(const std::string& fileName, AttachCo
             int entryCount = 0;
             stExpBinNode* entries = binNodeChildren(&loader, &children[kRootComponentsIndex], &entryCount);
             for (int i = 0; i < entryCount; ++i) {
-                int partCount = 0;
-                stExpBinNode* parts = binNodeChildren(&loader, &entries[i], &partCount);
-                Component* component = nullptr;
-                SerializeRecord record;
-                record.binNode = parts;
-                record.binaryLoader = &loader;
-                record.childCount = partCount;
-                const char* className = partCount > kObjectClassIndex ? parts[kObjectClassIndex].GetValue(&loader) : "";
-                if (partCount > kObjectClassIndex && isBinNodeNamed(&loader, parts[kObjectClassIndex], "classname") &&
-                    *className)
-                    component = createComponent(className);
-                if (component && !component->serialize(&record))
-                    component = nullptr;
+                Component* component = readBinaryComponent(&loader, &entries[i]);
                 // A render component of the root has nothing to draw into: it is dropped.
                 if (component && !dynamic_cast<ComRender*>(component))
                     components.queued.push_back(component);
-                if (_selector)
-                    _selector(component, &record);
             }
         }
         setPropertyFromJsonDict(&loader, rootNode, root);
@@ -312,22 +298,8 @@ Node* SceneReader::createObject(BinaryLoader* loader, stExpBinNode* object, Node
         int entryCount = 0;
         stExpBinNode* entries = binNodeChildren(loader, &children[kObjectComponentsIndex], &entryCount);
         for (int i = 0; i < entryCount; ++i) {
-            int partCount = 0;
-            stExpBinNode* parts = binNodeChildren(loader, &entries[i], &partCount);
-            Component* component = nullptr;
-            SerializeRecord record;
-            record.binNode = parts;
-            record.binaryLoader = loader;
-            record.childCount = partCount;
-            if (partCount > kObjectClassIndex && isBinNodeNamed(loader, parts[kObjectClassIndex], "classname") &&
-                *parts[kObjectClassIndex].GetValue(loader))
-                component = createComponent(parts[kObjectClassIndex].GetValue(loader));
-            if (component && !component->serialize(&record))
-                component = nullptr;
-            if (component)
+            if (Component* component = readBinaryComponent(loader, &entries[i]))
                 components.take(component);
-            if (_selector)
-                _selector(component, &record);
         }
     }
 

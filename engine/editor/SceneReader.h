@@ -68,6 +68,9 @@ private:
     kite::Node* createObject(BinaryLoader* loader, stExpBinNode* object, kite::Node* parent,
                              AttachComponentType attachType, int depth);
     kite::Component* createComponent(const std::string& className);
+    // Makes one component entry of a binary scene and tells the target about it; null when the
+    // entry names no known class or does not read.
+    kite::Component* readBinaryComponent(BinaryLoader* loader, stExpBinNode* entry);
     void setPropertyFromJsonDict(const rapidjson::Value& object, kite::Node* node);
     void setPropertyFromJsonDict(BinaryLoader* loader, stExpBinNode* object, kite::Node* node);
     kite::Node* nodeByTag(kite::Node* parent, int tag);

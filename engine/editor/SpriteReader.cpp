@@ -1,6 +1,5 @@
 #include "editor/SpriteReader.h"
 
-#include <cstdlib>
 #include <string>
 
 #include <tinyxml2.h>
@@ -18,20 +17,6 @@ namespace nt = kite::nodetree;
 
 namespace studio {
 
-namespace {
-
-// GL_ONE, GL_ONE_MINUS_SRC_ALPHA: what the editor writes when it names no blend function.
-constexpr int kDefaultSrc = 1;
-constexpr int kDefaultDst = 771;
-
-int intAttribute(const tinyxml2::XMLElement* element, const char* name, int fallback)
-{
-    const char* text = element->Attribute(name);
-    return text ? std::atoi(text) : fallback;
-}
-
-} // namespace
-
 int SpriteReader::getResourceType(const std::string& key) const
 {
     return FlatBuffersSerialize::getInstance()->getResourceType(key);
@@ -43,7 +28,7 @@ SpriteReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectDat
 {
     const auto nodeOptions = NodeReader::getInstance()->createOptionsWithFlatBuffers(objectData, builder);
     WidgetReader::XmlResource file;
-    nt::BlendFunc blend(kDefaultSrc, kDefaultDst);
+    const tinyxml2::XMLElement* blend = nullptr;
     for (const tinyxml2::XMLElement* child = objectData ? objectData->FirstChildElement() : nullptr; child;
          child = child->NextSiblingElement()) {
         const std::string element = child->Name();
@@ -51,14 +36,15 @@ SpriteReader::createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectDat
             const char* type = child->Attribute("Type");
             file = WidgetReader::readXmlResource(child, getResourceType(type ? type : ""), builder);
         } else if (element == "BlendFunc") {
-            blend = nt::BlendFunc(intAttribute(child, "Src", kDefaultSrc), intAttribute(child, "Dst", kDefaultDst));
+            blend = child;
         }
     }
+    const nt::BlendFunc blendFunc = NodeReader::readBlendFunc(blend);
     const auto path = builder->CreateString(file.path);
     const auto plist = builder->CreateString(file.plist);
     const auto fileNameData = nt::CreateResourceData(*builder, path, plist, file.type);
-    const auto options =
-        nt::CreateSpriteOptions(*builder, flatbuffers::Offset<nt::WidgetOptions>(nodeOptions.o), fileNameData, &blend);
+    const auto options = nt::CreateSpriteOptions(*builder, flatbuffers::Offset<nt::WidgetOptions>(nodeOptions.o),
+                                                 fileNameData, &blendFunc);
     return flatbuffers::Offset<flatbuffers::Table>(options.o);
 }
 
@@ -83,8 +69,7 @@ void SpriteReader::setPropsWithFlatBuffers(Node* node, const flatbuffers::Table*
             sprite->setSpriteFrame(kite::SpriteFrameCache::getInstance()->getSpriteFrameByName(path));
         }
         if (const auto* blend = table->blendFunc())
-            sprite->setBlendFunc(
-                kite::BlendFunc{static_cast<uint32_t>(blend->src()), static_cast<uint32_t>(blend->dst())});
+            sprite->setBlendFunc(NodeReader::toBlendFunc(*blend));
     }
 
     const auto* nodeOptions = table->nodeOptions();

@@ -54,6 +54,11 @@ studio::DictionaryHelper* json()
     return studio::DictionaryHelper::getInstance();
 }
 
+// The classes a JSON node tree names widgets by; loadWidget makes each of them.
+const char* const kWidgetClasses[] = {"Panel",       "Button",     "CheckBox", "ImageView",  "TextAtlas", "LabelAtlas",
+                                      "LabelBMFont", "TextBMFont", "Text",     "LoadingBar", "TextField", "Slider",
+                                      "Layout",      "ScrollView", "ListView", "PageView",   "Widget",    "Label"};
+
 const flatbuffers::Table* optionsData(const nt::NodeTree* nodeTree)
 {
     return reinterpret_cast<const flatbuffers::Table*>(nodeTree->options()->data());
@@ -345,9 +350,7 @@ void StudioLoader::init()
     };
     for (const auto& [name, loader] : nodeLoaders)
         _nodeLoaders.emplace(name, loader);
-    for (const char* name :
-         {"LabelAtlas", "LabelBMFont", "Panel", "Button", "CheckBox", "ImageView", "TextAtlas", "TextBMFont", "Text",
-          "LoadingBar", "TextField", "Slider", "Layout", "ScrollView", "ListView", "PageView", "Widget", "Label"})
+    for (const char* name : kWidgetClasses)
         _nodeLoaders.emplace(name, std::bind(&StudioLoader::loadWidget, this, _1));
     _componentLoaders.emplace("ComAudio", std::bind(&StudioLoader::loadComAudio, this, _1));
 }
@@ -587,13 +590,13 @@ Node* StudioLoader::loadWidget(const rapidjson::Value& options)
         if (!widget || !reader)
             return nullptr;
         properties->setPropsForAllWidgetFromJsonDictionary(reader, widget, options);
-    } else if (isCustomWidget(classname)) {
+    } else {
+        // Else a widget class the game registered itself, made once here.
         widget = dynamic_cast<ui::Widget*>(factory->createObject(classname));
-        reader =
-            widget
-                ? dynamic_cast<studio::WidgetReaderProtocol*>(factory->createObject(getWidgetReaderClassName(widget)))
-                : nullptr;
-        if (!widget || !reader)
+        if (!widget)
+            return nullptr;
+        reader = dynamic_cast<studio::WidgetReaderProtocol*>(factory->createObject(getWidgetReaderClassName(widget)));
+        if (!reader)
             return nullptr;
         properties->setPropsForAllWidgetFromJsonDictionary(reader, widget, options);
         const std::string text = json()->getStringValue_json(options, "customProperty", "");
@@ -606,8 +609,6 @@ Node* StudioLoader::loadWidget(const rapidjson::Value& options)
             custom.SetNull();
         }
         properties->setPropsForAllCustomWidgetFromJsonDictionary(classname, widget, custom);
-    } else {
-        return nullptr;
     }
 
     const char* skews[] = {"rotationSkewX", "rotationSkewY", "skewX", "skewY"};
@@ -638,16 +639,7 @@ Component* StudioLoader::loadComAudio(const rapidjson::Value& description)
 
 bool StudioLoader::isWidget(const std::string& type) const
 {
-    static const char* const widgets[] = {"Panel",      "Button",      "CheckBox",   "ImageView",  "TextAtlas",
-                                          "LabelAtlas", "LabelBMFont", "TextBMFont", "Text",       "LoadingBar",
-                                          "TextField",  "Slider",      "Layout",     "ScrollView", "ListView",
-                                          "PageView",   "Widget",      "Label"};
-    return std::find(std::begin(widgets), std::end(widgets), type) != std::end(widgets);
-}
-
-bool StudioLoader::isCustomWidget(const std::string& type) const
-{
-    return dynamic_cast<ui::Widget*>(ObjectFactory::getInstance()->createObject(type)) != nullptr;
+    return std::find(std::begin(kWidgetClasses), std::end(kWidgetClasses), type) != std::end(kWidgetClasses);
 }
 
 } // namespace kite

@@ -100,7 +100,6 @@ public:
     Component* loadComAudio(const rapidjson::Value& json);
 
     bool isWidget(const std::string& type) const;
-    bool isCustomWidget(const std::string& type) const;
 
     void setRecordJsonPath(bool record) { _recordJsonPath = record; }
     bool isRecordJsonPath() const { return _recordJsonPath; }

@@ -20,6 +20,23 @@ bool hasText(const char* text)
     return text && *text;
 }
 
+// Makes a condition or an action by class name and has it read its data in the form it came in:
+// the JSON entry when there is one, else the container's data node.
+template <typename Element>
+void addElement(kite::Vector<Element*>& list, const char* className, BinaryLoader* loader, stExpBinNode* data,
+                const rapidjson::Value* json)
+{
+    auto* element = dynamic_cast<Element*>(kite::ObjectFactory::getInstance()->createObject(className));
+    if (!element)
+        return;
+    if (json)
+        element->serialize(*json);
+    else
+        element->serialize(loader, data);
+    element->init();
+    list.pushBack(element);
+}
+
 } // namespace
 
 TriggerObj* TriggerObj::create()
@@ -110,49 +127,19 @@ void TriggerObj::listenFor(int eventId)
     TriggerMng::getInstance()->addEventListenerWithFixedPriority(listener, 1);
 }
 
-void TriggerObj::addCondition(const char* className, BinaryLoader* loader, stExpBinNode* data,
-                              const rapidjson::Value* json)
-{
-    auto* condition = dynamic_cast<BaseTriggerCondition*>(kite::ObjectFactory::getInstance()->createObject(className));
-    if (!condition)
-        return;
-    if (json)
-        condition->serialize(*json);
-    else
-        condition->serialize(loader, data);
-    condition->init();
-    _conditions.pushBack(condition);
-}
-
-void TriggerObj::addAction(const char* className, BinaryLoader* loader, stExpBinNode* data,
-                           const rapidjson::Value* json)
-{
-    auto* action = dynamic_cast<BaseTriggerAction*>(kite::ObjectFactory::getInstance()->createObject(className));
-    if (!action)
-        return;
-    if (json)
-        action->serialize(*json);
-    else
-        action->serialize(loader, data);
-    action->init();
-    _actions.pushBack(action);
-}
-
 void TriggerObj::serialize(const rapidjson::Value& definition)
 {
     DictionaryHelper* dict = DictionaryHelper::getInstance();
     _id = idOf(definition);
     for (int i = 0; i < dict->getArrayCount_json(definition, "conditions"); ++i) {
         const rapidjson::Value& entry = dict->getSubDictionary_json(definition, "conditions", i);
-        const char* className = dict->getStringValue_json(entry, "classname");
-        if (className)
-            addCondition(className, nullptr, nullptr, &entry);
+        if (const char* className = dict->getStringValue_json(entry, "classname"))
+            addElement(_conditions, className, nullptr, nullptr, &entry);
     }
     for (int i = 0; i < dict->getArrayCount_json(definition, "actions"); ++i) {
         const rapidjson::Value& entry = dict->getSubDictionary_json(definition, "actions", i);
-        const char* className = dict->getStringValue_json(entry, "classname");
-        if (className)
-            addAction(className, nullptr, nullptr, &entry);
+        if (const char* className = dict->getStringValue_json(entry, "classname"))
+            addElement(_actions, className, nullptr, nullptr, &entry);
     }
     for (int i = 0; i < dict->getArrayCount_json(definition, "events"); ++i) {
         const rapidjson::Value& entry = dict->getSubDictionary_json(definition, "events", i);
@@ -188,9 +175,9 @@ void TriggerObj::serialize(BinaryLoader* loader, stExpBinNode* node)
             // An element without data hands its object no node rather than the record past its end.
             stExpBinNode* data = partCount > 1 ? &parts[1] : nullptr;
             if (conditions)
-                addCondition(first, loader, data, nullptr);
+                addElement(_conditions, first, loader, data, nullptr);
             else if (actions)
-                addAction(first, loader, data, nullptr);
+                addElement(_actions, first, loader, data, nullptr);
             else
                 listenFor(std::atoi(first));
         }

@@ -53,8 +53,6 @@ protected:
 private:
     // Listens for the custom event named by the id's decimal text; negative ids listen for nothing.
     void listenFor(int eventId);
-    void addCondition(const char* className, BinaryLoader* loader, stExpBinNode* data, const rapidjson::Value* json);
-    void addAction(const char* className, BinaryLoader* loader, stExpBinNode* data, const rapidjson::Value* json);
 
     kite::Vector<BaseTriggerCondition*> _conditions;
     kite::Vector<BaseTriggerAction*> _actions;

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -46,12 +44,6 @@ public:
     static Ref* createInstance() { return (new HostileAction())->autorelease(); }
     void done() override { ++s_actionsDone; }
 };
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Every child names its parent as such, no deeper than the reader allows. A bone's child bones
 // name the armature as their parent, so bones are not looked into.
@@ -146,7 +138,8 @@ TEST_F(GlSceneBitFlipTest, WholeSceneLoadsEveryKindAndRunsItsTriggers)
     // The undamaged file, so the damaged runs below start from a scene that reaches every reader.
     for (bool binary : {false, true}) {
         SCOPED_TRACE(kite::test::formName(binary));
-        const std::string whole = readFile(kite::test::sceneFixture(binary ? "every_kind.csb" : "every_kind.json"));
+        const std::string whole =
+            kite::test::readFile(kite::test::sceneFixture(binary ? "every_kind.csb" : "every_kind.json"));
         ASSERT_FALSE(whole.empty());
         s_actionsDone = 0;
         const Outcome outcome = loadAndRun(whole, binary, SceneReader::EMPTY_NODE, false, "whole");
@@ -162,7 +155,8 @@ TEST_F(GlSceneBitFlipTest, FlippedBitsGiveNullOrATreeThatDrawsAndDies)
     const int samples = 2000;
     for (bool binary : {false, true}) {
         SCOPED_TRACE(kite::test::formName(binary));
-        const std::string whole = readFile(kite::test::sceneFixture(binary ? "every_kind.csb" : "every_kind.json"));
+        const std::string whole =
+            kite::test::readFile(kite::test::sceneFixture(binary ? "every_kind.csb" : "every_kind.json"));
         ASSERT_FALSE(whole.empty());
         std::mt19937 random(52);
         int trees = 0;

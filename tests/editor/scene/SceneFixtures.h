@@ -23,6 +23,13 @@ inline std::string sceneFixture(const std::string& name)
     return std::string(KITE_TEST_FIXTURES) + "/scene/" + name;
 }
 
+// A file's whole bytes; empty when it cannot be read.
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // While it lives, names resolve in the scene fixtures' folder first.
 class SceneSearchPath
 {

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -19,12 +17,6 @@ using namespace kite;
 using namespace studio;
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 int depthOf(Node* node)
 {
@@ -77,7 +69,7 @@ TEST_F(GlSceneHostileTest, EveryTruncationGivesNullAndNoSceneToSearch)
                         {"triggers_native.csb", true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fixture);
-        const std::string whole = readFile(kite::test::sceneFixture(row.fixture));
+        const std::string whole = kite::test::readFile(kite::test::sceneFixture(row.fixture));
         ASSERT_FALSE(whole.empty());
         {
             AutoreleasePool pool("whole");
@@ -96,7 +88,7 @@ TEST_F(GlSceneHostileTest, EveryTruncationGivesNullAndNoSceneToSearch)
 TEST_F(GlSceneHostileTest, CorruptContainerBytesGiveNullOrATree)
 {
     // Components on the root and a child, a grandchild and a trigger.
-    const std::string whole = readFile(kite::test::sceneFixture("positions_root_16.csb"));
+    const std::string whole = kite::test::readFile(kite::test::sceneFixture("positions_root_16.csb"));
     ASSERT_FALSE(whole.empty());
     for (size_t at = 0; at < whole.size(); ++at) {
         for (unsigned char value : {0x00, 0xFF}) {

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,12 +24,6 @@ using namespace studio;
 using kite::test::sceneFixture;
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void expectAt(const Vec2& actual, float x, float y)
 {
@@ -101,7 +93,7 @@ TEST_F(GlSceneReaderTest, ExtensionPicksTheFormAndAnyOtherNameIsRefusedWithALogL
     kite::test::TempFolder folder;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::string path = folder.write(row.name, readFile(sceneFixture(row.fixture)));
+        const std::string path = folder.write(row.name, kite::test::readFile(sceneFixture(row.fixture)));
         kite::test::LogCapture log;
         Node* root = SceneReader::getInstance()->createNodeWithSceneFile(path);
         EXPECT_EQ(root != nullptr, row.loads);
@@ -266,7 +258,7 @@ TEST_F(GlSceneReaderTest, NodeByTagSearchesDepthFirstFromTheRoot)
 TEST_F(GlSceneReaderTest, FailedLoadsLeaveNoSceneToSearch)
 {
     kite::test::TempFolder folder;
-    std::string bytes = readFile(sceneFixture("reader.csb"));
+    std::string bytes = kite::test::readFile(sceneFixture("reader.csb"));
     const std::string cut = folder.write("cut.csb", bytes.substr(0, bytes.size() / 2));
     const std::string empty = folder.write("empty.csb", "");
     const std::string garbage = folder.write("garbage.json", "{\"classname\": \"KTNode\",");
