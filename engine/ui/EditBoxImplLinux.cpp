@@ -151,9 +151,7 @@ void EditBoxImplLinux::setReturnType(EditBox::KeyboardReturnType returnType)
 
 void EditBoxImplLinux::setText(const char* text)
 {
-    const std::string value = text ? text : "";
-    if (value != _fieldText)
-        _fieldText = value;
+    _fieldText = text ? text : "";
     refreshInactiveText();
 }
 
@@ -294,7 +292,7 @@ void EditBoxImplLinux::setInactiveText(const std::string& text)
             bullets += kBullet;
         _label->setString(bullets);
     } else {
-        _label->setString(getText());
+        _label->setString(text);
     }
     // Measured free of an earlier limit, then kept inside the box.
     _label->setDimensions(0, 0);
@@ -315,16 +313,8 @@ void EditBoxImplLinux::refreshInactiveText()
 
 void EditBoxImplLinux::onEndEditing()
 {
-    const std::string text = getText();
-    if (!text.empty()) {
-        _label->setVisible(true);
-        _labelPlaceHolder->setVisible(false);
-        setInactiveText(text);
-    } else {
-        _label->setVisible(false);
-        _labelPlaceHolder->setVisible(true);
-    }
-    updateCaret();
+    // The handlers of the end may have changed the text or the password flag.
+    refreshInactiveText();
 }
 
 void EditBoxImplLinux::updateCaret()

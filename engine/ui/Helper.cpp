@@ -3,6 +3,8 @@
 #include <functional>
 #include <limits>
 
+#include "platform/GLView.h"
+#include "runtime/Director.h"
 #include "ui/LayoutComponent.h"
 #include "ui/Widget.h"
 
@@ -122,6 +124,25 @@ Rect Helper::restrictCapInsetRect(const Rect& capInsets, const Size& textureSize
         height = 0.f;
     }
     return Rect(x, y, width, height);
+}
+
+bool Helper::convertBoxToWindowFrame(const Node* node, float contentScale, Rect* frame)
+{
+    Director* director = Director::getInstance();
+    GLView* view = director->getOpenGLView();
+    if (!view)
+        return false;
+    const Size frameSize = view->getFrameSize();
+    const Size winSize = director->getWinSize();
+    const float sx = view->getScaleX();
+    const float sy = view->getScaleY();
+    const Size& size = node->getContentSize();
+    const Vec2 lb = node->convertToWorldSpace(Vec2(0, 0));
+    const Vec2 rt = node->convertToWorldSpace(Vec2(size.width, size.height));
+    *frame = Rect((frameSize.width / 2 + (lb.x - winSize.width / 2) * sx) / contentScale,
+                  (frameSize.height / 2 - (rt.y - winSize.height / 2) * sy) / contentScale,
+                  (rt.x - lb.x) * sx / contentScale, (rt.y - lb.y) * sy / contentScale);
+    return true;
 }
 
 } // namespace kite::ui

@@ -33,6 +33,10 @@ public:
     // An axis on which the texture is smaller than the insets' centre has no insets.
     static Rect restrictCapInsetRect(const Rect& capInsets, const Size& textureSize);
 
+    // The node's box in the window's points, origin top left, for a native view laid over the GL
+    // surface; false while there is no GL view.
+    static bool convertBoxToWindowFrame(const Node* node, float contentScale, Rect* frame);
+
 private:
     static bool _activeLayout;
 };

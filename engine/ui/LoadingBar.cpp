@@ -63,6 +63,12 @@ void LoadingBar::applyDirectionToRenderer()
     }
 }
 
+void LoadingBar::placeBarRenderer()
+{
+    const float x = _direction == Direction::RIGHT ? _totalLength : 0.f;
+    _barRenderer->setPosition(x, _contentSize.height / 2.f);
+}
+
 void LoadingBar::loadTexture(const std::string& texture, TextureResType texType)
 {
     if (texture.empty())
@@ -119,14 +125,7 @@ void LoadingBar::setDirection(Direction direction)
     if (_direction == direction)
         return;
     _direction = direction;
-    switch (_direction) {
-    case Direction::RIGHT:
-        _barRenderer->setPosition(_totalLength, _contentSize.height / 2.f);
-        break;
-    case Direction::LEFT:
-        _barRenderer->setPosition(0.f, _contentSize.height / 2.f);
-        break;
-    }
+    placeBarRenderer();
     applyDirectionToRenderer();
 }
 
@@ -199,14 +198,7 @@ void LoadingBar::barRendererScaleChangedWithSize()
                 return;
         }
     }
-    switch (_direction) {
-    case Direction::RIGHT:
-        _barRenderer->setPosition(_totalLength, _contentSize.height / 2.f);
-        break;
-    case Direction::LEFT:
-        _barRenderer->setPosition(0.f, _contentSize.height / 2.f);
-        break;
-    }
+    placeBarRenderer();
 }
 
 Widget* LoadingBar::createCloneInstance()

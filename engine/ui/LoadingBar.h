@@ -59,6 +59,8 @@ private:
     void barRendererScaleChangedWithSize();
     // Anchor and mirror of the picture for the current direction.
     void applyDirectionToRenderer();
+    // The bar's anchor sits on the edge it grows from.
+    void placeBarRenderer();
 
     Direction _direction = Direction::LEFT;
     float _percent = 100.f;

@@ -292,11 +292,6 @@ void PageView::autoScroll(float dt)
 
 // ---- touch ----
 
-bool PageView::onTouchBegan(Touch* touch, Event* event)
-{
-    return Layout::onTouchBegan(touch, event);
-}
-
 void PageView::onTouchMoved(Touch* touch, Event* event)
 {
     Layout::onTouchMoved(touch, event);

@@ -52,7 +52,6 @@ public:
     void addEventListener(const PageViewCallback& callback);
 
     // ---- touch ----
-    bool onTouchBegan(Touch* touch, Event* event) override;
     void onTouchMoved(Touch* touch, Event* event) override;
     void onTouchEnded(Touch* touch, Event* event) override;
     void onTouchCancelled(Touch* touch, Event* event) override;

@@ -356,27 +356,15 @@ bool ScrollView::scrollChildrenBoth(float dx, float dy)
             scrolled = false;
         }
     };
-    if (dx > 0.f && dy > 0.f) {
+    // Only the edges the move heads for can be reached; x's before y's.
+    if (dx > 0.f)
         checkLeft();
-        checkBottom();
-    } else if (dx < 0.f && dy > 0.f) {
+    else if (dx < 0.f)
         checkRight();
+    if (dy > 0.f)
         checkBottom();
-    } else if (dx < 0.f && dy < 0.f) {
-        checkRight();
+    else if (dy < 0.f)
         checkTop();
-    } else if (dx > 0.f && dy < 0.f) {
-        checkLeft();
-        checkTop();
-    } else if (dx == 0.f && dy > 0.f) {
-        checkBottom();
-    } else if (dx < 0.f && dy == 0.f) {
-        checkRight();
-    } else if (dx == 0.f && dy < 0.f) {
-        checkTop();
-    } else if (dx > 0.f && dy == 0.f) {
-        checkLeft();
-    }
     moveChildren(realDx, realDy);
     return scrolled;
 }
@@ -815,29 +803,17 @@ bool ScrollView::bounceScrollChildren(float dx, float dy)
             scrolled = false;
         }
     };
-    if (dx > 0.f && dy > 0.f) {
-        checkRight();
-        checkTop();
-    } else if (dx < 0.f && dy > 0.f) {
-        checkLeft();
-        checkTop();
-    } else if (dx < 0.f && dy < 0.f) {
-        checkLeft();
-        checkBottom();
-    } else if (dx > 0.f && dy < 0.f) {
-        checkRight();
-        checkBottom();
-    } else if (dx == 0.f && dy > 0.f) {
-        checkTop();
-    } else if (dx == 0.f && dy < 0.f) {
-        checkBottom();
-    } else if (dx > 0.f && dy == 0.f) {
-        checkRight();
-    } else if (dx < 0.f && dy == 0.f) {
-        checkLeft();
-    } else {
+    // A step of nothing, or not a number, moves nothing.
+    if ((dx == 0.f && dy == 0.f) || std::isnan(dx) || std::isnan(dy))
         return true;
-    }
+    if (dx > 0.f)
+        checkRight();
+    else if (dx < 0.f)
+        checkLeft();
+    if (dy > 0.f)
+        checkTop();
+    else if (dy < 0.f)
+        checkBottom();
     moveChildren(dx, dy);
     return scrolled;
 }

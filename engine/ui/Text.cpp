@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/FileUtils.h"
+#include "ui/RendererHelpers.h"
 
 // Keeps the registration below in programs that create texts by name only (see kite_ui in
 // engine/CMakeLists.txt).
@@ -231,17 +232,9 @@ void Text::labelScaleChangedWithSize()
         _normalScaleValueX = _normalScaleValueY = 1.0f;
     } else {
         _labelRenderer->setDimensions(_contentSize.width, _contentSize.height);
-        const Size textureSize = _labelRenderer->getContentSize();
-        if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
-            _labelRenderer->setScale(1.0f);
+        if (!detail::stretchToSize(_labelRenderer, _labelRenderer->getContentSize(), _contentSize, &_normalScaleValueX,
+                                   &_normalScaleValueY))
             return;
-        }
-        const float scaleX = _contentSize.width / textureSize.width;
-        const float scaleY = _contentSize.height / textureSize.height;
-        _labelRenderer->setScaleX(scaleX);
-        _labelRenderer->setScaleY(scaleY);
-        _normalScaleValueX = scaleX;
-        _normalScaleValueY = scaleY;
     }
     _labelRenderer->setPosition(_contentSize.width * 0.5f, _contentSize.height * 0.5f);
 }

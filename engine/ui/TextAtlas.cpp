@@ -3,6 +3,7 @@
 #include <new>
 
 #include "2d/Label.h"
+#include "ui/RendererHelpers.h"
 
 // Keeps the registration below in programs that create atlas texts by name only (see kite_ui in
 // engine/CMakeLists.txt).
@@ -115,13 +116,8 @@ void TextAtlas::labelAtlasScaleChangedWithSize()
     if (_ignoreSize) {
         _labelAtlasRenderer->setScale(1.0f);
     } else {
-        const Size textureSize = _labelAtlasRenderer->getContentSize();
-        if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
-            _labelAtlasRenderer->setScale(1.0f);
+        if (!detail::stretchToSize(_labelAtlasRenderer, _labelAtlasRenderer->getContentSize(), _contentSize))
             return;
-        }
-        _labelAtlasRenderer->setScaleX(_contentSize.width / textureSize.width);
-        _labelAtlasRenderer->setScaleY(_contentSize.height / textureSize.height);
     }
     _labelAtlasRenderer->setPosition(_contentSize.width * 0.5f, _contentSize.height * 0.5f);
 }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "2d/Label.h"
+#include "ui/RendererHelpers.h"
 
 // Keeps the registration below in programs that create bitmap-font texts by name only (see
 // kite_ui in engine/CMakeLists.txt).
@@ -109,13 +110,8 @@ void TextBMFont::labelBMFontScaleChangedWithSize()
     if (_ignoreSize) {
         _labelBMFontRenderer->setScale(1.0f);
     } else {
-        const Size textureSize = _labelBMFontRenderer->getContentSize();
-        if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
-            _labelBMFontRenderer->setScale(1.0f);
+        if (!detail::stretchToSize(_labelBMFontRenderer, _labelBMFontRenderer->getContentSize(), _contentSize))
             return;
-        }
-        _labelBMFontRenderer->setScaleX(_contentSize.width / textureSize.width);
-        _labelBMFontRenderer->setScaleY(_contentSize.height / textureSize.height);
     }
     _labelBMFontRenderer->setPosition(_contentSize.width * 0.5f, _contentSize.height * 0.5f);
 }

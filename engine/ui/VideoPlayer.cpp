@@ -5,9 +5,9 @@
 
 #include "2d/Sprite.h"
 #include "base/Scheduler.h"
-#include "platform/GLView.h"
 #include "renderer/Texture2D.h"
 #include "runtime/Director.h"
+#include "ui/Helper.h"
 
 namespace kite::experimental::ui {
 
@@ -160,22 +160,11 @@ void VideoPlayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags
     Widget::draw(renderer, transform, flags);
     if (!(flags & TRANSFORM_CHANGED_FLAG) || !_native)
         return;
-    Director* director = Director::getInstance();
-    GLView* view = director->getOpenGLView();
-    if (!view)
+    Rect frame;
+    if (!kite::ui::Helper::convertBoxToWindowFrame(this, _native->contentScaleFactor(), &frame))
         return;
-    const Size frameSize = view->getFrameSize();
-    const Size winSize = director->getWinSize();
-    const float sx = view->getScaleX();
-    const float sy = view->getScaleY();
-    const float s = _native->contentScaleFactor();
-    const Vec2 lb = convertToWorldSpace(Vec2(0, 0));
-    const Vec2 rt = convertToWorldSpace(Vec2(_contentSize.width, _contentSize.height));
-    const float left = (frameSize.width / 2 + (lb.x - winSize.width / 2) * sx) / s;
-    const float top = (frameSize.height / 2 - (rt.y - winSize.height / 2) * sy) / s;
-    const float width = (rt.x - lb.x) * sx / s;
-    const float height = (rt.y - lb.y) * sy / s;
-    _native->setFrame(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width), static_cast<int>(height));
+    _native->setFrame(static_cast<int>(frame.origin.x), static_cast<int>(frame.origin.y),
+                      static_cast<int>(frame.size.width), static_cast<int>(frame.size.height));
     if (_fullScreenEnabled)
         placePicture(); // the window's corners moved in the widget's space
 }
@@ -214,9 +203,10 @@ void VideoPlayer::showFrame(const VideoFrame& frame)
         _texture = texture;
         _picture->setTexture(_texture);
         _picture->setTextureRect(Rect(0, 0, static_cast<float>(frame.width), static_cast<float>(frame.height)));
+        // Only a new picture size moves the picture; size, ratio and window changes place it themselves.
+        placePicture();
     }
     _picture->setVisible(true);
-    placePicture();
 }
 
 void VideoPlayer::onSizeChanged()

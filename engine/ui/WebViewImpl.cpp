@@ -4,9 +4,8 @@
 
 #include "base/Log.h"
 #include "platform/FileUtils.h"
-#include "platform/GLView.h"
 #include "platform/linux/FileUtilsLinux.h"
-#include "runtime/Director.h"
+#include "ui/Helper.h"
 #include "ui/WebView.h"
 
 namespace kite::experimental::ui {
@@ -47,21 +46,10 @@ void WebViewImpl::draw(Renderer* renderer, const Mat4& transform, uint32_t flags
     (void)transform;
     if (!(flags & Node::TRANSFORM_CHANGED_FLAG))
         return;
-    Director* director = Director::getInstance();
-    GLView* view = director->getOpenGLView();
-    if (!view)
+    Rect box;
+    if (!kite::ui::Helper::convertBoxToWindowFrame(_webView, contentScaleFactor(), &box))
         return;
-    const Size frameSize = view->getFrameSize();
-    const Size winSize = director->getWinSize();
-    const float sx = view->getScaleX();
-    const float sy = view->getScaleY();
-    const float s = contentScaleFactor();
-    const Size& size = _webView->getContentSize();
-    const Vec2 lb = _webView->convertToWorldSpace(Vec2(0, 0));
-    const Vec2 rt = _webView->convertToWorldSpace(Vec2(size.width, size.height));
-    const float frame[4] = {(frameSize.width / 2 + (lb.x - winSize.width / 2) * sx) / s,
-                            (frameSize.height / 2 - (rt.y - winSize.height / 2) * sy) / s, (rt.x - lb.x) * sx / s,
-                            (rt.y - lb.y) * sy / s};
+    const float frame[4] = {box.origin.x, box.origin.y, box.size.width, box.size.height};
     if (_hasFrame && frame[0] == _frame[0] && frame[1] == _frame[1] && frame[2] == _frame[2] && frame[3] == _frame[3])
         return;
     _hasFrame = true;

@@ -150,6 +150,32 @@ TEST_F(GlScrollViewTest, BounceZonesAreAThirdOfTheViewAndTheContentSpringsBackIn
     }
 }
 
+// Both ways at once: a diagonal drag clamps on the two edges it heads for, and only those, and the
+// content springs back on both axes.
+TEST_F(GlScrollViewTest, DiagonalDragClampsAndBouncesOnlyTheEdgesItHeadsFor)
+{
+    ScrollView* scroll = view(Vec2(100, 100), Size(100, 300), Size(300, 900), ScrollView::Direction::BOTH);
+    scroll->setBounceEnabled(true);
+    Layout* inner = scroll->getInnerContainer();
+
+    drag(Vec2(150, 250), Vec2(500, -500), 10);
+    EXPECT_NEAR(inner->getLeftBoundary(), 100.f / 3.f, 1e-3f);
+    EXPECT_NEAR(inner->getTopBoundary(), 200.f, 1e-3f);
+    EXPECT_GT(count(SE::SCROLL_TO_LEFT), 0);
+    EXPECT_GT(count(SE::SCROLL_TO_TOP), 0);
+    EXPECT_EQ(count(SE::SCROLL_TO_RIGHT), 0);
+    EXPECT_EQ(count(SE::SCROLL_TO_BOTTOM), 0);
+
+    events.clear();
+    up(650, -250);
+    step(0.05f, 5);
+    EXPECT_NEAR(inner->getLeftBoundary(), 0.f, 1e-3f);
+    EXPECT_NEAR(inner->getTopBoundary(), 300.f, 1e-3f);
+    EXPECT_GT(count(SE::BOUNCE_TOP), 0);
+    EXPECT_EQ(count(SE::BOUNCE_RIGHT), 0);
+    EXPECT_EQ(count(SE::BOUNCE_BOTTOM), 0);
+}
+
 TEST_F(GlScrollViewTest, WithoutBounceTheContentStopsAtTheEdgeOnEveryStep)
 {
     ScrollView* scroll = view(Vec2(100, 100), Size(100, 300), Size(100, 900));
