@@ -55,14 +55,14 @@ void ActionManagerEx::initWithBinary(const char* fileName, kite::Ref* root, Bina
                                      stExpBinNode* sectionNode)
 {
     kite::Vector<ActionObject*> list;
-    const int count = sectionNode ? sectionNode->GetChildNum() : 0;
-    stExpBinNode* children = sectionNode ? sectionNode->GetChildArray(loader) : nullptr;
-    for (int i = 0; children && i < count; ++i) {
-        if (std::strcmp(children[i].GetName(loader), "actionlist") != 0)
+    int count = 0;
+    stExpBinNode* children = binNodeChildren(loader, sectionNode, &count);
+    for (int i = 0; i < count; ++i) {
+        if (!isBinNodeNamed(loader, children[i], "actionlist"))
             continue;
-        const int animationCount = children[i].GetChildNum();
-        stExpBinNode* animations = children[i].GetChildArray(loader);
-        for (int a = 0; animations && a < animationCount; ++a) {
+        int animationCount = 0;
+        stExpBinNode* animations = binNodeChildren(loader, &children[i], &animationCount);
+        for (int a = 0; a < animationCount; ++a) {
             auto* action = new ActionObject();
             action->initWithBinary(loader, &animations[a], root);
             list.pushBack(action);

@@ -6,8 +6,8 @@
 #include "2d/ActionComposite.h"
 #include "2d/Component.h"
 #include "2d/Node.h"
+#include "base/SaturatingConversions.h"
 #include "base/Utils.h"
-#include "editor/ActionBinaryValues.h"
 #include "editor/BinaryLoader.h"
 #include "editor/DictionaryHelper.h"
 #include "ui/Helper.h"
@@ -39,6 +39,29 @@ namespace {
 float stepDuration(int fromIndex, int toIndex, float unitTime)
 {
     return static_cast<float>((static_cast<double>(toIndex) - fromIndex) * unitTime);
+}
+
+// What every keyframe of one list entry shares, whichever properties it carries.
+struct FrameTiming
+{
+    int index = 0;
+    int tweenType = 0;
+    std::vector<float> parameter;
+};
+
+// Gives the new frame the entry's timing and hands it to its track.
+void addFrame(ActionNode& node, ActionFrame* frame, const FrameTiming& timing)
+{
+    frame->setFrameIndex(timing.index);
+    frame->setEasingType(timing.tweenType);
+    frame->setEasingParameter(timing.parameter);
+    node.insertFrame(frame);
+    frame->release();
+}
+
+int binaryInteger(const char* text)
+{
+    return kite::detail::parseIntSaturating(text);
 }
 
 } // namespace
@@ -105,48 +128,40 @@ void ActionNode::initWithDictionary(const rapidjson::Value& nodeObject, kite::Re
     const int count = helper->getArrayCount_json(nodeObject, "actionframelist");
     for (int i = 0; i < count; ++i) {
         const rapidjson::Value& frameObject = helper->getSubDictionary_json(nodeObject, "actionframelist", i);
-        const int frameIndex = helper->getIntValue_json(frameObject, "frameid");
-        const int tweenType = helper->getIntValue_json(frameObject, "tweenType");
-        std::vector<float> parameter;
+        FrameTiming timing;
+        timing.index = helper->getIntValue_json(frameObject, "frameid");
+        timing.tweenType = helper->getIntValue_json(frameObject, "tweenType");
         const int parameterCount = helper->getArrayCount_json(frameObject, "tweenParameter");
         for (int j = 0; j < parameterCount; ++j)
-            parameter.push_back(helper->getFloatValueFromArray_json(frameObject, "tweenParameter", j));
-
-        auto setUp = [&](ActionFrame* frame) {
-            frame->setFrameIndex(frameIndex);
-            frame->setEasingType(tweenType);
-            frame->setEasingParameter(parameter);
-            insertFrame(frame);
-            frame->release();
-        };
+            timing.parameter.push_back(helper->getFloatValueFromArray_json(frameObject, "tweenParameter", j));
         if (helper->checkObjectExist_json(frameObject, "positionx")) {
             auto* frame = new ActionMoveFrame();
             frame->setPosition(kite::Vec2(helper->getFloatValue_json(frameObject, "positionx"),
                                           helper->getFloatValue_json(frameObject, "positiony")));
-            setUp(frame);
+            addFrame(*this, frame, timing);
         }
         if (helper->checkObjectExist_json(frameObject, "scalex")) {
             auto* frame = new ActionScaleFrame();
             frame->setScaleX(helper->getFloatValue_json(frameObject, "scalex"));
             frame->setScaleY(helper->getFloatValue_json(frameObject, "scaley"));
-            setUp(frame);
+            addFrame(*this, frame, timing);
         }
         if (helper->checkObjectExist_json(frameObject, "rotation")) {
             auto* frame = new ActionRotationFrame();
             frame->setRotation(helper->getFloatValue_json(frameObject, "rotation"));
-            setUp(frame);
+            addFrame(*this, frame, timing);
         }
         if (helper->checkObjectExist_json(frameObject, "opacity")) {
             auto* frame = new ActionFadeFrame();
             frame->setOpacity(helper->getIntValue_json(frameObject, "opacity"));
-            setUp(frame);
+            addFrame(*this, frame, timing);
         }
         if (helper->checkObjectExist_json(frameObject, "colorr")) {
             auto* frame = new ActionTintFrame();
             frame->setColor(kite::Color3B(static_cast<uint8_t>(helper->getIntValue_json(frameObject, "colorr")),
                                           static_cast<uint8_t>(helper->getIntValue_json(frameObject, "colorg")),
                                           static_cast<uint8_t>(helper->getIntValue_json(frameObject, "colorb"))));
-            setUp(frame);
+            addFrame(*this, frame, timing);
         }
     }
     initActionNodeFromRoot(root);
@@ -154,69 +169,60 @@ void ActionNode::initWithDictionary(const rapidjson::Value& nodeObject, kite::Re
 
 void ActionNode::initWithBinary(BinaryLoader* loader, stExpBinNode* nodeElement, kite::Ref* root)
 {
-    const int count = nodeElement ? nodeElement->GetChildNum() : 0;
-    stExpBinNode* children = nodeElement ? nodeElement->GetChildArray(loader) : nullptr;
-    for (int i = 0; children && i < count; ++i) {
-        const char* name = children[i].GetName(loader);
-        if (std::strcmp(name, "ActionTag") == 0) {
+    int count = 0;
+    stExpBinNode* children = binNodeChildren(loader, nodeElement, &count);
+    for (int i = 0; i < count; ++i) {
+        if (isBinNodeNamed(loader, children[i], "ActionTag")) {
             setActionTag(binaryInteger(children[i].GetValue(loader)));
             continue;
         }
-        if (std::strcmp(name, "actionframelist") != 0)
+        if (!isBinNodeNamed(loader, children[i], "actionframelist"))
             continue;
-        const int frameCount = children[i].GetChildNum();
-        stExpBinNode* frames = children[i].GetChildArray(loader);
-        for (int f = 0; frames && f < frameCount; ++f) {
-            int frameIndex = 0;
-            int tweenType = 0;
-            std::vector<float> parameter;
+        int frameCount = 0;
+        stExpBinNode* frames = binNodeChildren(loader, &children[i], &frameCount);
+        for (int f = 0; f < frameCount; ++f) {
+            FrameTiming timing;
             float positionX = 0.0f;
             float scaleX = 0.0f;
             int colorG = 255;
             int colorB = 255;
-            auto setUp = [&](ActionFrame* frame) {
-                frame->setFrameIndex(frameIndex);
-                frame->setEasingType(tweenType);
-                frame->setEasingParameter(parameter);
-                insertFrame(frame);
-                frame->release();
-            };
-            const int keyCount = frames[f].GetChildNum();
-            stExpBinNode* keys = frames[f].GetChildArray(loader);
-            for (int k = 0; keys && k < keyCount; ++k) {
+            int keyCount = 0;
+            stExpBinNode* keys = binNodeChildren(loader, &frames[f], &keyCount);
+            for (int k = 0; k < keyCount; ++k) {
                 stExpBinNode* key = &keys[k];
                 const char* keyName = key->GetName(loader);
                 const char* value = key->GetValue(loader);
                 if (std::strcmp(keyName, "frameid") == 0) {
-                    frameIndex = binaryInteger(value);
+                    timing.index = binaryInteger(value);
                 } else if (std::strcmp(keyName, "tweenType") == 0) {
-                    tweenType = binaryInteger(value);
+                    timing.tweenType = binaryInteger(value);
                 } else if (std::strcmp(keyName, "tweenParameter") == 0) {
-                    parameter.clear();
-                    stExpBinNode* values = key->GetChildArray(loader);
-                    for (int v = 0; values && v < key->GetChildNum(); ++v)
-                        parameter.push_back(static_cast<float>(kite::utils::atof(values[v].GetValue(loader))));
+                    timing.parameter.clear();
+                    int valueCount = 0;
+                    stExpBinNode* values = binNodeChildren(loader, key, &valueCount);
+                    for (int v = 0; v < valueCount; ++v)
+                        timing.parameter.push_back(static_cast<float>(kite::utils::atof(values[v].GetValue(loader))));
                 } else if (std::strcmp(keyName, "positionx") == 0) {
                     positionX = static_cast<float>(kite::utils::atof(value));
                 } else if (std::strcmp(keyName, "positiony") == 0) {
                     auto* frame = new ActionMoveFrame();
                     frame->setPosition(kite::Vec2(positionX, static_cast<float>(kite::utils::atof(value))));
-                    setUp(frame);
+                    addFrame(*this, frame, timing);
                 } else if (std::strcmp(keyName, "scalex") == 0) {
                     scaleX = static_cast<float>(kite::utils::atof(value));
                 } else if (std::strcmp(keyName, "scaley") == 0) {
                     auto* frame = new ActionScaleFrame();
                     frame->setScaleX(scaleX);
                     frame->setScaleY(static_cast<float>(kite::utils::atof(value)));
-                    setUp(frame);
+                    addFrame(*this, frame, timing);
                 } else if (std::strcmp(keyName, "rotation") == 0) {
                     auto* frame = new ActionRotationFrame();
                     frame->setRotation(static_cast<float>(kite::utils::atof(value)));
-                    setUp(frame);
+                    addFrame(*this, frame, timing);
                 } else if (std::strcmp(keyName, "opacity") == 0) {
                     auto* frame = new ActionFadeFrame();
                     frame->setOpacity(binaryInteger(value));
-                    setUp(frame);
+                    addFrame(*this, frame, timing);
                 } else if (std::strcmp(keyName, "colorb") == 0) {
                     colorB = binaryInteger(value);
                 } else if (std::strcmp(keyName, "colorg") == 0) {
@@ -225,7 +231,7 @@ void ActionNode::initWithBinary(BinaryLoader* loader, stExpBinNode* nodeElement,
                     auto* frame = new ActionTintFrame();
                     frame->setColor(kite::Color3B(static_cast<uint8_t>(binaryInteger(value)),
                                                   static_cast<uint8_t>(colorG), static_cast<uint8_t>(colorB)));
-                    setUp(frame);
+                    addFrame(*this, frame, timing);
                 }
             }
         }

@@ -1,13 +1,12 @@
 #include "editor/ActionObject.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "2d/ActionInstant.h"
+#include "base/SaturatingConversions.h"
 #include "base/Scheduler.h"
 #include "base/Timer.h"
 #include "base/Utils.h"
-#include "editor/ActionBinaryValues.h"
 #include "editor/BinaryLoader.h"
 #include "editor/DictionaryHelper.h"
 #include "runtime/Director.h"
@@ -71,25 +70,24 @@ void ActionObject::initWithDictionary(const rapidjson::Value& animationObject, k
 
 void ActionObject::initWithBinary(BinaryLoader* loader, stExpBinNode* animationNode, kite::Ref* root)
 {
-    const int count = animationNode ? animationNode->GetChildNum() : 0;
-    stExpBinNode* children = animationNode ? animationNode->GetChildArray(loader) : nullptr;
+    int count = 0;
+    stExpBinNode* children = binNodeChildren(loader, animationNode, &count);
     stExpBinNode* nodeList = nullptr;
-    for (int i = 0; children && i < count; ++i) {
-        const char* name = children[i].GetName(loader);
+    for (int i = 0; i < count; ++i) {
         const char* value = children[i].GetValue(loader);
-        if (std::strcmp(name, "name") == 0)
+        if (isBinNodeNamed(loader, children[i], "name"))
             setName(value);
-        else if (std::strcmp(name, "loop") == 0)
-            setLoop(binaryInteger(value) == 1);
-        else if (std::strcmp(name, "unittime") == 0)
+        else if (isBinNodeNamed(loader, children[i], "loop"))
+            setLoop(kite::detail::parseIntSaturating(value) == 1);
+        else if (isBinNodeNamed(loader, children[i], "unittime"))
             _unitTime = static_cast<float>(kite::utils::atof(value));
-        else if (std::strcmp(name, "actionnodelist") == 0)
+        else if (isBinNodeNamed(loader, children[i], "actionnodelist"))
             nodeList = &children[i];
     }
     if (nodeList) {
-        const int nodeCount = nodeList->GetChildNum();
-        stExpBinNode* elements = nodeList->GetChildArray(loader);
-        for (int i = 0; elements && i < nodeCount; ++i) {
+        int nodeCount = 0;
+        stExpBinNode* elements = binNodeChildren(loader, nodeList, &nodeCount);
+        for (int i = 0; i < nodeCount; ++i) {
             auto* node = new ActionNode();
             node->initWithBinary(loader, &elements[i], root);
             node->setUnitTime(_unitTime);

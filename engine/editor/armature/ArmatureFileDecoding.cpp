@@ -34,24 +34,44 @@ void unwrap(float& from, float to)
 
 } // namespace
 
-void finishTrack(MovementBoneData& track, float dataVersion)
+void appendFrame(MovementBoneData& track, FrameData* frame, float dataVersion)
+{
+    if (dataVersion < VersionCombined) {
+        frame->frameIndex = frameIndexOf(track.duration);
+        track.duration += frame->duration;
+    }
+    track.addFrameData(frame);
+    frame->release();
+}
+
+void unwrapSkews(MovementBoneData& track)
+{
+    for (ssize_t j = track.frames.size() - 1; j > 0; --j) {
+        FrameData* later = track.frames.at(j);
+        FrameData* earlier = track.frames.at(j - 1);
+        unwrap(earlier->skewX, later->skewX);
+        unwrap(earlier->skewY, later->skewY);
+    }
+}
+
+void closeTrack(MovementBoneData& track, int frameIndex)
 {
     const ssize_t count = track.frames.size();
-    if (dataVersion < VersionChangeRotation) {
-        for (ssize_t j = count - 1; j > 0; --j) {
-            FrameData* later = track.frames.at(j);
-            FrameData* earlier = track.frames.at(j - 1);
-            unwrap(earlier->skewX, later->skewX);
-            unwrap(earlier->skewY, later->skewY);
-        }
-    }
-    if (dataVersion < VersionCombined && count > 0) {
-        FrameData* closing = new FrameData();
-        closing->copy(track.frames.at(count - 1));
-        closing->frameIndex = frameIndexOf(track.duration);
-        track.addFrameData(closing);
-        closing->release();
-    }
+    if (count == 0)
+        return;
+    FrameData* closing = new FrameData();
+    closing->copy(track.frames.at(count - 1));
+    closing->frameIndex = frameIndex;
+    track.addFrameData(closing);
+    closing->release();
+}
+
+void finishTrack(MovementBoneData& track, float dataVersion)
+{
+    if (dataVersion < VersionChangeRotation)
+        unwrapSkews(track);
+    if (dataVersion < VersionCombined)
+        closeTrack(track, frameIndexOf(track.duration));
 }
 
 std::string sheetNameOf(const std::string& entry)

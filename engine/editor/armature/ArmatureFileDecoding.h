@@ -6,9 +6,10 @@
 
 namespace studio {
 
+class FrameData;
 class MovementBoneData;
 
-// What the JSON and binary armature decoders share.
+// What the armature decoders share.
 
 // Data versions at which the export changed: frames carry "fi" instead of "dr" and tracks lose
 // their closing frame; rotations are stored unwrapped; colours move into a "color" member.
@@ -23,8 +24,18 @@ kite::tweenfunc::TweenType easingFrom(long long value);
 // A running track length as a frame index (saturating, where a plain cast would be undefined).
 int frameIndexOf(float duration);
 
-// After a track's frames are read: below VersionChangeRotation unwraps the skews so that each tween
-// takes the short way round; below VersionCombined closes the track with a copy of its last frame.
+// Adds a decoded frame to its track and drops the decoder's reference. Below VersionCombined frames
+// carry durations, so the frame is placed at the track's running length, which it then extends.
+void appendFrame(MovementBoneData& track, FrameData* frame, float dataVersion);
+
+// Moves skews by whole turns so that the tween between each pair of neighbours takes the short way.
+void unwrapSkews(MovementBoneData& track);
+
+// Ends the track with a copy of its last frame at frameIndex; nothing for an empty track.
+void closeTrack(MovementBoneData& track, int frameIndex);
+
+// After a track's frames are read: below VersionChangeRotation unwraps the skews; below
+// VersionCombined closes the track at its length.
 void finishTrack(MovementBoneData& track, float dataVersion);
 
 // A sprite-sheet entry without its extension (cut at the last dot).

@@ -327,12 +327,7 @@ private:
             } else if (key == "frame_data") {
                 for (stExpBinNode& element : children(&member)) {
                     FrameData* frame = this->frame(element);
-                    if (_dataVersion < VersionCombined) {
-                        frame->frameIndex = frameIndexOf(track->duration);
-                        track->duration += frame->duration;
-                    }
-                    track->addFrameData(frame);
-                    frame->release();
+                    appendFrame(*track, frame, _dataVersion);
                 }
             }
         }

@@ -226,12 +226,7 @@ private:
         if (const Json* frames = arrayMember(json, "frame_data")) {
             for (const Json& element : frames->GetArray()) {
                 FrameData* frame = this->frame(element);
-                if (_dataVersion < VersionCombined) {
-                    frame->frameIndex = frameIndexOf(track->duration);
-                    track->duration += frame->duration;
-                }
-                track->addFrameData(frame);
-                frame->release();
+                appendFrame(*track, frame, _dataVersion);
             }
         }
         finishTrack(*track, _dataVersion);

@@ -11,6 +11,7 @@
 #include "editor/armature/AnimationData.h"
 #include "editor/armature/ArmatureData.h"
 #include "editor/armature/ArmatureDisplayData.h"
+#include "editor/armature/ArmatureFileDecoding.h"
 #include "editor/armature/BoneData.h"
 #include "editor/armature/ContourData.h"
 #include "editor/armature/DataReaderHelper.h"
@@ -28,7 +29,6 @@ namespace {
 using tinyxml2::XMLElement;
 
 constexpr float kDegreesToRadians = 0.017453292f;
-constexpr double kPi = 3.14159265358979323846;
 // From this version on positions and pivots carry a prefix of their own.
 constexpr float kPrefixedNamesVersion = 2.0f;
 
@@ -269,26 +269,8 @@ private:
             frame->release();
         }
 
-        // Each tween takes the short way round: neighbours more than half a turn apart are brought
-        // together by moving the earlier one a whole turn.
-        auto& frames = track->frames;
-        for (ssize_t j = frames.size() - 1; j > 0; --j) {
-            FrameData* later = frames.at(j);
-            FrameData* earlier = frames.at(j - 1);
-            for (float BaseData::*skew : {&BaseData::skewX, &BaseData::skewY}) {
-                const double difference = double(later->*skew) - double(earlier->*skew);
-                if (difference < -kPi || difference > kPi)
-                    earlier->*skew = static_cast<float>(earlier->*skew + (difference > 0 ? 2 * kPi : -2 * kPi));
-            }
-        }
-
-        if (!frames.empty()) {
-            FrameData* closing = new FrameData();
-            closing->copy(frames.at(frames.size() - 1));
-            closing->frameIndex = frameIndexOf(total);
-            track->addFrameData(closing);
-            closing->release();
-        }
+        unwrapSkews(*track);
+        closeTrack(*track, frameIndexOf(total));
         return track;
     }
 

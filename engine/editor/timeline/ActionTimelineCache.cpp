@@ -79,22 +79,22 @@ ActionTimeline* ActionTimelineCache::createAction(const std::string& fileName)
 
 ActionTimeline* ActionTimelineCache::createActionWithFlatBuffersFile(const std::string& fileName)
 {
-    ActionTimeline* action = _animationActions.at(fileName);
-    if (!action)
-        action = loadAnimationActionWithFlatBuffersFile(fileName);
+    // The loader answers from the cache when it can.
+    ActionTimeline* action = loadAnimationActionWithFlatBuffersFile(fileName);
     return action ? action->clone() : nullptr;
 }
 
 ActionTimeline* ActionTimelineCache::createActionFromJson(const std::string& fileName)
 {
-    ActionTimeline* action = _animationActions.at(fileName);
-    if (!action)
-        action = loadAnimationActionWithFile(fileName);
+    // The loader answers from the cache when it can.
+    ActionTimeline* action = loadAnimationActionWithFile(fileName);
     return action ? action->clone() : nullptr;
 }
 
 ActionTimeline* ActionTimelineCache::loadAnimationActionWithFile(const std::string& fileName)
 {
+    if (ActionTimeline* cached = _animationActions.at(fileName))
+        return cached;
     kite::FileUtils* files = kite::FileUtils::getInstance();
     const std::string content = files->getStringFromFile(files->fullPathForFilename(fileName));
     return loadAnimationActionWithContent(fileName, content);

@@ -106,6 +106,24 @@ TEST_F(ActionTimelineCacheTest, ReadsOnceAndHandsOutDistinctClones)
     EXPECT_EQ(second->getAnimationInfo("walk").endIndex, 20);
 }
 
+TEST_F(ActionTimelineCacheTest, JsonIsReadOnceToo)
+{
+    kite::test::TempFolder folder;
+    const std::string path = folder.write("once.json", R"({"action":{"duration":12,"speed":0.5}})");
+    ActionTimeline* first = cache->createActionFromJson(path);
+    ASSERT_NE(first, nullptr);
+    std::remove(path.c_str()); // a second read would now find nothing
+    ActionTimeline* cached = cache->loadAnimationActionWithFile(path);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(cached->getDuration(), 12);
+    ActionTimeline* second = cache->createActionFromJson(path);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_NE(second, cached);
+    EXPECT_EQ(second->getDuration(), 12);
+    EXPECT_FLOAT_EQ(second->getTimeSpeed(), 0.5f);
+}
+
 TEST_F(ActionTimelineCacheTest, ExtensionPicksTheForm)
 {
     EXPECT_EQ(cache->createAction("move.CSB"), nullptr);
