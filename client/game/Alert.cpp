@@ -3,9 +3,7 @@
 #include <new>
 #include <utility>
 
-#include "game/AppFacade.h"
-#include "game/CAppConsts.h"
-#include "game/uiOperatorParam.h"
+#include "game/UIOperatorUtils.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaStack.h"
 
@@ -73,14 +71,7 @@ void Alert::answer(std::function<void()> callback, std::string script)
 void Alert::doClose()
 {
     setVisible(false);
-    AppFacade* facade = AppFacade::getInstance(AppFacade::APP_FACADE_KEY);
-    if (!facade->hasMediator(classAlert.m_lpszClassName))
-        return;
-    uiOperatorParam param;
-    param.op = UIOP_DISENABLE;
-    param.mediator = &facade->retrieveMediator(classAlert.m_lpszClassName);
-    param.layer = EUI_GUI;
-    facade->sendNotification(CAppConsts::UI_OPERATOR, &param, "");
+    UIOperatorUtils::doPanelOpCmdByMediator(UIOP_DISENABLE, classAlert.m_lpszClassName);
 }
 
 RuntimePanel* Alert::getRuntimePanel() const

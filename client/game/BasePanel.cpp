@@ -37,8 +37,6 @@ static PANEL_CLASSINIT s_initBasePanel(&BasePanel::classBasePanel);
 
 BasePanel* BasePanel::create(const std::string& jsonFile, const std::string& scriptName)
 {
-    if (jsonFile.empty())
-        return nullptr;
     return ktCreate(new (std::nothrow) BasePanel(),
                     [&](BasePanel* panel) { return panel->init(jsonFile, scriptName); });
 }
@@ -140,11 +138,6 @@ RuntimePanel* BasePanel::getRuntimePanel() const
 }
 
 void BasePanel::doAction(EACT, bool) {}
-
-void BasePanel::onEnter()
-{
-    LayerColor::onEnter();
-}
 
 void BasePanel::onExit()
 {

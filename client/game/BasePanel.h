@@ -42,7 +42,6 @@ public:
     virtual RuntimePanel* getRuntimePanel() const;
     virtual void doAction(EACT action, bool flag);
 
-    void onEnter() override;
     void onExit() override;
 
     kite::ui::Widget* getRootLayout() const { return _rootLayout; }

@@ -29,8 +29,6 @@ static PANEL_CLASSINIT s_initBroadcast(&Broadcast::classBroadcast);
 
 BasePanel* Broadcast::create(const std::string& jsonFile, const std::string& scriptName)
 {
-    if (jsonFile.empty())
-        return nullptr;
     return ktCreate(new (std::nothrow) Broadcast(),
                     [&](Broadcast* panel) { return panel->init(jsonFile, scriptName); });
 }

@@ -67,11 +67,6 @@ bool TranslateScene::init()
     return true;
 }
 
-void TranslateScene::onEnter()
-{
-    GameSceneBase::onEnter();
-}
-
 void TranslateScene::onExit()
 {
     studio::ArmatureDataManager::getInstance()->removeArmatureFileInfo(LOADING_ARMATURE_FILE);

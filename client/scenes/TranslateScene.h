@@ -32,7 +32,6 @@ public:
     // A missing armature file, or one without a "loading" armature, leaves the screen black;
     // the change still comes.
     bool init() override;
-    void onEnter() override;
     void onExit() override;
     RuntimeScene* getRuntimeScene() const override;
 

@@ -92,6 +92,11 @@ check.errorTexts({
      "ktexp.VideoPlayer:addEventListener has wrong number of arguments: 0, was expecting 1\n "},
 }, "count errors")
 check.fails(function() ktexp.VideoPlayer.addEventListener(web, f) end, "invalid 'self'", "a foreign self")
+for _, name in ipairs({"setOnShouldStartLoading", "setOnDidFinishLoading", "setOnDidFailLoading"}) do
+    check.eq(check.errorText(ktexp.WebView[name], player, f),
+             "invalid 'self' in function 'lua_kite_experimental_webview_WebView_" .. name .. "'",
+             "a foreign self of " .. name)
+end
 
 -- The ids go with their widgets.
 scene:removeAllChildren()

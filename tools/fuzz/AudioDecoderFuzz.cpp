@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
+#include "FuzzSupport.h"
 #include "audio/linux/AudioDecoder.h"
 #include "audio/linux/KAOpenALSupport.h"
 
@@ -42,16 +42,9 @@ void decode(const std::string& path)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The decoders take file names: hand them the bytes as an in-memory file.
-    const int fd = memfd_create("kite-audio-fuzz", 0);
+    const int fd = kite::fuzz::writeMemoryFile("kite-audio-fuzz", data, size);
     if (fd < 0)
         return 0;
-    size_t written = 0;
-    while (written < size) {
-        const ssize_t n = write(fd, data + written, size - written);
-        if (n <= 0)
-            break;
-        written += static_cast<size_t>(n);
-    }
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     decode(path);
     std::vector<unsigned char> pcm;

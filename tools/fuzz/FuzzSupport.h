@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace kite::fuzz {
@@ -50,6 +51,23 @@ inline std::string writeScratchFile(const char* name, const void* data, size_t s
     }
     std::fclose(file);
     return path;
+}
+
+// The bytes as an anonymous in-memory file, reachable as /proc/self/fd/<fd>; -1 when none can
+// be made. The caller closes it.
+inline int writeMemoryFile(const char* name, const uint8_t* data, size_t size)
+{
+    const int fd = ::memfd_create(name, 0);
+    if (fd < 0)
+        return -1;
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, data + written, size - written);
+        if (n <= 0)
+            break;
+        written += static_cast<size_t>(n);
+    }
+    return fd;
 }
 
 } // namespace kite::fuzz

@@ -6,25 +6,18 @@
 #include <string>
 #include <thread>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
+#include "FuzzSupport.h"
 #include "ui/linux/LinuxVideoPlayer.h"
 
 using kite::experimental::ui::LinuxVideoPlayer;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const int fd = memfd_create("kite-video-fuzz", 0);
+    const int fd = kite::fuzz::writeMemoryFile("kite-video-fuzz", data, size);
     if (fd < 0)
         return 0;
-    size_t written = 0;
-    while (written < size) {
-        const ssize_t n = write(fd, data + written, size - written);
-        if (n <= 0)
-            break;
-        written += static_cast<size_t>(n);
-    }
     {
         double now = 0;
         bool over = false;

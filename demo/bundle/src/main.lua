@@ -125,8 +125,8 @@ local function buildLauncher(parent)
     bar:setPosition(20, size.height / 2 - 6)
     parent:addChild(bar)
     local label = ktui.Text:create("Checking for updates", "DejaVu Sans", 14)
-    -- A failure's sentence can be wider than the window: it wraps above the bar.
-    -- A box of two lines: the text wraps inside it, centred, its last line on the box's floor.
+    -- A failure's sentence can be wider than the window: it wraps, centred, in a box of two lines
+    -- above the bar, its last line on the box's floor.
     label:ignoreContentAdaptWithSize(false)
     label:setContentSize({width = size.width - 40, height = 36})
     label:setTextHorizontalAlignment(1)

@@ -4,7 +4,27 @@
 
 #include "lua.hpp"
 
+#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaStack.h"
+
 namespace kite::lua_manual {
+
+LuaStack* engineStack()
+{
+    LuaEngine* engine = LuaEngine::peekInstance();
+    return engine ? engine->getLuaStack() : nullptr;
+}
+
+void callWithEvent(int handler, Ref* sender, int event)
+{
+    LuaStack* stack = engineStack();
+    if (!stack)
+        return;
+    stack->pushObject(sender, "kt.Ref");
+    stack->pushInt(event);
+    stack->executeFunctionByHandler(handler, 2);
+    stack->clean();
+}
 
 int intArgument(lua_State* L, int lo, int fallback)
 {

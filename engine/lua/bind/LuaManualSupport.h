@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "lua.hpp"
@@ -11,6 +12,11 @@
 // What the hand-written bindings of every area share: counting arguments, the two count-error
 // texts, the checked object of a method call and registration into a generated class table. The
 // areas include this and their own area's headers, never another area or the file that calls them.
+namespace kite {
+class LuaStack;
+class Ref;
+} // namespace kite
+
 namespace kite::lua_manual {
 
 // Count errors, the second with a space before the line feed, the third with one after it and
@@ -50,6 +56,18 @@ unsigned int uintArgument(lua_State* L, int lo, unsigned int fallback = 0);
 bool boolArgument(lua_State* L, int lo, bool fallback);
 // A string argument; numbers give their text, other values the empty string.
 std::string stringArgument(lua_State* L, int lo);
+
+// The running engine's stack, or null once the engine is gone.
+LuaStack* engineStack();
+
+// Calls the Lua function of the handler id with (sender as kt.Ref, event); nothing without an engine.
+void callWithEvent(int handler, Ref* sender, int event);
+
+// A listener of (sender, event) for the widgets' addEventListener, calling callWithEvent.
+template <class EventType> std::function<void(Ref*, EventType)> eventCallback(int handler)
+{
+    return [handler](Ref* sender, EventType event) { callWithEvent(handler, sender, static_cast<int>(event)); };
+}
 
 // Sets the functions raw into the class table the registry holds under the Lua type name; a
 // class the generated module did not register gets nothing.

@@ -13,17 +13,6 @@ using namespace kite;
 
 namespace studio {
 
-namespace {
-
-// The stack the handler ids belong to, or null once the engine is gone.
-LuaStack* currentStack()
-{
-    LuaEngine* engine = LuaEngine::peekInstance();
-    return engine ? engine->getLuaStack() : nullptr;
-}
-
-} // namespace
-
 CustomGUIReader* CustomGUIReader::create(const std::string& className, int createFunction, int propertyFunction)
 {
     auto* reader = new CustomGUIReader();
@@ -59,7 +48,7 @@ void CustomGUIReader::init(const std::string& className, int createFunction, int
 
 Ref* CustomGUIReader::createInstance()
 {
-    LuaStack* stack = currentStack();
+    LuaStack* stack = lua_manual::engineStack();
     if (!stack)
         return nullptr;
     Ref* object = nullptr;
@@ -72,7 +61,7 @@ Ref* CustomGUIReader::createInstance()
 
 void CustomGUIReader::setCustomProps(const std::string& classType, Ref* widget, const rapidjson::Value& options)
 {
-    LuaStack* stack = currentStack();
+    LuaStack* stack = lua_manual::engineStack();
     if (!_propertyFunction || !stack)
         return;
     rapidjson::StringBuffer text;

@@ -2,7 +2,6 @@
 
 #include "lua/bind/LuaManualSupport.h"
 
-#include "lua/core/LuaEngine.h"
 #include "lua/core/LuaStack.h"
 #include "lua/core/ScriptHandlerMgr.h"
 #include "lua/core/ToluaFix.h"
@@ -15,12 +14,6 @@ using kite::experimental::ui::VideoPlayer;
 using kite::experimental::ui::WebView;
 
 namespace {
-
-LuaStack* engineStack()
-{
-    LuaEngine* engine = LuaEngine::peekInstance();
-    return engine ? engine->getLuaStack() : nullptr;
-}
 
 // ---- web view ----
 
@@ -37,50 +30,46 @@ int callWithUrl(int handler, WebView* webView, const std::string& url)
     return result;
 }
 
-// The function at index 2 as an id that lives as long as the web view.
-int webViewHandler(lua_State* L, WebView* webView)
+// The web view of a setOn... call with one argument, raising with the method's texts otherwise;
+// the function at index 2 becomes an id that lives as long as the web view.
+WebView* webViewListener(lua_State* L, const char* method, const char* function, int* handler)
 {
-    const int handler = toluafix_ref_function(L, 2, 0);
-    ScriptHandlerMgr::getInstance()->addCustomHandler(webView, handler);
-    return handler;
+    WebView* webView = selfOrRaise<WebView>(L, "ktexp.WebView", function);
+    const int argc = argumentCount(L);
+    if (argc != 1)
+        luaL_error(L, kCountErrorTrailing, method, argc, 1);
+    *handler = toluafix_ref_function(L, 2, 0);
+    ScriptHandlerMgr::getInstance()->addCustomHandler(webView, *handler);
+    return webView;
 }
 
 int webViewSetOnShouldStartLoading(lua_State* L)
 {
-    WebView* webView =
-        selfOrRaise<WebView>(L, "ktexp.WebView", "lua_kite_experimental_webview_WebView_setOnShouldStartLoading");
-    const int argc = argumentCount(L);
-    if (argc != 1)
-        return luaL_error(L, kCountErrorTrailing, "ktexp.WebView:setOnShouldStartLoading", argc, 1);
-    const int handler = webViewHandler(L, webView);
-    webView->setOnShouldStartLoading(
-        [handler](WebView* sender, const std::string& url) { return callWithUrl(handler, sender, url) != 0; });
+    int handler = 0;
+    webViewListener(L, "ktexp.WebView:setOnShouldStartLoading",
+                    "lua_kite_experimental_webview_WebView_setOnShouldStartLoading", &handler)
+        ->setOnShouldStartLoading(
+            [handler](WebView* sender, const std::string& url) { return callWithUrl(handler, sender, url) != 0; });
     return 0;
 }
 
 int webViewSetOnDidFinishLoading(lua_State* L)
 {
-    WebView* webView =
-        selfOrRaise<WebView>(L, "ktexp.WebView", "lua_kite_experimental_webview_WebView_setOnDidFinishLoading");
-    const int argc = argumentCount(L);
-    if (argc != 1)
-        return luaL_error(L, kCountErrorTrailing, "ktexp.WebView:setOnDidFinishLoading", argc, 1);
-    const int handler = webViewHandler(L, webView);
-    webView->setOnDidFinishLoading(
-        [handler](WebView* sender, const std::string& url) { callWithUrl(handler, sender, url); });
+    int handler = 0;
+    webViewListener(L, "ktexp.WebView:setOnDidFinishLoading",
+                    "lua_kite_experimental_webview_WebView_setOnDidFinishLoading", &handler)
+        ->setOnDidFinishLoading(
+            [handler](WebView* sender, const std::string& url) { callWithUrl(handler, sender, url); });
     return 0;
 }
 
 int webViewSetOnDidFailLoading(lua_State* L)
 {
-    WebView* webView =
-        selfOrRaise<WebView>(L, "ktexp.WebView", "lua_kite_experimental_webview_WebView_setOnDidFailLoading");
-    const int argc = argumentCount(L);
-    if (argc != 1)
-        return luaL_error(L, kCountErrorTrailing, "ktexp.WebView:setOnDidFailLoading", argc, 1);
-    const int handler = webViewHandler(L, webView);
-    webView->setOnDidFailLoading(
-        [handler](WebView* sender, const std::string& url) { callWithUrl(handler, sender, url); });
+    int handler = 0;
+    webViewListener(L, "ktexp.WebView:setOnDidFailLoading", "lua_kite_experimental_webview_WebView_setOnDidFailLoading",
+                    &handler)
+        ->setOnDidFailLoading(
+            [handler](WebView* sender, const std::string& url) { callWithUrl(handler, sender, url); });
     return 0;
 }
 
@@ -97,15 +86,7 @@ int videoPlayerAddEventListener(lua_State* L)
     // Held under the player: a new listener releases the id it replaces, and the last goes with the
     // player, so listeners set again and again leave nothing behind.
     ScriptHandlerMgr::getInstance()->addObjectHandler(player, handler, ScriptHandlerMgr::HandlerType::VideoPlayerEvent);
-    player->addEventListener([handler](Ref* sender, VideoPlayer::EventType type) {
-        LuaStack* stack = engineStack();
-        if (!stack)
-            return;
-        stack->pushObject(sender, "kt.Ref");
-        stack->pushInt(static_cast<int>(type));
-        stack->executeFunctionByHandler(handler, 2);
-        stack->clean();
-    });
+    player->addEventListener(eventCallback<VideoPlayer::EventType>(handler));
     return 0;
 }
 

@@ -27,12 +27,6 @@ using HandlerType = ScriptHandlerMgr::HandlerType;
 
 namespace {
 
-LuaStack* engineStack()
-{
-    LuaEngine* engine = LuaEngine::peekInstance();
-    return engine ? engine->getLuaStack() : nullptr;
-}
-
 // ---- widget listeners ----
 
 // The function at index 2 as a handler id that lives until the widget dies.
@@ -87,21 +81,6 @@ int widgetAddClickEventListener(lua_State* L)
 }
 
 // ---- scroll, list and page view listeners ----
-
-// A listener of (sender, event) that calls the Lua function of the handler id with the sender and
-// the event as an integer.
-template <class EventType> std::function<void(Ref*, EventType)> eventCallback(int handler)
-{
-    return [handler](Ref* sender, EventType event) {
-        LuaStack* stack = engineStack();
-        if (!stack)
-            return;
-        stack->pushObject(sender, "kt.Ref");
-        stack->pushInt(static_cast<int>(event));
-        stack->executeFunctionByHandler(handler, 2);
-        stack->clean();
-    };
-}
 
 // Checks the count (1) with the method's own text and takes self; null after raising.
 template <class T>
