@@ -80,6 +80,23 @@ const ConversionCase kConversionCases[] = {
 
 class GlSpriteReaderConversionTest : public GlSpriteReaderTest, public ::testing::WithParamInterface<ConversionCase>
 {
+protected:
+    // A simulator load earlier in the process leaves the converter in simulator mode, where a sheet
+    // frame reads as a local file: these cases are the exported form's.
+    void SetUp() override
+    {
+        GlSpriteReaderTest::SetUp();
+        _savedSimulator = FlatBuffersSerialize::getInstance()->isSimulator;
+        FlatBuffersSerialize::getInstance()->isSimulator = false;
+    }
+    void TearDown() override
+    {
+        FlatBuffersSerialize::getInstance()->isSimulator = _savedSimulator;
+        GlSpriteReaderTest::TearDown();
+    }
+
+private:
+    bool _savedSimulator = false;
 };
 
 TEST_P(GlSpriteReaderConversionTest, Converts)
