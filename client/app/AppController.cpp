@@ -1,6 +1,7 @@
 #include "app/AppController.h"
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -45,7 +46,8 @@ void raiseLogoutEvent(int code)
 {
     Director* director = Director::peekInstance();
     if (director && director->getEventDispatcher())
-        director->getEventDispatcher()->dispatchCustomEvent(AppController::SDK_LOGOUT_EVENT, &code);
+        director->getEventDispatcher()->dispatchCustomEvent(AppController::SDK_LOGOUT_EVENT,
+                                                            reinterpret_cast<void*>(static_cast<intptr_t>(code)));
 }
 
 } // namespace

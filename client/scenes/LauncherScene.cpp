@@ -1,5 +1,6 @@
 #include "scenes/LauncherScene.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "2d/Sprite.h"
 #include "2d/SpriteFrameCache.h"
 #include "base/EventCustom.h"
+#include "base/Log.h"
 #include "base/UserDefault.h"
 #include "game/BexaApp.h"
 #include "net/GameSession.h"
@@ -218,9 +220,14 @@ void LauncherScene::onUpdateSuccess()
 
 void LauncherScene::onSDKLogout(EventCustom* event)
 {
-    const int* code = event ? static_cast<const int*>(event->getUserData()) : nullptr;
+    // The code travels in the pointer itself; it never points anywhere.
+    const intptr_t code = event ? reinterpret_cast<intptr_t>(event->getUserData()) : 0;
+    if (code != 1 && code != 2) {
+        log("LauncherScene: \"%s\" with an unknown code %lld, ignored", SDK_LOGOUT_EVENT, static_cast<long long>(code));
+        return;
+    }
     TransMsg message;
-    message.writeInt(code ? *code : 0);
+    message.writeInt(static_cast<int>(code));
     sendScriptEvent("SDK_LOGOUT", &message);
 }
 

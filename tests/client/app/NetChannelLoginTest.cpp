@@ -2,6 +2,7 @@
 
 #include <openssl/sha.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -75,8 +76,9 @@ protected:
         headless.headless = true;
         ASSERT_TRUE(controller->didFinishLaunching(headless)) << controller->getLaunchError();
         Director::getInstance()->getEventDispatcher()->addCustomEventListener(
-            AppController::SDK_LOGOUT_EVENT,
-            [this](EventCustom* event) { logoutCodes.push_back(*static_cast<int*>(event->getUserData())); });
+            AppController::SDK_LOGOUT_EVENT, [this](EventCustom* event) {
+                logoutCodes.push_back(int(reinterpret_cast<intptr_t>(event->getUserData())));
+            });
     }
     void TearDown() override
     {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "support/HeadlessDirectorFixture.h"
+#include "support/LogCapture.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -353,13 +355,45 @@ TEST_F(GlLauncherScene, UpdaterReportsBecomeScriptEvents)
     // The channel's logouts and memory warnings.
     clearEvents();
     EventDispatcher* dispatcher = director->getEventDispatcher();
-    int logout = 1;
-    int failed = 2;
-    dispatcher->dispatchCustomEvent(LauncherScene::SDK_LOGOUT_EVENT, &logout);
-    dispatcher->dispatchCustomEvent(LauncherScene::SDK_LOGOUT_EVENT, &failed);
+    dispatcher->dispatchCustomEvent(LauncherScene::SDK_LOGOUT_EVENT, reinterpret_cast<void*>(intptr_t(1)));
+    dispatcher->dispatchCustomEvent(LauncherScene::SDK_LOGOUT_EVENT, reinterpret_cast<void*>(intptr_t(2)));
     dispatcher->dispatchCustomEvent(GameSceneBase::MEMORY_WARNING_EVENT);
     EXPECT_EQ(events(true),
               (std::vector<std::string>{"SDK_LOGOUT 01 00 00 00", "SDK_LOGOUT 02 00 00 00", "MEMORY_WARNING"}));
+}
+
+// The logout event carries its code in the user-data pointer itself: 1 and 2 reach the script,
+// anything else (no code, an unknown one, a real address) is logged once and goes no further.
+TEST_F(GlLauncherScene, TheLogoutCodeTravelsInThePointer)
+{
+    LauncherScene* launcher = makeLauncher();
+    ASSERT_NE(launcher, nullptr);
+    show(launcher);
+    int someInt = 1;
+    struct Case
+    {
+        const char* name;
+        void* userData;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"logout", reinterpret_cast<void*>(intptr_t(1)), {"SDK_LOGOUT 01 00 00 00"}},
+        {"login failed", reinterpret_cast<void*>(intptr_t(2)), {"SDK_LOGOUT 02 00 00 00"}},
+        {"no code", nullptr, {}},
+        {"unknown code", reinterpret_cast<void*>(intptr_t(3)), {}},
+        {"a real pointer", &someInt, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearEvents();
+        test::LogCapture log;
+        director->getEventDispatcher()->dispatchCustomEvent(LauncherScene::SDK_LOGOUT_EVENT, c.userData);
+        EXPECT_EQ(events(true), c.expected);
+        size_t refusals = 0;
+        for (const std::string& line : log.lines())
+            refusals += line.find("unknown code") != std::string::npos;
+        EXPECT_EQ(refusals, c.expected.empty() ? 1u : 0u);
+    }
 }
 
 // The base's script events: nothing without a name or a handler; a connection event of no bytes
