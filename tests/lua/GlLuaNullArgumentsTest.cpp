@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "LuaTestSupport.h"
 #include "support/HeadlessDirectorFixture.h"
 
 #include <cstdio>
@@ -16,12 +17,7 @@
 
 #include "base/Ref.h"
 #include "base/ScriptEngineManager.h"
-#include "lua/bind/audio/LuaManualAudio.h"
-#include "lua/bind/editor/LuaManualStudio.h"
-#include "lua/bind/ui/LuaManualUi.h"
 #include "lua/core/LuaBasicConversions.h"
-#include "lua/core/LuaEngine.h"
-#include "lua/core/LuaStack.h"
 
 using namespace kite;
 
@@ -116,7 +112,7 @@ const std::set<std::string> kUnreachable = {"kt.TransitionEaseScene"};
 struct Outcome
 {
     std::string call;
-    std::string error; // empty when the native side ran
+    std::string error; // what it raised, "(no error)" when the native side ran
 };
 
 // Every generated function that takes an object, called with destroyed objects (under the
@@ -129,28 +125,16 @@ protected:
     void SetUp() override
     {
         HeadlessDirectorFixture::SetUp();
-        engine = LuaEngine::getInstance();
-        ASSERT_NE(engine, nullptr);
-        ScriptEngineManager::getInstance()->setScriptEngine(engine);
-        L = engine->getLuaStack()->luaState();
-        register_kiteaudio_module(L);
-        register_studio_module(L);
-        register_ui_moudle(L);
-        register_audioengine_module(L);
-        lua_settop(L, 0);
+        L = test::startClientLuaState();
+        ASSERT_NE(L, nullptr);
     }
     void TearDown() override
     {
-        lua_settop(L, 0);
         ScriptEngineManager::getInstance()->removeScriptEngine();
         HeadlessDirectorFixture::TearDown();
     }
 
-    void run(const std::string& code)
-    {
-        ASSERT_EQ(luaL_dostring(L, code.c_str()), 0) << lua_tostring(L, -1);
-        lua_settop(L, 0);
-    }
+    void run(const std::string& code) { test::runLua(L, code); }
 
     // Pushes the value of a Lua expression; false (nothing pushed) when it raises or gives nil.
     bool pushValue(const std::string& expression)
@@ -171,7 +155,6 @@ protected:
     }
 
     rapidjson::Document manifest;
-    LuaEngine* engine = nullptr;
     lua_State* L = nullptr;
 };
 
@@ -190,11 +173,7 @@ TEST_F(GlLuaNullArguments, ADestroyedTouchIsRefusedBeforeTheWidgetSeesIt)
     // The frame's pool releases the touch.
     director->mainLoop();
     run("assert(tolua.isnull(touch))");
-    const std::string error = [&] {
-        if (luaL_dostring(L, "ktui.Widget:create():onTouchBegan(touch, event)") == 0)
-            return std::string("(no error)");
-        return std::string(lua_tostring(L, -1));
-    }();
+    const std::string error = test::luaErrorOf(L, "ktui.Widget:create():onTouchBegan(touch, event)");
     EXPECT_NE(error.find("invalid arguments in function 'lua_kite_ui_Widget_onTouchBegan'"), std::string::npos)
         << error;
     // A live touch still reaches the widget.
