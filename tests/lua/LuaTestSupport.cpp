@@ -10,6 +10,9 @@
 #include "lua/core/LuaBasicConversions.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/bind/LuaModules.h"
+#include "lua/bind/audio/LuaManualAudio.h"
+#include "lua/bind/editor/LuaManualStudio.h"
+#include "lua/bind/ui/LuaManualUi.h"
 #include "lua/core/LuaStack.h"
 
 namespace kite::test {
@@ -99,6 +102,21 @@ LuaEngine* startLuaEngine()
     ScriptEngineManager::getInstance()->setScriptEngine(engine);
     runLua(engine->getLuaStack()->luaState(), kDump);
     return engine;
+}
+
+lua_State* startClientLuaState()
+{
+    LuaEngine* engine = LuaEngine::getInstance();
+    if (!engine)
+        return nullptr;
+    ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    lua_State* L = engine->getLuaStack()->luaState();
+    register_kiteaudio_module(L);
+    register_studio_module(L);
+    register_ui_moudle(L);
+    register_audioengine_module(L);
+    lua_settop(L, 0);
+    return L;
 }
 
 void stopLuaEngine()

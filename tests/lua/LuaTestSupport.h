@@ -56,6 +56,10 @@ int registerTestClasses(lua_State* L);
 // manager; null when it cannot be made. stopLuaEngine removes it and closes its state.
 LuaEngine* startLuaEngine();
 void stopLuaEngine();
+// The engine's own script state as the client has it: the stack's registrars, then the optional
+// modules in the application's order; the engine installed in the script engine manager, from which
+// the test removes it. Null when there is no engine.
+lua_State* startClientLuaState();
 // Runs a chunk on the state, failing the test on an error; dumpLua gives dump() of an expression.
 void runLua(lua_State* L, const std::string& code);
 std::string dumpLua(lua_State* L, const std::string& expression);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "LuaTestSupport.h"
+
 #include <fstream>
 #include <map>
 #include <set>
@@ -11,11 +13,6 @@
 #include "rapidjson/document.h"
 
 #include "base/ScriptEngineManager.h"
-#include "lua/bind/audio/LuaManualAudio.h"
-#include "lua/bind/editor/LuaManualStudio.h"
-#include "lua/bind/ui/LuaManualUi.h"
-#include "lua/core/LuaEngine.h"
-#include "lua/core/LuaStack.h"
 
 namespace {
 
@@ -133,15 +130,8 @@ class LuaWholeApi : public ::testing::Test
 protected:
     void SetUp() override
     {
-        engine = kite::LuaEngine::getInstance();
-        ASSERT_NE(engine, nullptr);
-        kite::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-        L = engine->getLuaStack()->luaState();
-        register_kiteaudio_module(L);
-        register_studio_module(L);
-        register_ui_moudle(L);
-        register_audioengine_module(L);
-        lua_settop(L, 0);
+        L = kite::test::startClientLuaState();
+        ASSERT_NE(L, nullptr);
     }
     void TearDown() override { kite::ScriptEngineManager::getInstance()->removeScriptEngine(); }
 
@@ -180,7 +170,6 @@ protected:
         return "";
     }
 
-    kite::LuaEngine* engine = nullptr;
     lua_State* L = nullptr;
 };
 

@@ -20,6 +20,10 @@ A configuration file describes one Lua module, one statement a line:
     keep Waves3D getAmplitudeRate  a function of its own even where a Lua base class
                                    already has one of that name (a method that hides a
                                    non-virtual one of the base)
+    nullable Action setTarget.target
+                                   an object argument (method.parameter) the native code
+                                   takes as null; every other object argument refuses a nil
+                                   or destroyed object, unless its default is null
 
 Blank lines and text after # are ignored.
 """
@@ -44,6 +48,7 @@ class ClassConfig:
         self.joins = {}  # Lua name -> [native methods]
         self.skips = []
         self.keeps = set()
+        self.nullables = set()  # "method.parameter"
 
     @property
     def lua_name(self):
@@ -116,7 +121,7 @@ def load(path):
                     raise ConfigError("%s:%d: class %s listed twice" % (path, number, cls.name))
                 by_name[cls.name] = cls
                 module.classes.append(cls)
-            elif keyword in ("rename", "join", "skip", "keep"):
+            elif keyword in ("rename", "join", "skip", "keep", "nullable"):
                 if len(args) < 2:
                     raise ConfigError("%s:%d: %s needs a class and a value" % (path, number, keyword))
                 pending.append((keyword, args, number))
@@ -134,6 +139,11 @@ def load(path):
             cls.skips.extend(_skip_matcher(t) for t in args[1:])
         elif keyword == "keep":
             cls.keeps.update(args[1:])
+        elif keyword == "nullable":
+            for token in args[1:]:
+                if token.count(".") != 1:
+                    raise ConfigError("%s:%d: expected method.parameter" % (path, number))
+            cls.nullables.update(args[1:])
         else:
             for token in args[1:]:
                 if "=" not in token:

@@ -79,6 +79,11 @@ def has_default(parm):
     return any(tok.spelling == "=" for tok in parm.get_tokens())
 
 
+def defaults_to_null(parm):
+    tokens = [tok.spelling for tok in parm.get_tokens()]
+    return "=" in tokens and tokens[tokens.index("=") + 1:] in (["nullptr"], ["NULL"], ["0"])
+
+
 def is_deleted(cursor):
     tokens = [t.spelling for t in cursor.get_tokens()]
     return any(tokens[i] == "=" and tokens[i + 1] == "delete" for i in range(len(tokens) - 1))
@@ -147,6 +152,7 @@ class Generator:
         self.flags = flags
         self.skipped = []
         self.parse_seconds = 0.0
+        self.nullables_used = set()  # (Lua class, "method.parameter")
 
     def parse(self):
         lines = []
@@ -224,6 +230,11 @@ class Generator:
         for module, order in self.ordered:
             for info in order:
                 self.analyse(info)
+        for info in infos.values():
+            for key in sorted(info.cfg.nullables):
+                if (info.lua_name, key) not in self.nullables_used:
+                    raise GenerateError("%s:%d: nullable %s %s names no object argument of a generated function" %
+                                        (info.cfg.module.path, info.cfg.line, info.cfg.name, key))
 
     def lua_functions_of_bases(self, info):
         names = set()
@@ -241,11 +252,22 @@ class Generator:
             if required is None and has_default(arg):
                 required = position
             try:
-                params.append(self.types.classify_param(arg.type))
+                param = self.types.classify_param(arg.type)
             except NoConversion as error:
                 if required is not None:
                     break  # the forms that leave this defaulted argument out still work
                 raise NoConversion("argument %d: %s" % (position + 1, error))
+            param.name = arg.spelling
+            if param.lua_class:
+                # Null reaches the native side only where it is written to take it: listed in the
+                # configuration, or null is the parameter's own default.
+                key = "%s.%s" % (cursor.spelling, arg.spelling)
+                if key in info.cfg.nullables:
+                    self.nullables_used.add((info.lua_name, key))
+                    param.nullable = True
+                elif defaults_to_null(arg):
+                    param.nullable = True
+            params.append(param)
         result = self.types.classify_result(cursor.result_type)
         if cursor.type.is_function_variadic():
             raise NoConversion("variadic")
@@ -367,6 +389,8 @@ class Generator:
             v = "arg%d" % i
             decls.append(param.decl.format(v=v))
             reads.append(param.read.format(L="tolua_S", i=i + 2, v=v, fn='"%s"' % function.wrapper))
+            if param.lua_class and not param.nullable:
+                reads.append("%s != nullptr" % v)
         return decls, reads
 
     def emit_function(self, info, function):
@@ -520,6 +544,14 @@ class Generator:
             files["lua_%s_auto.h" % prefix] = self.emit_header(prefix, modules)
         return files
 
+    @staticmethod
+    def param_entry(param):
+        entry = {"name": param.name, "reader": param.read.split("(", 1)[0].split("<", 1)[0]}
+        if param.lua_class:
+            entry["class"] = param.lua_class
+            entry["nullable"] = param.nullable
+        return entry
+
     def manifest(self):
         classes = {}
         modules = []
@@ -531,11 +563,12 @@ class Generator:
                 entry = {}
                 if info.constructor:
                     entry["new"] = {"wrapper": "lua_%s_%s_constructor" % (info.prefix, info.cfg.name),
-                                    "static": True, "native": [info.cfg.name], "signatures": ["()"]}
+                                    "static": True, "native": [info.cfg.name], "signatures": ["()"], "params": [[]]}
                 for function in info.functions:
                     entry[function.lua_name] = {
                         "wrapper": function.wrapper, "static": function.is_static, "native": function.natives,
-                        "signatures": [signature_of(o.cursor) for o in function.overloads]}
+                        "signatures": [signature_of(o.cursor) for o in function.overloads],
+                        "params": [[self.param_entry(p) for p in o.params] for o in function.overloads]}
                 functions += len(entry)
                 classes[info.lua_name] = {"native": info.qualified, "base": info.base_lua,
                                           "registrar": "lua_register_%s_%s" % (info.prefix, info.cfg.name),

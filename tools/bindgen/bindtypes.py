@@ -81,10 +81,13 @@ def is_text(canonical):
 class Param:
     """How one argument is read: a local declaration, a reader call and the call argument."""
 
-    def __init__(self, decl, read, use):
+    def __init__(self, decl, read, use, lua_class=None):
         self.decl = decl  # format with {v}
         self.read = read  # format with {L}, {i}, {v}, {fn}
         self.use = use  # format with {v}
+        self.lua_class = lua_class  # the Lua class of an object pointer, else None
+        self.nullable = False  # an object pointer the native side takes as null
+        self.name = ""
 
 
 class Result:
@@ -236,7 +239,7 @@ class TypeContext:
                 raise NoConversion(_pointer_reason(original, pointee))
             name, lua = found
             return Param("%s* {v} = nullptr;" % name,
-                         'luaval_to_object<%s>({L}, {i}, "%s", &{v}, {fn})' % (name, lua), "{v}")
+                         'luaval_to_object<%s>({L}, {i}, "%s", &{v}, {fn})' % (name, lua), "{v}", lua)
 
         if canonical.kind == TypeKind.RECORD:
             decl = canonical.get_declaration()

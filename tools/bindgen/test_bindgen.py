@@ -44,6 +44,8 @@ HEADERS = {
             virtual void add(Shape* child, int z);
             virtual void add(Shape* child, const std::string& name);
             void paint(Painter* painter);
+            void setOwner(Shape* owner);
+            void attach(Shape* first, Shape* second = nullptr);
             void each(const std::function<void(Shape*)>& visitor);
             bool save(const std::string& file, bool flat = false, std::function<void()> done = nullptr);
             void measure(float* width) const;
@@ -122,6 +124,7 @@ CONFIG = """
     keep Square getName
     rename Shape halt=stop
     join Shape clear=clear,clearWithCleanup
+    nullable Shape setOwner.owner
     skip * /^_/
 """
 
@@ -158,8 +161,8 @@ class GeneratorTest(unittest.TestCase):
 
     def test_function_lists_leave_out_overrides_and_keep_new_overloads(self):
         self.assertEqual(self.functions("tk.Shape"),
-                         ["add", "clear", "create", "getName", "halt", "new", "resize", "save", "setCorner",
-                          "setFill"])
+                         ["add", "attach", "clear", "create", "getName", "halt", "new", "resize", "save",
+                          "setCorner", "setFill", "setOwner"])
         # resize only overrides; add gains an overload of its own (which hides the base's, as
         # in C++); a static create is always the class's own.
         self.assertEqual(self.functions("tk.Circle"), ["add", "create", "new"])
@@ -216,6 +219,34 @@ class GeneratorTest(unittest.TestCase):
         self.assertIn('"tk.Shape:add", argc, 2)', body)
         create = text[text.index("lua_test_Shape_create(lua_State"):]
         self.assertIn(r'was expecting %d", "tk.Shape:create", argc, 2)', create[:create.index("\n}\n")])
+
+    def body(self, name, wrapper):
+        text = self.source(name)
+        body = text[text.index(wrapper + "(lua_State"):]
+        return body[:body.index("\n}\n")]
+
+    def test_object_arguments_refuse_null_unless_listed_or_defaulted_to_null(self):
+        # Every overload of add refuses a nil or destroyed child before the call.
+        self.assertEqual(self.body("2d/lua_test_Shape.cpp", "lua_test_Shape_add").count("arg0 != nullptr"), 3)
+        self.assertNotIn("!= nullptr", self.body("2d/lua_test_Shape.cpp", "lua_test_Shape_setOwner"))
+        attach = self.body("2d/lua_test_Shape.cpp", "lua_test_Shape_attach")
+        self.assertIn("arg0 != nullptr", attach)
+        self.assertNotIn("arg1 != nullptr", attach)
+        params = self.manifest["classes"]["tk.Shape"]["functions"]["attach"]["params"]
+        self.assertEqual(params, [[{"name": "first", "reader": "luaval_to_object", "class": "tk.Shape", "nullable": False},
+                                   {"name": "second", "reader": "luaval_to_object", "class": "tk.Shape",
+                                    "nullable": True}]])
+        self.assertEqual(self.manifest["classes"]["tk.Shape"]["functions"]["setCorner"]["params"],
+                         [[{"name": "corner", "reader": "luaval_to_int32"}]])
+
+    def test_a_nullable_entry_that_names_no_object_argument_is_an_error(self):
+        config = os.path.join(self.root, "stale.bindings")
+        with open(config, "w") as f:
+            f.write(textwrap.dedent(CONFIG) + "nullable Shape setCorner.corner\n")
+        run = subprocess.run([sys.executable, os.path.join(HERE, "bindgen.py"), "--source-root", self.root,
+                              "--out-dir", os.path.join(self.root, "stale"), config], capture_output=True, text=True)
+        self.assertNotEqual(run.returncode, 0)
+        self.assertIn("nullable Shape setCorner.corner names no object argument", run.stderr + run.stdout)
 
     def test_renamed_and_joined_functions(self):
         text = self.source("2d/lua_test_Shape.cpp")
