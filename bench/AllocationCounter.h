@@ -1,0 +1,5 @@
+#pragma once
+
+// Allocations through new of the whole program (every thread) so far: a frame's allocations are
+// the difference around it.
+long long allocationCount();
