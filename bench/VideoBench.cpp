@@ -119,10 +119,14 @@ public:
     bool isFullScreenEnabled() const override { return _player.isFullScreenEnabled(); }
     const kite::experimental::ui::VideoFrame* update() override
     {
+        const long long before = allocationCountOnThisThread();
         const kite::experimental::ui::VideoFrame* frame = _player.update();
+        updateAllocations += allocationCountOnThisThread() - before;
         *_shown += frame != nullptr;
         return frame;
     }
+
+    long long updateAllocations = 0; // the player's own, on the main thread
 
 private:
     LinuxVideoPlayer _player;
@@ -132,8 +136,9 @@ private:
 // A 640 x 360, 30 fps, 3 s clip with an AAC tone, played in real time by a widget on a headless
 // director at 60 frames a second, its sound on the device OpenAL opens (the null device unless
 // ALSOFT_DRIVERS says otherwise): pictures shown per second against the clip's 30, the main
-// thread's time per frame (player, upload and draw), and allocations per frame of the whole
-// program (decoding thread included) after the first second.
+// thread's time per frame (player, upload and draw), and allocations per frame after the first
+// second: of the whole program (decoding thread included), of the main thread, and of the
+// player's own update.
 void BM_VideoPlaybackWithSound(benchmark::State& state)
 {
     setenv("ALSOFT_DRIVERS", "null", 0);
@@ -151,8 +156,11 @@ void BM_VideoPlaybackWithSound(benchmark::State& state)
         return;
     int shown = 0;
     bool over = false;
+    CountingView* view = nullptr;
     kite::experimental::ui::setVideoNativeViewFactory([&](VideoNativeView::EventSink sink) {
-        return std::make_unique<CountingView>(std::move(sink), &shown, &over);
+        auto made = std::make_unique<CountingView>(std::move(sink), &shown, &over);
+        view = made.get();
+        return made;
     });
     kite::experimental::ui::VideoPlayer* player = addPlayer(director);
     player->setFileName(clip);
@@ -161,7 +169,9 @@ void BM_VideoPlaybackWithSound(benchmark::State& state)
     int64_t frames = 0;
     int64_t pictures = 0;
     int64_t laterFrames = 0;
-    long long laterAllocations = 0;
+    long long laterAllocations = 0;     // the whole program's
+    long long laterMainAllocations = 0; // the main thread's
+    long long laterPlayerAllocations = 0;
     using Steady = std::chrono::steady_clock;
     for (auto _ : state) {
         shown = 0;
@@ -171,6 +181,8 @@ void BM_VideoPlaybackWithSound(benchmark::State& state)
         auto next = start;
         while (!over && Steady::now() - start < std::chrono::seconds(10)) {
             const long long before = allocationCount();
+            const long long mainBefore = allocationCountOnThisThread();
+            const long long playerBefore = view->updateAllocations;
             const auto t0 = Steady::now();
             director->mainLoop();
             const auto t1 = Steady::now();
@@ -178,6 +190,8 @@ void BM_VideoPlaybackWithSound(benchmark::State& state)
             ++frames;
             if (t0 - start > std::chrono::seconds(1)) {
                 laterAllocations += allocationCount() - before;
+                laterMainAllocations += allocationCountOnThisThread() - mainBefore;
+                laterPlayerAllocations += view->updateAllocations - playerBefore;
                 ++laterFrames;
             }
             next += std::chrono::microseconds(16667);
@@ -189,8 +203,10 @@ void BM_VideoPlaybackWithSound(benchmark::State& state)
     state.counters["pictures_per_s"] = static_cast<double>(pictures) / playedSeconds;
     state.counters["clip_pictures_per_s"] = 30;
     state.counters["main_ms_per_frame"] = frames > 0 ? 1000.0 * mainSeconds / static_cast<double>(frames) : 0;
-    state.counters["allocs_per_frame_after_1s"] =
-        laterFrames > 0 ? static_cast<double>(laterAllocations) / static_cast<double>(laterFrames) : 0;
+    const double later = laterFrames > 0 ? static_cast<double>(laterFrames) : 1;
+    state.counters["allocs_per_frame_after_1s"] = static_cast<double>(laterAllocations) / later;
+    state.counters["main_allocs_per_frame_after_1s"] = static_cast<double>(laterMainAllocations) / later;
+    state.counters["player_allocs_per_frame_after_1s"] = static_cast<double>(laterPlayerAllocations) / later;
     player->removeFromParent();
     kite::experimental::ui::setVideoNativeViewFactory({});
     std::filesystem::remove(clip);
