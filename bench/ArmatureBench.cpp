@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "AllocationCounter.h"
 #include "HeadlessDirector.h"
 
 #include <GLES2/gl2.h>
@@ -31,23 +32,6 @@
 #include "runtime/Director.h"
 #include "runtime/Engine.h"
 
-// Every allocation of the program through new counts here, so a frame's allocations can be read
-// around it. Like the library's own new it takes malloc, which the library's delete frees.
-namespace {
-std::atomic<long long> g_allocations{0};
-}
-
-__attribute__((noinline)) void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -167,7 +151,7 @@ void armatureFrame(benchmark::State& state, bool listeners)
     long long allocations = 0;
     int64_t frames = 0;
     for (auto _ : state) {
-        const long long before = g_allocations.load(std::memory_order_relaxed);
+        const long long before = allocationCount();
         const auto t0 = Clock::now();
         for (studio::Armature* armature : armatures)
             armature->update(1.f / 60.f);
@@ -176,7 +160,7 @@ void armatureFrame(benchmark::State& state, bool listeners)
         root->visit(renderer, kite::Mat4::IDENTITY, 0);
         renderer->render();
         const auto t2 = Clock::now();
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += allocationCount() - before;
         state.PauseTiming();
         glFinish();
         kite::PoolManager::getInstance()->getCurrentPool()->clear();

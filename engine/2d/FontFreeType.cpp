@@ -148,8 +148,11 @@ bool FontFreeType::createFontObject(const std::string& fontName, int fontSize)
         ++cached->second.users;
     } else {
         Data data = FileUtils::getInstance()->getDataFromFile(fontName);
-        if (data.isNull())
+        if (data.isNull()) {
+            log("FreeType font: %s: %s; the font is not loaded", fontName.c_str(),
+                FileUtils::getInstance()->isFileExist(fontName) ? "the file is empty or cannot be read" : "not found");
             return false;
+        }
         cached = s_cacheFontData.emplace(fontName, _DataRef()).first;
         cached->second.data = std::move(data);
         cached->second.users = 1;
@@ -165,8 +168,14 @@ bool FontFreeType::createFontObject(const std::string& fontName, int fontSize)
 
     const Data& bytes = cached->second.data;
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(_FTlibrary, bytes.getBytes(), static_cast<FT_Long>(bytes.getSize()), 0, &face) != 0)
+    if (const FT_Error error =
+            FT_New_Memory_Face(_FTlibrary, bytes.getBytes(), static_cast<FT_Long>(bytes.getSize()), 0, &face)) {
+        // A font cut short reads as no known format: FreeType cannot tell the two apart.
+        log("FreeType font: %s: not a font FreeType can read (unknown format, or damaged or cut short: FreeType "
+            "error %d); the font is not loaded",
+            fontName.c_str(), static_cast<int>(error));
         return false;
+    }
     ++s_libraryUsers;
     // Glyphs drawn only at the sizes stored in the file (a colour-emoji font holds nothing else) take no
     // size of ours: say so instead of giving no font without a word.

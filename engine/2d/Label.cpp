@@ -62,8 +62,7 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
                             const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment)
 {
     return ktCreate(new (std::nothrow) Label(nullptr, hAlignment, vAlignment), [&](Label* label) {
-        if (!FileUtils::getInstance()->isFileExist(fontFile))
-            return false;
+        // A missing or unreadable font says so once, from the font loader.
         if (!label->setTTFConfig(_ttfConfig(fontFile.c_str(), static_cast<int>(fontSize), GlyphCollection::DYNAMIC)))
             return false;
         label->setDimensions(dimensions.width, dimensions.height);
@@ -76,7 +75,7 @@ Label* Label::createWithTTF(const _ttfConfig& ttfConfig, const std::string& text
                             int maxLineWidth)
 {
     return ktCreate(new (std::nothrow) Label(nullptr, alignment), [&](Label* label) {
-        if (!FileUtils::getInstance()->isFileExist(ttfConfig.fontFilePath) || !label->setTTFConfig(ttfConfig))
+        if (!label->setTTFConfig(ttfConfig))
             return false;
         label->setMaxLineWidth(static_cast<float>(maxLineWidth));
         label->setString(text);

@@ -125,6 +125,33 @@ TEST_F(FontFreeTypeTest, BitmapOnlyFontsAreRefusedWithOneLine)
     }
 }
 
+// A TrueType font cut in half and a missing one: no font, and one line naming the file and why.
+TEST_F(FontFreeTypeTest, CutAndMissingFontsAreRefusedWithOneLine)
+{
+    test::TempFolder folder;
+    const Data whole = FileUtils::getInstance()->getDataFromFile(sans);
+    ASSERT_FALSE(whole.isNull());
+    const std::string cut = folder.write("cut.ttf", std::string(reinterpret_cast<const char*>(whole.getBytes()),
+                                                                static_cast<size_t>(whole.getSize()) / 2));
+    struct
+    {
+        std::string file;
+        const char* reason;
+    } cases[] = {
+        {cut, "not a font FreeType can read (unknown format, or damaged or cut short"},
+        {folder.path() + "missing.ttf", "not found"},
+        {folder.write("empty.ttf", ""), "the file is empty or cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        test::LogCapture logs;
+        EXPECT_EQ(make(c.file, 24), nullptr);
+        ASSERT_EQ(logs.lines().size(), 1u);
+        EXPECT_EQ(logs.lines()[0].rfind("FreeType font: " + c.file + ": " + c.reason, 0), 0u) << logs.lines()[0];
+        EXPECT_NE(logs.lines()[0].find("; the font is not loaded"), std::string::npos);
+    }
+}
+
 TEST_F(FontFreeTypeTest, GlyphsSpacesAndMissingCodes)
 {
     FontFreeType* font = make(sans, 32);

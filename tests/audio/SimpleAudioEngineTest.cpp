@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -249,6 +250,28 @@ TEST_F(SimpleAudioEngineTest, TruncatedOggIsRefusedAndTheNextSoundPlays)
     EXPECT_EQ(sourceState(effect), AL_PLAYING);
     audio->playBackgroundMusic(music.c_str(), true);
     EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+}
+
+// A 5.1 AAC file (made here by Debian's ffmpeg) is refused as an effect and as music, each time
+// with the line the audio engine gives.
+TEST_F(SimpleAudioEngineTest, SurroundAacIsRefusedWithOneLineEach)
+{
+    kite::test::TempFolder folder;
+    const std::string file = folder.path() + "surround.m4a";
+    const std::string make = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i sine=frequency=440:duration=0.5 "
+                             "-ac 6 -c:a aac '" +
+                             file + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::string line =
+        "SimpleAudioEngine: " + file + ": Unsupported Format, channel count is greater than stereo\n";
+    testing::internal::CaptureStdout();
+    audio->preloadEffect(file.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
+    testing::internal::CaptureStdout();
+    audio->playBackgroundMusic(file.c_str(), true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
+    EXPECT_EQ(musicPlayer(), nullptr);
+    EXPECT_EQ(platform()->bufferManager()->loadedCount(), 0);
 }
 
 TEST_F(SimpleAudioEngineTest, ModesChooseCategoryAndWhetherMusicPlays)

@@ -12,6 +12,7 @@
 
 #include "support/AudioTestSupport.h"
 #include "support/ClosedPort.h"
+#include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "ui/VideoPlayer.h"
 #include "ui/linux/LinuxVideoPlayer.h"
@@ -122,8 +123,9 @@ TEST_F(GlLinuxVideoPlayerTest, PauseHoldsThePositionResumeGoesOnAndSeekJumps)
     SteppedPlayer p;
     p.player.setURL(0, kVideo + "red_blue.mp4");
     p.player.play();
+    ASSERT_TRUE(p.pollUntil([&] { return p.frames >= 1; })) << "the clock starts with the first picture";
     p.now = 0.3;
-    ASSERT_TRUE(p.pollUntil([&] { return p.frames >= 1; }));
+    ASSERT_TRUE(p.pollUntil([&] { return p.frames >= 2; }));
     p.player.pause();
     p.now = 10;
     p.player.update();
@@ -170,6 +172,7 @@ TEST_F(GlLinuxVideoPlayerTest, PlaysAUrlFromALoopbackServer)
     EXPECT_EQ(server.requests()[0].rfind("GET /clips/red_blue.webm HTTP/1.1\r\n", 0), 0u) << server.requests()[0];
 }
 
+// Refused before playing, with one line each (the table of local files is in LinuxVideoTimingTest).
 TEST_F(GlLinuxVideoPlayerTest, UnplayableSourcesReportStoppedAndShowNothing)
 {
     test::ClosedPort closed;
@@ -187,15 +190,18 @@ TEST_F(GlLinuxVideoPlayerTest, UnplayableSourcesReportStoppedAndShowNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
+        test::LogCapture log;
         SteppedPlayer p;
         p.player.setURL(c.source, c.url);
         p.player.play();
-        ASSERT_TRUE(p.pollUntil([&] { return p.events.size() == 2; }));
-        EXPECT_EQ(p.events, (std::vector<int>{0, 2}));
+        ASSERT_TRUE(p.pollUntil([&] { return p.events.size() == 1; }));
+        EXPECT_EQ(p.events, std::vector<int>{2});
         EXPECT_EQ(p.frames, 0);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find(c.url), std::string::npos) << log.lines()[0];
         p.player.stop();
         p.player.update();
-        EXPECT_EQ(p.events.size(), 2u) << "stopped already";
+        EXPECT_EQ(p.events.size(), 1u) << "stopped already";
     }
 }
 
@@ -226,7 +232,7 @@ TEST_F(GlLinuxVideoPlayerTest, ReplacingTheSourceOrDyingJoinsTheDecodingThread)
         waiting.player.setURL(1, "http://127.0.0.1:" + std::to_string(silent.port()) + "/clip.mp4");
         waiting.player.play();
         waiting.pollUntil([] { return false; }, std::chrono::milliseconds(50));
-        EXPECT_EQ(waiting.events, std::vector<int>{0});
+        EXPECT_TRUE(waiting.events.empty()) << "playing is reported with the first picture";
         waiting.player.setURL(1, "http://127.0.0.1:" + std::to_string(silent.port()) + "/other.mp4");
         waiting.player.play();
     }
@@ -290,7 +296,8 @@ TEST_F(GlLinuxVideoPlayerTest, WidgetDrawsRedLeftBlueRightStretchedOrBetweenBars
     experimental::ui::setVideoNativeViewFactory({});
 }
 
-// With sound and a device, the sound plays at its tone and is the clock.
+// With sound and a device that consumes it, the sound plays at its tone and is the clock: the
+// loopback device here renders twice as fast as time passes, and the position follows the sound.
 TEST_F(GlLinuxVideoPlayerTest, SoundPlaysThroughOpenAlAndIsTheClock)
 {
     test::LoopbackAudio loopback;
@@ -298,29 +305,32 @@ TEST_F(GlLinuxVideoPlayerTest, SoundPlaysThroughOpenAlAndIsTheClock)
     LinuxVideoPlayer player([&](int event) { events.push_back(event); });
     player.setURL(0, kVideo + "red_blue_sound.mp4");
     player.play();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (events.empty() && std::chrono::steady_clock::now() < end) {
+        player.update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(events, std::vector<int>{0});
+    player.update(); // the sound starts where the clock is
+    const double start = player.position();
+    const auto began = std::chrono::steady_clock::now();
     const int rate = test::LoopbackAudio::kRate;
     std::vector<int16_t> out;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     bool clocked = false;
     while (out.size() < static_cast<size_t>(rate) * 2 * 6 / 10 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::vector<int16_t> part = loopback.render(rate / 25);
+        out.insert(out.end(), part.begin(), part.end());
         player.update();
         clocked = clocked || player.soundIsTheClock();
-        if (!clocked) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            continue;
-        }
-        // The loopback device renders on demand: pace it as a sound card would.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        player.update();
-        const std::vector<int16_t> part = loopback.render(rate / 50);
-        out.insert(out.end(), part.begin(), part.end());
     }
     ASSERT_TRUE(clocked);
     EXPECT_NEAR(test::toneFrequency(out, 2, 0, rate), 440.0, 440.0 * 0.03);
     EXPECT_GT(test::peakLevel(out), 3000);
     // The position is the sound rendered so far, not the time that passed.
     const double rendered = static_cast<double>(out.size() / 2) / rate;
-    EXPECT_NEAR(player.position(), rendered, 0.06);
+    const double passed = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_NEAR(player.position() - start, rendered, 0.06) << passed << " s passed";
     EXPECT_EQ(events, std::vector<int>{0});
 }
 

@@ -8,6 +8,10 @@
 #include "ui/UiTestSupport.h"
 
 #include "platform/linux/sdl/SDLInput.h"
+#include "platform/FileUtils.h"
+#include "2d/Label.h"
+#include "support/TempFolder.h"
+#include "support/LogCapture.h"
 #include "ui/TextField.h"
 #include "ui/UIKTTextField.h"
 
@@ -223,6 +227,40 @@ TEST_F(GlTextFieldTest, FixedSizeGivesTheFieldItsAreaAndCloneKeepsThePlaceholder
     EXPECT_EQ(copy->getMaxLength(), 4);
     EXPECT_EQ(copy->getFontName(), "DejaVu Sans");
     EXPECT_EQ(copy->getFontSize(), 16);
+}
+
+// A font cut in half or missing, given to a label or a text field: one line naming the file and why.
+TEST_F(GlTextFieldTest, CutOrMissingFontsSayWhyInOneLine)
+{
+    test::TempFolder folder;
+    const Data whole = FileUtils::getInstance()->getDataFromFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_FALSE(whole.isNull());
+    const std::string cut = folder.write("cut.ttf", std::string(reinterpret_cast<const char*>(whole.getBytes()),
+                                                                static_cast<size_t>(whole.getSize()) / 2));
+    const std::string missing = folder.path() + "missing.ttf";
+    auto oneLine = [](const test::LogCapture& logs, const std::string& file, const char* reason) {
+        ASSERT_EQ(logs.lines().size(), 1u) << (logs.lines().empty() ? std::string() : logs.lines()[0]);
+        EXPECT_NE(logs.lines()[0].find(file + ": " + reason), std::string::npos) << logs.lines()[0];
+    };
+    for (const std::string& file : {cut, missing}) {
+        SCOPED_TRACE(file);
+        const char* reason = file == cut ? "not a font FreeType can read" : "not found";
+        {
+            test::LogCapture logs;
+            EXPECT_EQ(Label::createWithTTF("label", file, 16), nullptr);
+            oneLine(logs, file, reason);
+        }
+        {
+            test::LogCapture logs;
+            TextField* f = field();
+            f->setFontName(file);
+            f->setString("typed");
+            for (int i = 0; i < 3; ++i)
+                director->mainLoop();
+            oneLine(logs, file, reason);
+            f->removeFromParent();
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 
 #include <AL/alc.h>
 
@@ -43,6 +44,14 @@ bool readAllRaw(AudioDecoder& decoder, std::vector<unsigned char>& data)
 
 } // namespace
 
+bool KAStereoAtMost(const AudioDecoder& decoder, const std::string& path)
+{
+    if (decoder.channels() <= 2)
+        return true;
+    std::printf("SimpleAudioEngine: %s: Unsupported Format, channel count is greater than stereo\n", path.c_str());
+    return false;
+}
+
 bool CDloadWaveAudioData(const std::string& path, std::vector<unsigned char>& data, ALenum& format, ALsizei& rate)
 {
     data.clear();
@@ -50,7 +59,7 @@ bool CDloadWaveAudioData(const std::string& path, std::vector<unsigned char>& da
     if (!decoder.open(path))
         return false;
     const int bits = decoder.waveBits();
-    if (decoder.channels() > 2 || bits == 0)
+    if (!KAStereoAtMost(decoder, path) || bits == 0)
         return false;
     const bool ok = bits == 16 ? readAll16(decoder, data) : readAllRaw(decoder, data);
     if (!ok)
@@ -64,7 +73,7 @@ bool CDloadCafAudioData(const std::string& path, std::vector<unsigned char>& dat
 {
     data.clear();
     AudioDecoder decoder;
-    if (!decoder.open(path) || decoder.channels() > 2)
+    if (!decoder.open(path) || !KAStereoAtMost(decoder, path))
         return false;
     if (!readAll16(decoder, data))
         return false;

@@ -7,6 +7,8 @@
 
 namespace KiteAudio {
 
+class AudioDecoder;
+
 // OpenAL buffer formats.
 constexpr ALenum KA_FORMAT_MONO8 = 0x1100;
 constexpr ALenum KA_FORMAT_MONO16 = 0x1101;
@@ -23,6 +25,10 @@ bool CDloadWaveAudioData(const std::string& path, std::vector<unsigned char>& da
 bool CDloadCafAudioData(const std::string& path, std::vector<unsigned char>& data, ALenum& format, ALsizei& rate);
 // The wave loader for names ending in ".wav" (any case) or without an extension, else the other.
 bool KAGetOpenALAudioData(const std::string& path, std::vector<unsigned char>& data, ALenum& format, ALsizei& rate);
+
+// True for one or two channels; otherwise false, after one line naming the file, as the audio
+// engine says it.
+bool KAStereoAtMost(const AudioDecoder& decoder, const std::string& path);
 
 // Sets the mixer's output rate through the OpenAL extension that some platforms have; nothing
 // where it is absent (OpenAL Soft mixes at the device's rate).

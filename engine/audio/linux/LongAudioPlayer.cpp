@@ -7,6 +7,7 @@
 #include <new>
 
 #include "audio/linux/AudioDecoder.h"
+#include "audio/linux/KAOpenALSupport.h"
 #include "audio/linux/NotificationHub.h"
 #include "audio/linux/OpenALContext.h"
 #include "base/Scheduler.h"
@@ -29,9 +30,9 @@ std::unique_ptr<LongAudioPlayer> LongAudioPlayer::createWithContentsOfFile(const
     player->_path = path;
     if (!player->_decoder->open(path))
         return fail("the file cannot be decoded: " + path);
-    const int channels = player->_decoder->channels();
-    if (channels > 2)
+    if (!KAStereoAtMost(*player->_decoder, path))
         return fail("more than two channels: " + path);
+    const int channels = player->_decoder->channels();
     if (!OpenALContext::acquire())
         return fail("no sound device");
     player->_haveContext = true;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -14,12 +14,14 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
 #include <libavutil/imgutils.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
 #include "audio/linux/OpenALContext.h"
+#include "base/Log.h"
 #include "platform/FileUtils.h"
 
 namespace kite::experimental::ui {
@@ -27,18 +29,30 @@ namespace kite::experimental::ui {
 namespace {
 
 // Pictures decoded ahead: a bound on memory, and enough to hide a slow frame.
-constexpr size_t kQueuedFrames = 4;
+constexpr size_t kQueuedFrames = 6;
 // Sound is played at one format whatever the file's, so OpenAL mixes it without asking.
 constexpr int kSoundRate = 44100;
 constexpr int kSoundChannels = 2;
-// Sound decoded ahead of the device, in frames; the decoder runs on while there is less.
-constexpr size_t kSoundAhead = kSoundRate / 2;
+// Decoded sound waiting for the device, in frames: the decoder waits while there is more. Files
+// interleave their sound and pictures within well under this.
+constexpr size_t kSoundAhead = kSoundRate * 2;
 constexpr int kSoundBuffers = 4;
 constexpr size_t kSoundBufferFrames = kSoundRate / 20;
+// A sound position that has not moved for this long while playing: the device consumes nothing.
+constexpr double kSoundStall = 0.2;
+// A picture due within a microsecond is due: clocks that add up frame times round.
+constexpr double kDue = 1e-6;
 
 double monotonicSeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string avError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof(text));
+    return text;
 }
 
 } // namespace
@@ -48,21 +62,50 @@ struct LinuxVideoPlayer::Shared
     struct Picture
     {
         double pts = 0;
-        VideoFrame frame;
+        std::vector<unsigned char> rgba;
     };
 
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<Picture> pictures;
-    std::deque<int16_t> sound; // interleaved stereo samples
+    // A ring: nothing is allocated per picture once the buffers exist.
+    Picture pictures[kQueuedFrames];
+    size_t first = 0;
+    size_t count = 0;
+    std::vector<std::vector<unsigned char>> spare; // buffers the main thread gave back
+    std::vector<int16_t> sound;                    // interleaved stereo; played from soundRead on
+    size_t soundRead = 0;
+    double soundTime = 0; // position of sound[soundRead]
+    bool opened = false;
+    std::string failure; // why the source cannot be played, once known
     bool hasSound = false;
-    bool soundEnded = false;
-    bool failed = false;
     bool ended = false;
+    int width = 0;
+    int height = 0;
     double frameDuration = 0.1;
-    double seekTarget = -1; // a seek the thread has still to make
+    double lastEnd = 0;           // end of the last picture decoded: completion waits for it
+    double seekTarget = -1;       // a seek the thread has still to make
+    std::atomic<double> clock{0}; // the main thread's position, so the thread skips late pictures
     std::atomic<bool> quit{false};
     std::thread thread;
+
+    Shared() { spare.reserve(kQueuedFrames + 2); }
+    size_t soundFrames() const { return (sound.size() - soundRead) / kSoundChannels; }
+    void dropSound(size_t frames)
+    {
+        frames = std::min(frames, soundFrames());
+        soundRead += frames * kSoundChannels;
+        soundTime += static_cast<double>(frames) / kSoundRate;
+    }
+    void clearPictures()
+    {
+        for (; count > 0; --count, first = (first + 1) % kQueuedFrames)
+            spare.push_back(std::move(pictures[first].rgba));
+    }
+    void clearSound()
+    {
+        sound.clear();
+        soundRead = 0;
+    }
 
     // The decoding thread's body.
     void run(const std::string& path, double from, bool wantSound);
@@ -70,19 +113,28 @@ struct LinuxVideoPlayer::Shared
 
 struct LinuxVideoPlayer::Sound
 {
+    struct Queued
+    {
+        double start = 0;
+        size_t frames = 0;
+    };
+
     ALuint source = 0;
     ALuint buffers[kSoundBuffers] = {};
-    std::vector<ALuint> free;
-    int64_t playedFrames = 0;   // frames of the buffers OpenAL has finished
-    std::deque<int64_t> queued; // frames of each buffer in the source's queue
-    double start = 0;           // position of the first sound frame
-    bool ended = false;         // the last sound has played: the monotonic clock takes over
+    ALuint free[kSoundBuffers] = {};
+    int freeCount = kSoundBuffers;
+    Queued queued[kSoundBuffers]; // the source's queue, oldest first
+    int queuedCount = 0;
+    std::vector<int16_t> block; // one buffer's samples on their way to OpenAL
+    double lastSeen = -1;       // the position at the last look, and when it last moved
+    double movedAt = -1e9;
 
     Sound()
     {
         alGenSources(1, &source);
         alGenBuffers(kSoundBuffers, buffers);
-        free.assign(buffers, buffers + kSoundBuffers);
+        std::copy(buffers, buffers + kSoundBuffers, free);
+        block.reserve(kSoundBufferFrames * kSoundChannels);
     }
     ~Sound()
     {
@@ -91,11 +143,34 @@ struct LinuxVideoPlayer::Sound
         alDeleteSources(1, &source);
         alDeleteBuffers(kSoundBuffers, buffers);
     }
+    bool playing() const
+    {
+        ALint state = 0;
+        alGetSourcei(source, AL_SOURCE_STATE, &state);
+        return state == AL_PLAYING && queuedCount > 0;
+    }
+    // The position of the frame the device plays now.
     double position() const
     {
         ALint offset = 0;
         alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
-        return start + static_cast<double>(playedFrames + offset) / kSoundRate;
+        size_t left = static_cast<size_t>(std::max(offset, 0));
+        for (int i = 0; i < queuedCount; ++i) {
+            if (left < queued[i].frames || i + 1 == queuedCount)
+                return queued[i].start + static_cast<double>(std::min(left, queued[i].frames)) / kSoundRate;
+            left -= queued[i].frames;
+        }
+        return 0;
+    }
+    void reset()
+    {
+        alSourceStop(source);
+        alSourcei(source, AL_BUFFER, 0);
+        std::copy(buffers, buffers + kSoundBuffers, free);
+        freeCount = kSoundBuffers;
+        queuedCount = 0;
+        lastSeen = -1;
+        movedAt = -1e9;
     }
 };
 
@@ -131,25 +206,32 @@ struct Decoder
     }
 };
 
-AVCodecContext* openCodec(AVFormatContext* format, int stream)
+// The stream's decoder, opened; null with the reason in why.
+AVCodecContext* openCodec(AVFormatContext* format, int stream, std::string* why)
 {
     const AVCodecParameters* params = format->streams[stream]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(params->codec_id);
-    if (!codec)
+    if (!codec) {
+        *why = std::string("libav has no decoder for its ") + avcodec_get_name(params->codec_id) + " stream";
         return nullptr;
+    }
     AVCodecContext* context = avcodec_alloc_context3(codec);
-    if (!context)
+    if (!context) {
+        *why = "out of memory";
         return nullptr;
-    if (avcodec_parameters_to_context(context, params) < 0 || avcodec_open2(context, codec, nullptr) < 0)
+    }
+    int error = avcodec_parameters_to_context(context, params);
+    if (error >= 0)
+        error = avcodec_open2(context, codec, nullptr);
+    if (error < 0) {
+        *why = std::string("libav cannot open its ") + codec->name + " decoder (" + avError(error) + ")";
         avcodec_free_context(&context);
+    }
     return context;
 }
 
-double seconds(const AVFrame* frame, const AVStream* stream)
+double seconds(int64_t ts, const AVStream* stream)
 {
-    int64_t ts = frame->best_effort_timestamp;
-    if (ts == AV_NOPTS_VALUE)
-        ts = frame->pts;
     if (ts == AV_NOPTS_VALUE)
         return 0;
     if (stream->start_time != AV_NOPTS_VALUE)
@@ -158,38 +240,54 @@ double seconds(const AVFrame* frame, const AVStream* stream)
     return static_cast<double>(ts * stream->time_base.num) / stream->time_base.den;
 }
 
+// The frame's time, or the given one when it has none (the last picture of some MPEG streams).
+double seconds(const AVFrame* frame, const AVStream* stream, double otherwise)
+{
+    const int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    return ts == AV_NOPTS_VALUE ? otherwise : seconds(ts, stream);
+}
+
 } // namespace
 
 void LinuxVideoPlayer::Shared::run(const std::string& path, double from, bool wantSound)
 {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
-    auto fail = [this] {
+    auto fail = [this](const std::string& why) {
         std::lock_guard<std::mutex> lock(mutex);
-        failed = true;
+        failure = why;
     };
     Decoder d;
     d.format = avformat_alloc_context();
     if (!d.format)
-        return fail();
+        return fail("out of memory");
     d.format->interrupt_callback.callback = interrupted;
     d.format->interrupt_callback.opaque = &quit;
-    if (avformat_open_input(&d.format, path.c_str(), nullptr, nullptr) < 0)
-        return fail(); // the context is freed on failure
-    if (avformat_find_stream_info(d.format, nullptr) < 0)
-        return fail();
+    int error = avformat_open_input(&d.format, path.c_str(), nullptr, nullptr);
+    if (error < 0) // the context is freed on failure
+        return fail("libav cannot open it (" + avError(error) + ")");
+    error = avformat_find_stream_info(d.format, nullptr);
+    if (error < 0)
+        return fail("libav cannot read its streams (" + avError(error) + ")");
     d.videoStream = av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (d.videoStream < 0 || !(d.video = openCodec(d.format, d.videoStream)))
-        return fail();
-    const int width = d.video->width;
-    const int height = d.video->height;
-    if (width < 1 || height < 1 || width > kMaxWidth || height > kMaxHeight)
-        return fail();
+    if (d.videoStream < 0)
+        return fail("no video stream");
+    std::string why;
+    if (!(d.video = openCodec(d.format, d.videoStream, &why)))
+        return fail(why);
+    const int w = d.video->width;
+    const int h = d.video->height;
+    if (w < 1 || h < 1)
+        return fail("no picture size");
+    if (w > kMaxWidth || h > kMaxHeight)
+        return fail("the picture is " + std::to_string(w) + " x " + std::to_string(h) + ", larger than " +
+                    std::to_string(kMaxWidth) + " x " + std::to_string(kMaxHeight));
     const AVStream* videoStream = d.format->streams[d.videoStream];
     const AVRational rate = av_guess_frame_rate(d.format, const_cast<AVStream*>(videoStream), nullptr);
     if (wantSound) {
+        // A sound track that cannot be decoded leaves the video silent, not unplayable.
         d.audioStream = av_find_best_stream(d.format, AVMEDIA_TYPE_AUDIO, -1, d.videoStream, nullptr, 0);
-        if (d.audioStream >= 0 && (d.audio = openCodec(d.format, d.audioStream))) {
+        if (d.audioStream >= 0 && (d.audio = openCodec(d.format, d.audioStream, &why))) {
             AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
             if (d.audio->ch_layout.nb_channels < 1 ||
                 swr_alloc_set_opts2(&d.resampler, &stereo, AV_SAMPLE_FMT_S16, kSoundRate, &d.audio->ch_layout,
@@ -205,17 +303,24 @@ void LinuxVideoPlayer::Shared::run(const std::string& path, double from, bool wa
     d.packet = av_packet_alloc();
     d.frame = av_frame_alloc();
     if (!d.packet || !d.frame)
-        return fail();
+        return fail("out of memory");
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (rate.num > 0 && rate.den > 0)
             frameDuration = av_q2d(av_inv_q(rate));
         hasSound = d.audio != nullptr;
+        width = w;
+        height = h;
+        lastEnd = from;
+        soundTime = from;
         if (from > 0 && seekTarget < 0)
             seekTarget = from;
+        opened = true;
     }
 
-    double skipBefore = -1; // after a seek, pictures and sound before the target are dropped
+    double skipBefore = -1;    // after a seek, pictures and sound before the target are dropped
+    double nextPicture = from; // where a picture or sound without a time goes
+    double nextSound = from;
     // True when a seek was made.
     auto takeSeek = [&] {
         double target;
@@ -232,67 +337,93 @@ void LinuxVideoPlayer::Shared::run(const std::string& path, double from, bool wa
         if (d.audio)
             avcodec_flush_buffers(d.audio);
         skipBefore = target;
+        nextPicture = target;
+        nextSound = target;
         std::lock_guard<std::mutex> lock(mutex);
         ended = false;
-        soundEnded = false;
         return true;
     };
 
     auto pushPicture = [&](AVFrame* picture) {
-        const double pts = seconds(picture, videoStream);
-        if (skipBefore >= 0 && pts + frameDuration <= skipBefore)
+        const double pts = seconds(picture, videoStream, nextPicture);
+        const double duration =
+            picture->pkt_duration > 0
+                ? static_cast<double>(picture->pkt_duration * videoStream->time_base.num) / videoStream->time_base.den
+                : frameDuration;
+        nextPicture = pts + duration;
+        if (skipBefore >= 0 && pts + duration <= skipBefore)
             return;
-        if (picture->width != width || picture->height != height)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            lastEnd = std::max(lastEnd, pts + duration);
+        }
+        // Already late: dropped before the costly conversion.
+        if (pts + duration <= clock.load())
+            return;
+        if (picture->width != w || picture->height != h)
             return; // a stream that changes size midway is not followed
         // The scaler is made for the pictures' own format, which a damaged stream may leave unknown
         // until its first picture, or give as one the scaler cannot read (it would abort).
         const AVPixelFormat format = static_cast<AVPixelFormat>(picture->format);
         if (format == AV_PIX_FMT_NONE || !sws_isSupportedInput(format))
             return;
-        d.scaler = sws_getCachedContext(d.scaler, width, height, format, width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR,
-                                        nullptr, nullptr, nullptr);
+        d.scaler = sws_getCachedContext(d.scaler, w, h, format, w, h, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr,
+                                        nullptr);
         if (!d.scaler)
             return;
-        Picture out;
-        out.pts = pts;
-        out.frame.width = width;
-        out.frame.height = height;
-        out.frame.rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-        uint8_t* planes[4] = {out.frame.rgba.data(), nullptr, nullptr, nullptr};
-        int strides[4] = {width * 4, 0, 0, 0};
-        sws_scale(d.scaler, picture->data, picture->linesize, 0, height, planes, strides);
+        std::vector<unsigned char> rgba;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!spare.empty()) {
+                rgba = std::move(spare.back());
+                spare.pop_back();
+            }
+        }
+        rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+        uint8_t* planes[4] = {rgba.data(), nullptr, nullptr, nullptr};
+        int strides[4] = {w * 4, 0, 0, 0};
+        sws_scale(d.scaler, picture->data, picture->linesize, 0, h, planes, strides);
         std::unique_lock<std::mutex> lock(mutex);
-        // Waits for room, unless the sound runs low: then the oldest picture, late anyway, goes.
-        wake.wait(lock, [&] {
-            return quit || seekTarget >= 0 || pictures.size() < kQueuedFrames ||
-                   (hasSound && !soundEnded && sound.size() < kSoundAhead * kSoundChannels);
-        });
-        if (quit || seekTarget >= 0)
+        wake.wait(lock, [&] { return quit || seekTarget >= 0 || count < kQueuedFrames; });
+        if (quit || seekTarget >= 0) {
+            spare.push_back(std::move(rgba));
             return;
-        if (pictures.size() >= kQueuedFrames)
-            pictures.pop_front();
-        pictures.push_back(std::move(out));
+        }
+        Picture& slot = pictures[(first + count) % kQueuedFrames];
+        slot.pts = pts;
+        slot.rgba = std::move(rgba);
+        ++count;
     };
 
+    std::vector<int16_t> converted; // reused: nothing is allocated per sound frame once it is grown
     auto pushSound = [&](AVFrame* samples) {
-        const double pts = seconds(samples, d.format->streams[d.audioStream]);
+        const double pts = seconds(samples, d.format->streams[d.audioStream], nextSound);
         const int room = swr_get_out_samples(d.resampler, samples->nb_samples);
         if (room <= 0)
             return;
-        std::vector<int16_t> out(static_cast<size_t>(room) * kSoundChannels);
-        uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(out.data())};
+        converted.resize(static_cast<size_t>(room) * kSoundChannels);
+        uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(converted.data())};
         const int got = swr_convert(d.resampler, planes, room, const_cast<const uint8_t**>(samples->extended_data),
                                     samples->nb_samples);
         if (got <= 0)
             return;
-        size_t first = 0;
+        nextSound = pts + static_cast<double>(got) / kSoundRate;
+        size_t skip = 0;
         if (skipBefore >= 0 && pts < skipBefore)
-            first = std::min(static_cast<size_t>((skipBefore - pts) * kSoundRate), static_cast<size_t>(got));
-        std::lock_guard<std::mutex> lock(mutex);
+            skip = std::min(static_cast<size_t>((skipBefore - pts) * kSoundRate), static_cast<size_t>(got));
+        std::unique_lock<std::mutex> lock(mutex);
+        // Enough sound waits; but until the first picture is out nothing holds the decoding back.
+        wake.wait(lock, [&] { return quit || seekTarget >= 0 || soundFrames() < kSoundAhead || count == 0; });
         if (quit || seekTarget >= 0)
             return;
-        sound.insert(sound.end(), out.begin() + static_cast<std::ptrdiff_t>(first * kSoundChannels),
-                     out.begin() + static_cast<std::ptrdiff_t>(got) * kSoundChannels);
+        if (soundRead > 0 && soundRead * 2 >= sound.size()) {
+            sound.erase(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(soundRead));
+            soundRead = 0;
+        }
+        if (soundFrames() == 0)
+            soundTime = pts + static_cast<double>(skip) / kSoundRate;
+        sound.insert(sound.end(), converted.begin() + static_cast<std::ptrdiff_t>(skip * kSoundChannels),
+                     converted.begin() + static_cast<std::ptrdiff_t>(got) * kSoundChannels);
     };
 
     // Sends one packet (null: the end) to its decoder and hands on what comes out.
@@ -324,10 +455,8 @@ void LinuxVideoPlayer::Shared::run(const std::string& path, double from, bool wa
             if (d.audio)
                 decode(d.audio, nullptr, false);
             std::lock_guard<std::mutex> lock(mutex);
-            if (seekTarget < 0) {
+            if (seekTarget < 0)
                 ended = true;
-                soundEnded = true;
-            }
             atEnd = true;
             continue;
         }
@@ -372,12 +501,16 @@ void LinuxVideoPlayer::setURL(int source, const std::string& url)
     _state = State::IDLE;
     _current = VideoFrame();
     _fresh = false;
+    _name = url;
+    _local = source != 1;
     if (source == 1) {
         _path = url;
     } else {
         const std::string full = FileUtils::getInstance()->fullPathForFilename(url);
         // "file:" keeps a name that looks like a URL, or holds a colon, a local file.
         _path = full.empty() ? std::string() : "file:" + full;
+        if (!full.empty())
+            _name = full;
     }
 }
 
@@ -385,17 +518,17 @@ void LinuxVideoPlayer::start(double from)
 {
     halt();
     _shared = std::make_shared<Shared>();
+    _shared->clock = from;
     // An injected clock is the tests' time: sound would run on the device's.
     const bool wantSound = !_clock && KiteAudio::OpenALContext::acquire();
-    if (wantSound) {
+    if (wantSound)
         _sound = std::make_unique<Sound>();
-        _sound->start = from;
-    }
     std::shared_ptr<Shared> shared = _shared;
     const std::string path = _path;
     _shared->thread = std::thread([shared, path, from, wantSound] { shared->run(path, from, wantSound); });
-    _base = now() - from;
-    _shownUntil = from;
+    _pausedAt = from;
+    _floor = from;
+    _soundClock = false;
 }
 
 void LinuxVideoPlayer::halt()
@@ -413,43 +546,67 @@ void LinuxVideoPlayer::halt()
         _sound.reset();
         KiteAudio::OpenALContext::release();
     }
+    _soundClock = false;
 }
 
 void LinuxVideoPlayer::play()
 {
-    if (_state == State::PLAYING)
+    if (_state == State::PLAYING || _state == State::OPENING)
         return;
     if (_state == State::PAUSED) {
         resume();
         return;
     }
-    if (_path.empty()) {
-        _state = State::STOPPED;
-        _events.push_back(2);
+    _pauseWhenOpen = false;
+    if (_path.empty() || (_local && !FileUtils::getInstance()->isFileExist(_name))) {
+        refuse("not found");
         return;
     }
     start(0);
+    _state = State::OPENING;
+}
+
+void LinuxVideoPlayer::refuse(const std::string& reason)
+{
+    halt();
+    kite::log("Video: %s: %s; it is not played", _name.c_str(), reason.c_str());
+    _state = State::STOPPED;
+    _events.push_back(2);
+}
+
+void LinuxVideoPlayer::opened()
+{
     _state = State::PLAYING;
+    _base = now() - _pausedAt;
+    _floor = _pausedAt;
     _events.push_back(0);
+    if (_pauseWhenOpen)
+        pause();
 }
 
 void LinuxVideoPlayer::pause()
 {
+    if (_state == State::OPENING)
+        _pauseWhenOpen = true;
     if (_state != State::PLAYING)
         return;
     _pausedAt = position();
     if (_sound)
         alSourcePause(_sound->source);
+    _soundClock = false;
     _state = State::PAUSED;
     _events.push_back(1);
 }
 
 void LinuxVideoPlayer::resume()
 {
+    if (_state == State::OPENING)
+        _pauseWhenOpen = false;
     if (_state != State::PAUSED)
         return;
     _base = now() - _pausedAt;
-    if (_sound && !_sound->queued.empty())
+    _floor = _pausedAt;
+    if (_sound && _sound->queuedCount > 0)
         alSourcePlay(_sound->source);
     _state = State::PLAYING;
     _events.push_back(0);
@@ -457,7 +614,7 @@ void LinuxVideoPlayer::resume()
 
 void LinuxVideoPlayer::stop()
 {
-    if (_state != State::PLAYING && _state != State::PAUSED)
+    if (_state != State::PLAYING && _state != State::PAUSED && _state != State::OPENING)
         return;
     halt();
     _state = State::STOPPED;
@@ -466,119 +623,150 @@ void LinuxVideoPlayer::stop()
 
 void LinuxVideoPlayer::seekTo(float sec)
 {
-    if (!_shared || sec < 0)
+    if (!_shared || !(sec >= 0))
         return;
     {
         std::lock_guard<std::mutex> lock(_shared->mutex);
         _shared->seekTarget = sec;
-        _shared->pictures.clear();
-        _shared->sound.clear();
+        _shared->clearPictures();
+        _shared->clearSound();
+        _shared->soundTime = sec;
         _shared->ended = false;
+        _shared->lastEnd = sec;
+        _shared->clock = sec;
     }
     _shared->wake.notify_all();
-    if (_sound) {
-        alSourceStop(_sound->source);
-        alSourcei(_sound->source, AL_BUFFER, 0);
-        _sound->free.assign(_sound->buffers, _sound->buffers + kSoundBuffers);
-        _sound->queued.clear();
-        _sound->playedFrames = 0;
-        _sound->start = sec;
-        _sound->ended = false;
-    }
+    if (_sound)
+        _sound->reset();
+    _soundClock = false;
     _base = now() - sec;
     _pausedAt = sec;
-    _shownUntil = sec;
-}
-
-bool LinuxVideoPlayer::soundIsTheClock() const
-{
-    if (!_sound || _sound->ended || !_shared)
-        return false;
-    std::lock_guard<std::mutex> lock(_shared->mutex);
-    return _shared->hasSound;
+    _floor = sec; // a seek back is the one way the clock goes back
 }
 
 double LinuxVideoPlayer::position() const
 {
-    if (_state == State::PAUSED)
+    if (_state == State::PAUSED || _state == State::OPENING)
         return _pausedAt;
-    if (soundIsTheClock())
-        return _sound->position();
-    return now() - _base;
+    if (_soundClock && _sound && _sound->playing())
+        return std::max(_floor, _sound->position());
+    return std::max(_floor, now() - _base);
 }
 
-// Refills the source's queue from the decoded sound and keeps it playing through a short gap.
-void LinuxVideoPlayer::feedSound()
+double LinuxVideoPlayer::advanceClock()
+{
+    double at = std::max(_floor, now() - _base);
+    _soundClock = false;
+    if (_sound) {
+        feedSound(at);
+        if (_sound->playing()) {
+            Sound& s = *_sound;
+            const double played = s.position();
+            const double time = now();
+            if (played != s.lastSeen) {
+                if (s.lastSeen >= 0)
+                    s.movedAt = time;
+                s.lastSeen = played;
+            }
+            // Only a device seen consuming sound keeps the time; one that consumes nothing leaves it
+            // to the monotonic clock, which carries on from the sound's last position.
+            if (time - s.movedAt < kSoundStall) {
+                _soundClock = true;
+                _base = time - played;
+                at = std::max(_floor, played);
+            }
+        }
+    }
+    _floor = at;
+    _shared->clock = at;
+    return at;
+}
+
+// Refills the source's queue from the decoded sound, in step with the clock when it (re)starts.
+void LinuxVideoPlayer::feedSound(double at)
 {
     Sound& s = *_sound;
     ALint processed = 0;
     alGetSourcei(s.source, AL_BUFFERS_PROCESSED, &processed);
-    while (processed-- > 0 && !s.queued.empty()) {
+    for (; processed > 0 && s.queuedCount > 0; --processed) {
         ALuint buffer = 0;
         alSourceUnqueueBuffers(s.source, 1, &buffer);
-        s.playedFrames += s.queued.front();
-        s.queued.pop_front();
-        s.free.push_back(buffer);
+        std::copy(s.queued + 1, s.queued + s.queuedCount, s.queued);
+        --s.queuedCount;
+        s.free[s.freeCount++] = buffer;
     }
-    bool soundEnded = false;
-    std::vector<int16_t> block;
-    while (!s.free.empty()) {
-        {
-            std::lock_guard<std::mutex> lock(_shared->mutex);
-            soundEnded = _shared->soundEnded;
-            const size_t frames = std::min(_shared->sound.size() / kSoundChannels, kSoundBufferFrames);
-            if (frames == 0 || (frames < kSoundBufferFrames && !soundEnded))
+    const bool playing = s.playing();
+    {
+        std::lock_guard<std::mutex> lock(_shared->mutex);
+        // Sound the clock has passed is not played: a (re)start begins where the clock is, and a
+        // device that lags far behind does not hold the decoder up.
+        const double late = at - (playing ? 0.25 : 0.0);
+        if (_shared->soundTime < late)
+            _shared->dropSound(static_cast<size_t>((late - _shared->soundTime) * kSoundRate));
+        while (s.freeCount > 0) {
+            const size_t frames = std::min(_shared->soundFrames(), kSoundBufferFrames);
+            if (frames == 0 || (frames < kSoundBufferFrames && !_shared->ended))
                 break;
-            block.assign(_shared->sound.begin(),
-                         _shared->sound.begin() + static_cast<std::ptrdiff_t>(frames * kSoundChannels));
-            _shared->sound.erase(_shared->sound.begin(),
-                                 _shared->sound.begin() + static_cast<std::ptrdiff_t>(frames * kSoundChannels));
+            const auto from = _shared->sound.begin() + static_cast<std::ptrdiff_t>(_shared->soundRead);
+            s.block.assign(from, from + static_cast<std::ptrdiff_t>(frames * kSoundChannels));
+            const double start = _shared->soundTime;
+            _shared->dropSound(frames);
+            const ALuint buffer = s.free[--s.freeCount];
+            alBufferData(buffer, AL_FORMAT_STEREO16, s.block.data(),
+                         static_cast<ALsizei>(s.block.size() * sizeof(int16_t)), kSoundRate);
+            alSourceQueueBuffers(s.source, 1, &buffer);
+            s.queued[s.queuedCount++] = {start, frames};
         }
-        _shared->wake.notify_all();
-        const ALuint buffer = s.free.back();
-        s.free.pop_back();
-        alBufferData(buffer, AL_FORMAT_STEREO16, block.data(), static_cast<ALsizei>(block.size() * sizeof(int16_t)),
-                     kSoundRate);
-        alSourceQueueBuffers(s.source, 1, &buffer);
-        s.queued.push_back(static_cast<int64_t>(block.size() / kSoundChannels));
     }
-    ALint state = 0;
-    alGetSourcei(s.source, AL_SOURCE_STATE, &state);
-    if (state != AL_PLAYING && !s.queued.empty())
+    _shared->wake.notify_all();
+    if (!playing && s.queuedCount > 0)
         alSourcePlay(s.source);
-    if (s.queued.empty() && soundEnded && !s.ended) {
-        // The sound is over: the monotonic clock carries on from where it ended.
-        _base = now() - s.position();
-        s.ended = true;
+}
+
+// Shows the newest picture whose time has come; older ones due with it are dropped.
+void LinuxVideoPlayer::takePictures(double at)
+{
+    Shared& sh = *_shared;
+    while (sh.count > 0 && sh.pictures[sh.first].pts <= at + kDue) {
+        Shared::Picture& picture = sh.pictures[sh.first];
+        std::swap(_current.rgba, picture.rgba);
+        if (picture.rgba.capacity() > 0)
+            sh.spare.push_back(std::move(picture.rgba));
+        _current.width = sh.width;
+        _current.height = sh.height;
+        sh.first = (sh.first + 1) % kQueuedFrames;
+        --sh.count;
+        _fresh = true;
     }
 }
 
 const VideoFrame* LinuxVideoPlayer::update()
 {
+    if (_state == State::OPENING && _shared) {
+        std::string failure;
+        bool ready = false;
+        {
+            std::lock_guard<std::mutex> lock(_shared->mutex);
+            failure = _shared->failure;
+            ready = _shared->count > 0;
+            if (failure.empty() && !ready && _shared->ended)
+                failure = "no picture could be decoded";
+        }
+        if (!failure.empty())
+            refuse(failure);
+        else if (ready)
+            opened();
+    }
     if (_state == State::PLAYING && _shared) {
-        if (_sound)
-            feedSound();
-        const double at = position();
-        bool failed = false;
+        const double at = advanceClock();
         bool finished = false;
         {
             std::lock_guard<std::mutex> lock(_shared->mutex);
-            failed = _shared->failed;
-            // A picture due within a microsecond is due: clocks that add up frame times round.
-            while (!_shared->pictures.empty() && _shared->pictures.front().pts <= at + 1e-6) {
-                _shownUntil = _shared->pictures.front().pts + _shared->frameDuration;
-                _current = std::move(_shared->pictures.front().frame);
-                _shared->pictures.pop_front();
-                _fresh = true;
-            }
-            finished = _shared->ended && _shared->pictures.empty() && (!_sound || _sound->ended || !_shared->hasSound);
+            takePictures(at);
+            finished = _shared->ended && _shared->count == 0 && at + kDue >= _shared->lastEnd;
         }
         _shared->wake.notify_all();
-        if (failed) {
-            halt();
-            _state = State::STOPPED;
-            _events.push_back(2);
-        } else if (finished && at + 1e-6 >= _shownUntil) {
+        if (finished) {
             halt();
             _state = State::COMPLETED;
             _events.push_back(3);

@@ -12,9 +12,10 @@ namespace kite::experimental::ui {
 // The Linux player behind VideoPlayer widgets: libavformat opens the file (through the search
 // paths) or URL and libavcodec decodes it on a thread of its own; libswscale turns the pictures
 // into RGBA, which reach the main thread through a bounded queue and are shown when their time
-// comes. Sound, when the video has some and a sound device exists, plays through OpenAL
-// (libswresample) and is the clock; otherwise the monotonic clock is. A source that cannot be
-// opened or decoded, or whose pictures are larger than kMaxWidth x kMaxHeight, reports stopped.
+// comes, or dropped when it has passed. The clock is the played position of the sound while a
+// sound track plays through a device that consumes it (OpenAL, libswresample), and the monotonic
+// clock otherwise; it starts with the first picture and never runs backwards. A source that
+// cannot be played is refused before it reports playing: one log line names it and the reason.
 class LinuxVideoPlayer : public VideoNativeView
 {
 public:
@@ -43,8 +44,8 @@ public:
     bool isFullScreenEnabled() const override { return _fullScreen; }
     const VideoFrame* update() override;
 
-    // Whether the sound of the playing video is the clock.
-    bool soundIsTheClock() const;
+    // Whether the sound of the playing video is the clock (as of the last update).
+    bool soundIsTheClock() const { return _soundClock; }
     // Seconds of the video shown now.
     double position() const;
 
@@ -52,6 +53,7 @@ private:
     enum class State
     {
         IDLE,
+        OPENING, // play() was called; playing is reported with the first picture
         PLAYING,
         PAUSED,
         STOPPED,
@@ -64,17 +66,27 @@ private:
     void start(double from);
     // Joins the decoding thread and drops its pictures and sound.
     void halt();
-    void feedSound();
+    // The opening is over: playing, or refused with its reason.
+    void opened();
+    void refuse(const std::string& reason);
+    // Moves the clock on, following the sound while its device consumes it.
+    double advanceClock();
+    void feedSound(double at);
+    void takePictures(double at);
 
     EventSink _sink;
     Clock _clock;
-    std::string _path;
+    std::string _name; // as given, for the log
+    std::string _path; // as libav opens it
+    bool _local = true;
     State _state = State::IDLE;
+    bool _pauseWhenOpen = false;
     std::shared_ptr<Shared> _shared;
     std::unique_ptr<Sound> _sound;
-    double _base = 0;       // clock time of position 0 while playing
-    double _pausedAt = 0;   // position while paused
-    double _shownUntil = 0; // end of the last picture taken: completion waits for it
+    double _base = 0;     // clock time of position 0 while playing
+    double _pausedAt = 0; // position while paused, or where the playing starts
+    double _floor = 0;    // the position never goes below what was shown
+    bool _soundClock = false;
     VideoFrame _current;
     bool _fresh = false;
     std::vector<int> _events;

@@ -16,7 +16,9 @@
 #include <new>
 #include <strings.h>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "base/Log.h"
 #include "platform/Device.h"
 #include "platform/FontDefinition.h"
 #include "platform/FileUtils.h"
@@ -172,6 +174,7 @@ struct TextRasterizer::Impl
     std::map<std::string, std::unique_ptr<FaceEntry>> faces;
     std::unordered_map<std::string, FaceEntry*> byFamily;
     std::unordered_map<char32_t, FaceEntry*> fallbacks;
+    std::unordered_set<std::string> missingReported;
     FaceEntry* defaultFace = nullptr;
     bool defaultTried = false;
 
@@ -226,8 +229,14 @@ struct TextRasterizer::Impl
         } else {
             error = FT_New_Face(library, file.c_str(), index, &entry->face);
         }
-        if (error != 0)
+        if (error != 0) {
             entry->face = nullptr;
+            // Said once: the failure is remembered below.
+            if (throughFileUtils)
+                kite::log("System font: %s: not a font FreeType can read (unknown format, or damaged or cut short: "
+                          "FreeType error %d); the text is drawn with another font",
+                          file.c_str(), static_cast<int>(error));
+        }
         // Only outline fonts scale to any size.
         if (entry->face && !FT_IS_SCALABLE(entry->face)) {
             FT_Done_Face(entry->face);
@@ -381,6 +390,17 @@ struct TextRasterizer::Impl
         return entry;
     }
 
+    // A name ending in a font file's extension is meant as a file, not as a family.
+    static bool namesFontFile(const std::string& name)
+    {
+        const size_t dot = name.find_last_of('.');
+        if (dot == std::string::npos)
+            return false;
+        const char* extension = name.c_str() + dot + 1;
+        return strcasecmp(extension, "ttf") == 0 || strcasecmp(extension, "otf") == 0 ||
+               strcasecmp(extension, "ttc") == 0;
+    }
+
     FaceEntry* resolve(const std::string& fontName)
     {
         if (!start())
@@ -391,6 +411,8 @@ struct TextRasterizer::Impl
             if (!path.empty() && files->isFileExist(path)) {
                 if (FaceEntry* entry = openFace(path, 0, true))
                     return entry;
+            } else if (namesFontFile(fontName) && missingReported.insert(fontName).second) {
+                kite::log("System font: %s: not found; the text is drawn with another font", fontName.c_str());
             }
             // The name as a family: its last path component without the extension.
             std::string family = fontName;
