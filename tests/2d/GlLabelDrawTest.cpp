@@ -348,6 +348,54 @@ TEST_F(GlLabelDrawTest, LabelAtlasCellsInOrderWithByteWrap)
     EXPECT_EQ(five->getDescription(), "<LabelAtlas | Tag = -1, Label = '\xC3\xA9'>");
 }
 
+// A white char-map label faded to half with opacity-modify-RGB on shows at half its brightness, not
+// a quarter, whichever way the half opacity reaches it: every corner of its quads is
+// (128, 128, 128, 128), and its red cell draws half red over the black.
+TEST_F(GlLabelDrawTest, HalfFadedLabelAtlasIsHalfAsBright)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(LabelAtlas*, Node*)> fade;
+    };
+    const Case cases[] = {
+        {"its own opacity", [](LabelAtlas* label, Node*) { label->setOpacity(128); }},
+        {"its parent's, cascading",
+         [](LabelAtlas*, Node* parent) {
+             parent->setCascadeOpacityEnabled(true);
+             parent->setOpacity(128);
+         }},
+        {"faded before the flag is set",
+         [](LabelAtlas* label, Node*) {
+             label->setOpacityModifyRGB(false);
+             label->setOpacity(128);
+             label->setOpacityModifyRGB(true);
+         }},
+    };
+    const Color4B half(128, 128, 128, 128);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* parent = place(Node::create(), 0, 0);
+        LabelAtlas* label = LabelAtlas::create("00", test::fontFixture("digits.plist"));
+        ASSERT_NE(label, nullptr);
+        label->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+        parent->addChild(label);
+        label->setOpacityModifyRGB(true);
+        c.fade(label, parent);
+        label->setString("000");
+        const V3F_C4B_T2F_Quad* quads = label->getTextureAtlas()->getQuads();
+        for (int i = 0; i < 3; ++i)
+            for (const Color4B& corner :
+                 {quads[i].bl.colors, quads[i].br.colors, quads[i].tl.colors, quads[i].tr.colors})
+                EXPECT_FALSE(corner != half) << "quad " << i << ": " << int(corner.r) << "," << int(corner.g) << ","
+                                             << int(corner.b) << "," << int(corner.a);
+        frame();
+        for (int x : {8, 24, 40})
+            EXPECT_TRUE(colourAt(x, 16, 128, 0, 0, 3));
+        parent->removeFromParent();
+    }
+}
+
 TEST_F(GlLabelDrawTest, LabelAtlasColoursAndFailures)
 {
     LabelAtlas* label = LabelAtlas::create("0", test::fontFixture("digits.plist"));
@@ -357,10 +405,10 @@ TEST_F(GlLabelDrawTest, LabelAtlasColoursAndFailures)
     const Color4B& c = label->getTextureAtlas()->getQuads()[0].tl.colors;
     EXPECT_EQ(c.r, 128);
     EXPECT_EQ(c.a, 128);
-    // setString writes the colour as it is until the next colour update.
+    // setString writes the node's colour, which carries the opacity already.
     label->setString("00");
     const Color4B& raw = label->getTextureAtlas()->getQuads()[1].tl.colors;
-    EXPECT_EQ(raw.r, 255);
+    EXPECT_EQ(raw.r, 128);
     EXPECT_EQ(raw.a, 128);
 
     // Without a char map there is nothing to write to.
