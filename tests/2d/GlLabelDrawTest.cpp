@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -382,16 +383,21 @@ TEST_F(GlLabelDrawTest, HalfFadedLabelAtlasIsHalfAsBright)
         parent->addChild(label);
         label->setOpacityModifyRGB(true);
         c.fade(label, parent);
-        label->setString("000");
-        const V3F_C4B_T2F_Quad* quads = label->getTextureAtlas()->getQuads();
-        for (int i = 0; i < 3; ++i)
-            for (const Color4B& corner :
-                 {quads[i].bl.colors, quads[i].br.colors, quads[i].tl.colors, quads[i].tr.colors})
-                EXPECT_FALSE(corner != half) << "quad " << i << ": " << int(corner.r) << "," << int(corner.g) << ","
-                                             << int(corner.b) << "," << int(corner.a);
-        frame();
-        for (int x : {8, 24, 40})
-            EXPECT_TRUE(colourAt(x, 16, 128, 0, 0, 3));
+        // The quads as the fade left them, then as a new string writes them.
+        for (const char* text : {"00", "000"}) {
+            if (label->getString() != text)
+                label->setString(text);
+            const V3F_C4B_T2F_Quad* quads = label->getTextureAtlas()->getQuads();
+            const int count = static_cast<int>(std::strlen(text));
+            for (int i = 0; i < count; ++i)
+                for (const Color4B& corner :
+                     {quads[i].bl.colors, quads[i].br.colors, quads[i].tl.colors, quads[i].tr.colors})
+                    EXPECT_FALSE(corner != half) << text << ", quad " << i << ": " << int(corner.r) << ","
+                                                 << int(corner.g) << "," << int(corner.b) << "," << int(corner.a);
+            frame();
+            for (int i = 0; i < count; ++i)
+                EXPECT_TRUE(colourAt(16 * i + 8, 16, 128, 0, 0, 3)) << text;
+        }
         parent->removeFromParent();
     }
 }
