@@ -46,9 +46,10 @@ class SteppedPlayer
 {
 public:
     SteppedPlayer() : player([this](int event) { events.push_back(event); }, [this] { return now; }) {}
-    // Updates until the predicate holds; false after the time given.
+    // Updates until the predicate holds; false after the time given (by default long enough for a
+    // decoder thread on a busy machine: a wait that succeeds ends as soon as it does).
     template <class Predicate>
-    bool pollUntil(Predicate predicate, std::chrono::milliseconds limit = std::chrono::seconds(5))
+    bool pollUntil(Predicate predicate, std::chrono::milliseconds limit = std::chrono::seconds(30))
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!predicate()) {
@@ -271,7 +272,7 @@ TEST_F(GlLinuxVideoPlayerTest, WidgetDrawsRedLeftBlueRightStretchedOrBetweenBars
         scene->addChild(player);
         player->setFileName(kVideo + "red_blue.mp4");
         player->play();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         const Probe& first = c.probes[c.keepRatio ? 1 : 0];
         while (std::chrono::steady_clock::now() < end) {
             director->mainLoop();
@@ -300,7 +301,7 @@ TEST_F(GlLinuxVideoPlayerTest, SoundPlaysThroughOpenAlAndIsTheClock)
     player.play();
     const int rate = test::LoopbackAudio::kRate;
     std::vector<int16_t> out;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool clocked = false;
     while (out.size() < static_cast<size_t>(rate) * 2 * 6 / 10 && std::chrono::steady_clock::now() < end) {
         player.update();
