@@ -115,9 +115,11 @@ void AtlasNode::setColor(const Color3B& color)
     Node::setColor(scaled);
 }
 
-void AtlasNode::setOpacity(uint8_t opacity)
+void AtlasNode::updateDisplayedOpacity(uint8_t parentOpacity)
 {
-    Node::setOpacity(opacity);
+    Node::updateDisplayedOpacity(parentOpacity);
+    // The node's colour carries the opacity, so every change of the displayed opacity, the node's
+    // own or one cascading from above, rescales it.
     if (_isOpacityModifyRGB)
         setColor(_colorUnmodified);
 }

@@ -31,7 +31,7 @@ public:
     const BlendFunc& getBlendFunc() const override { return _blendFunc; }
 
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
-    void setOpacity(uint8_t opacity) override;
+    void updateDisplayedOpacity(uint8_t parentOpacity) override;
     const Color3B& getColor() const override;
     void setColor(const Color3B& color) override;
     void setOpacityModifyRGB(bool value) override;

@@ -179,10 +179,15 @@ void Node::setLocalZOrder(int localZOrder)
 {
     if (localZOrder == _localZOrder)
         return;
-    _localZOrder = localZOrder;
+    // The parent reorders first, while the old order is still stored: a batch node skips a
+    // reorder that changes nothing, and would see none if the new order were already in place.
+    // Held meanwhile: a particle batch's reorder runs the system's update, which may remove it.
+    retain();
     if (_parent)
         _parent->reorderChild(this, localZOrder);
+    _localZOrder = localZOrder;
     _eventDispatcher->setDirtyForNode(this);
+    release();
 }
 
 void Node::setGlobalZOrder(float globalZOrder)

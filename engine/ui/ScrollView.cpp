@@ -771,49 +771,42 @@ void ScrollView::bounceChildren(float dt)
 bool ScrollView::bounceScrollChildren(float dx, float dy)
 {
     bool scrolled = true;
-    auto checkRight = [&] {
-        const float right = _innerContainer->getRightBoundary();
-        if (right + dx >= _rightBoundary) {
-            dx = _rightBoundary - right;
-            scrollEvent(EventType::BOUNCE_RIGHT);
-            scrolled = false;
-        }
+    // Whether a step reaching `reach` on one axis takes the content's edge to its boundary or past
+    // it; if so the step is cut to land on the boundary, and the edge says so.
+    auto meet = [&](float edge, float boundary, float reach, float& step, EventType event) {
+        if (reach > 0.f ? edge + reach < boundary : edge + reach > boundary)
+            return false;
+        step = boundary - edge;
+        scrollEvent(event);
+        scrolled = false;
+        return true;
     };
-    auto checkLeft = [&] {
-        const float left = _innerContainer->getLeftBoundary();
-        if (left + dx <= _leftBoundary) {
-            dx = _leftBoundary - left;
-            scrollEvent(EventType::BOUNCE_LEFT);
-            scrolled = false;
-        }
+    auto checkX = [&](float reach) {
+        if (reach > 0.f)
+            return meet(_innerContainer->getRightBoundary(), _rightBoundary, reach, dx, EventType::BOUNCE_RIGHT);
+        return meet(_innerContainer->getLeftBoundary(), _leftBoundary, reach, dx, EventType::BOUNCE_LEFT);
     };
-    auto checkTop = [&] {
-        const float top = _innerContainer->getTopBoundary();
-        if (top + dy >= _topBoundary) {
-            dy = _topBoundary - top;
-            scrollEvent(EventType::BOUNCE_TOP);
-            scrolled = false;
-        }
-    };
-    auto checkBottom = [&] {
-        const float bottom = _innerContainer->getBottomBoundary();
-        if (bottom + dy <= _bottomBoundary) {
-            dy = _bottomBoundary - bottom;
-            scrollEvent(EventType::BOUNCE_BOTTOM);
-            scrolled = false;
-        }
+    auto checkY = [&](float reach) {
+        if (reach > 0.f)
+            return meet(_innerContainer->getTopBoundary(), _topBoundary, reach, dy, EventType::BOUNCE_TOP);
+        return meet(_innerContainer->getBottomBoundary(), _bottomBoundary, reach, dy, EventType::BOUNCE_BOTTOM);
     };
     // A step of nothing, or not a number, moves nothing.
     if ((dx == 0.f && dy == 0.f) || std::isnan(dx) || std::isnan(dy))
         return true;
-    if (dx > 0.f)
-        checkRight();
-    else if (dx < 0.f)
-        checkLeft();
-    if (dy > 0.f)
-        checkTop();
-    else if (dy < 0.f)
-        checkBottom();
+    const bool horizontal = dx != 0.f;
+    const bool vertical = dy != 0.f;
+    const bool reachedX = horizontal && checkX(dx);
+    const bool reachedY = vertical && checkY(dy);
+    // A diagonal spring-back heads for a corner and covers both of its gaps in the same time, so
+    // the step that meets one edge meets the other too, though rounding may leave that one a hair
+    // short. The bounce ends with this step: an edge less than one more step away is met as well.
+    if (horizontal && vertical && reachedX != reachedY) {
+        if (reachedY)
+            checkX(2.f * dx);
+        else
+            checkY(2.f * dy);
+    }
     moveChildren(dx, dy);
     return scrolled;
 }

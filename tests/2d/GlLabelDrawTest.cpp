@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -348,6 +349,59 @@ TEST_F(GlLabelDrawTest, LabelAtlasCellsInOrderWithByteWrap)
     EXPECT_EQ(five->getDescription(), "<LabelAtlas | Tag = -1, Label = '\xC3\xA9'>");
 }
 
+// A white char-map label faded to half with opacity-modify-RGB on shows at half its brightness, not
+// a quarter, whichever way the half opacity reaches it: every corner of its quads is
+// (128, 128, 128, 128), and its red cell draws half red over the black.
+TEST_F(GlLabelDrawTest, HalfFadedLabelAtlasIsHalfAsBright)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(LabelAtlas*, Node*)> fade;
+    };
+    const Case cases[] = {
+        {"its own opacity", [](LabelAtlas* label, Node*) { label->setOpacity(128); }},
+        {"its parent's, cascading",
+         [](LabelAtlas*, Node* parent) {
+             parent->setCascadeOpacityEnabled(true);
+             parent->setOpacity(128);
+         }},
+        {"faded before the flag is set",
+         [](LabelAtlas* label, Node*) {
+             label->setOpacityModifyRGB(false);
+             label->setOpacity(128);
+             label->setOpacityModifyRGB(true);
+         }},
+    };
+    const Color4B half(128, 128, 128, 128);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* parent = place(Node::create(), 0, 0);
+        LabelAtlas* label = LabelAtlas::create("00", test::fontFixture("digits.plist"));
+        ASSERT_NE(label, nullptr);
+        label->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+        parent->addChild(label);
+        label->setOpacityModifyRGB(true);
+        c.fade(label, parent);
+        // The quads as the fade left them, then as a new string writes them.
+        for (const char* text : {"00", "000"}) {
+            if (label->getString() != text)
+                label->setString(text);
+            const V3F_C4B_T2F_Quad* quads = label->getTextureAtlas()->getQuads();
+            const int count = static_cast<int>(std::strlen(text));
+            for (int i = 0; i < count; ++i)
+                for (const Color4B& corner :
+                     {quads[i].bl.colors, quads[i].br.colors, quads[i].tl.colors, quads[i].tr.colors})
+                    EXPECT_FALSE(corner != half) << text << ", quad " << i << ": " << int(corner.r) << ","
+                                                 << int(corner.g) << "," << int(corner.b) << "," << int(corner.a);
+            frame();
+            for (int i = 0; i < count; ++i)
+                EXPECT_TRUE(colourAt(16 * i + 8, 16, 128, 0, 0, 3)) << text;
+        }
+        parent->removeFromParent();
+    }
+}
+
 TEST_F(GlLabelDrawTest, LabelAtlasColoursAndFailures)
 {
     LabelAtlas* label = LabelAtlas::create("0", test::fontFixture("digits.plist"));
@@ -357,10 +411,10 @@ TEST_F(GlLabelDrawTest, LabelAtlasColoursAndFailures)
     const Color4B& c = label->getTextureAtlas()->getQuads()[0].tl.colors;
     EXPECT_EQ(c.r, 128);
     EXPECT_EQ(c.a, 128);
-    // setString writes the colour as it is until the next colour update.
+    // setString writes the node's colour, which carries the opacity already.
     label->setString("00");
     const Color4B& raw = label->getTextureAtlas()->getQuads()[1].tl.colors;
-    EXPECT_EQ(raw.r, 255);
+    EXPECT_EQ(raw.r, 128);
     EXPECT_EQ(raw.a, 128);
 
     // Without a char map there is nothing to write to.

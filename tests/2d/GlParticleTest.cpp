@@ -418,6 +418,13 @@ TEST_F(GlParticleTest, BatchNodeKeepsRangesInChildOrder)
     EXPECT_EQ(first->getAtlasIndex(), 5);
     EXPECT_EQ(b->getAtlasIndex(), 22);
     EXPECT_FLOAT_EQ(atlas->getQuads()[0].tl.vertices.z, 42.f);
+    // The system's own order moves it the same way, and back.
+    for (int z : {-3, 0}) {
+        b->setLocalZOrder(z);
+        EXPECT_EQ(batch->getChildren().at(z < 0 ? 0 : 3), b) << z;
+        EXPECT_EQ(b->getLocalZOrder(), z);
+    }
+    EXPECT_EQ(b->getAtlasIndex(), 22);
 
     // Removing the middle child closes its gap; the system draws alone with the batch node's texture.
     a->retain();

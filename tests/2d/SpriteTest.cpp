@@ -253,6 +253,66 @@ TEST_F(GlSpriteDrawTest, SpriteCornersShowTheTextureCorners)
     }
 }
 
+// A batched sprite raised above its sibling draws above it, and lowered again draws below, whether
+// the sprite's own order or its parent's reorder moves it, at either depth of the batch.
+TEST_F(GlSpriteDrawTest, RaisedBatchedSpriteDrawsAboveItsSibling)
+{
+    Texture2D* texture = quadrantTexture("raise", 16, 16);
+    ASSERT_NE(texture, nullptr);
+    texture->setAliasTexParameters();
+    struct Case
+    {
+        const char* name;
+        bool underSprite;
+        bool throughParent;
+    };
+    const Case cases[] = {
+        {"child of the batch, its own order", false, false},
+        {"child of the batch, the batch's reorder", false, true},
+        {"child of a batched sprite, its own order", true, false},
+        {"child of a batched sprite, the sprite's reorder", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene* scene = Scene::create();
+        SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+        scene->addChild(batch);
+        Node* parent = batch;
+        if (c.underSprite) {
+            // The blue quadrant in the bottom-left corner, out of the way: its space is the screen's.
+            Sprite* holder = Sprite::createWithTexture(texture, Rect(0, 8, 8, 8));
+            holder->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+            batch->addChild(holder);
+            parent = holder;
+        }
+        // The red and the green quadrant, 32 x 32 on screen, one over the other in the middle.
+        Sprite* red = Sprite::createWithTexture(texture, Rect(0, 0, 8, 8));
+        Sprite* green = Sprite::createWithTexture(texture, Rect(8, 0, 8, 8));
+        for (Sprite* s : {red, green}) {
+            s->setScale(4);
+            s->setPosition(32, 32);
+        }
+        parent->addChild(red, -1);
+        parent->addChild(green, 0);
+        director->replaceScene(scene);
+        director->mainLoop();
+        EXPECT_EQ(pixelAt(32, 31), kGreen) << "green starts above";
+
+        const auto moveTo = [&](Sprite* s, int z) {
+            if (c.throughParent)
+                parent->reorderChild(s, z);
+            else
+                s->setLocalZOrder(z);
+        };
+        moveTo(red, 2);
+        director->mainLoop();
+        EXPECT_EQ(pixelAt(32, 31), kRed) << "red raised from -1 to 2";
+        moveTo(red, -3);
+        director->mainLoop();
+        EXPECT_EQ(pixelAt(32, 31), kGreen) << "red lowered again";
+    }
+}
+
 TEST_F(GlSpriteDrawTest, OffScreenSpritesQueueNothingAndKeepTheirResultUntilMoved)
 {
     Renderer* renderer = director->getRenderer();

@@ -348,7 +348,9 @@ TEST_F(NetHttpClient, DestroyInstanceSuppressesQueuedCallbacksButNotImmediateOne
     client->sendImmediate(immediate);
     immediate->release();
     HttpClient::destroyInstance();
-    // Give every transfer time to finish; only the immediate one reports, with no client.
+    // The immediate one reports, with no client, however long a busy machine takes; then the queued
+    // ones get time to finish, and none of them reports.
+    ASSERT_TRUE(waitFor(1));
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (std::chrono::steady_clock::now() < until)
         frame();

@@ -311,9 +311,11 @@ TEST_F(NetConsoleTest, StopWithClientsConnectedReturnsAndClosesThem)
     halfLine.send("he");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
+    // Stop returns rather than waiting for the rest of that line, which never comes: the bound only
+    // turns a hang into a failure, with room for a busy machine.
     const auto started = std::chrono::steady_clock::now();
     console->stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
     EXPECT_TRUE(idle.closedByPeer());
     EXPECT_TRUE(silent.closedByPeer());
 

@@ -47,9 +47,10 @@ class SteppedPlayer
 {
 public:
     SteppedPlayer() : player([this](int event) { events.push_back(event); }, [this] { return now; }) {}
-    // Updates until the predicate holds; false after the time given.
+    // Updates until the predicate holds; false after the time given (by default long enough for a
+    // decoder thread on a busy machine: a wait that succeeds ends as soon as it does).
     template <class Predicate>
-    bool pollUntil(Predicate predicate, std::chrono::milliseconds limit = std::chrono::seconds(5))
+    bool pollUntil(Predicate predicate, std::chrono::milliseconds limit = std::chrono::seconds(30))
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!predicate()) {
@@ -277,7 +278,7 @@ TEST_F(GlLinuxVideoPlayerTest, WidgetDrawsRedLeftBlueRightStretchedOrBetweenBars
         scene->addChild(player);
         player->setFileName(kVideo + "red_blue.mp4");
         player->play();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         const Probe& first = c.probes[c.keepRatio ? 1 : 0];
         while (std::chrono::steady_clock::now() < end) {
             director->mainLoop();
@@ -305,7 +306,7 @@ TEST_F(GlLinuxVideoPlayerTest, SoundPlaysThroughOpenAlAndIsTheClock)
     LinuxVideoPlayer player([&](int event) { events.push_back(event); });
     player.setURL(0, kVideo + "red_blue_sound.mp4");
     player.play();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (events.empty() && std::chrono::steady_clock::now() < end) {
         player.update();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -176,6 +176,62 @@ TEST_F(GlScrollViewTest, DiagonalDragClampsAndBouncesOnlyTheEdgesItHeadsFor)
     EXPECT_EQ(count(SE::BOUNCE_BOTTOM), 0);
 }
 
+// A diagonal spring-back heads for a corner and reaches both of its edges in the same step: each
+// edge says so once, however the frame steps round the way there.
+TEST_F(GlScrollViewTest, DiagonalSpringBackSaysSoForEachEdgeItReaches)
+{
+    struct Corner
+    {
+        const char* name;
+        bool fromBottom; // the content starts scrolled to its bottom
+        Vec2 fingerBy;   // the drag's direction; its length comes from the pull below
+        SE horizontal;
+        SE vertical;
+    };
+    const Corner corners[] = {
+        {"top left", false, Vec2(1, -1), SE::BOUNCE_LEFT, SE::BOUNCE_TOP},
+        {"top right", false, Vec2(-1, -1), SE::BOUNCE_RIGHT, SE::BOUNCE_TOP},
+        {"bottom left", true, Vec2(1, 1), SE::BOUNCE_LEFT, SE::BOUNCE_BOTTOM},
+        {"bottom right", true, Vec2(-1, 1), SE::BOUNCE_RIGHT, SE::BOUNCE_BOTTOM},
+    };
+    // Pulled to the bounce zones' limits, or only a little and unevenly.
+    const Vec2 pulls[] = {Vec2(500, 500), Vec2(20, 50), Vec2(37, 11)};
+    const float frameSteps[] = {0.05f, 1.f / 60.f, 1.f / 30.f};
+    for (const Corner& corner : corners) {
+        for (const Vec2& pull : pulls) {
+            for (float dt : frameSteps) {
+                SCOPED_TRACE(std::string(corner.name) + ", pulled " + std::to_string(pull.x) + " x " +
+                             std::to_string(pull.y) + ", steps of " + std::to_string(dt) + " s");
+                ScrollView* scroll = view(Vec2(100, 100), Size(100, 300), Size(300, 900), ScrollView::Direction::BOTH);
+                scroll->setBounceEnabled(true);
+                if (corner.fromBottom)
+                    scroll->jumpToBottom();
+                if (corner.horizontal == SE::BOUNCE_RIGHT)
+                    scroll->jumpToPercentHorizontal(100);
+                Layout* inner = scroll->getInnerContainer();
+                const Vec2 by(corner.fingerBy.x * pull.x, corner.fingerBy.y * pull.y);
+                drag(Vec2(150, 250), by, 10);
+                up(150 + by.x, 250 + by.y);
+                events.clear();
+                step(dt, static_cast<int>(0.3f / dt));
+
+                EXPECT_EQ(count(corner.horizontal), 1);
+                EXPECT_EQ(count(corner.vertical), 1);
+                EXPECT_EQ(events.size(), 2u) << ::testing::PrintToString(names(events));
+                if (corner.horizontal == SE::BOUNCE_LEFT)
+                    EXPECT_NEAR(inner->getLeftBoundary(), 0.f, 1e-4f);
+                else
+                    EXPECT_NEAR(inner->getRightBoundary(), 100.f, 1e-4f);
+                if (corner.vertical == SE::BOUNCE_TOP)
+                    EXPECT_NEAR(inner->getTopBoundary(), 300.f, 1e-4f);
+                else
+                    EXPECT_NEAR(inner->getBottomBoundary(), 0.f, 1e-4f);
+                scroll->removeFromParent();
+            }
+        }
+    }
+}
+
 TEST_F(GlScrollViewTest, WithoutBounceTheContentStopsAtTheEdgeOnEveryStep)
 {
     ScrollView* scroll = view(Vec2(100, 100), Size(100, 300), Size(100, 900));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -438,11 +440,82 @@ bool sendConsoleLine(int port, const std::string& line)
     address.sin_port = htons(static_cast<uint16_t>(port));
     bool sent = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                 ::send(fd, line.data(), line.size(), 0) == static_cast<ssize_t>(line.size());
-    // The console reads the line before the connection goes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The connection stays until the console has run the line: its prompt comes on connecting and
+    // again after the command, however long a busy machine takes (the bound only ends a hang).
+    if (sent) {
+        timeval patience{30, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        std::string answer;
+        char buffer[256];
+        int prompts = 0;
+        while (prompts < 2) {
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            answer.append(buffer, static_cast<size_t>(got));
+            prompts = 0;
+            for (size_t at = answer.find("> "); at != std::string::npos; at = answer.find("> ", at + 2))
+                ++prompts;
+        }
+        sent = prompts >= 2;
+    }
     if (fd >= 0)
         ::close(fd);
     return sent;
+}
+
+// The broadcast's text starts at x 640 and scrolls to minus its width in five seconds of the bar's
+// own clock, the director's, which runs on elapsed time.
+constexpr double kBroadcastStartX = 640;
+constexpr double kBroadcastSeconds = 5;
+
+// The rightmost column of the top band that shows the broadcast's green, -1 when none does.
+int rightmostBroadcastText(const Shot& shot)
+{
+    for (int x = kWidth - 1; x >= 0; --x)
+        for (int y = kHeight - kBarHeight; y < kHeight; ++y)
+            if (close(shot.at(x, y), kBroadcastGreen, 60))
+                return x;
+    return -1;
+}
+
+// The game frames counted after the broadcast was shown, -1 when it never was.
+int framesSinceBroadcast(const Shot& shot)
+{
+    int frames = -1;
+    std::istringstream in(shot.out);
+    for (std::string line; std::getline(in, line);) {
+        if (line == std::string("demo: ") + kBroadcastStep)
+            frames = 0;
+        else if (frames >= 0 && line.rfind("demo: game frame ", 0) == 0)
+            ++frames;
+    }
+    return frames;
+}
+
+// Where the text stands, checked against the bar's clock rather than against a wall-clock second:
+// frames never come faster than 60 a second (a busy machine only makes them slower), so the clock
+// has run at least the counted frames, and the text has moved at least that far at its speed,
+// (640 + width) / 5 points a second, with the width at least what shows. A text that has left the
+// band has had its five seconds, which `scrolledAtMost` (an upper bound on the clock) must allow.
+void expectBroadcastOnItsClock(const Shot& shot, double scrolledAtMost, int shownWidth)
+{
+    const int frames = framesSinceBroadcast(shot);
+    ASSERT_GE(frames, 0) << shot.out;
+    const int left = shot.leftmostBroadcastText();
+    if (left < 0) {
+        EXPECT_GE(scrolledAtMost, kBroadcastSeconds) << "the text left the band before its clock could have run out";
+        return;
+    }
+    const double speed = (kBroadcastStartX + shownWidth) / kBroadcastSeconds;
+    // Less one frame for the scroll's first step, which counts no time, one for where the show fell
+    // in its frame, and a quarter second for a late wake-up where the count starts (the frames
+    // after it keep their pace from where it was due); a few columns for the first letter's bearing
+    // and its blended edge.
+    const double atLeast = speed * std::max(0.0, (frames - 2) / 60.0 - 0.25);
+    EXPECT_LE(left, kBroadcastStartX - atLeast + 4)
+        << frames << " frames since the broadcast showed: the text should have moved at least " << atLeast
+        << " points from " << kBroadcastStartX;
 }
 
 // After the login the loading screen stands (black, the armature's red dot at width - 200 and
@@ -468,11 +541,38 @@ TEST_F(E2eDemoTest, TheLoadingScreenThenTheMessageBoxAndTheBroadcast)
     EXPECT_TRUE(close(dot, {255, 0, 0}, 3)) << dot.r << "," << dot.g << "," << dot.b;
     EXPECT_GT(loading.count({0, 0, 0}, 3), kWidth * kHeight * 9 / 10);
 
-    // The box and the broadcast about a second after the game starts, then a second later.
+    // A run, and an upper bound on how long its broadcast has scrolled: from the last look at the
+    // output that did not find the broadcast shown yet, to the run's end.
+    const auto timedRun = [&](int frames, double& scrolledAtMost) {
+        std::filesystem::remove(outFile());
+        std::atomic<bool> done{false};
+        Shot shot;
+        std::thread client([&] {
+            shot = run(frames);
+            done = true;
+        });
+        auto notYet = std::chrono::steady_clock::now();
+        bool shown = false;
+        while (!done) {
+            const auto look = std::chrono::steady_clock::now();
+            shown = shown || readText(outFile()).find(std::string("demo: ") + kBroadcastStep) != std::string::npos;
+            if (!shown)
+                notYet = look;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        client.join();
+        scrolledAtMost = std::chrono::duration<double>(std::chrono::steady_clock::now() - notYet).count();
+        return shot;
+    };
+
+    // The box and the broadcast about a second after the game starts, then a second later. The
+    // two runs are separate processes on a clock of elapsed time, so the text's places are checked
+    // each against its own run's frames, not against each other.
     int frames = 330;
     Shot early;
+    double earlyScrolled = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        early = run(frames);
+        early = timedRun(frames, earlyScrolled);
         ASSERT_EQ(early.exitCode, 0) << early.err;
         if (early.lastGameFrame() >= 70)
             break;
@@ -480,17 +580,18 @@ TEST_F(E2eDemoTest, TheLoadingScreenThenTheMessageBoxAndTheBroadcast)
     }
     ASSERT_GE(early.lastGameFrame(), 70) << early.out;
     ASSERT_TRUE(early.hasStep(kBroadcastStep)) << early.out;
-    const Shot later = run(frames + 60);
+    double laterScrolled = 0;
+    const Shot later = timedRun(frames + 60, laterScrolled);
     ASSERT_EQ(later.exitCode, 0) << later.err;
+    int shownWidth = 0;
     for (const Shot* shot : std::initializer_list<const Shot*>{&early, &later}) {
         ASSERT_FALSE(shot->pixels.empty());
         expectBox(*shot, true);
+        if (shot->leftmostBroadcastText() >= 0)
+            shownWidth = std::max(shownWidth, rightmostBroadcastText(*shot) - shot->leftmostBroadcastText() + 1);
     }
-    const int earlyLeft = early.leftmostBroadcastText();
-    const int laterLeft = later.leftmostBroadcastText();
-    EXPECT_GT(earlyLeft, 0) << "the text has come in from the right";
-    EXPECT_GE(laterLeft, 0);
-    EXPECT_LT(laterLeft, earlyLeft - 100) << "a second later the text stands further left";
+    expectBroadcastOnItsClock(early, earlyScrolled, shownWidth);
+    expectBroadcastOnItsClock(later, laterScrolled, shownWidth);
 
     // An OK tap on the box's button, in view coordinates (y from the top), while the run goes on.
     int port = 0;
