@@ -23,7 +23,7 @@ public:
         SELECTED = 0,
         UNSELECTED = 1
     };
-    using ccCheckBoxCallback = std::function<void(Ref*, EventType)>;
+    using CheckBoxCallback = std::function<void(Ref*, EventType)>;
     // The old target-and-member-function form of the listener.
     using LegacySelector = void (Ref::*)(Ref*, int);
 
@@ -47,7 +47,7 @@ public:
 
     void setSelected(bool selected);
     bool isSelected() const { return _isSelected; }
-    void addEventListener(const ccCheckBoxCallback& callback) { _checkBoxEventCallback = callback; }
+    void addEventListener(const CheckBoxCallback& callback) { _checkBoxEventCallback = callback; }
     void setZoomScale(float scale) { _zoomScale = scale; }
     float getZoomScale() const { return _zoomScale; }
 
@@ -96,7 +96,7 @@ private:
     bool _isSelected = true;
     Ref* _checkBoxEventListener = nullptr;
     LegacySelector _checkBoxEventSelector = nullptr;
-    ccCheckBoxCallback _checkBoxEventCallback;
+    CheckBoxCallback _checkBoxEventCallback;
     std::array<TextureResType, PART_COUNT> _texTypes{};
     float _zoomScale = 0.1f;
     float _backgroundTextureScaleX = 1.f;
