@@ -27,6 +27,7 @@ public:
     // The old target-and-member-function form of the listener.
     using LegacySelector = void (Ref::*)(Ref*, int);
 
+    CheckBox();
     static CheckBox* create();
     static CheckBox* create(const std::string& backGround, const std::string& backGroundSelected,
                             const std::string& cross, const std::string& backGroundDisabled,
@@ -73,7 +74,6 @@ protected:
         PART_COUNT
     };
 
-    CheckBox();
     ~CheckBox() override;
 
     void initRenderer() override;

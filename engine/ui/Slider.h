@@ -27,6 +27,7 @@ public:
     // The old target-and-member-function form of the listener.
     using LegacySelector = void (Ref::*)(Ref*, int);
 
+    Slider();
     static Slider* create();
     static Slider* create(const std::string& barTextureName, const std::string& normalBallTextureName,
                           TextureResType resType = TextureResType::LOCAL);
@@ -70,7 +71,6 @@ public:
     static ObjectFactory::TInfo __Type;
 
 protected:
-    Slider();
     ~Slider() override;
 
     void initRenderer() override;
