@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
-# Fails when a private or protected field of the engine or the client is not named `_name`.
+# Fails when a private or protected field of the engine or the client is not named `_name`, or a
+# type alias carries another library's prefix.
 # Every header goes through clang-tidy in one translation unit, which takes seconds where a pass
 # over every source would take minutes; classes local to a .cpp file are not seen.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
+
+# Type aliases carry no prefix but the project's own "kt" (ktMenuCallback): a two-letter lower-case
+# prefix before a capital is another library's naming, not ours.
+if foreign="$(git grep -nE '^\s*(using\s+[a-z]{2}[A-Z]\w*\s*=|typedef\b.*\b[a-z]{2}[A-Z]\w*\s*;)' -- \
+  'engine/*.h' 'engine/*.cpp' 'client/*.h' 'client/*.cpp' | grep -vE '\b(using|typedef)\s+kt[A-Z]')"; then
+  echo "$foreign" >&2
+  echo "check_names: type aliases are named like the engine's own (CheckBoxCallback), or with kt" >&2
+  exit 1
+fi
 
 tidy="$(command -v clang-tidy || command -v clang-tidy-14 || true)"
 if [ -z "$tidy" ]; then

@@ -13,6 +13,7 @@ class Node;
 class Component : public Ref
 {
 public:
+    Component();
     static Component* create();
 
     virtual bool init();
@@ -31,7 +32,6 @@ public:
     void setOwner(Node* owner) { _owner = owner; }
 
 protected:
-    Component();
     ~Component() override = default;
 
     Node* _owner = nullptr;

@@ -43,6 +43,7 @@ public:
     // Tie-break counter shared by every node; each add or reorder takes the next value.
     static int s_globalOrderOfArrival;
 
+    Node();
     static Node* create();
 
     virtual std::string getDescription() const;
@@ -293,7 +294,6 @@ public:
     }
 
 protected:
-    Node();
     ~Node() override;
 
     virtual void updateCascadeOpacity();

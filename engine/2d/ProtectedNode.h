@@ -10,6 +10,7 @@ namespace kite {
 class ProtectedNode : public Node
 {
 public:
+    ProtectedNode() = default;
     static ProtectedNode* create();
 
     void onEnter() override;
@@ -34,7 +35,6 @@ public:
     virtual void sortAllProtectedChildren();
 
 protected:
-    ProtectedNode() = default;
     ~ProtectedNode() override;
 
     void disableCascadeOpacity() override;

@@ -15,6 +15,7 @@ namespace studio {
 class ComAttribute : public kite::Component
 {
 public:
+    ComAttribute();
     static ComAttribute* create();
     static kite::Ref* createInstance();
 
@@ -37,7 +38,6 @@ public:
     static kite::ObjectFactory::TInfo Type;
 
 protected:
-    ComAttribute();
     ~ComAttribute() override = default;
 
 private:

@@ -12,6 +12,7 @@ namespace studio {
 class ComAudio : public kite::Component
 {
 public:
+    ComAudio();
     static ComAudio* create();
     static kite::Ref* createInstance();
 
@@ -57,7 +58,6 @@ public:
     static kite::ObjectFactory::TInfo Type;
 
 protected:
-    ComAudio();
     ~ComAudio() override = default;
 
 private:

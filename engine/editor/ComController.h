@@ -11,6 +11,7 @@ namespace studio {
 class ComController : public kite::Component, public InputDelegate
 {
 public:
+    ComController();
     static ComController* create();
     static kite::Ref* createInstance();
 
@@ -24,7 +25,6 @@ public:
     static kite::ObjectFactory::TInfo Type;
 
 protected:
-    ComController();
     ~ComController() override = default;
 };
 

@@ -18,6 +18,7 @@ namespace studio {
 class ComRender : public kite::Component
 {
 public:
+    ComRender();
     static ComRender* create();
     // A component holding node (one reference) under the given name.
     static ComRender* create(kite::Node* node, const char* componentName);
@@ -35,7 +36,6 @@ public:
     static kite::ObjectFactory::TInfo Type;
 
 protected:
-    ComRender();
     ~ComRender() override;
 
 private:

@@ -50,6 +50,10 @@ public:
     // JSON nodes nested deeper than this are left out, so a hostile file cannot exhaust the stack.
     static constexpr int kMaxJsonDepth = 256;
 
+    // getInstance's loader is the shared one; scripts may make loaders of their own.
+    StudioLoader();
+    ~StudioLoader();
+
     static StudioLoader* getInstance();
     static void destroyInstance();
 
@@ -107,9 +111,6 @@ public:
     const std::string& getJsonPath() const { return _jsonPath; }
 
 private:
-    StudioLoader();
-    ~StudioLoader();
-
     // The reader of a node's class, or of its custom class when it names one; null when none.
     studio::NodeReaderProtocol* readerFor(const nodetree::NodeTree* nodeTree) const;
     // Every node's options checked as the table its class selects, before any node is built.

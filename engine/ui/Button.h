@@ -19,6 +19,7 @@ class Scale9Sprite;
 class Button : public Widget
 {
 public:
+    Button();
     static Button* create();
     static Button* create(const std::string& normalImage, const std::string& selectedImage = "",
                           const std::string& disableImage = "", TextureResType texType = TextureResType::LOCAL);
@@ -71,7 +72,6 @@ public:
     static ObjectFactory::TInfo __Type;
 
 protected:
-    Button();
     ~Button() override;
 
     void initRenderer() override;

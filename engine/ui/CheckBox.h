@@ -23,10 +23,11 @@ public:
         SELECTED = 0,
         UNSELECTED = 1
     };
-    using ccCheckBoxCallback = std::function<void(Ref*, EventType)>;
+    using CheckBoxCallback = std::function<void(Ref*, EventType)>;
     // The old target-and-member-function form of the listener.
     using LegacySelector = void (Ref::*)(Ref*, int);
 
+    CheckBox();
     static CheckBox* create();
     static CheckBox* create(const std::string& backGround, const std::string& backGroundSelected,
                             const std::string& cross, const std::string& backGroundDisabled,
@@ -47,7 +48,7 @@ public:
 
     void setSelected(bool selected);
     bool isSelected() const { return _isSelected; }
-    void addEventListener(const ccCheckBoxCallback& callback) { _checkBoxEventCallback = callback; }
+    void addEventListener(const CheckBoxCallback& callback) { _checkBoxEventCallback = callback; }
     void setZoomScale(float scale) { _zoomScale = scale; }
     float getZoomScale() const { return _zoomScale; }
 
@@ -73,7 +74,6 @@ protected:
         PART_COUNT
     };
 
-    CheckBox();
     ~CheckBox() override;
 
     void initRenderer() override;
@@ -96,7 +96,7 @@ private:
     bool _isSelected = true;
     Ref* _checkBoxEventListener = nullptr;
     LegacySelector _checkBoxEventSelector = nullptr;
-    ccCheckBoxCallback _checkBoxEventCallback;
+    CheckBoxCallback _checkBoxEventCallback;
     std::array<TextureResType, PART_COUNT> _texTypes{};
     float _zoomScale = 0.1f;
     float _backgroundTextureScaleX = 1.f;

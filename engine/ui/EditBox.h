@@ -44,6 +44,7 @@ public:
         INITIAL_CAPS_ALL_CHARACTERS = 4
     };
 
+    EditBox();
     static EditBox* create(const Size& size, const std::string& normalBackgroundFile,
                            TextureResType texType = TextureResType::LOCAL);
     // Only the normal sprite is used.
@@ -94,7 +95,6 @@ public:
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
 
 protected:
-    EditBox();
     ~EditBox() override;
 
     void adaptRenderers() override;

@@ -8,14 +8,12 @@ namespace kite::ui {
 class HBox : public Layout
 {
 public:
+    HBox() = default;
     static HBox* create();
     static HBox* create(const Size& size);
 
     bool init() override;
     virtual bool initWithSize(const Size& size);
-
-protected:
-    HBox() = default;
 };
 
 } // namespace kite::ui

@@ -17,6 +17,9 @@ class Widget;
 class Helper
 {
 public:
+    // Only static functions: nothing to make.
+    Helper() = delete;
+
     // Depth first, the root before its children; children that are not widgets end their branch.
     static Widget* seekWidgetByTag(Widget* root, int tag);
     static Widget* seekWidgetByName(Widget* root, const std::string& name);

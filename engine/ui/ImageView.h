@@ -14,6 +14,7 @@ class Scale9Sprite;
 class ImageView : public Widget
 {
 public:
+    ImageView();
     static ImageView* create();
     static ImageView* create(const std::string& imageFileName, TextureResType texType = TextureResType::LOCAL);
     // For the object factory.
@@ -36,7 +37,6 @@ public:
     static ObjectFactory::TInfo __Type;
 
 protected:
-    ImageView();
     ~ImageView() override;
 
     void initRenderer() override;

@@ -44,6 +44,7 @@ public:
         GRADIENT
     };
 
+    Layout() = default;
     static Layout* create();
     static Ref* createInstance();
 
@@ -114,7 +115,6 @@ public:
     bool init() override;
 
 protected:
-    Layout() = default;
     ~Layout() override;
 
     void onSizeChanged() override;

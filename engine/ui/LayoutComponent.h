@@ -30,6 +30,7 @@ public:
     // The component name a node keeps it under.
     static const char* const kName;
 
+    LayoutComponent() = default;
     static LayoutComponent* create();
     // The node's layout component, made and added when it has none.
     static LayoutComponent* bindLayoutComponent(Node* node);
@@ -96,7 +97,6 @@ public:
     void refreshLayout();
 
 protected:
-    LayoutComponent() = default;
     ~LayoutComponent() override = default;
 
 private:

@@ -16,6 +16,7 @@ public:
         RELATIVE
     };
 
+    LayoutParameter() = default;
     static LayoutParameter* create();
 
     void setMargin(const Margin& margin) { _margin = margin; }
@@ -27,7 +28,6 @@ public:
     virtual void copyProperties(LayoutParameter* model);
 
 protected:
-    LayoutParameter() = default;
     ~LayoutParameter() override = default;
 
     Margin _margin;

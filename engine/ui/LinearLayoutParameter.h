@@ -19,6 +19,7 @@ public:
         CENTER_HORIZONTAL
     };
 
+    LinearLayoutParameter() { _layoutParameterType = Type::LINEAR; }
     static LinearLayoutParameter* create();
 
     void setGravity(LinearGravity gravity) { _linearGravity = gravity; }
@@ -28,8 +29,6 @@ public:
     void copyProperties(LayoutParameter* model) override;
 
 protected:
-    LinearLayoutParameter() { _layoutParameterType = Type::LINEAR; }
-
     LinearGravity _linearGravity = LinearGravity::NONE;
 };
 

@@ -32,6 +32,7 @@ public:
     // The older target-and-member-function listener; only cloning sets it.
     using LegacyListViewSelector = void (Ref::*)(Ref*, EventType);
 
+    ListView();
     static ListView* create();
     // For the object factory.
     static Ref* createInstance();
@@ -82,7 +83,6 @@ public:
     static ObjectFactory::TInfo __Type;
 
 protected:
-    ListView();
     ~ListView() override;
 
     void onSizeChanged() override;

@@ -20,6 +20,7 @@ public:
         RIGHT = 1
     };
 
+    LoadingBar();
     static LoadingBar* create();
     static LoadingBar* create(const std::string& textureName, float percentage = 0.f);
     static LoadingBar* create(const std::string& textureName, TextureResType texType, float percentage = 0.f);
@@ -44,7 +45,6 @@ public:
     static ObjectFactory::TInfo __Type;
 
 protected:
-    LoadingBar();
     ~LoadingBar() override;
 
     void initRenderer() override;

@@ -27,6 +27,7 @@ public:
     // The older target-and-member-function listener; only cloning sets it.
     using LegacyPageViewSelector = void (Ref::*)(Ref*, EventType);
 
+    PageView();
     static PageView* create();
     // For the object factory.
     static Ref* createInstance();
@@ -71,7 +72,6 @@ public:
     static ObjectFactory::TInfo __Type;
 
 protected:
-    PageView();
     ~PageView() override;
 
     virtual bool scrollPages(float touchOffset);

@@ -8,14 +8,12 @@ namespace kite::ui {
 class RelativeBox : public Layout
 {
 public:
+    RelativeBox() = default;
     static RelativeBox* create();
     static RelativeBox* create(const Size& size);
 
     bool init() override;
     virtual bool initWithSize(const Size& size);
-
-protected:
-    RelativeBox() = default;
 };
 
 } // namespace kite::ui

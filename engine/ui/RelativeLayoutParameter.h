@@ -37,6 +37,7 @@ public:
         BELOW_RIGHT
     };
 
+    RelativeLayoutParameter() { _layoutParameterType = Type::RELATIVE; }
     static RelativeLayoutParameter* create();
 
     void setAlign(RelativeAlign align) { _relativeAlign = align; }
@@ -54,8 +55,6 @@ public:
     bool isPlaced() const { return _placed; }
 
 protected:
-    RelativeLayoutParameter() { _layoutParameterType = Type::RELATIVE; }
-
     RelativeAlign _relativeAlign = RelativeAlign::NONE;
     std::string _relativeWidgetName;
     std::string _relativeLayoutName;

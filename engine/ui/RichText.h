@@ -17,6 +17,7 @@ namespace kite::ui {
 class RichText : public Widget
 {
 public:
+    RichText();
     static RichText* create();
 
     // An index outside 0 to the element count is refused with a log line.
@@ -34,7 +35,6 @@ public:
     bool init() override;
 
 protected:
-    RichText();
     ~RichText() override;
 
     void initRenderer() override;

@@ -28,6 +28,7 @@ public:
         GRAY = 1
     };
 
+    Scale9Sprite();
     static Scale9Sprite* create();
     static Scale9Sprite* create(const std::string& file, const Rect& rect, const Rect& capInsets);
     static Scale9Sprite* create(const std::string& file, const Rect& rect);
@@ -107,7 +108,6 @@ public:
     bool init() override;
 
 protected:
-    Scale9Sprite();
     ~Scale9Sprite() override;
 
     void disableCascadeOpacity() override;

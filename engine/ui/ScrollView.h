@@ -44,6 +44,7 @@ public:
     // The older target-and-member-function listener; only cloning sets it.
     using LegacyScrollSelector = void (Ref::*)(Ref*, EventType);
 
+    ScrollView();
     static ScrollView* create();
     // For the object factory.
     static Ref* createInstance();
@@ -123,7 +124,6 @@ public:
     static ObjectFactory::TInfo __Type;
 
 protected:
-    ScrollView();
     ~ScrollView() override;
 
     virtual bool scrollChildren(float dx, float dy);

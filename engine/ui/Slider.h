@@ -23,10 +23,11 @@ public:
     {
         ON_PERCENTAGE_CHANGED = 0
     };
-    using ccSliderCallback = std::function<void(Ref*, EventType)>;
+    using SliderCallback = std::function<void(Ref*, EventType)>;
     // The old target-and-member-function form of the listener.
     using LegacySelector = void (Ref::*)(Ref*, int);
 
+    Slider();
     static Slider* create();
     static Slider* create(const std::string& barTextureName, const std::string& normalBallTextureName,
                           TextureResType resType = TextureResType::LOCAL);
@@ -51,7 +52,7 @@ public:
 
     void setPercent(int percent);
     int getPercent() const { return _percent; }
-    void addEventListener(const ccSliderCallback& callback) { _sliderEventCallback = callback; }
+    void addEventListener(const SliderCallback& callback) { _sliderEventCallback = callback; }
     void setZoomScale(float scale) { _zoomScale = scale; }
     float getZoomScale() const { return _zoomScale; }
 
@@ -70,7 +71,6 @@ public:
     static ObjectFactory::TInfo __Type;
 
 protected:
-    Slider();
     ~Slider() override;
 
     void initRenderer() override;
@@ -113,7 +113,7 @@ private:
     Rect _capInsetsProgressBarRenderer;
     Ref* _sliderEventListener = nullptr;
     LegacySelector _sliderEventSelector = nullptr;
-    ccSliderCallback _sliderEventCallback;
+    SliderCallback _sliderEventCallback;
     TextureResType _barTexType = TextureResType::LOCAL;
     TextureResType _progressBarTexType = TextureResType::LOCAL;
     TextureResType _ballNTexType = TextureResType::LOCAL;

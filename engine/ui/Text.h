@@ -19,6 +19,7 @@ public:
         TTF = 1
     };
 
+    Text();
     static Text* create();
     static Text* create(const std::string& textContent, const std::string& fontName, int fontSize);
     // For the object factory.
@@ -64,7 +65,6 @@ public:
     static ObjectFactory::TInfo __Type;
 
 protected:
-    Text();
     ~Text() override;
 
     void onSizeChanged() override;

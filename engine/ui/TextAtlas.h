@@ -16,6 +16,7 @@ namespace kite::ui {
 class TextAtlas : public Widget
 {
 public:
+    TextAtlas();
     static TextAtlas* create();
     static TextAtlas* create(const std::string& stringValue, const std::string& charMapFile, int itemWidth,
                              int itemHeight, const std::string& startCharMap);
@@ -36,7 +37,6 @@ public:
     static ObjectFactory::TInfo __Type;
 
 protected:
-    TextAtlas();
     ~TextAtlas() override;
 
     void initRenderer() override;

@@ -15,6 +15,7 @@ namespace kite::ui {
 class TextBMFont : public Widget
 {
 public:
+    TextBMFont();
     static TextBMFont* create();
     static TextBMFont* create(const std::string& text, const std::string& fntFile);
     // For the object factory.
@@ -32,7 +33,6 @@ public:
     static ObjectFactory::TInfo __Type;
 
 protected:
-    TextBMFont();
     ~TextBMFont() override;
 
     void initRenderer() override;

@@ -26,6 +26,7 @@ public:
     using EventCallback = std::function<void(Ref*, EventType)>;
     using LegacyEventSelector = void (Ref::*)(Ref*, EventType);
 
+    TextField();
     static TextField* create();
     static TextField* create(const std::string& placeholder, const std::string& fontName, int fontSize);
     // For the object factory.
@@ -92,7 +93,6 @@ public:
     static ObjectFactory::TInfo __Type;
 
 protected:
-    TextField();
     ~TextField() override;
 
     void onSizeChanged() override;

@@ -8,14 +8,12 @@ namespace kite::ui {
 class VBox : public Layout
 {
 public:
+    VBox() = default;
     static VBox* create();
     static VBox* create(const Size& size);
 
     bool init() override;
     virtual bool initWithSize(const Size& size);
-
-protected:
-    VBox() = default;
 };
 
 } // namespace kite::ui

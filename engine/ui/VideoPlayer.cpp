@@ -139,7 +139,7 @@ void VideoPlayer::setVisible(bool visible)
         _native->setVisible(visible);
 }
 
-void VideoPlayer::addEventListener(const ccVideoPlayerCallback& callback)
+void VideoPlayer::addEventListener(const VideoPlayerCallback& callback)
 {
     _eventCallback = callback;
 }

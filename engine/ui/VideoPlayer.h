@@ -26,7 +26,7 @@ public:
         STOPPED,
         COMPLETED
     };
-    using ccVideoPlayerCallback = std::function<void(Ref*, EventType)>;
+    using VideoPlayerCallback = std::function<void(Ref*, EventType)>;
 
     static VideoPlayer* create();
 
@@ -42,7 +42,7 @@ public:
     virtual bool isKeepAspectRatioEnabled() const { return _keepAspectRatioEnabled; }
     virtual void setFullScreenEnabled(bool enabled);
     virtual bool isFullScreenEnabled() const;
-    virtual void addEventListener(const ccVideoPlayerCallback& callback);
+    virtual void addEventListener(const VideoPlayerCallback& callback);
     virtual void onPlayEvent(int event);
 
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
@@ -76,7 +76,7 @@ private:
     std::string _videoURL;
     int _videoSource = 0;
     int _videoPlayerIndex = -1;
-    ccVideoPlayerCallback _eventCallback;
+    VideoPlayerCallback _eventCallback;
     std::unique_ptr<VideoNativeView> _native;
     Sprite* _picture = nullptr;    // protected child, drawn with the current frame
     Texture2D* _texture = nullptr; // retained

@@ -15,7 +15,7 @@ class WebViewImpl;
 class WebView : public kite::ui::Widget
 {
 public:
-    using ccWebViewCallback = std::function<void(WebView* sender, const std::string& url)>;
+    using WebViewCallback = std::function<void(WebView* sender, const std::string& url)>;
 
     static WebView* create();
 
@@ -36,16 +36,16 @@ public:
     {
         _onShouldStartLoading = callback;
     }
-    void setOnDidFinishLoading(const ccWebViewCallback& callback) { _onDidFinishLoading = callback; }
-    void setOnDidFailLoading(const ccWebViewCallback& callback) { _onDidFailLoading = callback; }
-    void setOnJSCallback(const ccWebViewCallback& callback) { _onJSCallback = callback; }
+    void setOnDidFinishLoading(const WebViewCallback& callback) { _onDidFinishLoading = callback; }
+    void setOnDidFailLoading(const WebViewCallback& callback) { _onDidFailLoading = callback; }
+    void setOnJSCallback(const WebViewCallback& callback) { _onJSCallback = callback; }
     std::function<bool(WebView* sender, const std::string& url)> getOnShouldStartLoading() const
     {
         return _onShouldStartLoading;
     }
-    ccWebViewCallback getOnDidFinishLoading() const { return _onDidFinishLoading; }
-    ccWebViewCallback getOnDidFailLoading() const { return _onDidFailLoading; }
-    ccWebViewCallback getOnJSCallback() const { return _onJSCallback; }
+    WebViewCallback getOnDidFinishLoading() const { return _onDidFinishLoading; }
+    WebViewCallback getOnDidFailLoading() const { return _onDidFailLoading; }
+    WebViewCallback getOnJSCallback() const { return _onJSCallback; }
 
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     void setVisible(bool visible) override;
@@ -64,9 +64,9 @@ private:
     friend class WebViewImpl;
 
     std::function<bool(WebView* sender, const std::string& url)> _onShouldStartLoading;
-    ccWebViewCallback _onDidFinishLoading;
-    ccWebViewCallback _onDidFailLoading;
-    ccWebViewCallback _onJSCallback;
+    WebViewCallback _onDidFinishLoading;
+    WebViewCallback _onDidFailLoading;
+    WebViewCallback _onJSCallback;
     std::unique_ptr<WebViewImpl> _impl;
 };
 

@@ -69,6 +69,7 @@ public:
     using FocusChangeCallback = std::function<void(Widget*, Widget*)>;
     using NextFocusCallback = std::function<Widget*(FocusDirection)>;
 
+    Widget();
     static Widget* create();
 
     // ---- states ----
@@ -195,7 +196,6 @@ public:
 protected:
     class FocusNavigationController;
 
-    Widget();
     ~Widget() override;
 
     virtual void onSizeChanged();

@@ -114,6 +114,31 @@ const std::set<std::string> kNoBase = {
     // Their native base is not exposed: they inherit nothing.
     "kts.Tween", "kts.ArmatureAnimation"};
 
+// The classes that scripts make with `new` of their own (not one inherited from a base): those whose
+// native default constructor is public and that are not abstract. Engine objects come autoreleased;
+// kt.StudioLoader and ktexp.AudioProfile are Lua's to collect.
+const char kConstructed[] =
+    "kt.ActionCamera kt.ActionManager kt.Animation kt.AnimationFrame kt.AtlasNode "
+    "kt.CardinalSplineBy kt.CardinalSplineTo kt.Component kt.Console kt.EventDispatcher "
+    "kt.EventTouch kt.GLProgram kt.GLProgramCache kt.GLProgramState kt.Grid3D kt.Image kt.Label "
+    "kt.Layer kt.LayerColor kt.LayerGradient kt.LayerMultiplex kt.Node kt.ParallaxNode "
+    "kt.ProtectedNode kt.Scheduler kt.Sprite kt.SpriteBatchNode kt.SpriteFrame kt.StudioLoader "
+    "kt.TMXLayer kt.TMXLayerInfo kt.TMXMapInfo kt.TMXObjectGroup kt.TMXTiledMap kt.TMXTilesetInfo "
+    "kt.Texture2D kt.TextureCache kt.TileMapAtlas kt.TiledGrid3D kt.Touch kts.ActionFadeFrame "
+    "kts.ActionFrame kts.ActionMoveFrame kts.ActionObject kts.ActionRotationFrame "
+    "kts.ActionScaleFrame kts.ActionTintFrame kts.AnimationData kts.Armature kts.ArmatureAnimation "
+    "kts.ArmatureData kts.ArmatureDisplayData kts.BaseData kts.BatchNode kts.Bone kts.BoneData "
+    "kts.ComAttribute kts.ComAudio kts.ComController kts.ComRender kts.ContourData kts.DisplayData "
+    "kts.DisplayManager kts.FrameData kts.MovementBoneData kts.MovementData kts.ParticleDisplayData "
+    "kts.Skin kts.SpriteDisplayData kts.TextureData kts.Tween ktui.Button ktui.CheckBox ktui.EditBox "
+    "ktui.HBox ktui.ImageView ktui.Layout ktui.LayoutComponent ktui.LayoutParameter "
+    "ktui.LinearLayoutParameter ktui.ListView ktui.LoadingBar ktui.PageView ktui.RelativeBox "
+    "ktui.RelativeLayoutParameter ktui.RichElement ktui.RichElementCustomNode ktui.RichElementImage "
+    "ktui.RichElementText ktui.RichText ktui.Scale9Sprite ktui.ScrollView ktui.Slider ktui.Text "
+    "ktui.TextAtlas ktui.TextBMFont ktui.TextField ktui.VBox ktui.Widget ktexp.AudioProfile "
+    "ktexp.TMXLayer ktexp.TMXTiledMap";
+const size_t kConstructedCount = 102;
+
 std::vector<std::string> split(const char* text)
 {
     std::vector<std::string> words;
@@ -121,6 +146,19 @@ std::vector<std::string> split(const char* text)
     for (std::string word; in >> word;)
         words.push_back(word);
     return words;
+}
+
+// Every class of the API as module.Short.
+std::set<std::string> allClasses()
+{
+    std::set<std::string> all;
+    for (const Module& module : kModules) {
+        const std::vector<std::string> names = split(module.classes);
+        EXPECT_EQ(names.size(), module.count) << module.name;
+        for (const std::string& name : names)
+            all.insert(std::string(module.name) + "." + name);
+    }
+    return all;
 }
 
 // The client's script state: the stack's own registrars, then the optional modules in the
@@ -136,8 +174,10 @@ protected:
     void TearDown() override { kite::ScriptEngineManager::getInstance()->removeScriptEngine(); }
 
     // The class table scripts reach as module.Short, pushed; nothing pushed and false when absent.
-    bool pushClass(const std::string& module, const std::string& shortName)
+    bool pushClass(const std::string& luaName)
     {
+        const std::string module = luaName.substr(0, luaName.find('.'));
+        const std::string shortName = luaName.substr(luaName.find('.') + 1);
         lua_getglobal(L, module.c_str());
         if (!lua_istable(L, -1)) {
             lua_pop(L, 1);
@@ -184,18 +224,9 @@ TEST_F(LuaWholeApi, EveryClassExistsWithItsFunctionsAndBase)
     ASSERT_FALSE(manifest.HasParseError());
     const auto& generated = manifest["classes"];
 
-    std::set<std::string> all;
-    for (const Module& module : kModules) {
-        const std::vector<std::string> names = split(module.classes);
-        EXPECT_EQ(names.size(), module.count) << module.name;
-        for (const std::string& name : names)
-            all.insert(std::string(module.name) + "." + name);
-    }
-
+    const std::set<std::string> all = allClasses();
     for (const std::string& luaName : all) {
-        const std::string module = luaName.substr(0, luaName.find('.'));
-        const std::string shortName = luaName.substr(luaName.find('.') + 1);
-        const bool present = pushClass(module, shortName);
+        const bool present = pushClass(luaName);
         if (!present) {
             ADD_FAILURE() << luaName << " is missing";
             continue;
@@ -229,6 +260,30 @@ TEST_F(LuaWholeApi, EveryClassExistsWithItsFunctionsAndBase)
     ASSERT_EQ(luaL_dostring(L, "return kts.Tween.retain == nil and kts.ArmatureAnimation.release == nil"), 0);
     EXPECT_TRUE(lua_toboolean(L, -1));
     lua_settop(L, 0);
+}
+
+// The generated module comes from the native headers, so a class whose constructor the headers or the
+// generator lose would drop out of the manifest as well: the list above is what the classes must have.
+TEST_F(LuaWholeApi, NewOnExactlyTheConstructibleClasses)
+{
+    const std::vector<std::string> listed = split(kConstructed);
+    ASSERT_EQ(listed.size(), kConstructedCount);
+    const std::set<std::string> constructed(listed.begin(), listed.end());
+    const std::set<std::string> all = allClasses();
+    for (const std::string& luaName : listed)
+        EXPECT_EQ(all.count(luaName), 1u) << luaName << " is no class of the API";
+
+    size_t withNew = 0;
+    for (const std::string& luaName : all) {
+        ASSERT_TRUE(pushClass(luaName)) << luaName;
+        lua_pushstring(L, "new");
+        lua_rawget(L, -2);
+        const bool own = lua_isfunction(L, -1);
+        lua_pop(L, 2);
+        withNew += own ? 1 : 0;
+        EXPECT_EQ(own, constructed.count(luaName) == 1) << luaName << (own ? " has" : " lacks") << " new";
+    }
+    EXPECT_EQ(withNew, kConstructedCount);
 }
 
 } // namespace

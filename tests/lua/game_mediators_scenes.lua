@@ -117,22 +117,30 @@ for _, member in ipairs({"addWidget", "removeWidget", "addTips", "removeTips", "
 end
 check.fails(function() current:setUserData(nil) end, ": error in function 'setUserData'%.")
 
--- Cast to the plain type, the layer members work on the scene's layers.
+-- Cast to the plain type, the layer members work on the scene's layers, with any node a script
+-- holds: the API's own node type, or an engine node of any class.
 local mediator = tolua.cast(current, "BaseSceneMediator")
 local layers = {
     {"addWidget", "removeWidget", "getUILayer"},
     {"addTips", "removeTips", "getTipLayer"},
     {"addGuide", "removeGuide", "getGuidLayer"},
 }
+local widget = ktui.Layout:create()
+local nodes = {{"kite::Node", asNode, node}, {"kt.Node", node, node}, {"ktui.Layout", widget, widget}}
 for _, case in ipairs(layers) do
-    local layer = tolua.cast(scene[case[3]](scene), "kt.Layer")
-    local before = layer:getChildrenCount()
-    mediator[case[1]](mediator, asNode)
-    check.eq(layer:getChildrenCount(), before + 1, case[1])
-    check.truthy(node:getParent() ~= nil, case[1] .. " gives the node a parent")
-    mediator[case[2]](mediator, asNode)
-    check.eq(layer:getChildrenCount(), before, case[2])
+    for _, held in ipairs(nodes) do
+        local what = case[1] .. " with " .. held[1]
+        local layer = tolua.cast(scene[case[3]](scene), "kt.Layer")
+        local before = layer:getChildrenCount()
+        mediator[case[1]](mediator, held[2])
+        check.eq(layer:getChildrenCount(), before + 1, what)
+        check.truthy(rawequal(held[3]:getParent(), layer), what .. " gives the node the layer as parent")
+        mediator[case[2]](mediator, held[2])
+        check.eq(layer:getChildrenCount(), before, case[2] .. " with " .. held[1])
+    end
 end
+check.fails(function() mediator:addWidget(kt.Animation:create()) end, ": error in function 'addWidget'%.",
+            "an engine object that is no node")
 check.fails(function() mediator:addWidget(nil) end, ": error in function 'addWidget'%.", "nil is no node")
 local marker = TransMsg:new()
 marker:writeInt(1)

@@ -135,14 +135,16 @@ check.eq(seen[1][1], "FromScript")
 check.eq(seen[1][2], "kite::Value")
 check.eq(seen[1][3], false, "two distinct values")
 
--- The login glue and the colour helpers do nothing here but check their arguments; an engine
--- sprite reaches them only cast to the API's own type name.
+-- The login glue and the colour helpers do nothing here but check their arguments; a sprite is
+-- taken as the engine's own class (or one derived from it) or cast to the API's type name.
 check.eq(select("#", JniUtil:callJni(1, 2)), 0)
 JniUtil:SDKNeedInfo("id", 1, "role", 2, 3, "zone", 4, 5, "party")
 check.fails(function() JniUtil:SDKNeedInfo("id", {}, "role", 2, 3, "zone", 4, 5, "party") end,
     "error in function 'SDKNeedInfo'%.\n%s+argument #3 is 'table'; 'number' expected")
 check.fails(function() JniUtil:callJni(1) end, "error in function 'callJni'%.")
 local sprite = kt.Sprite:create()
-check.fails(function() ColorUtils:AddColorGray(sprite) end, "argument #2 is 'kt.Sprite'; 'kite::Sprite' expected")
+ColorUtils:AddColorGray(sprite)
+ColorUtils:RemoveColorGray(kts.Skin:create())
 ColorUtils:AddColorGray(tolua.cast(sprite, "kite::Sprite"))
 ColorUtils:RemoveColorGray(nil)
+check.fails(function() ColorUtils:AddColorGray(kt.Node:create()) end, "argument #2 is 'kt.Node'; 'kt.Sprite' expected")

@@ -178,17 +178,15 @@ check.eq(BasePanel:create("ui/missing.json"), nil, "nil on failure")
 check.eq(BasePanel:create(""), nil, "no layout name")
 check.eq(tolua.type(BasePanel:create("ui/probe.json"):getRootLayout()), "kite::ui::Widget")
 
--- open takes a node of the member-less node types; the engine's own node values are refused (the
--- engine's tolua.cast makes "Node" its own "kt.Node").
+-- open takes any node a script holds: an engine node of any class, or a value of the API's own
+-- node type; nothing else.
 local holder = kt.Node:create()
 tolua.cast(scene:getStage(), "kt.Scene"):addChild(holder)
-check.eq(tolua.type(tolua.cast(holder, "Node")), "kt.Node")
-check.fails(function() own:open(holder) end, ": error in function 'open'%.", "an engine node")
-check.fails(function() own:open(tolua.cast(holder, "Node")) end, ": error in function 'open'%.", "cast to Node")
 check.fails(function() own:open(nil) end, ": error in function 'open'%.", "nil")
-local asNode = tolua.cast(holder, "kite::Node")
-check.eq(own:open(asNode), true)
-check.eq(own:open(asNode), false, "open already")
+check.fails(function() own:open(kt.Animation:create()) end, ": error in function 'open'%.", "not a node")
+check.fails(function() own:open(facade) end, ": error in function 'open'%.", "not a node either")
+check.eq(own:open(holder), true)
+check.eq(own:open(holder), false, "open already")
 check.eq(table.concat(panel_calls, ","), "file,init BasePanel,open BasePanel")
 check.eq(holder:getChildrenCount(), 2)
 local ownRoot = tolua.cast(own:getRootLayout(), "ktui.Widget")
@@ -201,6 +199,24 @@ check.eq(ownRoot:isTouchEnabled(), false)
 own:enable()
 check.eq(ownRoot:isTouchEnabled(), true)
 check.eq(own:BasePanel__getRuntimePanel().m_lpszClassName, "BasePanel")
+
+-- Each kind of node a script holds takes a panel: the panel and its layout become its children.
+local parents = {
+    {"kt.Node", kt.Node:create()},
+    {"kt.Scene", kt.Scene:create()},
+    {"kt.Layer", kt.Layer:create()},
+    {"ktui.Layout", ktui.Layout:create()},
+    {"kt.Node cast to Node", tolua.cast(kt.Node:create(), "Node")},
+    {"kite::Node", tolua.cast(kt.Node:create(), "kite::Node")},
+}
+for _, case in ipairs(parents) do
+    local opened = BasePanel:create("ui/probe.json")
+    local parent = tolua.cast(case[2], "kt.Node")
+    local before = parent:getChildrenCount()
+    check.eq(opened:open(case[2]), true, case[1])
+    check.eq(parent:getChildrenCount(), before + 2, case[1])
+    check.truthy(rawequal(tolua.cast(opened, "kt.Node"):getParent(), parent), case[1] .. ": the panel's parent")
+end
 
 -- A panel the script deletes (once the pool has let it go): its value empties, later calls are
 -- refused.

@@ -326,6 +326,7 @@ TOLUA_CONFIG = """
 
     class Mvc.Facade lua=Facade type=Mvc::Patterns::Facade in=Mvc.Patterns
         method add(obj<kite::Node>& node)
+        method place(nobj<kite::Node|kt.Node> node)
     end
 
     open tolua_Probe_open
@@ -419,6 +420,12 @@ class ToluaStyleTest(unittest.TestCase):
         delete = self.body("tolua_Probe_Probe_delete00")
         self.assertLess(delete.index("gamebinding::forget(tolua_S, 1);"), delete.index("delete self;"))
 
+    def test_an_object_argument_of_several_type_names_takes_any(self):
+        place = self.body("tolua_Probe_Mvc_Patterns_Facade_place00")
+        self.assertIn('!(tolua_isusertype(tolua_S, 2, "kite::Node", 0, &tolua_err) || '
+                      'tolua_isusertype(tolua_S, 2, "kt.Node", 0, &tolua_err))', place)
+        self.assertIn("gamebinding::toObject<kite::Node>(tolua_S, 2);", place)
+
     def test_variables(self):
         getter = self.body("tolua_get_Probe__name")
         self.assertIn('invalidSelfInVariable(tolua_S, "_name")', getter)
@@ -452,6 +459,7 @@ class ToluaStyleTest(unittest.TestCase):
             ("class A\n    method f() -> obj\nend\n", "bad result"),
             ("class A\n    method f() -> own\nend\n", "bad result"),
             ("class A\n", "not closed"),
+            ("class A\n    method f(obj<kite::Node|> x)\nend\n", "empty type name"),
             ("open f\n    register B\nend\n", "unknown class B"),
         ]
         for body, expected in cases:

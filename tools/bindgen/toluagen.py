@@ -41,7 +41,10 @@ Argument kinds: text (const char*, nil gives the default or ""), ntext (nil give
 string (a std::string copy), string& (by reference: nil refused, the text is returned again
 after the results), int, uint, short, word, char, byte, float, double, bool, ptr (raw pointer
 of a userdata), obj<T> (nil refused), nobj<T> (nil gives null), obj<T>& (by reference), func
-(a Lua function, passed as a new handler id). Results: void, bool, number, text, ptr, obj<T>,
+(a Lua function, passed as a new handler id). An object argument may accept several type names,
+obj<A|B@C++ type>: a value of any of them, or of a class derived from one, passes (the engine's
+own classes, kt.Node and the like, are derived through the runtime; the API's member-less names
+are not). The C++ type defaults to the first name. Results: void, bool, number, text, ptr, obj<T>,
 own<T> (an object handed to Lua: the collector of its class, collect=delete, destroys it).
 In EXPR, $self is the object, $1.. the arguments, $args all of them.
 """
@@ -169,7 +172,10 @@ def parse_arg(text, line):
     if kind in ("obj", "nobj"):
         if not type_name:
             raise ConfigError("line %d: %s needs a type name" % (line, kind))
-        cpp = m.group("cpp") or type_name
+        names = type_name.split("|")
+        if not all(n.strip() for n in names):
+            raise ConfigError("line %d: empty type name in %r" % (line, type_name))
+        cpp = m.group("cpp") or names[0]
     elif kind in NUMBER_KINDS or kind in TEXT_KINDS or kind in ("bool", "ptr", "func"):
         if type_name:
             raise ConfigError("line %d: %s takes no type name" % (line, kind))
@@ -381,7 +387,9 @@ class Emitter:
             if arg.optional:
                 test = "(lua_gettop(%s) < %d || %s)" % (L, index, test)
         else:
-            test = "tolua_isusertype(%s, %d, %s, %s, &tolua_err)" % (L, index, c_string(arg.type_name), d)
+            tests = ["tolua_isusertype(%s, %d, %s, %s, &tolua_err)" % (L, index, c_string(name), d)
+                     for name in arg.type_name.split("|")]
+            test = tests[0] if len(tests) == 1 else "(%s)" % " || ".join(tests)
         refuses_nil = arg.by_ref or (k == "obj" and not arg.optional)
         if refuses_nil:
             return "(tolua_isvaluenil(%s, %d, &tolua_err) || !%s)" % (L, index, test)
