@@ -74,6 +74,27 @@ TEST_F(LuaRichTextInfo, MarkupBecomesEventsInDocumentOrder)
     }
 }
 
+TEST_F(LuaRichTextInfo, RepeatedAttributeNameKeepsTheElementWithTheLaterValue)
+{
+    const MarkupCase cases[] = {
+        {"<u k='1' k='2'>z</u>", "\"<u k=2>[z]</u>\""},
+        {"<font color='red' size='12' color=\"blue\">a</font>", "\"<font color=blue size=12>[a]</font>\""},
+        {"<c v='1' v='2' v='3'/>", "\"<c v=3></c>\""},
+        {"<br a = 'x'\n a='y' />", "\"<br a=y></br>\""},
+        {"<p>one <b x='1' y='2' x='3'>two</b> three</p>", "\"<p>[one ]<b x=3 y=2>[two]</b>[ three]</p>\""},
+        // Quotes and brackets inside values, and a tag-like comment, are not attributes.
+        {"<q t='a>b' t=\"c'd\">x</q>", "\"<q t=c'd>[x]</q>\""},
+        {"<!-- <a k='1' k='2'> --><a k='1' k='2'/>", "\"<a k=2></a>\""},
+    };
+    for (const MarkupCase& c : cases) {
+        run("events = {}");
+        RichTextInfo* info = make();
+        EXPECT_TRUE(info->parseString(c.markup)) << c.markup;
+        EXPECT_EQ(events(), c.events) << c.markup;
+        destroy(info);
+    }
+}
+
 TEST_F(LuaRichTextInfo, HostileMarkupStopsWhereParsingStops)
 {
     RichTextInfo* info = make();
