@@ -228,6 +228,8 @@ local rows = {
         function() parser:parseString("<a>x</a>") end},
 }
 
+-- Every row runs; the names of those whose function was never called are reported together.
+local silent = {}
 for _, row in ipairs(rows) do
     local name, make, arm, fire = row[1], row[2], row[3], row[4]
     local object = make()
@@ -246,8 +248,11 @@ for _, row in ipairs(rows) do
         fire(object)
     end
     waitFor(function() return calls > 0 end)
-    check.truthy(calls > 0, name .. ": called")
+    if calls == 0 then
+        silent[#silent + 1] = name
+    end
 end
+check.eq(table.concat(silent, ", "), "", "functions set from a coroutine and never called")
 
 -- The audio finish callback's function goes back once it has been called from a coroutine's
 -- setting, and also when the sound stops before it finishes.
