@@ -11,6 +11,12 @@
 
 namespace {
 
+struct MarkupCase
+{
+    const char* markup;
+    const char* events;
+};
+
 // Three recording Lua functions; events reads back what they saw.
 class LuaRichTextInfo : public kite::test::LuaTest
 {
@@ -47,12 +53,17 @@ protected:
         info->release();
         info->release();
     }
-};
-
-struct MarkupCase
-{
-    const char* markup;
-    const char* events;
+    // Each markup parsed by a parser of its own: true, and the events it raised.
+    template <size_t N> void expectEvents(const MarkupCase (&cases)[N])
+    {
+        for (const MarkupCase& c : cases) {
+            run("events = {}");
+            RichTextInfo* info = make();
+            EXPECT_TRUE(info->parseString(c.markup)) << c.markup;
+            EXPECT_EQ(events(), c.events) << c.markup;
+            destroy(info);
+        }
+    }
 };
 
 TEST_F(LuaRichTextInfo, MarkupBecomesEventsInDocumentOrder)
@@ -65,13 +76,7 @@ TEST_F(LuaRichTextInfo, MarkupBecomesEventsInDocumentOrder)
         {"<c v='1'/><c v='2'/>", "\"<c v=1></c><c v=2></c>\""},
         {"<p> two  spaces </p>", "\"<p>[ two  spaces ]</p>\""},
     };
-    for (const MarkupCase& c : cases) {
-        run("events = {}");
-        RichTextInfo* info = make();
-        EXPECT_TRUE(info->parseString(c.markup)) << c.markup;
-        EXPECT_EQ(events(), c.events) << c.markup;
-        destroy(info);
-    }
+    expectEvents(cases);
 }
 
 TEST_F(LuaRichTextInfo, RepeatedAttributeNameKeepsTheElementWithTheLaterValue)
@@ -86,13 +91,7 @@ TEST_F(LuaRichTextInfo, RepeatedAttributeNameKeepsTheElementWithTheLaterValue)
         {"<q t='a>b' t=\"c'd\">x</q>", "\"<q t=c'd>[x]</q>\""},
         {"<!-- <a k='1' k='2'> --><a k='1' k='2'/>", "\"<a k=2></a>\""},
     };
-    for (const MarkupCase& c : cases) {
-        run("events = {}");
-        RichTextInfo* info = make();
-        EXPECT_TRUE(info->parseString(c.markup)) << c.markup;
-        EXPECT_EQ(events(), c.events) << c.markup;
-        destroy(info);
-    }
+    expectEvents(cases);
 }
 
 TEST_F(LuaRichTextInfo, HostileMarkupStopsWhereParsingStops)
