@@ -22,6 +22,10 @@ public:
     // Gives the handler ids back to the script engine.
     void clear();
 
+    // The markup with every start tag's repeated attribute names reduced to their last occurrence;
+    // anything that does not read as a whole start tag is copied as it is.
+    static std::string keepLastAttributes(const std::string& markup);
+
     void startElement(void* ctx, const char* name, const char** atts) override;
     void endElement(void* ctx, const char* name) override;
     void textHandler(void* ctx, const char* s, int len) override;

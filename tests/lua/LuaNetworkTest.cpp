@@ -287,6 +287,34 @@ TEST_F(LuaNetwork, WebSocketEchoesAndTheCollectorClosesIt)
     EXPECT_EQ(text("table.concat(events, ' ')"), "open text:hello bytes:97,0,98");
 }
 
+// Handlers handed over inside a coroutine that has finished by the time the answers come.
+TEST_F(LuaNetwork, HandlersSetFromACoroutineAreCalled)
+{
+    BackendProcess backend;
+    ASSERT_TRUE(backend.running()) << backend.error();
+    setGlobal("BASE", backend.httpUrl());
+    setGlobal("WS", "ws://127.0.0.1:" + std::to_string(backend.httpPort()) + "/ws");
+    ASSERT_EQ(run(R"(
+        heard = {}
+        xhr = kt.XMLHttpRequest:new()
+        xhr:retain()
+        socket = kt.WebSocket:create(WS)
+        coroutine.wrap(function()
+            xhr:open("POST", BASE .. "/plat/echo")
+            xhr:registerScriptHandler(function() heard.xhr = xhr.status end)
+            xhr:send("ping")
+            socket:registerScriptHandler(function() heard.open = true; socket:sendString("hi") end, 0)
+            socket:registerScriptHandler(function(message) heard.message = message end, 1)
+        end)()
+        collectgarbage()
+    )"),
+              "");
+    ASSERT_TRUE(until("heard.xhr ~= nil and heard.message ~= nil"));
+    EXPECT_EQ(text("heard.xhr"), "200");
+    EXPECT_EQ(text("heard.message"), "hi");
+    ASSERT_EQ(run("xhr:release() socket = nil collectgarbage()"), "");
+}
+
 TEST_F(LuaNetwork, WebSocketFunctionsCheckTheirArguments)
 {
     struct Case

@@ -58,7 +58,7 @@ local markup = {
     {"<a><b x='1' y='2'>t</b><b x='3'/></a>", true, "<a> <b x=1 y=2> 't' </b> <b x=3> </b> </a>"},
     {"<p v='a &amp; b'>x &lt; y</p>", true, "<p v=a & b> 'x < y' </p>"},
     {"<p>  two  spaces </p>", true, "<p> '  two  spaces ' </p>"},
-    {"<p a='1' a='2'>t</p>", true, ""},
+    {"<p a='1' a='2'>t</p>", true, "<p a=2> 't' </p>"},
     {"<p><b>unclosed</p>", true, nil},
     {"<p>\255\254 bytes</p>", true, nil},
     {"no markup at all", true, nil},

@@ -11,6 +11,7 @@
 #include "editor/armature/ArmatureDataManager.h"
 #include "editor/armature/ColliderBody.h"
 #include "editor/armature/ColliderDetector.h"
+#include "editor/armature/DecorativeDisplay.h"
 #include "editor/armature/DisplayManager.h"
 #include "editor/armature/Skin.h"
 #include "editor/armature/Bone.h"
@@ -70,6 +71,18 @@ Armature::Armature() = default;
 
 Armature::~Armature()
 {
+    // A particle display points at its armature without being its child; a script may hold the
+    // display on after the armature goes.
+    for (const auto& entry : _boneDic) {
+        DisplayManager* manager = entry.second->getDisplayManager();
+        if (!manager)
+            continue;
+        for (DecorativeDisplay* deco : manager->getDecorativeDisplayList()) {
+            kite::Node* display = deco->getDisplay();
+            if (display && display->getParent() == this)
+                display->setParent(nullptr);
+        }
+    }
     _boneDic.clear();
     _topBones.clear();
     if (_animation)

@@ -26,6 +26,7 @@ BatchNode::BatchNode() = default;
 
 BatchNode::~BatchNode()
 {
+    forgetArmatures();
     for (kite::GroupCommand* command : _groupCommands)
         delete command;
 }
@@ -55,6 +56,22 @@ void BatchNode::addChild(kite::Node* child, int localZOrder, const std::string& 
         armature->setBatchNode(this);
         if (_groupCommands.empty())
             _groupCommands.push_back(new kite::GroupCommand());
+    }
+}
+
+void BatchNode::removeAllChildrenWithCleanup(bool cleanup)
+{
+    forgetArmatures();
+    Node::removeAllChildrenWithCleanup(cleanup);
+}
+
+void BatchNode::forgetArmatures()
+{
+    // An armature that outlives its batch node, or leaves it, must not point at it.
+    for (kite::Node* child : _children) {
+        auto* armature = dynamic_cast<Armature*>(child);
+        if (armature && armature->getBatchNode() == this)
+            armature->setBatchNode(nullptr);
     }
 }
 

@@ -27,12 +27,15 @@ public:
     void addChild(kite::Node* child, int localZOrder, int tag) override;
     void addChild(kite::Node* child, int localZOrder, const std::string& name) override;
     void removeChild(kite::Node* child, bool cleanup) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
     void visit(kite::Renderer* renderer, const kite::Mat4& parentTransform, uint32_t parentFlags) override;
     void draw(kite::Renderer* renderer, const kite::Mat4& transform, uint32_t flags) override;
     using kite::Node::draw;
     using kite::Node::visit;
 
 protected:
+    // Clears the batch node of every armature child.
+    void forgetArmatures();
     // Opens the group of the next run of armatures.
     void generateGroupCommand(kite::Renderer* renderer, size_t run);
 

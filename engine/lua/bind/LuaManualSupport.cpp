@@ -15,14 +15,19 @@ LuaStack* engineStack()
     return engine ? engine->getLuaStack() : nullptr;
 }
 
-void callWithEvent(int handler, Ref* sender, int event)
+std::shared_ptr<LuaFunction> sharedFunction(lua_State* L, int lo)
 {
-    LuaStack* stack = engineStack();
+    return std::make_shared<LuaFunction>(L, lo);
+}
+
+void callWithEvent(const LuaFunction& function, Ref* sender, int event)
+{
+    LuaStack* stack = function.stack();
     if (!stack)
         return;
     stack->pushObject(sender, "kt.Ref");
     stack->pushInt(event);
-    stack->executeFunctionByHandler(handler, 2);
+    stack->executeFunctionByHandler(function.handler(), 2);
     stack->clean();
 }
 

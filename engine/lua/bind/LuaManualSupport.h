@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "lua.hpp"
@@ -8,6 +9,7 @@
 
 #include "lua/core/LuaBasicConversions.h"
 #include "lua/core/LuaBindingHelpers.h"
+#include "lua/core/LuaFunction.h"
 
 // What the hand-written bindings of every area share: counting arguments, the two count-error
 // texts, the checked object of a method call and registration into a generated class table. The
@@ -60,13 +62,18 @@ std::string stringArgument(lua_State* L, int lo);
 // The running engine's stack, or null once the engine is gone.
 LuaStack* engineStack();
 
-// Calls the Lua function of the handler id with (sender as kt.Ref, event); nothing without an engine.
-void callWithEvent(int handler, Ref* sender, int event);
+// The function at index lo, kept for as long as a callback holds it. A widget's clone copies its
+// callbacks and with them a share of the function, so the function outlives either widget alone.
+std::shared_ptr<LuaFunction> sharedFunction(lua_State* L, int lo);
+
+// Calls the Lua function with (sender as kt.Ref, event); nothing once its state is gone.
+void callWithEvent(const LuaFunction& function, Ref* sender, int event);
 
 // A listener of (sender, event) for the widgets' addEventListener, calling callWithEvent.
-template <class EventType> std::function<void(Ref*, EventType)> eventCallback(int handler)
+template <class EventType>
+std::function<void(Ref*, EventType)> eventCallback(const std::shared_ptr<LuaFunction>& function)
 {
-    return [handler](Ref* sender, EventType event) { callWithEvent(handler, sender, static_cast<int>(event)); };
+    return [function](Ref* sender, EventType event) { callWithEvent(*function, sender, static_cast<int>(event)); };
 }
 
 // Sets the functions raw into the class table the registry holds under the Lua type name; a

@@ -11,6 +11,12 @@
 
 namespace {
 
+struct MarkupCase
+{
+    const char* markup;
+    const char* events;
+};
+
 // Three recording Lua functions; events reads back what they saw.
 class LuaRichTextInfo : public kite::test::LuaTest
 {
@@ -47,12 +53,17 @@ protected:
         info->release();
         info->release();
     }
-};
-
-struct MarkupCase
-{
-    const char* markup;
-    const char* events;
+    // Each markup parsed by a parser of its own: true, and the events it raised.
+    template <size_t N> void expectEvents(const MarkupCase (&cases)[N])
+    {
+        for (const MarkupCase& c : cases) {
+            run("events = {}");
+            RichTextInfo* info = make();
+            EXPECT_TRUE(info->parseString(c.markup)) << c.markup;
+            EXPECT_EQ(events(), c.events) << c.markup;
+            destroy(info);
+        }
+    }
 };
 
 TEST_F(LuaRichTextInfo, MarkupBecomesEventsInDocumentOrder)
@@ -65,13 +76,22 @@ TEST_F(LuaRichTextInfo, MarkupBecomesEventsInDocumentOrder)
         {"<c v='1'/><c v='2'/>", "\"<c v=1></c><c v=2></c>\""},
         {"<p> two  spaces </p>", "\"<p>[ two  spaces ]</p>\""},
     };
-    for (const MarkupCase& c : cases) {
-        run("events = {}");
-        RichTextInfo* info = make();
-        EXPECT_TRUE(info->parseString(c.markup)) << c.markup;
-        EXPECT_EQ(events(), c.events) << c.markup;
-        destroy(info);
-    }
+    expectEvents(cases);
+}
+
+TEST_F(LuaRichTextInfo, RepeatedAttributeNameKeepsTheElementWithTheLaterValue)
+{
+    const MarkupCase cases[] = {
+        {"<u k='1' k='2'>z</u>", "\"<u k=2>[z]</u>\""},
+        {"<font color='red' size='12' color=\"blue\">a</font>", "\"<font color=blue size=12>[a]</font>\""},
+        {"<c v='1' v='2' v='3'/>", "\"<c v=3></c>\""},
+        {"<br a = 'x'\n a='y' />", "\"<br a=y></br>\""},
+        {"<p>one <b x='1' y='2' x='3'>two</b> three</p>", "\"<p>[one ]<b x=3 y=2>[two]</b>[ three]</p>\""},
+        // Quotes and brackets inside values, and a tag-like comment, are not attributes.
+        {"<q t='a>b' t=\"c'd\">x</q>", "\"<q t=c'd>[x]</q>\""},
+        {"<!-- <a k='1' k='2'> --><a k='1' k='2'/>", "\"<a k=2></a>\""},
+    };
+    expectEvents(cases);
 }
 
 TEST_F(LuaRichTextInfo, HostileMarkupStopsWhereParsingStops)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "2d/Node.h"
+#include "base/AutoreleasePool.h"
 #include "2d/ParticleSystemQuad.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
@@ -352,6 +353,22 @@ TEST_F(GlArmatureDisplayTest, ParticleDisplayFollowsPositionAndScaleNotRotation)
     EXPECT_NEAR(particles->getScaleY(), 2.0f, 1e-5f);
     EXPECT_EQ(particles->getRotationSkewX(), 0.0f);
     EXPECT_EQ(particles->getRotationSkewY(), 0.0f);
+}
+
+TEST_F(GlArmatureDisplayTest, ParticleDisplayHeldOnForgetsItsArmature)
+{
+    registerArmature("hero", {{"b", "", 30, 40, 0, {"spark.plist"}}});
+    Armature* armature = Armature::create("hero");
+    ASSERT_NE(armature, nullptr);
+    auto* particles = dynamic_cast<kite::ParticleSystemQuad*>(
+        armature->getBone("b")->getDisplayManager()->getDecorativeDisplayByIndex(0)->getDisplay());
+    ASSERT_NE(particles, nullptr);
+    ASSERT_EQ(particles->getParent(), armature);
+    particles->retain();
+    // The armature was only autoreleased: it goes, the particle system stays.
+    kite::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(particles->getParent(), nullptr);
+    particles->release();
 }
 
 TEST_F(GlArmatureDisplayTest, SkinQuadFollowsBoneAndSkinOffsets)

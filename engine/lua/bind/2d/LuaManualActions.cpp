@@ -24,6 +24,7 @@
 #include "2d/SpriteBatchNode.h"
 #include "lua/bind/2d/LuaCallFunc.h"
 #include "lua/core/LuaEngine.h"
+#include "lua/core/LuaFunction.h"
 #include "lua/core/LuaStack.h"
 #include "lua/core/ScriptHandlerMgr.h"
 #include "lua/core/ToluaFix.h"
@@ -83,8 +84,7 @@ public:
         if (!held())
             return;
         // The state may have closed first (engine teardown); its registry went with it.
-        LuaEngine* engine = LuaEngine::peekInstance();
-        if (engine && engine->getLuaStack() && engine->getLuaStack()->luaState() == _state)
+        if (LuaFunction::stackOf(_state))
             luaL_unref(_state, LUA_REGISTRYINDEX, _reference);
         _reference = LUA_NOREF;
     }

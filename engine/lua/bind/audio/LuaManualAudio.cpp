@@ -6,9 +6,8 @@
 
 #include "audio/AudioEngine.h"
 #include "lua/bind/LuaModules.h"
-#include "lua/core/LuaEngine.h"
+#include "lua/core/LuaFunction.h"
 #include "lua/core/LuaStack.h"
-#include "lua/core/ToluaFix.h"
 
 using namespace kite;
 using namespace kite::lua_manual;
@@ -66,49 +65,6 @@ int profileSetMinDelay(lua_State* L)
     return 0;
 }
 
-// The handler of one finish callback. It is released after the callback's one call, and also when
-// the engine drops the callback unused (replaced, stopped, the engine ended), so that no Lua
-// function outlives the only callback that could call it.
-class FinishHandler
-{
-public:
-    FinishHandler(lua_State* state, int handler) : _state(state), _handler(handler) {}
-    ~FinishHandler() { release(); }
-    FinishHandler(const FinishHandler&) = delete;
-    FinishHandler& operator=(const FinishHandler&) = delete;
-
-    void call(int audioId, const std::string& path)
-    {
-        LuaEngine* engine = liveEngine();
-        if (!engine || !_handler)
-            return;
-        LuaStack* stack = engine->getLuaStack();
-        stack->pushInt(audioId);
-        stack->pushString(path.c_str());
-        stack->executeFunctionByHandler(_handler, 2);
-        release();
-    }
-
-private:
-    // The engine whose state holds the handler; none once that state has closed.
-    LuaEngine* liveEngine() const
-    {
-        LuaEngine* engine = LuaEngine::peekInstance();
-        return engine && engine->getLuaStack() && engine->getLuaStack()->luaState() == _state ? engine : nullptr;
-    }
-    void release()
-    {
-        if (!_handler)
-            return;
-        if (LuaEngine* engine = liveEngine())
-            engine->removeScriptHandler(_handler);
-        _handler = 0;
-    }
-
-    lua_State* _state;
-    int _handler;
-};
-
 int audioEngineSetFinishCallback(lua_State* L)
 {
     const int argc = argumentCount(L);
@@ -121,8 +77,18 @@ int audioEngineSetFinishCallback(lua_State* L)
     // the registry for ever, never to be called.
     if (AudioEngine::getState(audioId) == AudioEngine::AudioState::ERROR)
         return 0;
-    auto handler = std::make_shared<FinishHandler>(L, toluafix_ref_function(L, 3, 0));
-    AudioEngine::setFinishCallback(audioId, [handler](int id, const std::string& path) { handler->call(id, path); });
+    // Given back after the callback's one call, and also when the engine drops the callback unused
+    // (replaced, stopped, the engine ended), so no function outlives the only callback that could call it.
+    auto function = std::make_shared<LuaFunction>(L, 3);
+    AudioEngine::setFinishCallback(audioId, [function](int id, const std::string& path) {
+        LuaStack* stack = function->stack();
+        if (!stack)
+            return;
+        stack->pushInt(id);
+        stack->pushString(path.c_str());
+        stack->executeFunctionByHandler(function->handler(), 2);
+        function->release();
+    });
     return 0;
 }
 

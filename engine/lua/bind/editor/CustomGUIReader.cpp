@@ -37,6 +37,9 @@ void CustomGUIReader::init(const std::string& className, int createFunction, int
     _createFunction = createFunction;
     _propertyFunction = propertyFunction;
 
+    // The class registry and the layout reader keep calling this reader and nothing unregisters
+    // it, so they hold a reference of their own: a script releasing its reader leaves them a live one.
+    retain();
     // The registry keeps the first type of a name; the layout reader takes the latest reader.
     ObjectFactory::TInfo type;
     type._className = className;

@@ -18,6 +18,7 @@
 #include "lua/bind/editor/LuaArmatureWrapper.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaEventData.h"
+#include "lua/core/LuaFunction.h"
 #include "lua/core/LuaStack.h"
 #include "lua/core/ScriptHandlerMgr.h"
 #include "lua/core/ToluaFix.h"
@@ -166,37 +167,6 @@ int timelineCacheGetInstance(lua_State* L)
     return 1;
 }
 
-// A timeline's frame-event function: given back to the registry when the timeline's callback that
-// holds it is replaced or goes with the timeline.
-class TimelineFunction
-{
-public:
-    TimelineFunction(lua_State* state, int handler) : _state(state), _handler(handler) {}
-    ~TimelineFunction()
-    {
-        LuaEngine* engine = LuaEngine::peekInstance();
-        // An id means nothing to a state opened after it.
-        if (_handler && engine && engine->getLuaStack() && engine->getLuaStack()->luaState() == _state)
-            engine->removeScriptHandler(_handler);
-    }
-    TimelineFunction(const TimelineFunction&) = delete;
-    TimelineFunction& operator=(const TimelineFunction&) = delete;
-
-    void call(studio::timeline::Frame* frame) const
-    {
-        LuaEngine* engine = LuaEngine::peekInstance();
-        if (!_handler || !engine || !engine->getLuaStack() || engine->getLuaStack()->luaState() != _state)
-            return;
-        LuaStack* stack = engine->getLuaStack();
-        stack->pushObject(frame, "kts.Frame");
-        stack->executeFunctionByHandler(_handler, 1);
-    }
-
-private:
-    lua_State* _state;
-    int _handler;
-};
-
 int timelineSetFrameEventCallFunc(lua_State* L)
 {
     if (!L)
@@ -209,8 +179,14 @@ int timelineSetFrameEventCallFunc(lua_State* L)
                           "'setFrameEventCallFunc' function of ActionTimeline has wrong number of arguments: %d, was "
                           "expecting %d\n",
                           argc, 1);
-    auto function = std::make_shared<TimelineFunction>(L, toluafix_ref_function(L, 2, 0));
-    timeline->setFrameEventCallFunc([function](studio::timeline::Frame* frame) { function->call(frame); });
+    // Given back when the timeline's callback that holds it is replaced or goes with the timeline.
+    auto function = std::make_shared<LuaFunction>(L, 2);
+    timeline->setFrameEventCallFunc([function](studio::timeline::Frame* frame) {
+        if (LuaStack* stack = function->stack()) {
+            stack->pushObject(frame, "kts.Frame");
+            stack->executeFunctionByHandler(function->handler(), 1);
+        }
+    });
     return 0;
 }
 

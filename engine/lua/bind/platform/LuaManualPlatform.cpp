@@ -16,6 +16,7 @@
 #include "base/Scheduler.h"
 #include "base/UserDefault.h"
 #include "lua/core/LuaEngine.h"
+#include "lua/core/LuaFunction.h"
 #include "lua/core/LuaStack.h"
 #include "lua/core/ScriptHandlerMgr.h"
 #include "lua/core/ToluaFix.h"
@@ -201,47 +202,24 @@ int consoleAddCommand(lua_State* L)
 
 // ---- kt.utils ----
 
-// The function of one capture request, given back after its call, or when the engine drops a
-// request that a later one replaced before it ran.
-class CaptureFunction
-{
-public:
-    CaptureFunction(lua_State* state, int handler) : _state(state), _handler(handler) {}
-    ~CaptureFunction() { giveBack(); }
-    CaptureFunction(const CaptureFunction&) = delete;
-    CaptureFunction& operator=(const CaptureFunction&) = delete;
-
-    void call(bool succeeded, const std::string& path)
-    {
-        LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
-        lua_State* S = stack->luaState();
-        lua_pushboolean(S, succeeded);
-        lua_pushlstring(S, path.data(), path.size());
-        stack->executeFunctionByHandler(_handler, 2);
-        giveBack();
-    }
-
-private:
-    void giveBack()
-    {
-        LuaEngine* engine = LuaEngine::peekInstance();
-        // An id means nothing to a state opened after it.
-        if (_handler && engine && engine->getLuaStack() && engine->getLuaStack()->luaState() == _state)
-            engine->removeScriptHandler(_handler);
-        _handler = 0;
-    }
-
-    lua_State* _state;
-    int _handler;
-};
-
 int utilsCaptureScreen(lua_State* L)
 {
-    auto function = std::make_shared<CaptureFunction>(LuaEngine::getInstance()->getLuaStack()->luaState(),
-                                                      toluafix_ref_function(L, 2, 0));
+    // Given back after its call, or when the engine drops a request that a later one replaced
+    // before it ran.
+    auto function = std::make_shared<LuaFunction>(L, 2);
     const std::string fileName = stringArgument(L, 3);
-    utils::captureScreen([function](bool succeeded, const std::string& path) { function->call(succeeded, path); },
-                         fileName);
+    utils::captureScreen(
+        [function](bool succeeded, const std::string& path) {
+            LuaStack* stack = function->stack();
+            if (!stack)
+                return;
+            lua_State* S = stack->luaState();
+            lua_pushboolean(S, succeeded);
+            lua_pushlstring(S, path.data(), path.size());
+            stack->executeFunctionByHandler(function->handler(), 2);
+            function->release();
+        },
+        fileName);
     return 0;
 }
 

@@ -3,8 +3,6 @@
 #include "lua/bind/LuaManualSupport.h"
 
 #include "lua/core/LuaStack.h"
-#include "lua/core/ScriptHandlerMgr.h"
-#include "lua/core/ToluaFix.h"
 #include "ui/VideoPlayer.h"
 #include "ui/WebView.h"
 
@@ -17,59 +15,56 @@ namespace {
 
 // ---- web view ----
 
-// Calls the function of the id with (web view, url); the function's first result, or 0.
-int callWithUrl(int handler, WebView* webView, const std::string& url)
+// Calls the function with (web view, url); the function's first result, or 0.
+int callWithUrl(const LuaFunction& function, WebView* webView, const std::string& url)
 {
-    LuaStack* stack = engineStack();
+    LuaStack* stack = function.stack();
     if (!stack)
         return 0;
     stack->pushObject(webView, "ktexp.WebView");
     stack->pushString(url.c_str());
-    const int result = stack->executeFunctionByHandler(handler, 2);
+    const int result = stack->executeFunctionByHandler(function.handler(), 2);
     stack->clean();
     return result;
 }
 
 // The web view of a setOn... call with one argument, raising with the method's texts otherwise;
-// the function at index 2 becomes an id that lives as long as the web view.
-WebView* webViewListener(lua_State* L, const char* method, const char* function, int* handler)
+// the function at index 2 lives as long as a callback holds it: the web view's, or a clone's copy.
+WebView* webViewListener(lua_State* L, const char* method, const char* function, std::shared_ptr<LuaFunction>* held)
 {
     WebView* webView = selfOrRaise<WebView>(L, "ktexp.WebView", function);
     const int argc = argumentCount(L);
     if (argc != 1)
         luaL_error(L, kCountErrorTrailing, method, argc, 1);
-    *handler = toluafix_ref_function(L, 2, 0);
-    ScriptHandlerMgr::getInstance()->addCustomHandler(webView, *handler);
+    *held = sharedFunction(L, 2);
     return webView;
 }
 
 int webViewSetOnShouldStartLoading(lua_State* L)
 {
-    int handler = 0;
+    std::shared_ptr<LuaFunction> held;
     webViewListener(L, "ktexp.WebView:setOnShouldStartLoading",
-                    "lua_kite_experimental_webview_WebView_setOnShouldStartLoading", &handler)
+                    "lua_kite_experimental_webview_WebView_setOnShouldStartLoading", &held)
         ->setOnShouldStartLoading(
-            [handler](WebView* sender, const std::string& url) { return callWithUrl(handler, sender, url) != 0; });
+            [held](WebView* sender, const std::string& url) { return callWithUrl(*held, sender, url) != 0; });
     return 0;
 }
 
 int webViewSetOnDidFinishLoading(lua_State* L)
 {
-    int handler = 0;
+    std::shared_ptr<LuaFunction> held;
     webViewListener(L, "ktexp.WebView:setOnDidFinishLoading",
-                    "lua_kite_experimental_webview_WebView_setOnDidFinishLoading", &handler)
-        ->setOnDidFinishLoading(
-            [handler](WebView* sender, const std::string& url) { callWithUrl(handler, sender, url); });
+                    "lua_kite_experimental_webview_WebView_setOnDidFinishLoading", &held)
+        ->setOnDidFinishLoading([held](WebView* sender, const std::string& url) { callWithUrl(*held, sender, url); });
     return 0;
 }
 
 int webViewSetOnDidFailLoading(lua_State* L)
 {
-    int handler = 0;
+    std::shared_ptr<LuaFunction> held;
     webViewListener(L, "ktexp.WebView:setOnDidFailLoading", "lua_kite_experimental_webview_WebView_setOnDidFailLoading",
-                    &handler)
-        ->setOnDidFailLoading(
-            [handler](WebView* sender, const std::string& url) { callWithUrl(handler, sender, url); });
+                    &held)
+        ->setOnDidFailLoading([held](WebView* sender, const std::string& url) { callWithUrl(*held, sender, url); });
     return 0;
 }
 
@@ -82,11 +77,9 @@ int videoPlayerAddEventListener(lua_State* L)
         return luaL_error(L, kCountErrorTrailing, "ktexp.VideoPlayer:addEventListener", argc, 1);
     VideoPlayer* player =
         selfOrRaise<VideoPlayer>(L, "ktexp.VideoPlayer", "lua_kite_experimental_video_VideoPlayer_addEventListener");
-    const int handler = toluafix_ref_function(L, 2, 0);
-    // Held under the player: a new listener releases the id it replaces, and the last goes with the
-    // player, so listeners set again and again leave nothing behind.
-    ScriptHandlerMgr::getInstance()->addObjectHandler(player, handler, ScriptHandlerMgr::HandlerType::VideoPlayerEvent);
-    player->addEventListener(eventCallback<VideoPlayer::EventType>(handler));
+    // Held by the listener: a new listener releases the function it replaces, and the last goes with
+    // the player, so listeners set again and again leave nothing behind.
+    player->addEventListener(eventCallback<VideoPlayer::EventType>(sharedFunction(L, 2)));
     return 0;
 }
 

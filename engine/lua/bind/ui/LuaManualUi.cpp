@@ -29,14 +29,6 @@ namespace {
 
 // ---- widget listeners ----
 
-// The function at index 2 as a handler id that lives until the widget dies.
-int widgetHandler(lua_State* L, ui::Widget* widget)
-{
-    const int handler = toluafix_ref_function(L, 2, 0);
-    ScriptHandlerMgr::getInstance()->addCustomHandler(widget, handler);
-    return handler;
-}
-
 int widgetAddTouchEventListener(lua_State* L)
 {
     const int argc = argumentCount(L);
@@ -46,16 +38,7 @@ int widgetAddTouchEventListener(lua_State* L)
                           "expecting %d\n",
                           argc, 1);
     ui::Widget* widget = selfOrRaise<ui::Widget>(L, "ktui.Widget", "tolua_kite_ui_Widget_addTouchEventListener");
-    const int handler = widgetHandler(L, widget);
-    widget->addTouchEventListener([handler](Ref* sender, ui::Widget::TouchEventType type) {
-        LuaStack* stack = engineStack();
-        if (!stack)
-            return;
-        stack->pushObject(sender, "kt.Ref");
-        stack->pushInt(static_cast<int>(type));
-        stack->executeFunctionByHandler(handler, 2);
-        stack->clean();
-    });
+    widget->addTouchEventListener(eventCallback<ui::Widget::TouchEventType>(sharedFunction(L, 2)));
     return 0;
 }
 
@@ -68,13 +51,12 @@ int widgetAddClickEventListener(lua_State* L)
                           "expecting %d\n",
                           argc, 1);
     ui::Widget* widget = selfOrRaise<ui::Widget>(L, "ktui.Widget", "tolua_kite_ui_Widget_addClickEventListener");
-    const int handler = widgetHandler(L, widget);
-    widget->addClickEventListener([handler](Ref* sender) {
-        LuaStack* stack = engineStack();
+    widget->addClickEventListener([function = sharedFunction(L, 2)](Ref* sender) {
+        LuaStack* stack = function->stack();
         if (!stack)
             return;
         stack->pushObject(sender, "kt.Ref");
-        stack->executeFunctionByHandler(handler, 1);
+        stack->executeFunctionByHandler(function->handler(), 1);
         stack->clean();
     });
     return 0;
@@ -99,8 +81,7 @@ int scrollViewAddEventListener(lua_State* L)
 {
     auto* view = listenerSelf<ui::ScrollView>(L, "addEventListener", "ScrollView", "ktui.ScrollView",
                                               "tolua_kite_ui_ScrollView_addEventListener");
-    const int handler = widgetHandler(L, view);
-    view->addEventListener(eventCallback<ui::ScrollView::EventType>(handler));
+    view->addEventListener(eventCallback<ui::ScrollView::EventType>(sharedFunction(L, 2)));
     return 0;
 }
 
@@ -108,8 +89,7 @@ int listViewAddEventListener(lua_State* L)
 {
     auto* view = listenerSelf<ui::ListView>(L, "addEventListener", "ListView", "ktui.ListView",
                                             "tolua_kite_ui_ListView_addEventListener");
-    const int handler = widgetHandler(L, view);
-    view->addEventListener(eventCallback<ui::ListView::EventType>(handler));
+    view->addEventListener(eventCallback<ui::ListView::EventType>(sharedFunction(L, 2)));
     return 0;
 }
 
@@ -117,8 +97,7 @@ int listViewAddScrollViewEventListener(lua_State* L)
 {
     auto* view = listenerSelf<ui::ListView>(L, "addScrollViewEventListener", "ListView", "ktui.ListView",
                                             "tolua_kite_ui_ListView_addScrollViewEventListener");
-    const int handler = widgetHandler(L, view);
-    view->ui::ScrollView::addEventListener(eventCallback<ui::ScrollView::EventType>(handler));
+    view->ui::ScrollView::addEventListener(eventCallback<ui::ScrollView::EventType>(sharedFunction(L, 2)));
     return 0;
 }
 
@@ -126,8 +105,7 @@ int pageViewAddEventListener(lua_State* L)
 {
     auto* view = listenerSelf<ui::PageView>(L, "addEventListener", "PageView", "ktui.PageView",
                                             "tolua_kite_ui_PageView_addEventListener");
-    const int handler = widgetHandler(L, view);
-    view->addEventListener(eventCallback<ui::PageView::EventType>(handler));
+    view->addEventListener(eventCallback<ui::PageView::EventType>(sharedFunction(L, 2)));
     return 0;
 }
 
@@ -135,8 +113,7 @@ int textFieldAddEventListener(lua_State* L)
 {
     auto* field = listenerSelf<ui::TextField>(L, "addEventListener", "TextField", "ktui.TextField",
                                               "tolua_kite_ui_TextField_addEventListener");
-    const int handler = widgetHandler(L, field);
-    field->addEventListener(eventCallback<ui::TextField::EventType>(handler));
+    field->addEventListener(eventCallback<ui::TextField::EventType>(sharedFunction(L, 2)));
     return 0;
 }
 
@@ -291,8 +268,7 @@ int checkBoxAddEventListener(lua_State* L)
 {
     auto* box = listenerSelf<ui::CheckBox>(L, "addEventListener", "CheckBox", "ktui.CheckBox",
                                            "tolua_kite_ui_CheckBox_addEventListener");
-    const int handler = widgetHandler(L, box);
-    box->addEventListener(eventCallback<ui::CheckBox::EventType>(handler));
+    box->addEventListener(eventCallback<ui::CheckBox::EventType>(sharedFunction(L, 2)));
     return 0;
 }
 
@@ -300,8 +276,7 @@ int sliderAddEventListener(lua_State* L)
 {
     auto* slider = listenerSelf<ui::Slider>(L, "addEventListener", "Slider", "ktui.Slider",
                                             "tolua_kite_ui_Slider_addEventListener");
-    const int handler = widgetHandler(L, slider);
-    slider->addEventListener(eventCallback<ui::Slider::EventType>(handler));
+    slider->addEventListener(eventCallback<ui::Slider::EventType>(sharedFunction(L, 2)));
     return 0;
 }
 
