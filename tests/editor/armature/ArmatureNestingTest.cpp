@@ -103,32 +103,31 @@ protected:
     }
 };
 
-TEST_P(ArmatureNesting, AnArmatureShowingItselfIsRefusedWithOneLine)
+// A display naming an armature being built above it stays empty, with one line naming both.
+TEST_P(ArmatureNesting, ACycleOfDisplaysIsRefusedWithOneLine)
 {
-    kite::test::LogCapture log;
-    Armature* armature = build("self");
-    ASSERT_NE(armature, nullptr);
-    const Tally built = tally(armature);
-    EXPECT_EQ(built.armatures, 1);
-    EXPECT_EQ(built.bones, 1);
-    EXPECT_EQ(built.emptyDisplays, 1);
-    const std::vector<std::string> lines = linesWith(log, kCycle);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("Armature self: a display shows armature \"self\""), std::string::npos) << lines[0];
-}
-
-TEST_P(ArmatureNesting, TwoArmaturesShowingEachOtherStopAtTheSecond)
-{
-    kite::test::LogCapture log;
-    Armature* armature = build("pair");
-    ASSERT_NE(armature, nullptr);
-    const Tally built = tally(armature);
-    EXPECT_EQ(built.armatures, 2);
-    EXPECT_EQ(built.depth, 1);
-    EXPECT_EQ(built.emptyDisplays, 1);
-    const std::vector<std::string> lines = linesWith(log, kCycle);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("Armature other: a display shows armature \"pair\""), std::string::npos) << lines[0];
+    struct Cycle
+    {
+        const char* file;
+        int armatures;
+        const char* line;
+    };
+    const Cycle cycles[] = {
+        {"self", 1, "Armature self: a display shows armature \"self\""},
+        {"pair", 2, "Armature other: a display shows armature \"pair\""},
+    };
+    for (const Cycle& c : cycles) {
+        kite::test::LogCapture log;
+        Armature* armature = build(c.file);
+        ASSERT_NE(armature, nullptr) << c.file;
+        const Tally built = tally(armature);
+        EXPECT_EQ(built.armatures, c.armatures) << c.file;
+        EXPECT_EQ(built.depth, c.armatures - 1) << c.file;
+        EXPECT_EQ(built.emptyDisplays, 1) << c.file;
+        const std::vector<std::string> lines = linesWith(log, kCycle);
+        ASSERT_EQ(lines.size(), 1u) << c.file;
+        EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];
+    }
 }
 
 // No cycle, but each level shows the next twice: the build stops at its ceilings, each reported once.
