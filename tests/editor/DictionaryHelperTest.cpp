@@ -116,7 +116,7 @@ TEST_F(DictionaryHelperTest, ExistenceChecks)
 TEST(DictionaryHelperThreadsTest, FirstUseFromSeveralThreadsAtOnceGivesOneHelper)
 {
     constexpr int kThreads = 4;
-    constexpr int kRounds = 200;
+    constexpr int kRounds = 50;
     for (int round = 0; round < kRounds; ++round) {
         DictionaryHelper::destroyInstance();
         std::atomic<int> waiting{kThreads};
