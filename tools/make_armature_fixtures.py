@@ -29,6 +29,8 @@ where a form stores a value differently:
   sheets.ExportJson         a texture record and two sprite sheets, parts.png and missing.png
   *.csb                     each JSON document above in the editor's binary container (stored), and
                             hero_z.csb, the first one with a zlib body
+  nested/                   armatures shown by their own bones, in each form, and node trees naming them
+                            (see NESTED below)
   hostile/                  damaged files that must load nothing and fail cleanly: the container cut at
                             each field of its header, sizes past the ceiling or the file, bodies that
                             inflate short or long, table offsets and node indexes out of range, a string
@@ -39,7 +41,7 @@ where a form stores a value differently:
 
 The writers (png, sheet, write_plist) are kept general.
 
-Run from anywhere: python3 tools/make_armature_fixtures.py
+Run from anywhere: /usr/bin/python3 tools/make_armature_fixtures.py (the node trees need python3-flatbuffers)
 With --bench DIR it writes instead the benchmark armatures (too big to keep) into DIR: bench_60.* (60 bones,
 20 movements; .xml, .ExportJson and .csb) and bench_10mb.* (60 bones and as many movements as make about 10 MB
 of JSON; also .xml).
@@ -240,10 +242,10 @@ def xml_frame(f, parent):
     return "<f %s>%s</f>" % (xml_attrs(attrs), body)
 
 
-def xml_document():
-    bones = {b["name"]: b for arm in (SIDEKICK, HERO) for b in arm["bones"]}
-    out = ['<?xml version="1.0" encoding="UTF-8"?>', '<skeleton name="hero" version="1.5">', "<armatures>"]
-    for arm in (SIDEKICK, HERO):
+def xml_armatures(arms):
+    """The <armatures> element of armatures in the model's form."""
+    out = ["<armatures>"]
+    for arm in arms:
         out.append("<armature %s>" % xml_attrs([("name", arm["name"])]))
         for b in arm["bones"]:
             attrs = [("name", b["name"]), ("z", b["z"])] + ([("parent", b["parent"])] if b["parent"] else [])
@@ -252,7 +254,15 @@ def xml_document():
                 out.append("<d %s/>" % xml_attrs([("name", name), ("isArmature", 1 if kind == 1 else 0)]))
             out.append("</b>")
         out.append("</armature>")
-    out += ["</armatures>", "<animations>", '<animation name="sidekick"/>', '<animation name="hero">']
+    out.append("</armatures>")
+    return out
+
+
+def xml_document():
+    bones = {b["name"]: b for arm in (SIDEKICK, HERO) for b in arm["bones"]}
+    out = ['<?xml version="1.0" encoding="UTF-8"?>', '<skeleton name="hero" version="1.5">']
+    out += xml_armatures((SIDEKICK, HERO))
+    out += ["<animations>", '<animation name="sidekick"/>', '<animation name="hero">']
     for mov in MOVEMENTS:
         out.append("<mov %s>" % xml_attrs([("name", mov["name"]), ("dr", mov["dr"]), ("to", mov["to"]),
                                            ("drTW", mov["drTW"]), ("lp", 1 if mov["loop"] else 0),
@@ -514,6 +524,72 @@ def hostile_json():
     }
 
 
+# --- armatures shown by their own bones -----------------------------------------------------------
+# Each file's first armature has the file's name, as an armature node of a node tree asks for it. Every
+# armature has one bone "b" whose displays are only armatures (and an empty animation record).
+#   nested/self.*       "self" shows "self"
+#   nested/pair.*       "pair" shows "other", which shows "pair"
+#   nested/doubling.*   "doubling" shows "doubling_1" twice, which shows "doubling_2" twice, ... down to
+#                       "doubling_40" (no cycle: 2^40 armatures if nothing bounds the build)
+#   nested/deep.*       "deep" shows "deep_1", ... down to "deep_40": a chain 40 armatures deep
+#   nested/nodes_xml.csb, nodes_json.csb, nodes_binary.csb
+#                       node trees: root "Node" holding the armature nodes "self", "pair", "doubling" and
+#                       "deep" of the files above in one form (paths relative to tests/fixtures/)
+NESTED_LEVELS = 40
+
+
+def nested_armature(name, shows):
+    return {"name": name, "bones": [{"name": "b", "parent": "", "z": 0, "displays": [(1, d) for d in shows]}]}
+
+
+def nested_levels(name, copies):
+    def level(i):
+        return name if i == 0 else "%s_%d" % (name, i)
+    return [nested_armature(level(i), [level(i + 1)] * copies if i < NESTED_LEVELS else [])
+            for i in range(NESTED_LEVELS + 1)]
+
+
+NESTED = {
+    "self": [nested_armature("self", ["self"])],
+    "pair": [nested_armature("pair", ["other"]), nested_armature("other", ["pair"])],
+    "doubling": nested_levels("doubling", 2),
+    "deep": nested_levels("deep", 1),
+}
+NESTED_FORMS = {"xml": ".xml", "json": ".ExportJson", "binary": ".csb"}
+
+
+def nested_json(arms):
+    return {"armature_data": [json_armature(arm, 0.3, 1.0) for arm in arms],
+            "animation_data": [{"name": arm["name"], "mov_data": []} for arm in arms]}
+
+
+def nested_xml(arms):
+    out = ['<?xml version="1.0" encoding="UTF-8"?>', '<skeleton name="%s" version="1.5">' % arms[0]["name"]]
+    out += xml_armatures(arms)
+    out += ["<animations>"] + ['<animation %s/>' % xml_attrs([("name", arm["name"])]) for arm in arms]
+    out += ["</animations>", "</skeleton>", ""]
+    return "\n".join(out).encode("utf-8")
+
+
+def write_nested():
+    for name, arms in NESTED.items():
+        write_bytes("nested/%s.xml" % name, nested_xml(arms))
+        write_bytes("nested/%s.ExportJson" % name, json_text(nested_json(arms)))
+        write_bytes("nested/%s.csb" % name, container(nested_json(arms)))
+    import tempfile
+    import make_node_tree_fixtures as trees  # noqa: E402
+    from make_node_tree_fixtures import T  # noqa: E402
+    with tempfile.TemporaryDirectory() as work:
+        trees.load_schemas(work)
+        for form, extension in NESTED_FORMS.items():
+            nodes = [trees.node("ArmatureNode", T("ArmatureNodeOptions", nodeOptions=trees.widget(name),
+                                                  fileData=T("ResourceItemData",
+                                                             path="armature/nested/" + name + extension)))
+                     for name in NESTED]
+            root = trees.tree(trees.node("Node", trees.widget("root"), nodes))
+            trees.write_csb("nodes_%s.csb" % form, root, os.path.dirname(out_path("nested/x")))
+
+
 def write_armatures():
     write_bytes("hero.xml", xml_document().encode("utf-8"))
     for name, doc in JSON_FORMS.items():
@@ -525,6 +601,7 @@ def write_armatures():
         write_bytes("hostile/%s.csb" % name, data)
     for name, data in hostile_json().items():
         write_bytes("hostile/" + name, data)
+    write_nested()
 
 
 def bench_document(bones, movements, frames):

@@ -2,13 +2,10 @@
 
 #include <cmath>
 #include <limits>
-#include <new>
 
 namespace studio {
 
 namespace {
-
-DictionaryHelper* s_helper = nullptr;
 
 const rapidjson::Value& nullValue()
 {
@@ -47,15 +44,15 @@ float toFloat(const rapidjson::Value& value, float def)
 
 DictionaryHelper* DictionaryHelper::getInstance()
 {
-    if (!s_helper)
-        s_helper = new (std::nothrow) DictionaryHelper();
-    return s_helper;
+    // The armature loader's thread may make the first use while the main thread does: a local
+    // static is made once whoever comes first.
+    static DictionaryHelper helper;
+    return &helper;
 }
 
 void DictionaryHelper::destroyInstance()
 {
-    delete s_helper;
-    s_helper = nullptr;
+    // The helper holds no state: it lives until the process ends, so no reader is left pointing at it.
 }
 
 int DictionaryHelper::getIntValue_json(const rapidjson::Value& root, const char* key, int def) const

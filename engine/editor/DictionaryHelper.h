@@ -11,6 +11,7 @@ class DictionaryHelper
 {
 public:
     static DictionaryHelper* getInstance();
+    // Kept for callers: the helper holds no state and is never freed.
     static void destroyInstance();
 
     // An integer member, or a number of integer range truncated toward zero.

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <rapidjson/document.h>
 
@@ -105,4 +108,34 @@ TEST_F(DictionaryHelperTest, ExistenceChecks)
     EXPECT_FALSE(helper->checkObjectExist_json(doc["a"], 5));
     EXPECT_FALSE(helper->checkObjectExist_json(doc["a"], -1));
     EXPECT_EQ(DictionaryHelper::getInstance(), helper);
+}
+
+// The armature loader's thread may make the first use of the helper while the main thread does: every
+// thread must get the same one, and none may be lost. Rounds of threads released together make the
+// overlap likely; the thread sanitizer sees any unguarded first use at once.
+TEST(DictionaryHelperThreadsTest, FirstUseFromSeveralThreadsAtOnceGivesOneHelper)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 50;
+    for (int round = 0; round < kRounds; ++round) {
+        DictionaryHelper::destroyInstance();
+        std::atomic<int> waiting{kThreads};
+        std::vector<DictionaryHelper*> seen(kThreads, nullptr);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back([&waiting, &seen, i] {
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0)
+                    std::this_thread::yield();
+                seen[i] = DictionaryHelper::getInstance();
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (int i = 0; i < kThreads; ++i) {
+            ASSERT_NE(seen[i], nullptr) << "round " << round;
+            ASSERT_EQ(seen[i], seen[0]) << "round " << round << ", thread " << i;
+        }
+        ASSERT_EQ(DictionaryHelper::getInstance(), seen[0]) << "round " << round;
+    }
 }

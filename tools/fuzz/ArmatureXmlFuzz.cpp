@@ -1,11 +1,12 @@
 // libFuzzer entry for armature XML files: the bytes decoded as the loader decodes a file on the
-// main thread, then the records read back and the manager freed. A crash or a sanitizer report is
-// a fault; a document that adds nothing is fine. Seeds: corpus/armature_xml/, written by
-// make_armature_seeds.py.
+// main thread, then the records read back, armatures built from them and the manager freed. A crash,
+// a sanitizer report or a hang is a fault; a document that adds nothing is fine. Seeds: corpus/armature_xml/, written
+// by make_armature_seeds.py.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "ArmatureFuzzSupport.h"
 #include "editor/armature/ArmatureDataManager.h"
 #include "editor/armature/DataReaderHelper.h"
 #include "editor/armature/MovementBoneData.h"
@@ -26,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const auto& movement : animation.second->movements)
             for (const auto& track : movement.second->boneMovements)
                 frames = frames + track.second->frames.size();
+    frames = frames + kite::fuzz::buildArmatures();
     manager->removeArmatureFileInfo("fuzz.xml");
     studio::ArmatureDataManager::destroyInstance();
     return 0;

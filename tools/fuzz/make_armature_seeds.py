@@ -14,6 +14,8 @@
                             shape, displays without members, huge durations)
   corpus/armature_binary/   the same documents in the container, one compressed, and a container of
                             shared child runs
+  and in each of the three forms the armature test files whose bones show armatures (self-naming,
+  two naming each other, each level showing the next twice, a deep chain), which the targets build
 
 Other armature forms add their own folders here. Run from anywhere:
 python3 tools/fuzz/make_armature_seeds.py"""
@@ -146,11 +148,20 @@ def binary_seeds():
     write("armature_binary", "shared_runs.csb", fixtures.shared_runs())
 
 
+def nested_seeds():
+    import make_armature_fixtures as fixtures  # noqa: E402
+    for name, arms in fixtures.NESTED.items():
+        write("armature_xml", "nested_%s.xml" % name, fixtures.nested_xml(arms))
+        write("armature_json", "nested_%s.ExportJson" % name, fixtures.json_text(fixtures.nested_json(arms)))
+        write("armature_binary", "nested_%s.csb" % name, fixtures.container(fixtures.nested_json(arms)))
+
+
 def main():
     container_seeds()
     xml_seeds()
     json_seeds()
     binary_seeds()
+    nested_seeds()
 
 
 if __name__ == "__main__":

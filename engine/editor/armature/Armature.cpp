@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "2d/DrawPrimitives.h"
 #include "base/Log.h"
@@ -30,6 +31,83 @@ const char* const kNewArmatureName = "new_armature";
 bool sameBlend(const kite::BlendFunc& a, const kite::BlendFunc& b)
 {
     return a.src == b.src && a.dst == b.dst;
+}
+
+// The build in progress on this thread: a bone's armature display is made inside the build of the
+// bone's armature. Names of the armatures being made, outermost first, and the bones and displays
+// made so far by all of them.
+struct Build
+{
+    std::vector<std::string> names;
+    int parts = 0;
+    // One line for each kind of refusal: a file can repeat the same one thousands of times.
+    bool reportedCycle = false;
+    bool reportedDepth = false;
+    bool reportedFull = false;
+};
+
+thread_local Build* t_build = nullptr;
+
+// Joins the build in progress, or starts one, while an armature makes its bones.
+class BuildScope
+{
+public:
+    explicit BuildScope(const std::string& name) : _outermost(t_build == nullptr)
+    {
+        if (_outermost)
+            t_build = &_own;
+        t_build->names.push_back(name);
+    }
+    ~BuildScope()
+    {
+        t_build->names.pop_back();
+        if (_outermost)
+            t_build = nullptr;
+    }
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+
+private:
+    Build _own;
+    bool _outermost;
+};
+
+void reportFull(Build& build, const char* what, const std::string& name)
+{
+    if (std::exchange(build.reportedFull, true))
+        return;
+    kite::log("Armature %s: more than %d bones and displays in one build; %s \"%s\" is not made, nor others "
+              "past the ceiling",
+              build.names.front().c_str(), Armature::kMaxBuildParts, what, name.c_str());
+}
+
+// A display naming an armature that is being built above it would build forever; nesting and the
+// parts of one build are bounded, since shared records let a small file double its work per level.
+bool refusedInBuild(const std::string& name)
+{
+    if (!t_build)
+        return false;
+    Build& build = *t_build;
+    const std::string& shownBy = build.names.back();
+    if (std::find(build.names.begin(), build.names.end(), name) != build.names.end()) {
+        if (!std::exchange(build.reportedCycle, true))
+            kite::log("Armature %s: a display shows armature \"%s\", which is already being built above it; the "
+                      "display stays empty",
+                      shownBy.c_str(), name.c_str());
+        return true;
+    }
+    if (build.names.size() > static_cast<size_t>(Armature::kMaxNestingDepth)) {
+        if (!std::exchange(build.reportedDepth, true))
+            kite::log("Armature %s: a display shows armature \"%s\" more than %d armatures deep; the display stays "
+                      "empty",
+                      shownBy.c_str(), name.c_str(), Armature::kMaxNestingDepth);
+        return true;
+    }
+    if (build.parts >= Armature::kMaxBuildParts) {
+        reportFull(build, "armature", name);
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -104,6 +182,8 @@ bool Armature::init(const std::string& name, Bone* parentBone)
 
 bool Armature::init(const std::string& name)
 {
+    if (!name.empty() && refusedInBuild(name))
+        return false;
     if (!Node::init())
         return false;
     removeAllChildren();
@@ -131,6 +211,7 @@ bool Armature::init(const std::string& name)
         _animation->setAnimationData(animationData);
         setArmatureData(armatureData);
 
+        BuildScope build(name);
         MovementData* firstMovement = nullptr;
         if (!animationData->movementNames.empty())
             firstMovement = animationData->getMovement(animationData->movementNames.front());
@@ -210,6 +291,15 @@ Bone* Armature::createBoneInChain(const std::string& boneName, std::vector<std::
     BoneData* boneData = _armatureData ? _armatureData->getBoneData(boneName) : nullptr;
     if (!boneData)
         return nullptr;
+    if (t_build) {
+        // Checked before the parents: a refused bone costs no walk up its chain.
+        const int parts = 1 + static_cast<int>(boneData->displays.size());
+        if (t_build->parts > kMaxBuildParts - parts) {
+            reportFull(*t_build, "bone", boneName);
+            return nullptr;
+        }
+        t_build->parts += parts;
+    }
 
     // A parent that names no bone, or a parent chain that comes back to this bone, makes a top bone.
     std::string parentName = boneData->parent;

@@ -22,6 +22,13 @@ class BatchNode;
 class Armature : public kite::Node, public kite::BlendProtocol
 {
 public:
+    // Ceilings of one build, the armatures its bones show included: armatures nest at most this deep
+    // below the one being made, and all of them together make at most this many bones and displays.
+    // Past them, and for a display naming an armature already being built above it, the display
+    // stays empty (or the bone is not made) with a log line.
+    static constexpr int kMaxNestingDepth = 16;
+    static constexpr int kMaxBuildParts = 8192;
+
     static Armature* create();
     // Null, with a log line, when no armature data or no animation data is registered under the name.
     static Armature* create(const std::string& name);
