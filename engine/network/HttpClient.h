@@ -42,18 +42,22 @@ public:
 
 private:
     struct Queues;
+    struct Immediates;
 
     HttpClient();
     bool lazyInitThreadSemphore();
     void dispatchResponseCallbacks();
     static void networkThread(std::shared_ptr<Queues> queues);
     static void deliver(HttpClient* client, HttpResponse* response);
+    static void release(HttpResponse* response);
+    void giveUpImmediates(Scheduler* live);
 
     int _timeoutForConnect = 30;
     int _timeoutForRead = 60;
     std::string _caFile;
     size_t _maxResponseBytes = kDefaultMaxResponseBytes;
     std::shared_ptr<Queues> _queues;
+    std::shared_ptr<Immediates> _immediates;
 };
 
 } // namespace kite::network
