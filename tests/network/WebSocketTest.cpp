@@ -210,6 +210,46 @@ TEST_F(NetWebSocket, EchoesTextAndBinaryWholeOnTheMainThread)
     EXPECT_TRUE(backend.waitForJournal({"\"reason\": \"closed\""}));
 }
 
+// Copying sends refill the buffer of a message already sent: each carries only its own bytes,
+// and a text-or-binary send goes as binary only when it holds a zero byte.
+TEST_F(NetWebSocket, CopiedSendsAfterALargerOneCarryOnlyTheirOwnBytes)
+{
+    BackendProcess backend;
+    ASSERT_TRUE(backend.running()) << backend.error();
+    Recorder recorder;
+    WebSocket socket;
+    ASSERT_TRUE(socket.init(recorder, wsUrl(backend, "/ws")));
+    ASSERT_TRUE(until([&] { return recorder.count("open") == 1; }));
+    std::vector<unsigned char> large(20000);
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<unsigned char>(i * 13);
+    const std::string withZero("a\0b", 3);
+    struct Case
+    {
+        std::function<void()> send;
+        const char* kind;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {[&] { socket.send(large.data(), static_cast<unsigned int>(large.size())); }, "binary",
+         std::string(large.begin(), large.end())},
+        {[&] { socket.send(std::string(3000, 't')); }, "text", std::string(3000, 't')},
+        {[&] { socket.sendTextOrBinary(withZero.data(), withZero.size()); }, "binary", withZero},
+        {[&] { socket.sendTextOrBinary("plain", 5); }, "text", "plain"},
+        {[&] { socket.send(reinterpret_cast<const unsigned char*>("xy"), 2); }, "binary", "xy"},
+        {[&] { socket.sendTextOrBinary("", 0); }, "text", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 8));
+        const size_t before = recorder.messages.size();
+        // Each after the last is through, so its buffer is the one refilled.
+        c.send();
+        ASSERT_TRUE(until([&] { return recorder.messages.size() > before; }));
+        EXPECT_EQ(recorder.events.back(), c.kind);
+        EXPECT_EQ(recorder.messages.back(), c.bytes);
+    }
+}
+
 TEST_F(NetWebSocket, AnEmptyFinalFrameEndsAFragmentedMessage)
 {
     BackendOptions options;
