@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "lua.hpp"
 
@@ -116,9 +117,12 @@ bool frameUntil(lua_State* L, const char* name)
 // with BM_LuaPushlstring50MB, one plain copy of 50 MB into a Lua string.
 void BM_XhrResponseTextRead50MB(benchmark::State& state)
 {
-    const std::string body(kFiftyMB, 'x');
-    kite::test::LoopbackHttpServer server(
-        {kite::test::LoopbackHttpServer::reply("200 OK", "Content-Type: text/plain\r\n", body)});
+    // A different body each time: an equal string still alive would be reused, not copied.
+    std::vector<std::string> replies;
+    for (char fill = 'a'; fill < 'f'; ++fill)
+        replies.push_back(kite::test::LoopbackHttpServer::reply("200 OK", "Content-Type: text/plain\r\n",
+                                                                std::string(kFiftyMB, fill)));
+    kite::test::LoopbackHttpServer server(std::move(replies));
     lua_State* L = luaWithNetwork();
     const std::string script = "done = false\n"
                                "xhr = kt.XMLHttpRequest:new()\n"
@@ -144,8 +148,6 @@ void BM_XhrResponseTextRead50MB(benchmark::State& state)
         times.add(state, spent);
         luaL_dostring(L, "xhr:release() xhr = nil collectgarbage()");
         kite::PoolManager::getInstance()->getCurrentPool()->clear();
-        // The text is gone with its object: the next read finds no equal string to reuse.
-        luaL_dostring(L, "collectgarbage() collectgarbage()");
     }
     times.report(state);
     kite::network::HttpClient::destroyInstance();
