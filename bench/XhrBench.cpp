@@ -26,28 +26,60 @@
 
 namespace {
 
-void BM_XhrFrameGapWhileReceiving50MB(benchmark::State& state)
+constexpr size_t kFiftyMB = 50 * 1024 * 1024;
+
+lua_State* luaWithNetwork()
 {
-    const std::string body(50 * 1024 * 1024, 'x');
-    kite::test::LoopbackHttpServer server(
-        {kite::test::LoopbackHttpServer::reply("200 OK", "Content-Type: text/plain\r\n", body)});
     kite::LuaEngine* engine = kite::LuaEngine::getInstance();
     kite::ScriptEngineManager::getInstance()->setScriptEngine(engine);
     lua_State* L = engine->getLuaStack()->luaState();
     register_network_module(L);
+    return L;
+}
+
+// A script that fetches url into the global xhr, with a handler whose body is given.
+std::string xhrScript(const std::string& url, const std::string& handler)
+{
+    return "done = false\n"
+           "xhr = kt.XMLHttpRequest:new()\n"
+           "xhr:retain()\n"
+           "xhr:open('GET', '" +
+           url + "')\nxhr:registerScriptHandler(function()\n" + handler + "\nend)\nxhr:send()\n";
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Frames until the global `name` is true (bounded); false when it never was.
+bool frameUntil(lua_State* L, const char* name)
+{
     kite::Scheduler* scheduler = kite::Director::getInstance()->getScheduler();
-    const std::string script = "done = false\n"
-                               "xhr = kt.XMLHttpRequest:new()\n"
-                               "xhr:retain()\n"
-                               "xhr:open('GET', '" +
-                               server.url("/big") +
-                               "')\n"
-                               // A handler that reads the text twice, as scripts commonly do.
-                               "xhr:registerScriptHandler(function()\n"
-                               "  if #xhr.responseText > 0 then size = #xhr.responseText end\n"
-                               "  done = true\n"
-                               "end)\n"
-                               "xhr:send()\n";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        lua_getglobal(L, name);
+        const bool set = lua_toboolean(L, -1);
+        lua_pop(L, 1);
+        if (set)
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        scheduler->update(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void BM_XhrFrameGapWhileReceiving50MB(benchmark::State& state)
+{
+    const std::string body(kFiftyMB, 'x');
+    kite::test::LoopbackHttpServer server(
+        {kite::test::LoopbackHttpServer::reply("200 OK", "Content-Type: text/plain\r\n", body)});
+    lua_State* L = luaWithNetwork();
+    kite::Scheduler* scheduler = kite::Director::getInstance()->getScheduler();
+    // A handler that reads the text twice, as scripts commonly do.
+    const std::string script =
+        xhrScript(server.url("/big"), "if #xhr.responseText > 0 then size = #xhr.responseText end\ndone = true");
     double longest = 0;
     for (auto _ : state) {
         if (luaL_dostring(L, script.c_str()) != 0) {
@@ -79,40 +111,6 @@ void BM_XhrFrameGapWhileReceiving50MB(benchmark::State& state)
 }
 BENCHMARK(BM_XhrFrameGapWhileReceiving50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-constexpr size_t kFiftyMB = 50 * 1024 * 1024;
-
-lua_State* luaWithNetwork()
-{
-    kite::LuaEngine* engine = kite::LuaEngine::getInstance();
-    kite::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-    lua_State* L = engine->getLuaStack()->luaState();
-    register_network_module(L);
-    return L;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Frames until the global `name` is true (bounded); false when it never was.
-bool frameUntil(lua_State* L, const char* name)
-{
-    kite::Scheduler* scheduler = kite::Director::getInstance()->getScheduler();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
-        lua_getglobal(L, name);
-        const bool set = lua_toboolean(L, -1);
-        lua_pop(L, 1);
-        if (set)
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        scheduler->update(1.0f / 60);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
 // The one read of responseText on a 50 MB reply, timed alone (the reply arrives untimed); compare
 // with BM_LuaPushlstring50MB, one plain copy of 50 MB into a Lua string.
 void BM_XhrResponseTextRead50MB(benchmark::State& state)
@@ -124,14 +122,7 @@ void BM_XhrResponseTextRead50MB(benchmark::State& state)
                                                                 std::string(kFiftyMB, fill)));
     kite::test::LoopbackHttpServer server(std::move(replies));
     lua_State* L = luaWithNetwork();
-    const std::string script = "done = false\n"
-                               "xhr = kt.XMLHttpRequest:new()\n"
-                               "xhr:retain()\n"
-                               "xhr:open('GET', '" +
-                               server.url("/big") +
-                               "')\n"
-                               "xhr:registerScriptHandler(function() done = true end)\n"
-                               "xhr:send()\n";
+    const std::string script = xhrScript(server.url("/big"), "done = true");
     CopyTimes times;
     for (auto _ : state) {
         if (luaL_dostring(L, script.c_str()) != 0) {

@@ -14,6 +14,7 @@
 #include "runtime/Director.h"
 #include "runtime/Engine.h"
 #include "support/BackendProcess.h"
+#include "support/PythonPeer.h"
 #include "support/ClosedPort.h"
 
 using namespace kite;
@@ -368,19 +369,13 @@ async def main():
         await asyncio.wait_for(done.wait(), 30)
 asyncio.run(main())
 )";
-    const std::string command = std::string(KITE_PYTHON) + " -B -c \"$(cat <<'EOF'\n" + kServer + "\nEOF\n)\"";
-    FILE* server = popen(command.c_str(), "r");
-    ASSERT_NE(server, nullptr);
-    char line[128] = {0};
-    const bool started = fgets(line, sizeof line, server) != nullptr;
-    const std::string first = started ? line : "";
-    if (first.rfind("port ", 0) != 0) {
-        pclose(server);
-        if (first.rfind("missing", 0) == 0)
+    kite::test::PythonPeer server(kServer);
+    if (!server.port()) {
+        if (server.firstLine() == "missing")
             GTEST_SKIP() << "python3-websockets is not installed (scripts/deps.sh installs it)";
-        FAIL() << "the server did not start: " << first;
+        FAIL() << "the server did not start: " << server.firstLine();
     }
-    const int port = std::stoi(first.substr(5));
+    const int port = server.port();
     {
         Recorder recorder;
         WebSocket socket;
@@ -397,11 +392,8 @@ asyncio.run(main())
         socket.close();
         ASSERT_TRUE(until([&] { return recorder.count("close") == 1; }));
     }
-    std::string rest;
-    while (fgets(line, sizeof line, server))
-        rest += line;
-    pclose(server);
-    EXPECT_EQ(rest, "close 1000\n");
+    EXPECT_EQ(server.line(), "close 1000");
+    EXPECT_EQ(server.line(), "");
 }
 
 TEST_F(NetWebSocket, ARefusedConnectionGivesErrorThenClose)
