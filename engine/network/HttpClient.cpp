@@ -221,19 +221,16 @@ void HttpClient::sendImmediate(HttpRequest* request)
     std::thread([immediates, transfer, settings] {
         char errorBuffer[256] = {0};
         HttpAsynConnection::processResponse(transfer->response, errorBuffer, settings);
-        Scheduler* scheduler;
-        {
-            std::lock_guard<std::mutex> lock(immediates->mutex);
-            transfer->ended = true;
-            immediates->ended.notify_all();
-            // Given up by the main thread, which releases it: the transfer is not touched again.
-            if (transfer->cancel)
-                return;
-            scheduler = transfer->scheduler;
-        }
-        // Posted to a scheduler that stops running, this never runs: the transfer stays listed
-        // and the client gives it back.
-        scheduler->performFunctionInEngineThread([immediates, transfer] {
+        std::lock_guard<std::mutex> lock(immediates->mutex);
+        transfer->ended = true;
+        immediates->ended.notify_all();
+        // Given up by the main thread, which releases it: the transfer is not touched again.
+        if (transfer->cancel)
+            return;
+        // Posted under the lock: a client giving the transfer up waits for it, so the scheduler
+        // is still held here. Posted to a scheduler that stops running, this never runs: the
+        // transfer stays listed and the client gives it back.
+        transfer->scheduler->performFunctionInEngineThread([immediates, transfer] {
             HttpResponse* response = nullptr;
             Scheduler* scheduler = nullptr;
             if (!immediates->take(transfer, response, scheduler))
