@@ -14,7 +14,9 @@ class HttpResponse;
 
 // The process-wide HTTP client. Queued requests are served one at a time by one worker;
 // an immediate request gets a thread of its own. Callbacks run on the main thread, from the
-// scheduler of the director. Every public operation is main-thread only.
+// scheduler of the director. Every public operation is main-thread only. A client destroyed
+// after its director stops the transfers no main loop could deliver, waits for them to end (a
+// second or so) and releases them.
 class HttpClient
 {
 public:
