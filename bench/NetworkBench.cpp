@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,7 +16,10 @@
 #include "network/HttpResponse.h"
 #include "network/WebSocket.h"
 #include "runtime/Director.h"
+#include "CopyTimes.h"
+#include "WebSocketAckPeer.h"
 #include "support/BackendProcess.h"
+#include "support/PythonPeer.h"
 
 using namespace kite;
 using namespace kite::network;
@@ -195,5 +199,64 @@ void BM_WebSocketSend16MiB(benchmark::State& state)
     state.counters["send_max_ms"] = longest * 1e3;
 }
 BENCHMARK(BM_WebSocketSend16MiB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+constexpr size_t kSixteenMiB = 16 * 1024 * 1024;
+
+// Main-thread time of the copying send(bytes, length) of 16 MiB, each after the last one is
+// through; compare with BM_Memcpy16MiB, one plain copy of the same bytes.
+void BM_WebSocketSendBytes16MiB(benchmark::State& state)
+{
+    test::PythonPeer peer(webSocketAckPeerScript());
+    if (!peer.port()) {
+        state.SkipWithError(peer.firstLine().c_str());
+        return;
+    }
+    EchoCounter counter;
+    WebSocket socket;
+    socket.init(counter, "ws://127.0.0.1:" + std::to_string(peer.port()) + "/");
+    while (!counter.open && !counter.closed)
+        frame();
+    const std::vector<unsigned char> message(kSixteenMiB, 'm');
+    CopyTimes times;
+    for (auto _ : state) {
+        if (!counter.open || counter.closed) {
+            state.SkipWithError("no connection");
+            break;
+        }
+        const long before = counter.received;
+        const auto start = std::chrono::steady_clock::now();
+        socket.send(message.data(), static_cast<unsigned int>(message.size()));
+        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        times.add(state, spent);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (counter.received == before && !counter.closed && std::chrono::steady_clock::now() < deadline) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    socket.closeAndWait();
+    times.report(state);
+}
+BENCHMARK(BM_WebSocketSendBytes16MiB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+
+// One plain memcpy of 16 MiB: into a buffer already in use (0), and into a fresh allocation that
+// the copy has to fault in page by page (1).
+void BM_Memcpy16MiB(benchmark::State& state)
+{
+    const std::vector<char> source(kSixteenMiB, 'm');
+    std::vector<char> target(kSixteenMiB, 0);
+    CopyTimes times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        char* fresh = state.range(0) ? new char[kSixteenMiB] : nullptr;
+        std::memcpy(fresh ? fresh : target.data(), source.data(), kSixteenMiB);
+        benchmark::DoNotOptimize(fresh ? fresh : target.data());
+        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        delete[] fresh;
+        times.add(state, spent);
+    }
+    times.report(state);
+}
+BENCHMARK(BM_Memcpy16MiB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 
 } // namespace

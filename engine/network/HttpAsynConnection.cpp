@@ -46,6 +46,11 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     return length;
 }
 
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
 // A fresh handle per transfer: a reused one carries state of the last response into the next
 // (libcurl's header store), which a hostile response can turn into a read of freed memory.
 struct TransferHandle
@@ -103,6 +108,11 @@ void HttpAsynConnection::processResponse(HttpResponse* response, char* errorBuff
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    if (settings.cancel) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(settings.cancel));
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const HttpRequest::Type type = request->getRequestType();
     const bool withBody = type == HttpRequest::Type::POST || type == HttpRequest::Type::PUT;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -18,6 +19,8 @@ public:
         int timeoutSeconds = 30;
         std::string caFile;          // empty: the system store
         size_t maxResponseBytes = 0; // 0: no cap
+        // When given and set, the transfer stops at its next progress check (within a second).
+        const std::atomic<bool>* cancel = nullptr;
     };
 
     // errorBuffer holds at least 256 bytes; it receives the failure text, zero-terminated.

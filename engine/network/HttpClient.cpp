@@ -1,7 +1,9 @@
 #include "network/HttpClient.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <list>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -37,6 +39,44 @@ struct HttpClient::Queues
     // The client went after the director: nothing will run the scheduler again, so the main
     // thread has already given back what it could and the worker posts nothing more.
     bool orphaned = false;
+    // The worker's transfer under way (requestMutex); an orphaning client stops it and waits
+    // for its end on transferEnded, then gives its response back itself.
+    bool busy = false;
+    std::atomic<bool> cancel{false};
+    std::condition_variable transferEnded;
+};
+
+// The immediate transfers of a client, each on a thread of its own, shared with those threads.
+// A transfer stays listed until the main thread takes it: to deliver it on its scheduler, or to
+// give it back when that scheduler will never run again.
+struct HttpClient::Immediates
+{
+    struct Transfer
+    {
+        HttpResponse* response;
+        Scheduler* scheduler; // retained for this transfer
+        std::atomic<bool> cancel{false};
+        bool ended = false;
+        Transfer(HttpResponse* r, Scheduler* s) : response(r), scheduler(s) {}
+    };
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::list<Transfer> transfers;
+
+    // Main thread: unlists the transfer and hands back what it held; false when it was taken.
+    bool take(const Transfer* transfer, HttpResponse*& response, Scheduler*& scheduler)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto it = transfers.begin(); it != transfers.end(); ++it) {
+            if (&*it != transfer)
+                continue;
+            response = it->response;
+            scheduler = it->scheduler;
+            transfers.erase(it);
+            return true;
+        }
+        return false;
+    }
 };
 
 HttpClient* HttpClient::getInstance()
@@ -63,12 +103,15 @@ HttpClient::~HttpClient()
         if (s_HttpClient == this)
             s_HttpClient = nullptr;
     }
+    Director* director = Director::peekInstance();
+    Scheduler* live = director ? director->getScheduler() : nullptr;
+    if (_immediates)
+        giveUpImmediates(live);
     if (_queues) {
-        Director* director = Director::peekInstance();
-        const bool orphaned = !director || director->getScheduler() != _queues->scheduler;
+        const bool orphaned = _queues->scheduler != live;
         std::vector<HttpResponse*> unserved;
         {
-            std::lock_guard<std::mutex> lock(_queues->requestMutex);
+            std::unique_lock<std::mutex> lock(_queues->requestMutex);
             if (orphaned) {
                 for (HttpResponse* response : _queues->requests)
                     if (response)
@@ -77,13 +120,16 @@ HttpClient::~HttpClient()
                 _queues->orphaned = true;
             }
             _queues->requests.push_back(nullptr);
+            _queues->sleepCondition.notify_one();
+            // A transfer under way could never be delivered: it is stopped, and its response,
+            // queued when it ends, is given back below with the undelivered ones.
+            if (orphaned) {
+                _queues->cancel = true;
+                _queues->transferEnded.wait(lock, [this] { return !_queues->busy; });
+            }
         }
-        _queues->sleepCondition.notify_one();
-        for (HttpResponse* response : unserved) {
-            HttpRequest* request = response->getHttpRequest();
-            response->release();
-            request->release();
-        }
+        for (HttpResponse* response : unserved)
+            release(response);
         if (orphaned) {
             _queues->scheduler->release();
             _queues->scheduler = nullptr;
@@ -94,10 +140,37 @@ HttpClient::~HttpClient()
             std::lock_guard<std::mutex> lock(_queues->responseMutex);
             undelivered.swap(_queues->responses);
         }
-        for (HttpResponse* response : undelivered) {
-            HttpRequest* request = response->getHttpRequest();
-            response->release();
-            request->release();
+        for (HttpResponse* response : undelivered)
+            release(response);
+    }
+}
+
+void HttpClient::giveUpImmediates(Scheduler* live)
+{
+    // Transfers reporting to a scheduler that will never run again are stopped, waited for and
+    // given back here; the others still deliver, with no client.
+    std::vector<Immediates::Transfer*> orphans;
+    {
+        std::unique_lock<std::mutex> lock(_immediates->mutex);
+        for (Immediates::Transfer& transfer : _immediates->transfers) {
+            if (transfer.scheduler == live)
+                continue;
+            transfer.cancel = true;
+            orphans.push_back(&transfer);
+        }
+        _immediates->ended.wait(lock, [&] {
+            for (Immediates::Transfer* transfer : orphans)
+                if (!transfer->ended)
+                    return false;
+            return true;
+        });
+    }
+    for (Immediates::Transfer* transfer : orphans) {
+        HttpResponse* response = nullptr;
+        Scheduler* scheduler = nullptr;
+        if (_immediates->take(transfer, response, scheduler)) {
+            release(response);
+            scheduler->release();
         }
     }
 }
@@ -136,11 +209,32 @@ void HttpClient::sendImmediate(HttpRequest* request)
     auto* response = new HttpResponse(request);
     Scheduler* scheduler = Director::getInstance()->getScheduler();
     scheduler->retain();
-    HttpAsynConnection::Settings settings{_timeoutForConnect, _caFile, _maxResponseBytes};
-    std::thread([response, scheduler, settings] {
+    if (!_immediates)
+        _immediates = std::make_shared<Immediates>();
+    std::shared_ptr<Immediates> immediates = _immediates;
+    Immediates::Transfer* transfer;
+    {
+        std::lock_guard<std::mutex> lock(immediates->mutex);
+        transfer = &immediates->transfers.emplace_back(response, scheduler);
+    }
+    HttpAsynConnection::Settings settings{_timeoutForConnect, _caFile, _maxResponseBytes, &transfer->cancel};
+    std::thread([immediates, transfer, settings] {
         char errorBuffer[256] = {0};
-        HttpAsynConnection::processResponse(response, errorBuffer, settings);
-        scheduler->performFunctionInEngineThread([response, scheduler] {
+        HttpAsynConnection::processResponse(transfer->response, errorBuffer, settings);
+        std::lock_guard<std::mutex> lock(immediates->mutex);
+        transfer->ended = true;
+        immediates->ended.notify_all();
+        // Given up by the main thread, which releases it: the transfer is not touched again.
+        if (transfer->cancel)
+            return;
+        // Posted under the lock: a client giving the transfer up waits for it, so the scheduler
+        // is still held here. Posted to a scheduler that stops running, this never runs: the
+        // transfer stays listed and the client gives it back.
+        transfer->scheduler->performFunctionInEngineThread([immediates, transfer] {
+            HttpResponse* response = nullptr;
+            Scheduler* scheduler = nullptr;
+            if (!immediates->take(transfer, response, scheduler))
+                return;
             deliver(s_HttpClient, response);
             scheduler->release();
         });
@@ -154,6 +248,12 @@ void HttpClient::deliver(HttpClient* client, HttpResponse* response)
         request->getCallback()(client, response);
     else if (request->getTarget() && request->getSelector())
         (request->getTarget()->*request->getSelector())(client, response);
+    release(response);
+}
+
+void HttpClient::release(HttpResponse* response)
+{
+    HttpRequest* request = response->getHttpRequest();
     response->release();
     request->release();
 }
@@ -185,14 +285,21 @@ void HttpClient::networkThread(std::shared_ptr<Queues> queues)
             response = queues->requests.front();
             queues->requests.pop_front();
             settings = queues->settings;
+            queues->busy = response != nullptr;
         }
         if (!response)
             break;
         s_errorBuffer[0] = '\0';
+        settings.cancel = &queues->cancel;
         HttpAsynConnection::processResponse(response, s_errorBuffer, settings);
         {
             std::lock_guard<std::mutex> lock(queues->responseMutex);
             queues->responses.push_back(response);
+        }
+        {
+            std::lock_guard<std::mutex> lock(queues->requestMutex);
+            queues->busy = false;
+            queues->transferEnded.notify_all();
         }
         std::lock_guard<std::mutex> lock(s_instanceMutex);
         if (s_HttpClient && s_HttpClient->_queues == queues) {
@@ -208,6 +315,9 @@ void HttpClient::networkThread(std::shared_ptr<Queues> queues)
     std::vector<HttpResponse*> dropped;
     {
         std::lock_guard<std::mutex> lock(queues->requestMutex);
+        // The orphaning client waited for the transfer under way and gives everything back.
+        if (queues->orphaned)
+            return;
         for (HttpResponse* response : queues->requests)
             if (response)
                 dropped.push_back(response);
@@ -218,20 +328,10 @@ void HttpClient::networkThread(std::shared_ptr<Queues> queues)
         dropped.insert(dropped.end(), queues->responses.begin(), queues->responses.end());
         queues->responses.clear();
     }
-    {
-        std::lock_guard<std::mutex> lock(queues->requestMutex);
-        // A transfer still running when the client was orphaned cannot be given back to a main
-        // loop; it is left rather than released on this thread.
-        if (queues->orphaned)
-            return;
-    }
     Scheduler* scheduler = queues->scheduler;
     scheduler->performFunctionInEngineThread([dropped, scheduler] {
-        for (HttpResponse* response : dropped) {
-            HttpRequest* request = response->getHttpRequest();
-            response->release();
-            request->release();
-        }
+        for (HttpResponse* response : dropped)
+            release(response);
         scheduler->release();
     });
 }

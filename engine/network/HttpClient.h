@@ -14,7 +14,9 @@ class HttpResponse;
 
 // The process-wide HTTP client. Queued requests are served one at a time by one worker;
 // an immediate request gets a thread of its own. Callbacks run on the main thread, from the
-// scheduler of the director. Every public operation is main-thread only.
+// scheduler of the director. Every public operation is main-thread only. A client destroyed
+// after its director stops the transfers no main loop could deliver, waits for them to end (a
+// second or so) and releases them.
 class HttpClient
 {
 public:
@@ -42,18 +44,22 @@ public:
 
 private:
     struct Queues;
+    struct Immediates;
 
     HttpClient();
     bool lazyInitThreadSemphore();
     void dispatchResponseCallbacks();
     static void networkThread(std::shared_ptr<Queues> queues);
     static void deliver(HttpClient* client, HttpResponse* response);
+    static void release(HttpResponse* response);
+    void giveUpImmediates(Scheduler* live);
 
     int _timeoutForConnect = 30;
     int _timeoutForRead = 60;
     std::string _caFile;
     size_t _maxResponseBytes = kDefaultMaxResponseBytes;
     std::shared_ptr<Queues> _queues;
+    std::shared_ptr<Immediates> _immediates;
 };
 
 } // namespace kite::network

@@ -180,9 +180,7 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
 
 void WebSocket::send(const std::string& text)
 {
-    if (_readyState != static_cast<int>(State::OPEN))
-        return;
-    queueSend(WsMessage::SEND_TEXT, std::string(text));
+    queueCopy(WsMessage::SEND_TEXT, text.data(), text.size());
 }
 
 void WebSocket::send(std::string&& text)
@@ -192,9 +190,12 @@ void WebSocket::send(std::string&& text)
 
 void WebSocket::send(const unsigned char* bytes, unsigned int length)
 {
-    if (_readyState != static_cast<int>(State::OPEN))
-        return;
-    queueSend(WsMessage::SEND_BINARY, std::string(reinterpret_cast<const char*>(bytes), length));
+    queueCopy(WsMessage::SEND_BINARY, reinterpret_cast<const char*>(bytes), length);
+}
+
+void WebSocket::sendTextOrBinary(const char* bytes, size_t length)
+{
+    queueCopy(WsMessage::SEND_TEXT_OR_BINARY, bytes, length);
 }
 
 void WebSocket::sendBinary(std::string&& bytes)
@@ -210,6 +211,30 @@ void WebSocket::queueSend(int what, std::string&& payload)
     message->payload = std::move(payload);
     _wsHelper->sendMessageToSubThread(message);
     wakeService();
+}
+
+void WebSocket::queueCopy(int what, const char* bytes, size_t length)
+{
+    if (_readyState != static_cast<int>(State::OPEN))
+        return;
+    std::string payload;
+    {
+        std::lock_guard<std::mutex> lock(_spareMutex);
+        if (_spare.capacity() >= length)
+            payload.swap(_spare);
+    }
+    // Into the spare when it is big enough: nothing allocated, nothing faulted in.
+    payload.assign(bytes, length);
+    queueSend(what, std::move(payload));
+}
+
+void WebSocket::keepSpare(std::string&& payload)
+{
+    // The larger buffer is kept; the other is freed here, on the service thread, outside the lock.
+    std::string dropped(std::move(payload));
+    std::lock_guard<std::mutex> lock(_spareMutex);
+    if (dropped.capacity() > _spare.capacity())
+        _spare.swap(dropped);
 }
 
 void WebSocket::wakeService()
@@ -464,6 +489,8 @@ void WebSocket::onClientWritable()
     }
     // One write per writable callback, as the library asks; the next chunk waits for the next.
     const std::string& payload = message->payload;
+    if (message->what == WsMessage::SEND_TEXT_OR_BINARY)
+        message->what = memchr(payload.data(), 0, payload.size()) ? WsMessage::SEND_BINARY : WsMessage::SEND_TEXT;
     Chunk chunk = nextChunk(message->what == WsMessage::SEND_BINARY, message->issued, payload.size());
     _writeBuffer.resize(LWS_PRE + chunk.length + LWS_PRE);
     if (chunk.length)
@@ -476,14 +503,18 @@ void WebSocket::onClientWritable()
     }
     message->issued += chunk.length;
     bool more;
+    const bool sent = message->issued >= payload.size();
     {
         std::lock_guard<std::mutex> lock(_wsHelper->_subThreadWsMessageQueueMutex);
         auto& queue = _wsHelper->_subThreadWsMessageQueue;
-        if (message->issued >= payload.size()) {
+        if (sent)
             queue.pop_front();
-            WsThreadHelper::freeMessage(message);
-        }
         more = !queue.empty();
+    }
+    // Outside the queue's lock, which a send on the main thread waits for.
+    if (sent) {
+        keepSpare(std::move(message->payload));
+        WsThreadHelper::freeMessage(message);
     }
     if (more)
         lws_callback_on_writable(_wsInstance);

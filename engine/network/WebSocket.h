@@ -93,6 +93,9 @@ public:
     void send(std::string&& text);
     void send(const unsigned char* bytes, unsigned int length);
     void sendBinary(std::string&& bytes);
+    // Copies the bytes and sends them as text, or as binary when they hold a zero byte (the
+    // service thread looks, not the caller's).
+    void sendTextOrBinary(const char* bytes, size_t length);
     // Starts the closing handshake (1000) and returns at once; the service thread finishes it
     // and onClose follows on the main thread, after what was received before it.
     void close();
@@ -119,6 +122,8 @@ private:
     friend class WsThreadHelper;
 
     void queueSend(int what, std::string&& payload);
+    void queueCopy(int what, const char* bytes, size_t length);
+    void keepSpare(std::string&& payload);
     void wakeService();
     void failConnecting();
     void queueClosed();
@@ -149,6 +154,10 @@ private:
     bool _closeCalled = false;                // main thread: close() started a close
     bool _closeReported = false;              // main thread: onClose has been called
     std::vector<unsigned char> _writeBuffer;  // service thread: one outgoing chunk
+    // The buffer of a message already sent, which the next copying send fills: memory in use
+    // takes a copy far faster than fresh pages do.
+    std::mutex _spareMutex;
+    std::string _spare;
 };
 
 } // namespace kite::network

@@ -19,6 +19,7 @@ struct WsMessage
     {
         SEND_TEXT = 0,
         SEND_BINARY,
+        SEND_TEXT_OR_BINARY, // binary when the payload holds a zero byte
         OPEN,
         RECEIVED,
         ERROR,

@@ -17,12 +17,14 @@
 #include "support/BackendProcess.h"
 #include "support/ClosedPort.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/PythonPeer.h"
 
 using namespace kite;
 using namespace kite::network;
 using kite::test::BackendOptions;
 using kite::test::BackendProcess;
 using kite::test::LoopbackHttpServer;
+using kite::test::PythonPeer;
 
 namespace {
 
@@ -378,6 +380,68 @@ TEST_F(NetHttpClient, AClientOutlivingTheDirectorGivesBackItsScheduler)
     EXPECT_EQ(scheduler->getReferenceCount(), 1u);
     scheduler->release();
     director = Director::getInstance();
+}
+
+// Takes one request and never answers it; prints "held" once it has the request and "ended"
+// when the client drops the connection.
+const char kHoldingServer[] = R"(
+import socket
+listener = socket.socket()
+listener.bind(('127.0.0.1', 0))
+listener.listen(1)
+print('port', listener.getsockname()[1], flush=True)
+listener.settimeout(60)
+connection, _ = listener.accept()
+connection.settimeout(60)
+request = b''
+while b'\r\n\r\n' not in request:
+    request += connection.recv(4096)
+print('held', flush=True)
+try:
+    while connection.recv(4096):
+        pass
+except OSError:
+    pass
+print('ended', flush=True)
+)";
+
+// The engine shuts down while a transfer waits for its reply, then the client goes: once the
+// transfer has ended, nothing it held is left (the callback never runs: no main loop is left).
+TEST_F(NetHttpClient, ATransferInFlightWhenTheEngineShutsDownIsGivenBackWhenItEnds)
+{
+    for (const bool immediate : {false, true}) {
+        SCOPED_TRACE(immediate ? "immediate" : "queued");
+        PythonPeer server(kHoldingServer);
+        ASSERT_NE(server.port(), 0) << "the server did not start: " << server.firstLine();
+        HttpClient* client = HttpClient::getInstance();
+        // Without a stop the transfer would end itself after this long idle.
+        client->setTimeoutForConnect(2);
+        auto* target = new Target();
+        auto* request = new HttpRequest();
+        request->setRequestType(HttpRequest::Type::GET);
+        request->setUrl("http://127.0.0.1:" + std::to_string(server.port()) + "/held");
+        request->setResponseCallback(target, static_cast<SEL_HttpResponse>(&Target::onResponse));
+        if (immediate)
+            client->sendImmediate(request);
+        else
+            client->send(request);
+        ASSERT_EQ(server.line(), "held");
+        Scheduler* scheduler = director->getScheduler();
+        scheduler->retain();
+        shutdownEngine();
+        ASSERT_EQ(Director::peekInstance(), nullptr);
+        HttpClient::destroyInstance();
+        EXPECT_EQ(server.line(), "ended");
+        EXPECT_EQ(request->getReferenceCount(), 1u);
+        EXPECT_EQ(scheduler->getReferenceCount(), 1u);
+        request->release();
+        // The request held its target until now.
+        EXPECT_EQ(target->getReferenceCount(), 1u);
+        EXPECT_EQ(target->calls, 0);
+        target->release();
+        scheduler->release();
+        director = Director::getInstance();
+    }
 }
 
 TEST(HttpHeaderText, CollectsTheFinalResponsesFields)

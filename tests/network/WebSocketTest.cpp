@@ -14,6 +14,7 @@
 #include "runtime/Director.h"
 #include "runtime/Engine.h"
 #include "support/BackendProcess.h"
+#include "support/PythonPeer.h"
 #include "support/ClosedPort.h"
 
 using namespace kite;
@@ -210,6 +211,46 @@ TEST_F(NetWebSocket, EchoesTextAndBinaryWholeOnTheMainThread)
     EXPECT_TRUE(backend.waitForJournal({"\"reason\": \"closed\""}));
 }
 
+// Copying sends refill the buffer of a message already sent: each carries only its own bytes,
+// and a text-or-binary send goes as binary only when it holds a zero byte.
+TEST_F(NetWebSocket, CopiedSendsAfterALargerOneCarryOnlyTheirOwnBytes)
+{
+    BackendProcess backend;
+    ASSERT_TRUE(backend.running()) << backend.error();
+    Recorder recorder;
+    WebSocket socket;
+    ASSERT_TRUE(socket.init(recorder, wsUrl(backend, "/ws")));
+    ASSERT_TRUE(until([&] { return recorder.count("open") == 1; }));
+    std::vector<unsigned char> large(20000);
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<unsigned char>(i * 13);
+    const std::string withZero("a\0b", 3);
+    struct Case
+    {
+        std::function<void()> send;
+        const char* kind;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {[&] { socket.send(large.data(), static_cast<unsigned int>(large.size())); }, "binary",
+         std::string(large.begin(), large.end())},
+        {[&] { socket.send(std::string(3000, 't')); }, "text", std::string(3000, 't')},
+        {[&] { socket.sendTextOrBinary(withZero.data(), withZero.size()); }, "binary", withZero},
+        {[&] { socket.sendTextOrBinary("plain", 5); }, "text", "plain"},
+        {[&] { socket.send(reinterpret_cast<const unsigned char*>("xy"), 2); }, "binary", "xy"},
+        {[&] { socket.sendTextOrBinary("", 0); }, "text", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 8));
+        const size_t before = recorder.messages.size();
+        // Each after the last is through, so its buffer is the one refilled.
+        c.send();
+        ASSERT_TRUE(until([&] { return recorder.messages.size() > before; }));
+        EXPECT_EQ(recorder.events.back(), c.kind);
+        EXPECT_EQ(recorder.messages.back(), c.bytes);
+    }
+}
+
 TEST_F(NetWebSocket, AnEmptyFinalFrameEndsAFragmentedMessage)
 {
     BackendOptions options;
@@ -328,19 +369,13 @@ async def main():
         await asyncio.wait_for(done.wait(), 30)
 asyncio.run(main())
 )";
-    const std::string command = std::string(KITE_PYTHON) + " -B -c \"$(cat <<'EOF'\n" + kServer + "\nEOF\n)\"";
-    FILE* server = popen(command.c_str(), "r");
-    ASSERT_NE(server, nullptr);
-    char line[128] = {0};
-    const bool started = fgets(line, sizeof line, server) != nullptr;
-    const std::string first = started ? line : "";
-    if (first.rfind("port ", 0) != 0) {
-        pclose(server);
-        if (first.rfind("missing", 0) == 0)
+    kite::test::PythonPeer server(kServer);
+    if (!server.port()) {
+        if (server.firstLine() == "missing")
             GTEST_SKIP() << "python3-websockets is not installed (scripts/deps.sh installs it)";
-        FAIL() << "the server did not start: " << first;
+        FAIL() << "the server did not start: " << server.firstLine();
     }
-    const int port = std::stoi(first.substr(5));
+    const int port = server.port();
     {
         Recorder recorder;
         WebSocket socket;
@@ -357,11 +392,8 @@ asyncio.run(main())
         socket.close();
         ASSERT_TRUE(until([&] { return recorder.count("close") == 1; }));
     }
-    std::string rest;
-    while (fgets(line, sizeof line, server))
-        rest += line;
-    pclose(server);
-    EXPECT_EQ(rest, "close 1000\n");
+    EXPECT_EQ(server.line(), "close 1000");
+    EXPECT_EQ(server.line(), "");
 }
 
 TEST_F(NetWebSocket, ARefusedConnectionGivesErrorThenClose)

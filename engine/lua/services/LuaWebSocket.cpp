@@ -208,12 +208,8 @@ int ws_sendString(lua_State* L)
     const char* text = lua_tolstring(L, 2, &length);
     if (!socket || !text)
         return 0;
-    // The one copy out of Lua is handed over as it is.
-    std::string data(text, length);
-    if (data.find('\0') == std::string::npos)
-        socket->send(std::move(data));
-    else
-        socket->sendBinary(std::move(data));
+    // A Lua string cannot be taken over: the socket copies it once, into a buffer it already has.
+    socket->sendTextOrBinary(text, length);
     return 0;
 }
 

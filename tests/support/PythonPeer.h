@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace kite::test {
+
+// A peer written in Python (the system's python3), run for the life of this object: the script
+// prints "port N" once it listens on 127.0.0.1, and after that whatever lines the caller reads.
+// A script that cannot run prints something else first: port() stays 0 and firstLine() says it.
+class PythonPeer
+{
+public:
+    explicit PythonPeer(const std::string& script)
+    {
+        const std::string command = std::string(KITE_PYTHON) + " -B -c \"$(cat <<'EOF'\n" + script + "\nEOF\n)\"";
+        _pipe = popen(command.c_str(), "r");
+        _firstLine = line();
+        if (_firstLine.rfind("port ", 0) == 0)
+            _port = std::stoi(_firstLine.substr(5));
+    }
+    ~PythonPeer()
+    {
+        if (_pipe)
+            pclose(_pipe);
+    }
+    PythonPeer(const PythonPeer&) = delete;
+    PythonPeer& operator=(const PythonPeer&) = delete;
+
+    int port() const { return _port; }
+    const std::string& firstLine() const { return _firstLine; }
+    // The next line the script prints, without its newline; empty once it has ended.
+    std::string line()
+    {
+        char text[256] = {0};
+        if (!_pipe || !fgets(text, sizeof text, _pipe))
+            return "";
+        std::string read = text;
+        if (!read.empty() && read.back() == '\n')
+            read.pop_back();
+        return read;
+    }
+
+private:
+    FILE* _pipe = nullptr;
+    int _port = 0;
+    std::string _firstLine;
+};
+
+} // namespace kite::test
