@@ -2,7 +2,8 @@
 # Installs what is missing, builds (with the same configuration as scripts/test.sh, so one does not
 # rebuild what the other built), starts the demo backend and runs the client on the demo
 # bundle pointed at it: in a window when DISPLAY is set, otherwise headless, saving the last frame
-# under out/demo/. The backend stops when the client does, on Ctrl-C too.
+# under out/demo/. The backend stops when the client does, on Ctrl-C too. The last line says how the
+# demo's flow ended, and so does the exit status.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/deps.sh"
@@ -48,18 +49,20 @@ print("demo: backend on 127.0.0.1: update server and platform http://127.0.0.1:%
       % (p["http"], p["game"]))
 PY
 
+# The client runs under demo/play.py, which shows its "demo:" lines (the per-frame ones only with
+# DEMO_FRAME_LINES=1), ends with one line saying how the flow ended and exits with a status that
+# says the same.
+play=(python3 -B -m demo.play)
+[ "${DEMO_FRAME_LINES:-}" = 1 ] && play+=(--frame-lines)
+status=0
 if [ -n "${DISPLAY:-}" ]; then
   echo "demo: running in a window (close it to stop)"
-  "$client" --bundle "$bundle" --writable "$out/writable" "$@"
+  (cd "$here" && "${play[@]}" "$client" --bundle "$bundle" --writable "$out/writable" "$@") || status=$?
 else
   echo "demo: no DISPLAY, running headless"
-  status=0
   rm -f "$out/last-frame.png"
-  "$client" --bundle "$bundle" --writable "$out/writable" --headless --frames 240 \
-    --screenshot "$out/last-frame.png" "$@" || status=$?
-  [ -f "$out/last-frame.png" ] && echo "demo: last frame saved to $out/last-frame.png"
-  if [ "$status" -ne 0 ]; then
-    echo "demo: the client failed (exit status $status); its error is above" >&2
-    exit "$status"
-  fi
+  # Enough frames for the update, the login, the loading screen and the broadcast.
+  (cd "$here" && "${play[@]}" "$client" --bundle "$bundle" --writable "$out/writable" --headless --frames 900 \
+    --screenshot "$out/last-frame.png" "$@") || status=$?
 fi
+exit "$status"

@@ -20,7 +20,7 @@ PACKAGES=(
   libxxhash-dev uthash-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libx11-dev libxext-dev
-  libopenal-dev libsndfile1-dev libmpg123-dev libvorbis-dev
+  libopenal-dev libasound2-dev libsndfile1-dev libmpg123-dev libvorbis-dev
   # video decoding, and AAC sound that libsndfile cannot read; ffmpeg makes their test files
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev ffmpeg
   libcgal-dev

@@ -222,7 +222,6 @@ void AppController::SDKLoginout()
 void AppController::onSdkInitialised()
 {
     _isInit = true;
-    log("init successfully");
 }
 
 void AppController::onSdkInitFailed()

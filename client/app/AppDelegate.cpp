@@ -1,7 +1,8 @@
 #include "app/AppDelegate.h"
 
+#include "app/CommandLine.h"
+
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -73,25 +74,41 @@ void openLuaModules(lua_State* L)
     }
 }
 
+struct ScriptError
+{
+    std::string message;
+    std::string traceback;
+    bool onPurpose = false;
+};
+
+// A fault with the traceback of where it was raised; an error raised on purpose as its sentence.
+void printScriptError(const std::string& prefix, const ScriptError& error)
+{
+    if (error.onPurpose) {
+        std::fprintf(stderr, "kite-client: %s\n", error.message.c_str());
+        return;
+    }
+    std::fprintf(stderr, "kite-client: %s%s\n%s%s", prefix.c_str(), error.message.c_str(), error.traceback.c_str(),
+                 error.traceback.empty() ? "" : "\n");
+}
+
+struct HeldError
+{
+    bool holding = false;
+    bool has = false;
+    ScriptError error;
+};
+
+HeldError& heldError()
+{
+    static HeldError held;
+    return held;
+}
+
 void openGameLuaLibraries(lua_State* L)
 {
     luaopen_utf8(L);
     tolua_TcpNetManual_open(L);
-}
-
-// Whether one folder is the other or lies below it, links resolved.
-bool foldersOverlap(const std::string& a, const std::string& b)
-{
-    std::error_code error;
-    std::string first = std::filesystem::weakly_canonical(a, error).string();
-    std::string second = error ? std::string() : std::filesystem::weakly_canonical(b, error).string();
-    if (error)
-        return true;
-    if (first.empty() || first.back() != '/')
-        first += '/';
-    if (second.empty() || second.back() != '/')
-        second += '/';
-    return first.compare(0, second.size(), second) == 0 || second.compare(0, first.size(), first) == 0;
 }
 
 } // namespace
@@ -150,9 +167,19 @@ bool AppDelegate::applicationDidFinishLaunching()
     LuaStack* stack = engine->getLuaStack();
     // Whatever handler the scripts define (none, or one that prints through the silent print),
     // every error reaches the developer with where it came from.
-    stack->setErrorReporter([](const std::string& message, const std::string& traceback) {
-        std::fprintf(stderr, "kite-client: script error: %s\n%s%s", message.c_str(), traceback.c_str(),
-                     traceback.empty() ? "" : "\n");
+    // An error the game raises on purpose is a sentence for the player; only faults carry the
+    // traceback. While the entry script runs, its error is held: the launch's failure says it once.
+    stack->setErrorReporter([stack](const std::string& message, const std::string& traceback) {
+        ScriptError error{message, traceback, stack->isLastErrorRaisedOnPurpose()};
+        HeldError& held = heldError();
+        if (held.holding) {
+            if (held.has)
+                printScriptError("script error: ", held.error);
+            held.error = std::move(error);
+            held.has = true;
+            return;
+        }
+        printScriptError("script error: ", error);
     });
 
     step("lua_modules");
@@ -188,9 +215,18 @@ bool AppDelegate::applicationDidFinishLaunching()
     if (!files->isFileExist("src/main.lua") && !files->isFileExist("src/main.luac"))
         return fail(std::string("the bundle has no ") + kEntryScript);
     const unsigned int errorsBefore = stack->getErrorCount();
+    heldError() = HeldError();
+    heldError().holding = true;
     const int result = engine->executeScriptFile(kEntryScript);
-    if (stack->getErrorCount() != errorsBefore)
-        return fail(std::string(kEntryScript) + " failed: " + stack->getLastError());
+    HeldError held = std::move(heldError());
+    heldError() = HeldError();
+    if (stack->getErrorCount() != errorsBefore) {
+        const std::string prefix = std::string(kEntryScript) + " failed: ";
+        _launchError = prefix + stack->getLastError();
+        if (held.has)
+            printScriptError(prefix, held.error);
+        return false;
+    }
     if (result != 0)
         return fail(std::string(kEntryScript) + " returned " + std::to_string(result));
     _launched = true;

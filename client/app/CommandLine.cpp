@@ -41,13 +41,34 @@ bool parseSize(const std::string& text, int& width, int& height)
 const char* commandLineUsage()
 {
     return "usage: kite-client [options]\n"
-           "  --bundle DIR        game bundle folder (default demo/bundle, relative to the current folder)\n"
-           "  --writable DIR      writable folder (default $XDG_DATA_HOME/kite/<bundle name>/)\n"
+           "  --bundle DIR        game bundle folder (default demo/bundle, relative to the current folder;\n"
+           "                      the demo bundle needs the backend that scripts/demo.sh starts)\n"
+           "  --writable DIR      writable folder: patches, accounts, settings (default\n"
+           "                      $XDG_DATA_HOME/kite/<bundle name>/, or ~/.local/share/kite/<bundle name>/);\n"
+           "                      never inside the bundle\n"
            "  --headless          draw offscreen, without a window or display\n"
            "  --frames N          stop after N frames\n"
-           "  --screenshot FILE   save the last frame as a PNG\n"
-           "  --size WxH          frame size in pixels (default 960x640)\n"
-           "  --help              show this text\n";
+           "  --screenshot FILE   save the last frame as a PNG (FILE ends in .png; needs --frames)\n"
+           "  --size WxH          frame size in pixels (default 960x640; at most what the GL driver draws)\n"
+           "  --help              show this text\n"
+           "\n"
+           "exit status:\n"
+           "  0  the run ended as asked\n"
+           "  1  the game failed: a script error, a failure the game reported, no GL context, or the\n"
+           "     screenshot could not be saved (the reason is on standard error)\n"
+           "  2  a bad argument: a bundle, writable folder or screenshot path that cannot be used, or a\n"
+           "     headless --size larger than the GL driver draws offscreen\n"
+           "  3  a headless run ended before the game scene: on the launcher or the loading screen\n"
+           "\n"
+           "environment:\n"
+           "  KITE_LOGIN_URL, KITE_LOGIN_PRODUCT_CODE       the login check's server and product code\n"
+           "  KITE_CHANNEL_USER_ID, KITE_CHANNEL_TOKEN,\n"
+           "  KITE_CHANNEL_ID, KITE_CHANNEL_LABEL           the channel login's user (else channel.json\n"
+           "                                                in the writable folder)\n"
+           "  KITE_LOG_LEVEL=debug                          also log the sound libraries' messages\n"
+           "  XDG_DATA_HOME, HOME                           where the default writable folder goes\n"
+           "  KITE_DEMO_CONSOLE_PORT                        (demo bundle) open the debug console on this port\n"
+           "  KITE_DEMO_FRAMES=1                            (demo bundle) print a line per game frame\n";
 }
 
 bool parseCommandLine(const std::vector<std::string>& args, ClientOptions& options, std::string& error)
@@ -175,12 +196,52 @@ std::string writableFolderError(const std::string& writable)
     return std::string();
 }
 
+bool foldersOverlap(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    std::string first = fs::weakly_canonical(fs::absolute(a, error), error).string();
+    std::string second = error ? std::string() : fs::weakly_canonical(fs::absolute(b, error), error).string();
+    if (error)
+        return true;
+    if (first.empty() || first.back() != '/')
+        first += '/';
+    if (second.empty() || second.back() != '/')
+        second += '/';
+    return first.compare(0, second.size(), second) == 0 || second.compare(0, first.size(), first) == 0;
+}
+
+std::string screenshotError(const std::string& screenshot)
+{
+    if (screenshot.empty())
+        return std::string();
+    const std::string name = fs::path(screenshot).filename().string();
+    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".png") != 0)
+        return "the screenshot " + described(screenshot) + " must be a file name ending in .png";
+    std::error_code ec;
+    const fs::path parent = fs::absolute(screenshot, ec).parent_path();
+    if (!fs::is_directory(parent, ec))
+        return "the screenshot's folder " + described(parent.string()) + " does not exist";
+    if (access(parent.c_str(), W_OK | X_OK) != 0)
+        return "the screenshot's folder " + described(parent.string()) + " cannot be written to";
+    if (fs::is_directory(screenshot, ec))
+        return "the screenshot " + described(screenshot) + " is a folder";
+    return std::string();
+}
+
 std::string checkFolders(ClientOptions& options)
 {
     std::string error = bundleFolderError(options.bundle);
     if (options.writable.empty())
         options.writable = defaultWritablePath(options.bundle);
-    else if (error.empty())
-        error = writableFolderError(options.writable);
+    if (!error.empty())
+        return error;
+    // Trust follows the folder: files written inside the bundle would load as shipped ones. Refused
+    // before the folder is made there.
+    if (foldersOverlap(options.bundle, options.writable))
+        return "the writable folder " + described(options.writable) + " and the bundle folder " +
+               described(options.bundle) + " overlap: the writable folder must lie outside the bundle";
+    error = writableFolderError(options.writable);
+    if (error.empty())
+        error = screenshotError(options.screenshot);
     return error;
 }

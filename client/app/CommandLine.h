@@ -34,7 +34,14 @@ std::string bundleFolderError(const std::string& bundle);
 // yet is made.
 std::string writableFolderError(const std::string& writable);
 
-// Checks the bundle folder, then fills in the default writable folder or checks the one given (not
-// while the bundle is wrong, so nothing is made for a bundle that cannot run). Returns the first
-// error, or empty.
+// Whether one folder is the other or lies below it, links resolved; true when either cannot be
+// resolved.
+bool foldersOverlap(const std::string& a, const std::string& b);
+
+// Why the screenshot cannot be saved at that path (not a .png name, no writable folder), or empty.
+std::string screenshotError(const std::string& screenshot);
+
+// Checks the bundle folder, fills in the default writable folder when none is given, then checks
+// the writable folder (outside the bundle; made when missing) and the screenshot path. Nothing is
+// made while the bundle is wrong. Returns the first error, or empty.
 std::string checkFolders(ClientOptions& options);

@@ -9,15 +9,46 @@
 #include "app/LocalLoginChannel.h"
 #include "base/EventCustom.h"
 #include "base/UserDefault.h"
+#include "game/AppFacade.h"
 #include "platform/GLView.h"
 #include "platform/linux/DirectorCaller.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/sdl/GLViewImpl.h"
 #include "runtime/Director.h"
 #include "runtime/Engine.h"
 #include "runtime/EventDispatcher.h"
+#include "scenes/LauncherScene.h"
+#include "scenes/TranslateScene.h"
 
 using namespace kite;
+
+namespace {
+
+// Raised once when the run ends, however it ends, while the scripts still run: a game reports how
+// far it came here.
+const char kRunEndEvent[] = "kite_run_end";
+
+enum ExitStatus
+{
+    EXIT_DONE = 0,
+    EXIT_FAILED = 1,
+    EXIT_BAD_START = 2,
+    EXIT_BEFORE_GAME = 3,
+};
+
+// Where the run stands when it stopped short of the game scene, or null when it did not.
+const char* stoppedBeforeGame()
+{
+    GameSceneView* scene = AppFacade::getInstance(AppFacade::APP_FACADE_KEY)->getCurrentGameScene();
+    if (dynamic_cast<LauncherScene*>(scene))
+        return "on the launcher";
+    if (dynamic_cast<TranslateScene*>(scene))
+        return "on the loading screen";
+    return nullptr;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -25,7 +56,7 @@ int main(int argc, char** argv)
     std::string error;
     if (!parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
         std::fprintf(stderr, "kite-client: %s\n%s", error.c_str(), commandLineUsage());
-        return 2;
+        return EXIT_BAD_START;
     }
     if (options.help) {
         std::fputs(commandLineUsage(), stdout);
@@ -34,7 +65,19 @@ int main(int argc, char** argv)
     error = checkFolders(options);
     if (!error.empty()) {
         std::fprintf(stderr, "kite-client: %s\n", error.c_str());
-        return 2;
+        return EXIT_BAD_START;
+    }
+    // A headless frame past the driver's pbuffer limit would be a frame buffer object the software
+    // rasteriser takes gigabytes for and never finishes drawing: refused, naming the largest.
+    int maxWidth = 0;
+    int maxHeight = 0;
+    if (options.headless && GLViewImpl::getHeadlessSizeLimit(maxWidth, maxHeight) &&
+        (options.width > maxWidth || options.height > maxHeight)) {
+        std::fprintf(stderr,
+                     "kite-client: --size %dx%d is larger than the GL driver draws offscreen: the largest size it "
+                     "accepts is %dx%d\n",
+                     options.width, options.height, maxWidth, maxHeight);
+        return EXIT_BAD_START;
     }
     FileUtilsLinux::setBundlePath(options.bundle);
     FileUtilsLinux::setDefaultWritablePath(options.writable);
@@ -51,7 +94,7 @@ int main(int argc, char** argv)
     launch.headless = options.headless;
     if (!controller->didFinishLaunching(launch)) {
         std::fprintf(stderr, "kite-client: %s\n", controller->getLaunchError().c_str());
-        return 1;
+        return EXIT_FAILED;
     }
     Director* director = Director::getInstance();
 
@@ -68,8 +111,17 @@ int main(int argc, char** argv)
             int h = static_cast<int>(glView->getFrameSize().height);
             std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
             std::string writeError;
-            if (glView->readPixelsTopDown(pixels.data()) &&
-                PngWriter::write(options.screenshot, pixels.data(), w, h, true, &writeError)) {
+            bool read = glView->readPixelsTopDown(pixels.data());
+            // The frame's colours are already blended over the clear colour; its alpha is only what
+            // the blending left, which a window ignores. The picture is saved as the window shows it.
+            if (read) {
+                for (size_t from = 0, to = 0; from < pixels.size(); from += 4, to += 3) {
+                    pixels[to] = pixels[from];
+                    pixels[to + 1] = pixels[from + 1];
+                    pixels[to + 2] = pixels[from + 2];
+                }
+            }
+            if (read && PngWriter::write(options.screenshot, pixels.data(), w, h, false, &writeError)) {
                 shotTaken = true;
                 shotFailed = false;
             } else {
@@ -89,8 +141,15 @@ int main(int argc, char** argv)
     }
 
     // A launch that failed has said why; a window left open on nothing would only hide it.
-    if (app.hasLaunched())
+    const char* stoppedAt = nullptr;
+    if (app.hasLaunched()) {
         DirectorCaller::getInstance()->runLoop(options.frames);
+        director->getEventDispatcher()->dispatchCustomEvent(kRunEndEvent);
+        // A headless run is a check that the game starts: one that ended before the game scene
+        // did not show that, whatever the scripts said.
+        if (options.headless)
+            stoppedAt = stoppedBeforeGame();
+    }
 
     controller.reset();
     // Read before the script engine goes, counting what the director's last loop ran of the scripts.
@@ -98,8 +157,12 @@ int main(int argc, char** argv)
     shutdownEngine([&] { scriptFailed = !app.hasLaunched() || AppDelegate::scriptErrorCount() > 0; });
 
     if (scriptFailed)
-        return 1;
+        return EXIT_FAILED;
     if (!options.screenshot.empty() && (shotFailed || !shotTaken))
-        return 1;
-    return 0;
+        return EXIT_FAILED;
+    if (stoppedAt) {
+        std::fprintf(stderr, "kite-client: the run ended %s, before the game scene\n", stoppedAt);
+        return EXIT_BEFORE_GAME;
+    }
+    return EXIT_DONE;
 }

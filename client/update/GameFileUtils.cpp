@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "base/Log.h"
@@ -81,9 +83,29 @@ size_t appendBody(char* data, size_t size, size_t count, void* body)
     return size * count;
 }
 
-int stopCheck(void* stopping, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+constexpr int kCheckAttempts = 10;
+
+// One attempt of a list fetch. An attempt that waits over a second is shown with its number, once,
+// so a silent server reads as a wait rather than as nothing at all.
+struct CheckAttempt
 {
-    return static_cast<std::atomic<bool>*>(stopping)->load() ? 1 : 0;
+    const std::atomic<bool>* stopping = nullptr;
+    std::function<void(int)> showWait;
+    int number = 0;
+    std::chrono::steady_clock::time_point start;
+    bool shown = false;
+};
+
+int checkAttemptTick(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* attempt = static_cast<CheckAttempt*>(data);
+    if (attempt->stopping->load())
+        return 1;
+    if (!attempt->shown && std::chrono::steady_clock::now() - attempt->start >= std::chrono::seconds(1)) {
+        attempt->shown = true;
+        attempt->showWait(attempt->number);
+    }
+    return 0;
 }
 
 kite::Scheduler* scheduler()
@@ -407,10 +429,19 @@ bool GameFileUtils::fetch(const std::string& url, const std::function<bool(const
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 5L);
     // An owner that leaves ends a check that hangs on a silent server at the next tick.
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopCheck);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &_stopping);
+    CheckAttempt attempt;
+    attempt.stopping = &_stopping;
+    attempt.showWait = [this](int number) {
+        postProgress(0, "Checking for updates (attempt " + std::to_string(number) + " of " +
+                            std::to_string(kCheckAttempts) + ")");
+    };
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkAttemptTick);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &attempt);
     bool done = false;
-    for (int attempt = 0; attempt < 10 && !done && !_stopping; ++attempt) {
+    for (int number = 1; number <= kCheckAttempts && !done && !_stopping; ++number) {
+        attempt.number = number;
+        attempt.start = std::chrono::steady_clock::now();
+        attempt.shown = false;
         body.clear();
         if (curl_easy_perform(curl) != CURLE_OK)
             continue;

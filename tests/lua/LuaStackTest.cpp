@@ -188,6 +188,44 @@ TEST_F(LuaStackTest, ErrorReporterGetsEveryErrorWithItsTraceback)
     EXPECT_EQ(stackTop(), 0);
 }
 
+// An error raised on purpose (a table with a message) reaches the host as that sentence, marked,
+// without a traceback, whatever the scripts' handler returns; a fault after it is a fault again.
+TEST_F(LuaStackTest, AnErrorRaisedOnPurposeIsItsSentence)
+{
+    std::vector<std::string> tracebacks;
+    stack->setErrorReporter([&](const std::string&, const std::string& traceback) { tracebacks.push_back(traceback); });
+    run("function __G__TRACKBACK__(m) return tostring(m) end");
+    run("function stop() error({message = 'The game server closed the connection.'}) end "
+        "function fault() error({code = 3}) end");
+    struct Case
+    {
+        const char* function;
+        bool onPurpose;
+        const char* message; // null: any
+    };
+    const Case cases[] = {
+        {"stop", true, "The game server closed the connection."},
+        {"fault", false, nullptr},
+        {"stop", true, "The game server closed the connection."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        tracebacks.clear();
+        EXPECT_EQ(engine->executeGlobalFunction(c.function), 0);
+        ASSERT_EQ(tracebacks.size(), 1u);
+        EXPECT_EQ(stack->isLastErrorRaisedOnPurpose(), c.onPurpose);
+        EXPECT_EQ(tracebacks[0].empty(), c.onPurpose) << tracebacks[0];
+        if (c.message) {
+            EXPECT_EQ(stack->getLastError(), c.message);
+        }
+    }
+    EXPECT_EQ(engine->executeString("return = ="), 0);
+    EXPECT_FALSE(stack->isLastErrorRaisedOnPurpose());
+    stack->setErrorReporter(nullptr);
+    run("__G__TRACKBACK__ = nil");
+    EXPECT_EQ(stackTop(), 0);
+}
+
 TEST_F(LuaStackTest, ReallocatedHandlerCallsTheSameFunctionUnderANewId)
 {
     run("count = 0 function bump(n) count = count + n return count end");

@@ -6,17 +6,24 @@
 -- the cached "spin" animation and in the bottom-right corner a badge loaded from a node tree with
 -- its timeline, raises a message box, and asks the game server for a broadcast that scrolls across
 -- the top.
--- Each step is printed as a "demo:" line.
+-- Each step is printed as a "demo:" line (and each game frame when KITE_DEMO_FRAMES=1). A failure (the update, the game server's connection) shows a sentence and a click
+-- tries again; a run that ends with one standing stops with that sentence, as an error raised on
+-- purpose, so a headless run fails naming it.
 
--- Every error that escapes a call into Lua ends up here. The client writes each one with its
--- traceback to stderr itself, so the handler only hands the message back.
+-- Every error that escapes a call into Lua ends up here. The client writes each one to stderr
+-- itself (a fault with its traceback), so the handler only hands the message back.
 function __G__TRACKBACK__(message)
     return message
 end
 
+-- The client raises this when the run ends, however it ends, while scripts still run.
+local RUN_END_EVENT = "kite_run_end"
+
 local BALLS = 300
 local SPEED = 240 -- largest speed along an axis, points per second
 local STEP = 1 / 60 -- the balls move by a fixed step each frame, so a frame count fixes the picture
+-- A "demo: game frame N" line per frame (60 a second) only when asked: tests count frames by them.
+local FRAME_LINES = os.getenv("KITE_DEMO_FRAMES") == "1"
 local ROLE_NAME = "Pilot"
 local LOGIN = 11
 local BROADCAST = 12
@@ -65,12 +72,17 @@ local function buildGame(parent, banner)
     spinner:setPosition(size.width / 2, size.height / 2)
     parent:addChild(spinner, 1)
 
-    -- The banner keeps a margin inside what the window shows, so its top line is never at the edge.
+    -- The banner stands in the bottom-left corner, clear of the broadcast bar along the top and of
+    -- the badge on the right, on a dark plate so the balls passing under it do not hide the text.
     local origin = director:getVisibleOrigin()
     local visible = director:getVisibleSize()
     local label = kt.Label:createWithSystemFont(banner, "DejaVu Sans", 14)
-    label:setAnchorPoint({x = 0, y = 1})
-    label:setPosition(origin.x + 8, origin.y + visible.height - 8)
+    local text = label:getContentSize()
+    local plate = kt.LayerColor:create({r = 0, g = 0, b = 0, a = 160}, text.width + 8, text.height + 4)
+    plate:setPosition(origin.x + 4, origin.y + 6)
+    parent:addChild(plate, 2)
+    label:setAnchorPoint({x = 0, y = 0})
+    label:setPosition(origin.x + 8, origin.y + 8)
     parent:addChild(label, 2)
 
     -- The badge (ui/badge.csb, from tools/make_demo_badge.py) in the bottom-right corner. Its
@@ -104,7 +116,7 @@ local function buildGame(parent, banner)
         if badgeTimeline then
             badgeTimeline:gotoFrameAndPause(frames % badgeTimeline:getDuration())
         end
-        say("game frame " .. frames)
+        if FRAME_LINES then say("game frame " .. frames) end
         frames = frames + 1
     end
     director:getScheduler():scheduleScriptFunc(update, 0, false)
@@ -182,31 +194,79 @@ local function catchBroadcast(facade)
         say("broadcast queued: " .. msg:readStringByLength(length))
         facade:sendNotification("show_broadcast")
     end)
+end
+
+local function askForBroadcast()
     NetUtils:sendMessage(BROADCAST, TransMsg:new_local())
 end
 
-local function startGame(facade, banner, role)
+-- A line across the game's lower half for what went wrong; a click on it tries again.
+local function buildNotice(parent)
+    local size = kt.Director:getInstance():getWinSize()
+    local band = kt.LayerColor:create({r = 120, g = 20, b = 30, a = 230}, size.width, 48)
+    band:setPosition(0, size.height / 4 - 24)
+    band:setVisible(false)
+    parent:addChild(band, 4)
+    local label = ktui.Text:create("", "DejaVu Sans", 14)
+    label:ignoreContentAdaptWithSize(false)
+    label:setContentSize({width = size.width - 20, height = 40})
+    label:setTextHorizontalAlignment(1)
+    label:setTextVerticalAlignment(1)
+    label:setPosition(size.width / 2, 24)
+    band:addChild(label)
+    return function(text)
+        band:setVisible(text ~= nil)
+        label:setString(text or "")
+    end
+end
+
+local function startGame(facade, banner, role, flow)
     local game = tolua.cast(facade:getCurrentGameScene(), "GameScene")
-    game:registeScriptFunctionHandler(function(name)
-        if name == "NET_EVENT" then return end
+    game:registeScriptFunctionHandler(function(name, msg)
+        if name == "NET_EVENT" then
+            flow.connectionEvent(msg)
+            return
+        end
         say("game scene event " .. name)
     end)
-    buildGame(tolua.cast(game:getUILayer(), "kt.Layer"), banner)
+    local layer = tolua.cast(game:getUILayer(), "kt.Layer")
+    buildGame(layer, banner)
+    flow.showNotice = buildNotice(layer)
+    -- In the game a retry connects again, logs the role in again and asks for the broadcast anew.
+    flow.reconnect = function()
+        if not game:tryConnectServer() then return false end
+        game:relogin()
+        return true
+    end
     say("game scene")
     UIOperatorUtils:showScriptAlert("Welcome aboard, " .. role .. ".", EMSG_ALERT, "demo_alert_ok", "demo_alert_cancel")
     catchBroadcast(facade)
+    askForBroadcast()
+end
+
+-- The loading screen, with a word on it: the armature alone reads as nothing.
+local function labelLoading(facade)
+    local scene = facade:getCurrentGameScene()
+    local layer = scene and tolua.cast(scene:getUILayer(), "kt.Layer")
+    if not layer then return end
+    local size = kt.Director:getInstance():getWinSize()
+    local label = kt.Label:createWithSystemFont("Loading the game", "DejaVu Sans", 18)
+    label:setPosition(size.width / 2, size.height / 2)
+    layer:addChild(label)
 end
 
 -- Through the loading screen: the game starts when its scene enters the stage.
-local function enterGame(facade, banner, role)
+local function enterGame(facade, banner, role, flow)
     local started = false
     ScriptHandlerMgr:getInstance():registerScriptHandler(tolua.cast(BexaApp:getInstance(), "kt.Ref"), function(data)
         local event = data:getTag()
         if event == "TranslateSceneOnEnter" then
             say("loading screen")
+            labelLoading(facade)
         elseif event == "GameSceneOnEnter" and not started then
             started = true
-            startGame(facade, banner, role)
+            flow.inGame = true
+            startGame(facade, banner, role, flow)
         end
     end, 2)
     facade:translateSceneThroughLoading("MainMediator", "GameScene")
@@ -220,6 +280,13 @@ local function listenForConsole()
     end
 end
 
+-- What a lost game connection means where it happened.
+local CONNECTION_SENTENCES = {
+    [2] = "The game server did not answer the connection in time",
+    [3] = "The game server closed the connection",
+    [4] = "The connection to the game server failed",
+}
+
 local function main()
     listenForConsole()
     local facade = AppFacade:getInstance()
@@ -229,43 +296,100 @@ local function main()
     local showProgress = buildLauncher(layer)
     local serverId, serverName, version = 0, "", ""
     local downloading = nil
-    -- The update's failure while it stands: a headless run has nobody to read it, so leaving the
-    -- launcher with one fails the run.
-    local updateFailed = nil
+    -- How far the flow came and the failure standing (its sentence and how to try again). A run
+    -- that ends with a failure standing stops with its sentence: a headless run has nobody to click.
+    local flow = {inGame = false, doing = "the role check", failure = nil, ended = false}
     say("launcher")
 
-    local function fail(text)
+    local function showFailure(text)
+        if flow.inGame then
+            flow.showNotice(text .. " Click to try again.")
+        else
+            showProgress(0, text .. "\nClick to try again.")
+        end
+    end
+    local function fail(text, retry)
+        flow.failure = {text = text, retry = retry}
         say("failed: " .. text)
-        showProgress(0, text)
+        showFailure(text)
     end
 
-    -- A click or tap after a failed update checks again; one while a check runs is refused.
+    -- The game server's part, from the role check on: a retry connects again and starts over.
+    local function reconnect()
+        if flow.inGame then return flow.reconnect() end
+        if not launcher:tryConnectToServer(serverId) then return false end
+        flow.doing = "the role check"
+        launcher:checkRoleByIMEI(serverId)
+        return true
+    end
+    local function failOnServer(text)
+        fail(text, function()
+            say("connecting again")
+            if not reconnect() then fail("There is no connection to " .. serverName .. ".", flow.failure.retry) end
+        end)
+    end
+    flow.connectionEvent = function(msg)
+        local kind = msg:readByte()
+        local sentence = CONNECTION_SENTENCES[kind]
+        -- One sentence per loss: what follows the first failure says nothing new.
+        if not sentence or flow.ended or flow.failure then return end
+        failOnServer(sentence .. " during " .. flow.doing .. ".")
+    end
+
+    -- A click or tap while a failure stands tries again; one while an update check runs is refused.
+    -- It is heard before the scenes' own listeners (a message box takes every touch), across scenes.
     local function retry()
-        if updateFailed and launcher:retryUpdate() then
+        local failure = flow.failure
+        if not failure then return end
+        if failure.update then
+            if not launcher:retryUpdate() then return end
             say("retrying the update")
             downloading = nil
             showProgress(0, "Checking for updates")
+            flow.failure = nil
+        else
+            flow.failure = nil
+            if flow.inGame then flow.showNotice(nil) else showProgress(100, "Connecting to " .. serverName) end
+            failure.retry()
         end
     end
     local taps = kt.EventListenerTouchOneByOne:create()
-    taps:registerScriptHandler(function() return updateFailed ~= nil end, 40)
+    taps:registerScriptHandler(function() return flow.failure ~= nil end, 40)
     taps:registerScriptHandler(retry, 42)
-    kt.Director:getInstance():getEventDispatcher():addEventListenerWithSceneGraphPriority(taps, layer)
+    kt.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(taps, -1)
+
+    -- The end of the run: a failure that stands is the run's outcome.
+    local ending = kt.EventListenerCustom:create(RUN_END_EVENT, function()
+        if flow.ended then return end
+        flow.ended = true
+        if flow.failure then
+            local prefix = flow.failure.update and "the update failed: " or ""
+            error({message = prefix .. flow.failure.text}, 0)
+        end
+    end)
+    kt.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(ending, 1)
 
     -- The login reply: u16 result, then the role (uuid, name, job, sex, server) and a greeting.
     NetUtils:registerNetRecvScriptHandler(LOGIN, function(name, msg)
         if name ~= "NET_EVENT" then return end
         local result = msg:readWord()
-        if result ~= 0 then return fail("login refused (" .. result .. ")") end
+        if result ~= 0 then return failOnServer("The game server refused the login (" .. result .. ").") end
         msg:readStringByBSTR()
         local role = msg:readStringByBSTR()
         msg:readByte(); msg:readByte(); msg:readDWord()
         say("logged in as " .. role .. ": " .. msg:readStringByBSTR())
+        if flow.inGame then
+            -- Logged in again after a lost connection: the broadcast is asked for anew.
+            flow.doing = "the broadcast"
+            askForBroadcast()
+            return
+        end
         -- Game effects are AAC files named without their extension.
         MusicManage:GetInstance():playEffect("sounds/login")
         say("login sound sounds/login.aac")
         launcher:enterGameSuccess()
-        enterGame(facade, role .. " on " .. serverName .. ", version " .. version, role)
+        flow.doing = "the broadcast"
+        enterGame(facade, role .. " on " .. serverName .. ", version " .. version, role, flow)
     end)
 
     launcher:registeScriptFunctionHandler(function(name, msg)
@@ -279,16 +403,21 @@ local function main()
                     say("downloading version " .. patchVersion)
                 end
                 showProgress(percent, "Downloading version " .. patchVersion .. ": " .. percent .. "%")
-            else
+            elseif not flow.failure then
+                -- A check that waits names its attempt: "Checking for updates (attempt 3 of 10)".
+                if text:match("^Checking for updates %(attempt") then
+                    say(text:sub(1, 1):lower() .. text:sub(2))
+                end
                 showProgress(percent, text ~= "" and text or "Updating")
             end
         elseif name == "LAUNCHER_ERROR" then
             local code, text = msg:readInt(), msg:readStringByBSTR()
-            updateFailed = updateFailure(code, text)
-            say("failed: " .. updateFailed)
-            showProgress(0, updateFailed .. "\nClick to try again.")
+            local sentence = updateFailure(code, text)
+            flow.failure = {text = sentence, update = true}
+            say("failed: " .. sentence)
+            showProgress(0, sentence .. "\nClick to try again.")
         elseif name == "LOADING_SUCCESS" then
-            updateFailed = nil
+            flow.failure = nil
             local ok, patched = pcall(require, "src.patched.version")
             version = ok and patched or launcher:getVersion()
             say("up to date: version " .. launcher:getVersion() .. ", patched script " .. tostring(version))
@@ -298,36 +427,35 @@ local function main()
             serverId = launcher:getGameServerId(position)
             serverName = launcher:getGameServerName(position)
             say("server " .. serverId .. " " .. serverName .. " of " .. launcher:getGameServerNum())
-            if not launcher:tryConnectToServer(serverId) then return fail("no connection to " .. serverName) end
-            launcher:checkRoleByIMEI(serverId)
+            if not reconnect() then
+                return failOnServer("There is no connection to " .. serverName .. ".")
+            end
         elseif name == "CHECK_ROLE_SUCCESS" then
             local empty, result = msg:readByte(), msg:readByte()
             if result == 0 and empty == 0 then
                 say("role found")
+                flow.doing = "the login"
                 launcher:requestLogin(0)
             elseif result == 1 then
                 say("no role yet")
+                flow.doing = "the role creation"
                 launcher:requestCreateRole(serverId, ROLE_NAME, 1, 0)
             else
-                fail("role check refused (" .. result .. ")")
+                failOnServer("The game server refused the role check (" .. result .. ").")
             end
         elseif name == "CREATE_ROLE_SUCCESS" then
             local result = msg:readWord()
-            if result ~= 0 then return fail("role not created (" .. result .. ")") end
+            if result ~= 0 then return failOnServer("The game server did not create the role (" .. result .. ").") end
             say("role created")
             launcher:setRegistedInfoData(ROLE_NAME, 1, 0)
+            flow.doing = "the login"
             launcher:requestLogin(0)
-        elseif name ~= "NET_EVENT" then
+        elseif name == "NET_EVENT" then
+            flow.connectionEvent(msg)
+        else
             say("launcher event " .. name)
-            if name == "LAUNCHER_SCENE_ON_EXIT" and updateFailed then
-                error("the update failed: " .. updateFailed, 0)
-            end
         end
     end)
 end
 
--- main runs under the handler above; a failure is rethrown so the host sees the script fail.
-local ok, message = xpcall(main, __G__TRACKBACK__)
-if not ok then
-    error(message, 0)
-end
+main()

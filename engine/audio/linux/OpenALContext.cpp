@@ -1,5 +1,10 @@
 #include "audio/linux/OpenALContext.h"
 
+#include <alsa/asoundlib.h>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -17,6 +22,40 @@ int s_users = 0;
 bool s_reportedMissing = false;
 OpenALContext::DeviceFactory s_factory;
 
+bool debugLogging()
+{
+    const char* level = std::getenv("KITE_LOG_LEVEL");
+    return level && std::strcmp(level, "debug") == 0;
+}
+
+// ALSA reports every step of a failed device search on stderr; with no sound card that is a screen
+// of errors before our one line. They go to our log, and only when debug logging is asked for.
+extern "C" void alsaMessage(const char* file, int line, const char* function, int error, const char* format, ...)
+{
+    if (!debugLogging())
+        return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    kite::log("audio: ALSA %s:%d (%s) %s%s%s", file ? file : "", line, function ? function : "", text,
+              error ? ": " : "", error ? std::strerror(error < 0 ? -error : error) : "");
+}
+
+// Before OpenAL reads its settings (at its first call): OpenAL Soft writes its own errors to stderr
+// unless its log level says otherwise, and offers no way to take them; it stays quiet unless debug
+// logging is asked for or its level is set.
+void quietSoundLibraries()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!debugLogging())
+            setenv("ALSOFT_LOGLEVEL", "0", 0);
+        snd_lib_error_set_handler(&alsaMessage);
+    });
+}
+
 } // namespace
 
 bool OpenALContext::acquire()
@@ -26,6 +65,7 @@ bool OpenALContext::acquire()
         ++s_users;
         return true;
     }
+    quietSoundLibraries();
     ALCdevice* device = s_factory.open ? s_factory.open() : alcOpenDevice(nullptr);
     if (!device) {
         if (!s_reportedMissing) {

@@ -639,7 +639,11 @@ int LuaStack::executeFunction(int handler, int numArgs, int numResults,
 
 void LuaStack::noteError(int index)
 {
-    if (lua_type(_state, index) == LUA_TSTRING) {
+    if (_pendingOnPurpose) {
+        std::string message;
+        message.swap(_pendingOnPurposeMessage);
+        noteError(message);
+    } else if (lua_type(_state, index) == LUA_TSTRING) {
         size_t length = 0;
         const char* text = lua_tolstring(_state, index, &length);
         noteError(std::string(text, length));
@@ -652,6 +656,8 @@ void LuaStack::noteError(const std::string& message)
 {
     ++_errorCount;
     _lastError = message;
+    _lastErrorOnPurpose = _pendingOnPurpose;
+    _pendingOnPurpose = false;
     std::string traceback;
     traceback.swap(_pendingTraceback);
     if (_errorReporter)
@@ -665,11 +671,23 @@ int LuaStack::messageHandler(lua_State* L)
 {
     lua_settop(L, 1);
     if (LuaStack* stack = fromState(L)) {
-        luaL_traceback(L, L, nullptr, 1);
-        size_t length = 0;
-        const char* text = lua_tolstring(L, -1, &length);
-        stack->_pendingTraceback.assign(text ? text : "", text ? length : 0);
-        lua_pop(L, 1);
+        stack->_pendingOnPurpose = false;
+        stack->_pendingTraceback.clear();
+        if (lua_istable(L, 1)) {
+            lua_getfield(L, 1, "message");
+            if (lua_type(L, -1) == LUA_TSTRING) {
+                stack->_pendingOnPurpose = true;
+                stack->_pendingOnPurposeMessage = lua_tostring(L, -1);
+            }
+            lua_pop(L, 1);
+        }
+        if (!stack->_pendingOnPurpose) {
+            luaL_traceback(L, L, nullptr, 1);
+            size_t length = 0;
+            const char* text = lua_tolstring(L, -1, &length);
+            stack->_pendingTraceback.assign(text ? text : "", text ? length : 0);
+            lua_pop(L, 1);
+        }
     }
     lua_getglobal(L, "__G__TRACKBACK__");
     if (!lua_isfunction(L, -1)) {

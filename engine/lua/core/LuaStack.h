@@ -116,6 +116,11 @@ public:
     using ErrorReporter = std::function<void(const std::string& message, const std::string& traceback)>;
     void setErrorReporter(ErrorReporter reporter) { _errorReporter = std::move(reporter); }
 
+    // Whether the last error was raised on purpose: a table with a string field "message" given to
+    // error() (the game stopping with a sentence for the player, not a fault). Its message is that
+    // field, and it comes with no traceback.
+    bool isLastErrorRaisedOnPurpose() const { return _lastErrorOnPurpose; }
+
 protected:
     LuaStack() = default;
 
@@ -130,6 +135,10 @@ protected:
     std::string _lastError;
     // Written by the message handler of the call that failed last, read by noteError.
     std::string _pendingTraceback;
+    // Set by the message handler for an error raised on purpose, with its message.
+    bool _pendingOnPurpose = false;
+    std::string _pendingOnPurposeMessage;
+    bool _lastErrorOnPurpose = false;
     ErrorReporter _errorReporter;
     // Resolved, each ending in "/".
     std::vector<std::string> _trustedFolders;

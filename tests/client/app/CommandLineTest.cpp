@@ -134,6 +134,8 @@ TEST(CommandLineTest, FoldersAreSettledBundleFirst)
     const std::string root = mkdtemp(pattern);
     const std::string file = root + "/notes.txt";
     std::ofstream(file) << "x";
+    const std::string bundle = root + "/bundle";
+    fs::create_directories(bundle);
 
     struct Case
     {
@@ -142,8 +144,11 @@ TEST(CommandLineTest, FoldersAreSettledBundleFirst)
         const char* errorPart; // null: accepted
     };
     const Case cases[] = {
-        {root, root + "/w1", nullptr},
-        {root, file, "is not a folder"},
+        {bundle, root + "/w1", nullptr},
+        {bundle, file, "is not a folder"},
+        // Inside the bundle, or holding it: refused before anything is made there.
+        {bundle, bundle + "/w3", "must lie outside the bundle"},
+        {bundle, root, "must lie outside the bundle"},
         {root + "/none", root + "/w2", "does not exist"},
         {root + "/none", file, "does not exist"},
     };
@@ -161,6 +166,7 @@ TEST(CommandLineTest, FoldersAreSettledBundleFirst)
     }
     EXPECT_TRUE(fs::is_directory(root + "/w1"));
     EXPECT_FALSE(fs::exists(root + "/w2"));
+    EXPECT_FALSE(fs::exists(bundle + "/w3"));
 
     // No writable folder given: the default for the bundle is filled in even when the bundle is wrong.
     ClientOptions options;
@@ -174,6 +180,18 @@ TEST(CommandLineTest, HelpSaysTheDefaultBundleIsRelativeToTheCurrentFolder)
 {
     EXPECT_NE(std::string(commandLineUsage()).find("default demo/bundle, relative to the current folder"),
               std::string::npos);
+}
+
+// What a newcomer needs from --help alone: the exit statuses, the environment the client reads, the
+// writable folder's default, and that the demo bundle needs its backend.
+TEST(CommandLineTest, HelpListsExitStatusesAndEnvironment)
+{
+    const std::string help = commandLineUsage();
+    for (const char* piece : {"exit status:", "  0  ", "  1  ", "  2  ", "  3  ", "KITE_LOGIN_URL",
+                              "KITE_CHANNEL_USER_ID", "KITE_CHANNEL_TOKEN", "KITE_CHANNEL_ID", "KITE_CHANNEL_LABEL",
+                              "KITE_DEMO_CONSOLE_PORT", "$XDG_DATA_HOME/kite/<bundle name>/",
+                              "~/.local/share/kite/<bundle name>/", "the backend that scripts/demo.sh starts"})
+        EXPECT_NE(help.find(piece), std::string::npos) << piece;
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 #include "support/TempFolder.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 using kite::test::TempFolder;
@@ -52,6 +54,7 @@ struct ClientRun
     std::string bundle = folder.path() + "bundle/";
     std::string writable = folder.path() + "writable/";
     std::string err;
+    std::string out;
     bool writeServerXml = true;
 
     void script(const std::string& relative, const std::string& text) const
@@ -59,19 +62,22 @@ struct ClientRun
         folder.write("bundle/" + relative, text);
     }
 
-    int run(const std::string& extra = "--frames 3", bool headless = true)
+    // environment: put before the command ("env -u NAME ", "NAME=value ").
+    int run(const std::string& extra = "--frames 3", bool headless = true, const std::string& environment = "")
     {
         folder.write("bundle/version.txt", "1\n");
         if (writeServerXml)
             folder.write("bundle/server.xml", "<server><plat name=\"p\" url=\"http://127.0.0.1:9/plat/\" port=\"9\" "
                                               "dir=\"/\"/></server>\n");
         const std::string errFile = folder.path() + "stderr.txt";
+        const std::string outFile = folder.path() + "stdout.txt";
         // A window that stays open would hang the test: the run is cut after a while.
-        const std::string cmd = std::string(headless ? kClientCommand : kWindowCommand) +
+        const std::string cmd = environment + std::string(headless ? kClientCommand : kWindowCommand) +
                                 (headless ? " --headless" : "") + " --size 64x48 --bundle " + bundle + " --writable " +
-                                writable + " " + extra + " >/dev/null 2>" + errFile;
+                                writable + " " + extra + " >" + outFile + " 2>" + errFile;
         const int status = std::system(cmd.c_str());
         err = readFile(errFile);
+        out = readFile(outFile);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 };
@@ -170,6 +176,83 @@ TEST(E2eClientScriptTest, ErrorInAScheduledFunctionEndsTheRun)
     passing.script("src/main.lua", mainScript("FAIL_AT = -1\n" + schedule));
     EXPECT_EQ(passing.run("--frames 6"), 0) << passing.err;
     EXPECT_NE(passing.err.find("tick 4"), std::string::npos) << passing.err;
+}
+
+size_t occurrences(const std::string& text, const std::string& piece)
+{
+    size_t found = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++found;
+    return found;
+}
+
+// A fault is written once, with its traceback when it has one; an error the game raises on purpose
+// (a table with a message) is written as its one sentence, in the entry script or later.
+TEST(E2eClientScriptTest, EachErrorIsWrittenOnceAndOnPurposeOnesAsASentence)
+{
+    struct Case
+    {
+        const char* name;
+        std::string script;
+        std::string once;              // written exactly once
+        std::vector<std::string> also; // written too
+        const char* exactly;           // the whole of stderr, when it is fixed
+    };
+    const std::string scene = "kt.Director:getInstance():runWithScene(kt.Scene:create())\n";
+    const Case cases[] = {
+        {"syntax error",
+         "local x = = 1\n",
+         "unexpected symbol near '='",
+         {"kite-client: src/main.lua failed: "},
+         nullptr},
+        {"fault in the entry script",
+         "local function build() local t = nil; return t.field end\nbuild()\n",
+         "attempt to index local 't'",
+         {"kite-client: src/main.lua failed: ", "stack traceback:", "in function 'build'"},
+         nullptr},
+        {"on purpose in the entry script",
+         "error({message = 'The save file is damaged.'})\n",
+         "The save file is damaged.",
+         {},
+         "kite-client: The save file is damaged.\n"},
+        {"on purpose later",
+         scene + "kt.Director:getInstance():getScheduler():scheduleScriptFunc(function()\n"
+                 "    error({message = 'The game stopped on purpose.'})\nend, 0, false)\n",
+         "The game stopped on purpose.",
+         {},
+         "kite-client: The game stopped on purpose.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientRun client;
+        client.script("src/main.lua", c.script);
+        EXPECT_EQ(client.run("--frames 10"), 1);
+        EXPECT_EQ(occurrences(client.err, c.once), 1u) << client.err;
+        for (const std::string& text : c.also)
+            EXPECT_NE(client.err.find(text), std::string::npos) << "no '" << text << "' in:\n" << client.err;
+        if (c.exactly) {
+            EXPECT_EQ(client.err, c.exactly);
+        }
+    }
+}
+
+// Without a sound card the client says so in one line: the sound libraries' own complaints stay in
+// the debug log, and no stray line of the login glue shows at the start.
+TEST(E2eClientScriptTest, NoSoundCardIsOneLine)
+{
+    ClientRun client;
+    std::filesystem::create_directories(client.bundle + "sounds");
+    std::filesystem::copy_file(KITE_SOURCE_DIR "/demo/bundle/sounds/login.aac", client.bundle + "sounds/login.aac");
+    client.script("src/main.lua", "kt.Director:getInstance():runWithScene(kt.Scene:create())\n"
+                                  "MusicManage:GetInstance():playEffect('sounds/login')\n");
+    // The tests' own setting would give OpenAL its silent driver: here it looks for a real one.
+    EXPECT_EQ(client.run("--frames 3", true, "env -u ALSOFT_DRIVERS "), 0) << client.err;
+    const std::string all = client.out + client.err;
+    EXPECT_EQ(all.find("ALSA lib"), std::string::npos) << all;
+    EXPECT_EQ(all.find("AL lib"), std::string::npos) << all;
+    EXPECT_EQ(all.find("[ALSOFT]"), std::string::npos) << all;
+    EXPECT_EQ(client.out.find("init successfully"), std::string::npos) << client.out;
+    EXPECT_LE(occurrences(client.out, "audio: "), 1u) << client.out;
 }
 
 // An entry script that is there but cannot be read fails the start and says so.

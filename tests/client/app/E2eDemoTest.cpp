@@ -2,6 +2,7 @@
 
 #include "support/BackendProcess.h"
 #include "support/ClosedPort.h"
+#include "support/DebugConsoleLine.h"
 #include "support/TempFolder.h"
 
 #include <algorithm>
@@ -25,20 +26,27 @@
 #include <vector>
 
 using kite::test::BackendProcess;
+using kite::test::sendConsoleLine;
 using kite::test::TempFolder;
 
 namespace {
 
 // The client draws through the GL driver, which leaves allocations at exit that a leak checker
 // cannot name (sanitizer builds check the drawing tests without it, and so the client).
-const char kClientCommand[] = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 " KITE_CLIENT_PATH;
+// The script's "demo: game frame N" lines count the frames.
+const char kClientCommand[] =
+    "KITE_DEMO_FRAMES=1 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 " KITE_CLIENT_PATH;
 
 constexpr int kWidth = 480;
 constexpr int kHeight = 320;
 constexpr int kBalls = 300;
 constexpr int kBallRadius = 12;
 constexpr int kSpinnerHalf = 48; // the 32-point spinner at scale 3
-constexpr int kBannerHeight = 24;
+// The banner: white text on a dark plate in the bottom-left corner, at most this wide and high.
+constexpr int kBannerWidth = 300;
+constexpr int kBannerHeight = 32;
+// The status of a headless run that ended before the game scene.
+constexpr int kBeforeGame = 3;
 // The badge (demo/bundle/ui/badge.csb): a 48-point plate 8 points in from the bottom-right corner,
 // an 8-point white dot moving along its middle row.
 constexpr int kBadgeSize = 48;
@@ -138,6 +146,12 @@ struct Shot
     }
 };
 
+// Failed, rather than ended before the game scene or in it.
+bool failed(const Shot& shot)
+{
+    return shot.exitCode != 0 && shot.exitCode != kBeforeGame;
+}
+
 // The demo bundle, with the backend's server.xml, and a writable folder kept between runs.
 class E2eDemoTest : public ::testing::Test
 {
@@ -195,7 +209,7 @@ protected:
         Shot shot;
         for (int frames : {300, 480, 800}) {
             shot = run(frames);
-            if ((shot.lastGameFrame() >= 3 && shot.hasStep(kBroadcastStep)) || shot.exitCode != 0)
+            if ((shot.lastGameFrame() >= 3 && shot.hasStep(kBroadcastStep)) || failed(shot))
                 break;
         }
         return shot;
@@ -257,9 +271,10 @@ bool insideSpinner(double x, double y)
            std::abs(y - kHeight / 2.0) < kSpinnerHalf + kBallRadius;
 }
 
-bool underBanner(double y)
+// Under the banner, with a reach around it.
+bool underBanner(double x, double y, double reach)
 {
-    return y > kHeight - kBannerHeight - kBallRadius;
+    return x < kBannerWidth + reach && y < kBannerHeight + reach;
 }
 
 // Whether something of the given reach around (x, y) may touch the badge, drawn over the balls.
@@ -298,7 +313,8 @@ void expectGamePicture(const Shot& shot)
     for (size_t i = 0; i < balls.size(); ++i) {
         const Ball& ball = balls[i];
         if (ball.x < 1 || ball.y < 1 || ball.x > kWidth - 2 || ball.y > kHeight - 2 || insideSpinner(ball.x, ball.y) ||
-            underBanner(ball.y) || underPanels(ball.x, ball.y) || nearBadge(ball.x, ball.y, kBallRadius))
+            underBanner(ball.x, ball.y, kBallRadius) || underPanels(ball.x, ball.y) ||
+            nearBadge(ball.x, ball.y, kBallRadius))
             continue;
         bool covered = false;
         for (size_t j = i + 1; j < balls.size() && !covered; ++j)
@@ -319,9 +335,9 @@ void expectGamePicture(const Shot& shot)
 
     int background = 0;
     int free = 0;
-    for (int y = 2; y < kHeight - kBannerHeight; y += 16) {
+    for (int y = 2; y < kHeight; y += 16) {
         for (int x = 2; x < kWidth; x += 16) {
-            bool nearBall = insideSpinner(x, y) || underPanels(x, y) || nearBadge(x, y, 2);
+            bool nearBall = insideSpinner(x, y) || underPanels(x, y) || nearBadge(x, y, 2) || underBanner(x, y, 2);
             for (const Ball& ball : balls)
                 nearBall = nearBall || std::hypot(ball.x - x, ball.y - y) < kBallRadius + 2;
             if (nearBall)
@@ -332,8 +348,14 @@ void expectGamePicture(const Shot& shot)
     }
     EXPECT_GT(free, 30);
     EXPECT_EQ(background, free);
+    // The banner can be read: white text on its dark plate, over the balls.
+    int bannerText = 0;
+    for (int y = 8; y < 8 + 16; ++y)
+        for (int x = 8; x < kBannerWidth; ++x)
+            bannerText += close(shot.at(x, y), {255, 255, 255}, 60) ? 1 : 0;
+    EXPECT_GT(bannerText, 60) << "the banner's text in the bottom-left corner";
     // The message box stands in the centre, over the spinner; the broadcast bar covers the top
-    // band (and the banner under it).
+    // band.
     expectBox(shot, true);
     int bar = 0;
     for (int y = kHeight - kBarHeight; y < kHeight; ++y)
@@ -430,40 +452,6 @@ TEST_F(E2eDemoTest, ReturningPlayerFetchesNothingAndFindsTheRole)
     expectGamePicture(again);
 }
 
-// Sends one line to the debug console on 127.0.0.1:port; false when it cannot connect.
-bool sendConsoleLine(int port, const std::string& line)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    bool sent = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                ::send(fd, line.data(), line.size(), 0) == static_cast<ssize_t>(line.size());
-    // The connection stays until the console has run the line: its prompt comes on connecting and
-    // again after the command, however long a busy machine takes (the bound only ends a hang).
-    if (sent) {
-        timeval patience{30, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-        std::string answer;
-        char buffer[256];
-        int prompts = 0;
-        while (prompts < 2) {
-            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                break;
-            answer.append(buffer, static_cast<size_t>(got));
-            prompts = 0;
-            for (size_t at = answer.find("> "); at != std::string::npos; at = answer.find("> ", at + 2))
-                ++prompts;
-        }
-        sent = prompts >= 2;
-    }
-    if (fd >= 0)
-        ::close(fd);
-    return sent;
-}
-
 // The broadcast's text starts at x 640 and scrolls to minus its width in five seconds of the bar's
 // own clock, the director's, which runs on elapsed time.
 constexpr double kBroadcastStartX = 640;
@@ -530,10 +518,10 @@ TEST_F(E2eDemoTest, TheLoadingScreenThenTheMessageBoxAndTheBroadcast)
     Shot loading;
     for (int frames : {60, 120, 180}) {
         loading = run(frames);
-        if (loading.hasStep("loading screen") || loading.exitCode != 0)
+        if (loading.hasStep("loading screen") || failed(loading))
             break;
     }
-    ASSERT_EQ(loading.exitCode, 0) << loading.err;
+    ASSERT_EQ(loading.exitCode, kBeforeGame) << loading.err;
     ASSERT_TRUE(loading.hasStep("loading screen")) << loading.out;
     ASSERT_FALSE(loading.hasStep("game scene")) << loading.out;
     ASSERT_FALSE(loading.pixels.empty());
@@ -573,7 +561,7 @@ TEST_F(E2eDemoTest, TheLoadingScreenThenTheMessageBoxAndTheBroadcast)
     double earlyScrolled = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
         early = timedRun(frames, earlyScrolled);
-        ASSERT_EQ(early.exitCode, 0) << early.err;
+        ASSERT_FALSE(failed(early)) << early.err;
         if (early.lastGameFrame() >= 70)
             break;
         frames += 80 - std::max(early.lastGameFrame(), 0);
@@ -629,10 +617,13 @@ TEST_F(E2eDemoTest, AFrozenUpdateServerLeavesTheLauncherDrawing)
     std::filesystem::copy_file(frozen.serverXml(), folder.path() + "bundle/server.xml",
                                std::filesystem::copy_options::overwrite_existing);
     const Shot shot = run(60);
-    ASSERT_EQ(shot.exitCode, 0) << shot.err;
-    // No answer, so no outcome; the end of the run leaves the launcher as a close does.
-    EXPECT_EQ(shot.steps(), (std::vector<std::string>{"launcher", "launcher event LAUNCHER_SCENE_ON_EXIT"}))
-        << shot.out;
+    // No answer, so no outcome, but a run that ends on the launcher did not show the game starts;
+    // the end of the run leaves the launcher as a close does. An attempt that has waited a second
+    // says so.
+    ASSERT_EQ(shot.exitCode, kBeforeGame) << shot.err;
+    std::vector<std::string> steps = shot.steps();
+    steps.erase(std::remove(steps.begin(), steps.end(), "checking for updates (attempt 1 of 10)"), steps.end());
+    EXPECT_EQ(steps, (std::vector<std::string>{"launcher", "launcher event LAUNCHER_SCENE_ON_EXIT"})) << shot.out;
     EXPECT_TRUE(frozen.waitForJournal({"\"event\": \"frozen\""})) << "the check reached the server";
     ASSERT_FALSE(shot.pixels.empty());
     EXPECT_GT(shot.count(kLauncherBackground, 3), kWidth * kHeight / 2);
@@ -670,10 +661,11 @@ TEST_F(E2eDemoTest, TheBarStandsFullOnceUpToDate)
     Shot shot;
     for (int frames : {90, 240}) {
         shot = run(frames);
-        if (shot.steps().size() >= 4 || shot.exitCode != 0)
+        if (shot.steps().size() >= 4 || failed(shot))
             break;
     }
-    ASSERT_EQ(shot.exitCode, 0) << shot.err;
+    // Still waiting for the login when the frames are done.
+    ASSERT_EQ(shot.exitCode, kBeforeGame) << shot.err;
     ASSERT_GE(shot.steps().size(), 4u) << shot.out;
     EXPECT_EQ(shot.steps()[3], "up to date: version 1.0.2, patched script 1.0.2") << shot.out;
     ASSERT_FALSE(shot.pixels.empty());

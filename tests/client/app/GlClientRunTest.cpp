@@ -78,7 +78,8 @@ TEST(GlClientRunTest, HeadlessRunWritesAScreenshotOfTheRequestedSize)
 {
     DemoRun demo;
     ASSERT_FALSE(demo.dir.empty());
-    ASSERT_EQ(demo.run("--headless --frames 3 --size 160x96"), 0);
+    // Still on the launcher when the frames are done: the run did not reach the game.
+    ASSERT_EQ(demo.run("--headless --frames 3 --size 160x96"), 3);
 
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -103,7 +104,7 @@ TEST(GlClientRunTest, HeadlessRunShowsTheLauncher)
 {
     DemoRun demo;
     ASSERT_FALSE(demo.dir.empty());
-    ASSERT_EQ(demo.run("--headless --frames 2"), 0);
+    ASSERT_EQ(demo.run("--headless --frames 2"), 3);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     ASSERT_TRUE(png_image_begin_read_from_file(&image, demo.shot.c_str())) << demo.shot;
@@ -156,11 +157,124 @@ TEST(GlClientRunTest, BadArgumentsAndMissingBundleExitNonZero)
     EXPECT_EQ(runClient("--help"), 0);
 }
 
-TEST(GlClientRunTest, UnwritableScreenshotFails)
+// What the client writes to stderr, and its exit status.
+struct Outcome
 {
-    EXPECT_EQ(runClient("--bundle " KITE_SOURCE_DIR "/demo/bundle --headless --frames 1 --size 32x32 "
-                        "--screenshot /nonexistent/dir/x.png"),
-              1);
+    int exitCode = -1;
+    std::string err;
+};
+
+// environment: assignments put before the program ("NAME=value ").
+Outcome runClientSeeing(const std::string& args, const std::string& environment = "")
+{
+    const std::string dir = tempDir();
+    const std::string cmd =
+        environment + std::string(KITE_CLIENT_PATH) + " " + args + " >/dev/null 2>" + dir + "/err.txt";
+    const int status = std::system(cmd.c_str());
+    Outcome outcome;
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(dir + "/err.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    outcome.err = text.str();
+    std::filesystem::remove_all(dir);
+    return outcome;
+}
+
+// A bundle of its own: a scene with no background and a white label in the middle.
+std::string writeLabelBundle(const std::string& dir)
+{
+    const std::string bundle = dir + "/bundle";
+    std::filesystem::create_directories(bundle + "/src");
+    std::ofstream(bundle + "/server.xml") << "<server/>\n";
+    std::ofstream(bundle + "/src/main.lua")
+        << "local scene = kt.Scene:create()\n"
+           "local label = kt.Label:createWithSystemFont('OPAQUE', 'DejaVu Sans', 40)\n"
+           "label:setPosition(80, 48)\n"
+           "scene:addChild(label)\n"
+           "kt.Director:getInstance():runWithScene(scene)\n";
+    return bundle;
+}
+
+// Each check refuses its command line before the first frame, saying why, and makes nothing.
+TEST(GlClientRunTest, StartUpChecksRefuseBeforeTheFirstFrame)
+{
+    const std::string dir = tempDir();
+    ASSERT_FALSE(dir.empty());
+    const std::string bundle = writeLabelBundle(dir);
+    std::filesystem::create_directories(dir + "/locked");
+    std::filesystem::permissions(dir + "/locked",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::ofstream(dir + "/file") << "x";
+    std::filesystem::create_directories(dir + "/folder.png");
+    struct Case
+    {
+        std::string environment;
+        std::string args;
+        int exitCode;
+        const char* says;
+        std::string notMade; // a path the refusal must not have made, or empty
+    };
+    const std::string head = "--bundle " + bundle + " --headless --frames 2 ";
+    const std::string writable = " --writable " + dir + "/w";
+    const Case cases[] = {
+        {"", head + "--writable " + bundle + "/saves", 2, "must lie outside the bundle", bundle + "/saves"},
+        {"", head + "--writable " + dir, 2, "must lie outside the bundle", ""},
+        // No --writable: the default folder under XDG_DATA_HOME, which is a file here.
+        {"XDG_DATA_HOME=" + dir + "/file ", head, 2, "cannot be made", ""},
+        {"", head + writable + " --screenshot " + dir + "/shot.jpg", 2, "must be a file name ending in .png", ""},
+        {"", head + writable + " --screenshot " + dir + "/none/shot.png", 2, "does not exist", ""},
+        {"", head + writable + " --screenshot " + dir + "/locked/shot.png", 2, "cannot be written to", ""},
+        {"", head + writable + " --screenshot " + dir + "/folder.png", 2, "is a folder", ""},
+        {"", head + writable + " --size 16384x16384", 2, "the largest size it accepts is ", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        // Root writes anywhere: the locked folder only refuses others.
+        if (geteuid() == 0 && c.args.find("/locked/") != std::string::npos)
+            continue;
+        const Outcome outcome = runClientSeeing(c.args, c.environment);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.err.find("script error"), std::string::npos) << outcome.err;
+        if (!c.notMade.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(c.notMade));
+        }
+    }
+    std::filesystem::permissions(dir + "/locked", std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(dir);
+}
+
+// A screenshot is the picture a window shows: opaque, the label over the clear colour, even where
+// the scene draws no background.
+TEST(GlClientRunTest, AScreenshotWithoutBackgroundIsOpaque)
+{
+    const std::string dir = tempDir();
+    ASSERT_FALSE(dir.empty());
+    const std::string bundle = writeLabelBundle(dir);
+    const std::string shot = dir + "/shot.png";
+    ASSERT_EQ(runClient("--bundle " + bundle + " --writable " + dir +
+                        "/w --headless --frames 3 --size 160x96 "
+                        "--screenshot " +
+                        shot),
+              0);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, shot.c_str())) << shot;
+    EXPECT_EQ(image.format & PNG_FORMAT_FLAG_ALPHA, 0u) << "saved without an alpha channel";
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    size_t white = 0;
+    size_t black = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        ASSERT_EQ(pixels[i + 3], 255) << "pixel " << i / 4;
+        white += pixels[i] > 200 && pixels[i + 1] > 200 && pixels[i + 2] > 200 ? 1 : 0;
+        black += pixels[i] == 0 && pixels[i + 1] == 0 && pixels[i + 2] == 0 ? 1 : 0;
+    }
+    EXPECT_GT(white, 100u) << "the label";
+    EXPECT_GT(black, pixels.size() / 4 / 2) << "the clear colour around it";
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -1197,6 +1197,27 @@ GLSurface::~GLSurface()
     destroy();
 }
 
+bool GLSurface::headlessPbufferLimit(int& width, int& height)
+{
+    const EGLDisplay display = surfacelessDisplay();
+    std::string error;
+    if (display == EGL_NO_DISPLAY || !acquireDisplay(display, error))
+        return false;
+    EGLConfig config = nullptr;
+    EGLint maxWidth = 0;
+    EGLint maxHeight = 0;
+    if (chooseConfig(display, kPbufferConfigAttributes, config)) {
+        eglGetConfigAttrib(display, config, EGL_MAX_PBUFFER_WIDTH, &maxWidth);
+        eglGetConfigAttrib(display, config, EGL_MAX_PBUFFER_HEIGHT, &maxHeight);
+    }
+    releaseDisplay(display);
+    if (maxWidth <= 0 || maxHeight <= 0)
+        return false;
+    width = maxWidth;
+    height = maxHeight;
+    return true;
+}
+
 bool GLSurface::create(int width, int height, bool headless)
 {
     destroy();

@@ -26,6 +26,11 @@ public:
     bool create(int width, int height, bool headless);
     void destroy();
 
+    // The largest headless frame the driver offers as a pbuffer; false when it offers none. A larger
+    // frame is a frame buffer object up to the GL limits, which a software rasteriser may take
+    // gigabytes for and never finish drawing.
+    static bool headlessPbufferLimit(int& width, int& height);
+
     bool isCreated() const;
     bool isHeadless() const;
 

@@ -51,6 +51,11 @@ GLViewImpl* GLViewImpl::createHeadless(const std::string& viewName, int width, i
     return ktCreate(GLViewImplAccess::alloc(), [&](GLViewImpl* v) { return v->initHeadless(viewName, width, height); });
 }
 
+bool GLViewImpl::getHeadlessSizeLimit(int& width, int& height)
+{
+    return GLSurface::headlessPbufferLimit(width, height);
+}
+
 bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float frameZoomFactor)
 {
     (void)frameZoomFactor;

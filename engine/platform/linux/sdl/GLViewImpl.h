@@ -19,6 +19,9 @@ public:
     static GLViewImpl* createWithRect(const std::string& viewName, Rect rect, float frameZoomFactor = 1.0f);
     // No window and no display: drawing goes to an offscreen surface that can be read back.
     static GLViewImpl* createHeadless(const std::string& viewName, int width, int height);
+    // The largest headless frame the driver offers without falling back to a frame buffer object;
+    // false when it names none.
+    static bool getHeadlessSizeLimit(int& width, int& height);
     // Why the last create failed (no GL context, bad size...).
     static const std::string& getLastCreateError();
 
