@@ -41,8 +41,8 @@ RenderTexture::~RenderTexture()
 {
     if (_sprite)
         _sprite->release();
-    else if (_texture)
-        _texture->release(); // init stopped before the sprite took it over
+    if (_texture)
+        _texture->release();
     if (_textureCopy)
         _textureCopy->release();
 }
@@ -113,9 +113,8 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     Sprite* sprite = Sprite::createWithTexture(_texture);
     if (!sprite)
         return false;
+    // The render texture keeps its own reference: a script may swap the sprite out while it draws.
     setSprite(sprite);
-    // From here on the sprite owns the texture.
-    _texture->release();
     _sprite->setFlippedY(true);
     _sprite->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
 

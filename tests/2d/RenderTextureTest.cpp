@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "2d/ClippingNode.h"
+#include "base/AutoreleasePool.h"
 #include "2d/DrawNode.h"
 #include "2d/LayerColor.h"
 #include "2d/RenderTexture.h"
@@ -333,3 +334,21 @@ TEST_F(GlRenderTextureTest, KeepMatrixDrawsWithTheCurrentProjection)
 }
 
 } // namespace
+
+// A script may take the sprite away from a render texture that still shows it as a child: the
+// texture then lives on with the child, and the render texture gives back only its own reference.
+TEST_F(GlRenderTextureTest, ASpriteTakenAwayLeavesTheTextureToItsChild)
+{
+    Texture2D* texture = nullptr;
+    {
+        AutoreleasePool pool("render texture");
+        RenderTexture* rt = RenderTexture::create(16, 16);
+        ASSERT_NE(rt, nullptr);
+        texture = rt->getSprite()->getTexture();
+        texture->retain();
+        rt->setSprite(nullptr);
+    }
+    // The render texture and its child are gone; only this test holds the texture now.
+    EXPECT_EQ(texture->getReferenceCount(), 1u);
+    texture->release();
+}
