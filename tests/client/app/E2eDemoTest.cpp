@@ -499,9 +499,9 @@ void expectBroadcastOnItsClock(const Shot& shot, double scrolledAtMost, int show
     // Less one frame for the scroll's first step, which counts no time, one for where the show fell
     // in its frame, and a quarter second for a late wake-up where the count starts (the frames
     // after it keep their pace from where it was due); a few columns for the first letter's bearing
-    // and its blended edge.
+    // and its blended edge. A text whose start has passed the screen's left edge shows from column 0.
     const double atLeast = speed * std::max(0.0, (frames - 2) / 60.0 - 0.25);
-    EXPECT_LE(left, kBroadcastStartX - atLeast + 4)
+    EXPECT_LE(left, std::max(0.0, kBroadcastStartX - atLeast) + 4)
         << frames << " frames since the broadcast showed: the text should have moved at least " << atLeast
         << " points from " << kBroadcastStartX;
 }
