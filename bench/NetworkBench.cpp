@@ -208,7 +208,7 @@ void BM_WebSocketSendBytes16MiB(benchmark::State& state)
 {
     test::PythonPeer peer(webSocketAckPeerScript());
     if (!peer.port()) {
-        state.SkipWithError(peer.firstLine().c_str());
+        state.SkipWithError(kite::test::webSocketServerFailure(peer).c_str());
         return;
     }
     EchoCounter counter;

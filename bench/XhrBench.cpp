@@ -170,7 +170,7 @@ void BM_LuaWebSocketSendString16MiB(benchmark::State& state)
 {
     kite::test::PythonPeer peer(webSocketAckPeerScript());
     if (!peer.port()) {
-        state.SkipWithError(peer.firstLine().c_str());
+        state.SkipWithError(kite::test::webSocketServerFailure(peer).c_str());
         return;
     }
     lua_State* L = luaWithNetwork();

@@ -2,19 +2,13 @@
 -- handed over inside a coroutine and later calls it (on the main state, the coroutine long gone).
 local check = require "support.check"
 local registry = require "support.registry"
+local stage = require "support.stage"
 
-local here = debug.getinfo(1, "S").source:match("^@?(.*/)") or "./"
-local fixtures = here .. "../fixtures/"
-local director = kt.Director:getInstance()
-local scene = kt.Scene:create()
-director:runWithScene(scene)
-step(1)
+local fixtures = stage.fixtures
+local director, scene = stage.start()
 
 local function tap(x, y)
-    local p = director:convertToUI({x = x, y = y})
-    touch("began", {1}, p.x, p.y)
-    touch("moved", {1}, p.x + 1, p.y)
-    touch("ended", {1}, p.x + 1, p.y)
+    stage.tap(x, y, 1)
 end
 
 -- Steps frames until done() holds, pausing between them for work on other threads.

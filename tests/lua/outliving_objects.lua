@@ -1,13 +1,10 @@
 -- Script objects that outlive what they were tied to: each keeps working, or lets go, when the
 -- other side goes first.
 local check = require "support.check"
+local stage = require "support.stage"
 
-local here = debug.getinfo(1, "S").source:match("^@?(.*/)") or "./"
-local fixtures = here .. "../fixtures/"
-local director = kt.Director:getInstance()
-local scene = kt.Scene:create()
-director:runWithScene(scene)
-step(1)
+local fixtures = stage.fixtures
+local _, scene = stage.start()
 
 local function settle()
     collectgarbage()
@@ -32,11 +29,7 @@ check.eq(props, 1, "the released reader's property function")
 
 -- A widget's clone keeps its touch and click functions once the model is gone; the model's stop
 -- with the model.
-local function tap(x, y)
-    local p = director:convertToUI({x = x, y = y})
-    touch("began", {1}, p.x, p.y)
-    touch("ended", {1}, p.x, p.y)
-end
+local tap = stage.tap
 local function button()
     local made = ktui.Button:create()
     made:ignoreContentAdaptWithSize(false)

@@ -1,11 +1,9 @@
 -- The check box's and the slider's hand-written listeners: a tap at the view reaching the check
 -- box's Lua function, their argument-count errors, and calls on a bad self.
 local check = require "support.check"
+local stage = require "support.stage"
 
-local director = kt.Director:getInstance()
-local scene = kt.Scene:create()
-director:runWithScene(scene)
-step(1)
+local _, scene = stage.start()
 
 -- A 100 x 50 check box centred at (200, 150), without pictures.
 local box = ktui.CheckBox:create()
@@ -17,11 +15,7 @@ local slider = ktui.Slider:create()
 scene:addChild(slider)
 step(1)
 
-local function tap(x, y)
-    local p = director:convertToUI({x = x, y = y})
-    touch("began", {1}, p.x, p.y)
-    touch("ended", {1}, p.x, p.y)
-end
+local tap = stage.tap
 
 -- Taps select, then unselect; the click comes first, the listener gets the box and the event.
 local calls = {}

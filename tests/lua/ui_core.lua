@@ -1,11 +1,9 @@
 -- The UI module's hand-written functions: widget listeners fed by taps at the view, layout
 -- parameter margins, the focus listener, their argument-count errors, and calls on a destroyed self.
 local check = require "support.check"
+local stage = require "support.stage"
 
-local director = kt.Director:getInstance()
-local scene = kt.Scene:create()
-director:runWithScene(scene)
-step(1)
+local director, scene = stage.start()
 
 -- A 100 x 50 image view centred at (200, 150), without a picture.
 local view = ktui.ImageView:create()
@@ -17,10 +15,7 @@ scene:addChild(view)
 step(1)
 
 local function tap(x, y)
-    local p = director:convertToUI({x = x, y = y})
-    touch("began", {1}, p.x, p.y)
-    touch("moved", {1}, p.x + 2, p.y)
-    touch("ended", {1}, p.x + 2, p.y)
+    stage.tap(x, y, 2)
 end
 
 -- A second touch listener replaces the first; the click follows the ended touch.

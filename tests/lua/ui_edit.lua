@@ -1,21 +1,14 @@
 -- The text widgets' hand-written functions: the text field's listener, the edit box's script
 -- handler fed by taps at the view, their argument-count errors, and calls on a bad self.
 local check = require "support.check"
+local stage = require "support.stage"
 
-local here = debug.getinfo(1, "S").source:match("^@?(.*/)") or "./"
-local director = kt.Director:getInstance()
-local scene = kt.Scene:create()
-director:runWithScene(scene)
-step(1)
+local _, scene = stage.start()
 
-local function tap(x, y)
-    local p = director:convertToUI({x = x, y = y})
-    touch("began", {1}, p.x, p.y)
-    touch("ended", {1}, p.x, p.y)
-end
+local tap = stage.tap
 
 -- A 100 x 30 edit box with its corner at (20, 20), and a text field elsewhere.
-local box = ktui.EditBox:create({width = 100, height = 30}, here .. "../fixtures/ui/solid-100x40.png", 0)
+local box = ktui.EditBox:create({width = 100, height = 30}, stage.fixtures .. "ui/solid-100x40.png", 0)
 box:setAnchorPoint({x = 0, y = 0})
 box:setPosition({x = 20, y = 20})
 scene:addChild(box)
@@ -73,7 +66,7 @@ check.errorTexts({
 }, "count errors")
 
 -- A bad self raises and changes nothing.
-local doomed = ktui.EditBox:create({width = 50, height = 30}, here .. "../fixtures/ui/solid-100x40.png", 0)
+local doomed = ktui.EditBox:create({width = 50, height = 30}, stage.fixtures .. "ui/solid-100x40.png", 0)
 local doomedField = ktui.TextField:create()
 step(1) -- nothing holds them: the frame's end destroys both
 check.fails(function() doomed:registerScriptEditBoxHandler(f) end, "invalid 'self'", "a destroyed box")

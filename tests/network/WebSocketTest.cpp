@@ -349,31 +349,17 @@ TEST_F(NetWebSocket, APeerThatNeverAnswersTheCloseIsDropped)
 // and prints the close code it got.
 TEST_F(NetWebSocket, AWidelyUsedServerLibraryIsUnderstood)
 {
-    static const char kServer[] = R"(
-import asyncio, sys
-try:
-    import websockets
-except ImportError:
-    print('missing', flush=True)
-    sys.exit(0)
-async def echo(ws, path=None):
-    async for message in ws:
-        await ws.send([message[i:i + 2] for i in range(0, len(message), 2)])
-    print('close', ws.close_code, flush=True)
-    done.set()
-async def main():
-    global done
-    done = asyncio.Event()
-    async with websockets.serve(echo, '127.0.0.1', 0, subprotocols=['default-protocol']) as server:
-        print('port', server.sockets[0].getsockname()[1], flush=True)
-        await asyncio.wait_for(done.wait(), 30)
-asyncio.run(main())
-)";
-    kite::test::PythonPeer server(kServer);
+    const std::string script = kite::test::webSocketServerScript(
+        "    async for message in ws:\n"
+        "        await ws.send([message[i:i + 2] for i in range(0, len(message), 2)])\n"
+        "    print('close', ws.close_code, flush=True)\n"
+        "    done.set()\n",
+        "", 30);
+    kite::test::PythonPeer server(script);
     if (!server.port()) {
         if (server.firstLine() == "missing")
-            GTEST_SKIP() << "python3-websockets is not installed (scripts/deps.sh installs it)";
-        FAIL() << "the server did not start: " << server.firstLine();
+            GTEST_SKIP() << kite::test::webSocketServerFailure(server);
+        FAIL() << kite::test::webSocketServerFailure(server);
     }
     const int port = server.port();
     {

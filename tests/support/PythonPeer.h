@@ -47,4 +47,39 @@ private:
     std::string _firstLine;
 };
 
+// A server script on the python3-websockets library. `handler` is the body of
+// `async def handle(ws, path=None)`, indented by four spaces; it sets `done` once its connection
+// is over, which ends the server, as does `seconds` passing. `serveOptions` are more keyword
+// arguments of websockets.serve. Without the library the script prints "missing" and ends.
+inline std::string webSocketServerScript(const std::string& handler, const std::string& serveOptions, int seconds)
+{
+    return "import asyncio, sys\n"
+           "try:\n"
+           "    import websockets\n"
+           "except ImportError:\n"
+           "    print('missing', flush=True)\n"
+           "    sys.exit(0)\n"
+           "async def handle(ws, path=None):\n" +
+           handler +
+           "async def main():\n"
+           "    global done\n"
+           "    done = asyncio.Event()\n"
+           "    async with websockets.serve(handle, '127.0.0.1', 0, subprotocols=['default-protocol']" +
+           serveOptions +
+           ") as server:\n"
+           "        print('port', server.sockets[0].getsockname()[1], flush=True)\n"
+           "        await asyncio.wait_for(done.wait(), " +
+           std::to_string(seconds) +
+           ")\n"
+           "asyncio.run(main())\n";
+}
+
+// Why a peer started from webSocketServerScript has no port, in words.
+inline std::string webSocketServerFailure(const PythonPeer& peer)
+{
+    if (peer.firstLine() == "missing")
+        return "python3-websockets is not installed (scripts/deps.sh installs it)";
+    return "the server did not start: " + peer.firstLine();
+}
+
 } // namespace kite::test

@@ -1,0 +1,27 @@
+-- A running scene for scripts that tap what they place: the director runs a fresh scene, drawn
+-- once, and taps land at scene points.
+local stage = {}
+
+local here = debug.getinfo(1, "S").source:match("^@?(.*/)") or "./"
+stage.fixtures = here .. "../../fixtures/"
+
+function stage.start()
+    local director = kt.Director:getInstance()
+    local scene = kt.Scene:create()
+    director:runWithScene(scene)
+    step(1)
+    return director, scene
+end
+
+-- A tap at scene point (x, y); with drift, the finger moves that many pixels right before it
+-- lifts, as a real finger does.
+function stage.tap(x, y, drift)
+    local p = kt.Director:getInstance():convertToUI({x = x, y = y})
+    touch("began", {1}, p.x, p.y)
+    if drift then
+        touch("moved", {1}, p.x + drift, p.y)
+    end
+    touch("ended", {1}, p.x + (drift or 0), p.y)
+end
+
+return stage
