@@ -74,9 +74,9 @@ merge_one() {
   local name="$1" work="$out/$1" keep merged
   keep="$(mktemp -d)"
   merged="$(mktemp -d)"
-  # Reproducers stay whatever coverage they add.
-  find "$corpus_root/$name" -maxdepth 1 \( -name 'crash-*' -o -name 'leak-*' -o -name 'oom-*' \
-    -o -name 'timeout-*' -o -name 'slow-*' \) -exec cp {} "$keep/" \;
+  # Reproducers and seeds named by hand (libFuzzer names its own inputs by their SHA-1) stay,
+  # whatever coverage they add.
+  find "$corpus_root/$name" -maxdepth 1 -type f ! -regex '.*/[0-9a-f]\{40\}' -exec cp {} "$keep/" \;
   mkdir -p "$work/corpus"
   "$build_dir/tools/fuzz/kite_fuzz_$name" -merge=1 -max_len=65536 -timeout=20 "$merged" \
     "$corpus_root/$name" "$work/corpus" >"$work/merge.txt" 2>&1
