@@ -76,7 +76,8 @@ merge_one() {
   merged="$(mktemp -d)"
   # Reproducers and seeds named by hand (libFuzzer names its own inputs by their SHA-1) stay,
   # whatever coverage they add.
-  find "$corpus_root/$name" -maxdepth 1 -type f ! -regex '.*/[0-9a-f]\{40\}' -exec cp {} "$keep/" \;
+  find "$corpus_root/$name" -maxdepth 1 -type f -regextype posix-extended ! -regex '.*/[0-9a-f]{40}' \
+    -exec cp {} "$keep/" \;
   mkdir -p "$work/corpus"
   "$build_dir/tools/fuzz/kite_fuzz_$name" -merge=1 -max_len=65536 -timeout=20 "$merged" \
     "$corpus_root/$name" "$work/corpus" >"$work/merge.txt" 2>&1
