@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -36,7 +37,7 @@ bool isSpace(char c)
 // One attribute of a start tag: its name, and its whole text with the blanks before it.
 struct AttributeSpan
 {
-    std::string name;
+    std::string_view name; // into the markup
     size_t begin;
     size_t end;
 };
@@ -74,7 +75,7 @@ size_t readAttributes(const std::string& markup, size_t from, std::vector<Attrib
         if (close == std::string::npos)
             return std::string::npos;
         p = close + 1;
-        attributes->push_back({markup.substr(nameBegin, nameEnd - nameBegin), blanks, p});
+        attributes->push_back({std::string_view(markup).substr(nameBegin, nameEnd - nameBegin), blanks, p});
     }
 }
 
@@ -105,6 +106,10 @@ std::string RichTextInfo::keepLastAttributes(const std::string& markup)
     out.reserve(markup.size());
     const size_t n = markup.size();
     size_t i = 0;
+    // Reused from tag to tag: most tags have no attribute to drop and cost no allocation.
+    std::vector<AttributeSpan> attributes;
+    std::unordered_set<std::string_view> seen;
+    std::vector<bool> kept;
     while (i < n) {
         const size_t open = markup.find('<', i);
         if (open == std::string::npos) {
@@ -121,7 +126,7 @@ std::string RichTextInfo::keepLastAttributes(const std::string& markup)
         size_t nameEnd = open + 1;
         while (nameEnd < n && isNameChar(static_cast<unsigned char>(markup[nameEnd])))
             ++nameEnd;
-        std::vector<AttributeSpan> attributes;
+        attributes.clear();
         const size_t tagEnd = nameEnd > open + 1 && isNameStart(static_cast<unsigned char>(markup[open + 1]))
                                   ? readAttributes(markup, nameEnd, &attributes)
                                   : std::string::npos;
@@ -131,9 +136,14 @@ std::string RichTextInfo::keepLastAttributes(const std::string& markup)
             i = open + 1;
             continue;
         }
+        if (attributes.size() < 2) {
+            out.append(markup, open, (attributes.empty() ? nameEnd : attributes.back().end) - open);
+            i = tagEnd;
+            continue;
+        }
         // Marked from the back, so each name keeps its last occurrence in place.
-        std::unordered_set<std::string> seen;
-        std::vector<bool> kept(attributes.size());
+        seen.clear();
+        kept.assign(attributes.size(), false);
         for (size_t a = attributes.size(); a-- > 0;)
             kept[a] = seen.insert(attributes[a].name).second;
         out.append(markup, open, nameEnd - open);

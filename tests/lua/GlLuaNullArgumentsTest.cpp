@@ -4,7 +4,6 @@
 #include "support/HeadlessDirectorFixture.h"
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -158,15 +157,6 @@ protected:
     lua_State* L = nullptr;
 };
 
-bool readManifest(rapidjson::Document& manifest)
-{
-    std::ifstream file(KITE_BINDINGS_MANIFEST);
-    std::stringstream text;
-    text << file.rdbuf();
-    manifest.Parse(text.str().c_str());
-    return file.good() && !manifest.HasParseError() && manifest.IsObject();
-}
-
 TEST_F(GlLuaNullArguments, ADestroyedTouchIsRefusedBeforeTheWidgetSeesIt)
 {
     run("touch = kt.Touch:new() event = kt.EventTouch:new() event:retain()");
@@ -183,7 +173,7 @@ TEST_F(GlLuaNullArguments, ADestroyedTouchIsRefusedBeforeTheWidgetSeesIt)
 
 TEST_F(GlLuaNullArguments, EveryObjectArgumentRefusesADestroyedObjectUnlessTheNativeSideTakesNull)
 {
-    ASSERT_TRUE(readManifest(manifest)) << KITE_BINDINGS_MANIFEST;
+    ASSERT_TRUE(kite::test::readJsonObject(KITE_BINDINGS_MANIFEST, manifest)) << KITE_BINDINGS_MANIFEST;
     const auto& classes = manifest["classes"];
 
     // Classes derived from each class, to make an object of an abstract one.
@@ -305,7 +295,7 @@ TEST_F(GlLuaNullArguments, EveryObjectArgumentRefusesADestroyedObjectUnlessTheNa
 // native side never follows one.
 TEST_F(GlLuaNullArguments, HandWrittenFunctionsSurviveDestroyedObjects)
 {
-    ASSERT_TRUE(readManifest(manifest)) << KITE_BINDINGS_MANIFEST;
+    ASSERT_TRUE(kite::test::readJsonObject(KITE_BINDINGS_MANIFEST, manifest)) << KITE_BINDINGS_MANIFEST;
     const auto& classes = manifest["classes"];
     // Functions that end or restart what the other calls run on.
     const std::set<std::string> kLeftOut = {"endToLua", "end", "restart", "exit", "destroyInstance", "purgeDirector"};

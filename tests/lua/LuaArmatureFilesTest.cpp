@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include "LuaTestSupport.h"
+
 #include <set>
-#include <sstream>
 #include <string>
 
 #include <rapidjson/document.h>
@@ -12,12 +12,8 @@
 // no script value) and the manager's lock stays out.
 TEST(LuaArmatureFilesTest, FileOperationsAreGeneratedRows)
 {
-    std::ifstream file(KITE_BINDINGS_MANIFEST);
-    std::stringstream text;
-    text << file.rdbuf();
     rapidjson::Document manifest;
-    manifest.Parse(text.str().c_str());
-    ASSERT_FALSE(manifest.HasParseError());
+    ASSERT_TRUE(kite::test::readJsonObject(KITE_BINDINGS_MANIFEST, manifest)) << KITE_BINDINGS_MANIFEST;
     const auto& manager = manifest["classes"]["kts.ArmatureDataManager"]["functions"];
 
     ASSERT_TRUE(manager.HasMember("addArmatureFileInfo"));

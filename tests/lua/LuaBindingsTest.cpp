@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "LuaTestSupport.h"
+
 #include <cfloat>
 #include <climits>
 #include <cstring>
 #include <iterator>
 #include <vector>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -333,13 +334,8 @@ TEST_F(LuaBindingsTest, RenamedFunctionsCallTheirNativeMethod)
 // The manifest the generator wrote lists exactly what the module functions register.
 TEST(LuaBindingsManifest, EqualsTheLiveClassTables)
 {
-    std::ifstream file(KITE_BINDINGS_MANIFEST);
-    ASSERT_TRUE(file.good()) << KITE_BINDINGS_MANIFEST;
-    std::stringstream text;
-    text << file.rdbuf();
     rapidjson::Document manifest;
-    manifest.Parse(text.str().c_str());
-    ASSERT_FALSE(manifest.HasParseError());
+    ASSERT_TRUE(kite::test::readJsonObject(KITE_BINDINGS_MANIFEST, manifest)) << KITE_BINDINGS_MANIFEST;
 
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
@@ -420,13 +416,8 @@ TEST(LuaBindingsManifest, EqualsTheLiveClassTables)
 // list, no others; the two players derive from a base that Lua never sees.
 TEST(LuaBindingsManifest, StudioClassesComeFromTheKtsList)
 {
-    std::ifstream file(KITE_BINDINGS_MANIFEST);
-    ASSERT_TRUE(file.good()) << KITE_BINDINGS_MANIFEST;
-    std::stringstream text;
-    text << file.rdbuf();
     rapidjson::Document manifest;
-    manifest.Parse(text.str().c_str());
-    ASSERT_FALSE(manifest.HasParseError());
+    ASSERT_TRUE(kite::test::readJsonObject(KITE_BINDINGS_MANIFEST, manifest)) << KITE_BINDINGS_MANIFEST;
     const std::set<std::string> ktsList = {"ActionFadeFrame",
                                            "ActionFrame",
                                            "ActionManagerEx",
@@ -767,12 +758,8 @@ TEST(LuaBindingsManifest, FixedRowsListExactlyTheirFunctions)
         {"LabelAtlas", "_create getString initWithString setString"},
     };
     // Each of these classes is in the manifest, with the same functions.
-    std::ifstream file(KITE_BINDINGS_MANIFEST);
-    std::stringstream text;
-    text << file.rdbuf();
     rapidjson::Document manifest;
-    manifest.Parse(text.str().c_str());
-    ASSERT_FALSE(manifest.HasParseError());
+    ASSERT_TRUE(kite::test::readJsonObject(KITE_BINDINGS_MANIFEST, manifest)) << KITE_BINDINGS_MANIFEST;
     const auto& classes = manifest["classes"];
     std::vector<std::pair<const char*, const char*>> all(std::begin(rows), std::end(rows));
     all.insert(all.end(), std::begin(others), std::end(others));

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include "LuaTestSupport.h"
+
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include <rapidjson/document.h>
@@ -12,12 +12,8 @@
 // scripts call; the loaders' JSON and container arguments have no script form and stay out.
 TEST(LuaOldActionBindingsTest, ClassesAndRowsInTheManifest)
 {
-    std::ifstream file(KITE_BINDINGS_MANIFEST);
-    std::stringstream text;
-    text << file.rdbuf();
     rapidjson::Document manifest;
-    manifest.Parse(text.str().c_str());
-    ASSERT_FALSE(manifest.HasParseError());
+    ASSERT_TRUE(kite::test::readJsonObject(KITE_BINDINGS_MANIFEST, manifest)) << KITE_BINDINGS_MANIFEST;
     const auto& classes = manifest["classes"];
 
     struct Row

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include "LuaTestSupport.h"
+
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "rapidjson/document.h"
@@ -24,13 +24,8 @@ std::string functionsOf(const rapidjson::Value& row)
 // creators (everything else comes from the quad system), the systems with what scripts drive them by.
 TEST(LuaParticleBindings, TheManifestHasEveryParticleClass)
 {
-    std::ifstream file(KITE_BINDINGS_MANIFEST);
-    ASSERT_TRUE(file.good()) << KITE_BINDINGS_MANIFEST;
-    std::stringstream text;
-    text << file.rdbuf();
     rapidjson::Document manifest;
-    manifest.Parse(text.str().c_str());
-    ASSERT_FALSE(manifest.HasParseError());
+    ASSERT_TRUE(kite::test::readJsonObject(KITE_BINDINGS_MANIFEST, manifest)) << KITE_BINDINGS_MANIFEST;
     const auto& classes = manifest["classes"];
 
     const std::pair<const char*, const char*> bases[] = {

@@ -1,5 +1,8 @@
 #include "LuaTestSupport.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "lua.hpp"
 #include "tolua++.h"
 
@@ -126,6 +129,15 @@ void stopLuaEngine()
     PoolManager::getInstance()->getCurrentPool()->clear();
     LuaStack::setBindingRegistrar(LuaStack::BindingStep::KiteModule, register_all_kite);
     EXPECT_EQ(LuaEngine::peekInstance(), nullptr);
+}
+
+bool readJsonObject(const char* path, rapidjson::Document& document)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    document.Parse(text.str().c_str());
+    return file.good() && !document.HasParseError() && document.IsObject();
 }
 
 void runLua(lua_State* L, const std::string& code)

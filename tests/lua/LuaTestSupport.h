@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "rapidjson/document.h"
+
 #include "2d/Node.h"
 #include "base/EventCustom.h"
 
@@ -61,6 +63,9 @@ void stopLuaEngine();
 // the test removes it. Null when there is no engine.
 lua_State* startClientLuaState();
 // Runs a chunk on the state, failing the test on an error; dumpLua gives dump() of an expression.
+// The bindings' manifest (or any JSON file) at path; false unless it reads as a JSON object.
+bool readJsonObject(const char* path, rapidjson::Document& document);
+
 void runLua(lua_State* L, const std::string& code);
 std::string dumpLua(lua_State* L, const std::string& expression);
 // The error a chunk raises, "(no error)" when it runs through.

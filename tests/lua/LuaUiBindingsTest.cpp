@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "LuaTestSupport.h"
+
 #include <fstream>
 #include <map>
 #include <set>
@@ -69,8 +71,7 @@ TEST(LuaUiBindings, ClassLinesMatchTheManifest)
         {"EditBox", "ktui.Widget"},
     };
     rapidjson::Document manifest;
-    manifest.Parse(readFile(KITE_BINDINGS_MANIFEST).c_str());
-    ASSERT_FALSE(manifest.HasParseError());
+    ASSERT_TRUE(kite::test::readJsonObject(KITE_BINDINGS_MANIFEST, manifest)) << KITE_BINDINGS_MANIFEST;
     const auto& classes = manifest["classes"];
     for (const auto& entry : bases) {
         EXPECT_TRUE(lines.count(entry.first)) << entry.first << " has no class line";

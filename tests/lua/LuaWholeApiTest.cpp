@@ -2,7 +2,6 @@
 
 #include "LuaTestSupport.h"
 
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -215,13 +214,8 @@ protected:
 
 TEST_F(LuaWholeApi, EveryClassExistsWithItsFunctionsAndBase)
 {
-    std::ifstream file(KITE_BINDINGS_MANIFEST);
-    ASSERT_TRUE(file.good()) << KITE_BINDINGS_MANIFEST;
-    std::stringstream text;
-    text << file.rdbuf();
     rapidjson::Document manifest;
-    manifest.Parse(text.str().c_str());
-    ASSERT_FALSE(manifest.HasParseError());
+    ASSERT_TRUE(kite::test::readJsonObject(KITE_BINDINGS_MANIFEST, manifest)) << KITE_BINDINGS_MANIFEST;
     const auto& generated = manifest["classes"];
 
     const std::set<std::string> all = allClasses();

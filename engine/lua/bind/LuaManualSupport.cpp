@@ -20,15 +20,30 @@ std::shared_ptr<LuaFunction> sharedFunction(lua_State* L, int lo)
     return std::make_shared<LuaFunction>(L, lo);
 }
 
-void callWithEvent(const LuaFunction& function, Ref* sender, int event)
+namespace {
+
+void callWith(const LuaFunction& function, Ref* sender, const int* event)
 {
     LuaStack* stack = function.stack();
     if (!stack)
         return;
     stack->pushObject(sender, "kt.Ref");
-    stack->pushInt(event);
-    stack->executeFunctionByHandler(function.handler(), 2);
+    if (event)
+        stack->pushInt(*event);
+    stack->executeFunctionByHandler(function.handler(), event ? 2 : 1);
     stack->clean();
+}
+
+} // namespace
+
+void callWithSender(const LuaFunction& function, Ref* sender)
+{
+    callWith(function, sender, nullptr);
+}
+
+void callWithEvent(const LuaFunction& function, Ref* sender, int event)
+{
+    callWith(function, sender, &event);
 }
 
 int intArgument(lua_State* L, int lo, int fallback)

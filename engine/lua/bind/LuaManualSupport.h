@@ -66,7 +66,8 @@ LuaStack* engineStack();
 // callbacks and with them a share of the function, so the function outlives either widget alone.
 std::shared_ptr<LuaFunction> sharedFunction(lua_State* L, int lo);
 
-// Calls the Lua function with (sender as kt.Ref, event); nothing once its state is gone.
+// Calls the Lua function with (sender as kt.Ref), or (sender, event); nothing once its state is gone.
+void callWithSender(const LuaFunction& function, Ref* sender);
 void callWithEvent(const LuaFunction& function, Ref* sender, int event);
 
 // A listener of (sender, event) for the widgets' addEventListener, calling callWithEvent.

@@ -8,18 +8,6 @@
 
 namespace kite {
 
-namespace {
-
-const void* registryOf(lua_State* L)
-{
-    lua_pushvalue(L, LUA_REGISTRYINDEX);
-    const void* registry = lua_topointer(L, -1);
-    lua_pop(L, 1);
-    return registry;
-}
-
-} // namespace
-
 LuaFunction::LuaFunction(lua_State* L, int lo) : _main(mainState(L)), _handler(toluafix_ref_function(L, lo, 0)) {}
 
 LuaFunction::~LuaFunction()
@@ -41,12 +29,9 @@ void LuaFunction::release()
 
 lua_State* LuaFunction::mainState(lua_State* L)
 {
-    LuaEngine* engine = LuaEngine::peekInstance();
-    lua_State* main = engine && engine->getLuaStack() ? engine->getLuaStack()->luaState() : nullptr;
-    if (!L || !main || L == main)
-        return L;
-    // Every thread of a state shares its registry; no two states share one.
-    return registryOf(L) == registryOf(main) ? main : L;
+    // Every thread of a state shares its registry, where the stack keeps itself.
+    LuaStack* owner = LuaStack::fromState(L);
+    return owner ? owner->luaState() : L;
 }
 
 LuaStack* LuaFunction::stackOf(lua_State* main)

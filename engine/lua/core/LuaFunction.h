@@ -24,7 +24,8 @@ public:
     LuaStack* stack() const;
     void release();
 
-    // The engine's main state when L is one of its threads; L itself otherwise.
+    // The main state of the stack L belongs to (L may be a coroutine of it); L itself for a state
+    // without a stack.
     static lua_State* mainState(lua_State* L);
     // The engine's stack while the engine's state is main; null once that state has closed.
     static LuaStack* stackOf(lua_State* main);

@@ -79,7 +79,7 @@ int audioEngineSetFinishCallback(lua_State* L)
         return 0;
     // Given back after the callback's one call, and also when the engine drops the callback unused
     // (replaced, stopped, the engine ended), so no function outlives the only callback that could call it.
-    auto function = std::make_shared<LuaFunction>(L, 3);
+    auto function = sharedFunction(L, 3);
     AudioEngine::setFinishCallback(audioId, [function](int id, const std::string& path) {
         LuaStack* stack = function->stack();
         if (!stack)

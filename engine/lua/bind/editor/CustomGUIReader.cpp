@@ -22,6 +22,8 @@ CustomGUIReader* CustomGUIReader::create(const std::string& className, int creat
 
 CustomGUIReader::~CustomGUIReader()
 {
+    // A registered reader lives for the run; this is reached only when a script releases one more
+    // time than it retained, and the functions still go back.
     LuaEngine* engine = LuaEngine::peekInstance();
     if (engine && _createFunction)
         engine->removeScriptHandler(_createFunction);

@@ -180,7 +180,7 @@ int timelineSetFrameEventCallFunc(lua_State* L)
                           "expecting %d\n",
                           argc, 1);
     // Given back when the timeline's callback that holds it is replaced or goes with the timeline.
-    auto function = std::make_shared<LuaFunction>(L, 2);
+    auto function = sharedFunction(L, 2);
     timeline->setFrameEventCallFunc([function](studio::timeline::Frame* frame) {
         if (LuaStack* stack = function->stack()) {
             stack->pushObject(frame, "kts.Frame");

@@ -206,7 +206,7 @@ int utilsCaptureScreen(lua_State* L)
 {
     // Given back after its call, or when the engine drops a request that a later one replaced
     // before it ran.
-    auto function = std::make_shared<LuaFunction>(L, 2);
+    auto function = sharedFunction(L, 2);
     const std::string fileName = stringArgument(L, 3);
     utils::captureScreen(
         [function](bool succeeded, const std::string& path) {

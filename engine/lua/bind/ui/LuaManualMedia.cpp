@@ -28,43 +28,43 @@ int callWithUrl(const LuaFunction& function, WebView* webView, const std::string
     return result;
 }
 
-// The web view of a setOn... call with one argument, raising with the method's texts otherwise;
-// the function at index 2 lives as long as a callback holds it: the web view's, or a clone's copy.
-WebView* webViewListener(lua_State* L, const char* method, const char* function, std::shared_ptr<LuaFunction>* held)
+// The web view of a setOn... call with one argument, raising with the method's texts otherwise.
+// Its callers take the function at index 2 after this call, as a share held by the callback.
+WebView* webViewListener(lua_State* L, const char* method, const char* function)
 {
     WebView* webView = selfOrRaise<WebView>(L, "ktexp.WebView", function);
     const int argc = argumentCount(L);
     if (argc != 1)
         luaL_error(L, kCountErrorTrailing, method, argc, 1);
-    *held = sharedFunction(L, 2);
     return webView;
 }
 
 int webViewSetOnShouldStartLoading(lua_State* L)
 {
-    std::shared_ptr<LuaFunction> held;
     webViewListener(L, "ktexp.WebView:setOnShouldStartLoading",
-                    "lua_kite_experimental_webview_WebView_setOnShouldStartLoading", &held)
-        ->setOnShouldStartLoading(
-            [held](WebView* sender, const std::string& url) { return callWithUrl(*held, sender, url) != 0; });
+                    "lua_kite_experimental_webview_WebView_setOnShouldStartLoading")
+        ->setOnShouldStartLoading([held = sharedFunction(L, 2)](WebView* sender, const std::string& url) {
+            return callWithUrl(*held, sender, url) != 0;
+        });
     return 0;
 }
 
 int webViewSetOnDidFinishLoading(lua_State* L)
 {
-    std::shared_ptr<LuaFunction> held;
     webViewListener(L, "ktexp.WebView:setOnDidFinishLoading",
-                    "lua_kite_experimental_webview_WebView_setOnDidFinishLoading", &held)
-        ->setOnDidFinishLoading([held](WebView* sender, const std::string& url) { callWithUrl(*held, sender, url); });
+                    "lua_kite_experimental_webview_WebView_setOnDidFinishLoading")
+        ->setOnDidFinishLoading([held = sharedFunction(L, 2)](WebView* sender, const std::string& url) {
+            callWithUrl(*held, sender, url);
+        });
     return 0;
 }
 
 int webViewSetOnDidFailLoading(lua_State* L)
 {
-    std::shared_ptr<LuaFunction> held;
-    webViewListener(L, "ktexp.WebView:setOnDidFailLoading", "lua_kite_experimental_webview_WebView_setOnDidFailLoading",
-                    &held)
-        ->setOnDidFailLoading([held](WebView* sender, const std::string& url) { callWithUrl(*held, sender, url); });
+    webViewListener(L, "ktexp.WebView:setOnDidFailLoading", "lua_kite_experimental_webview_WebView_setOnDidFailLoading")
+        ->setOnDidFailLoading([held = sharedFunction(L, 2)](WebView* sender, const std::string& url) {
+            callWithUrl(*held, sender, url);
+        });
     return 0;
 }
 

@@ -51,14 +51,8 @@ int widgetAddClickEventListener(lua_State* L)
                           "expecting %d\n",
                           argc, 1);
     ui::Widget* widget = selfOrRaise<ui::Widget>(L, "ktui.Widget", "tolua_kite_ui_Widget_addClickEventListener");
-    widget->addClickEventListener([function = sharedFunction(L, 2)](Ref* sender) {
-        LuaStack* stack = function->stack();
-        if (!stack)
-            return;
-        stack->pushObject(sender, "kt.Ref");
-        stack->executeFunctionByHandler(function->handler(), 1);
-        stack->clean();
-    });
+    widget->addClickEventListener(
+        [function = sharedFunction(L, 2)](Ref* sender) { callWithSender(*function, sender); });
     return 0;
 }
 
