@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <thread>
@@ -111,14 +112,15 @@ TEST_F(DictionaryHelperTest, ExistenceChecks)
 }
 
 // The armature loader's thread may make the first use of the helper while the main thread does: every
-// thread must get the same one, and none may be lost. Rounds of threads released together make the
-// overlap likely; the thread sanitizer sees any unguarded first use at once.
+// thread must get the same one, and none may be lost. The helper lives for the process, so each
+// round is a fresh process (ctest or not, and whatever ran before); threads released together
+// make the overlap likely, and the thread sanitizer sees any unguarded first use at once.
 TEST(DictionaryHelperThreadsTest, FirstUseFromSeveralThreadsAtOnceGivesOneHelper)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     constexpr int kThreads = 4;
     constexpr int kRounds = 50;
-    for (int round = 0; round < kRounds; ++round) {
-        DictionaryHelper::destroyInstance();
+    auto firstUse = [] {
         std::atomic<int> waiting{kThreads};
         std::vector<DictionaryHelper*> seen(kThreads, nullptr);
         std::vector<std::thread> threads;
@@ -133,9 +135,14 @@ TEST(DictionaryHelperThreadsTest, FirstUseFromSeveralThreadsAtOnceGivesOneHelper
         for (std::thread& thread : threads)
             thread.join();
         for (int i = 0; i < kThreads; ++i) {
-            ASSERT_NE(seen[i], nullptr) << "round " << round;
-            ASSERT_EQ(seen[i], seen[0]) << "round " << round << ", thread " << i;
+            if (!seen[i])
+                std::_Exit(2);
+            if (seen[i] != seen[0])
+                std::_Exit(3);
         }
-        ASSERT_EQ(DictionaryHelper::getInstance(), seen[0]) << "round " << round;
-    }
+        std::_Exit(DictionaryHelper::getInstance() == seen[0] ? 0 : 4);
+    };
+    // Exit status 2: a thread got no helper; 3: two threads got different ones; 4: a later use did.
+    for (int round = 0; round < kRounds; ++round)
+        EXPECT_EXIT(firstUse(), testing::ExitedWithCode(0), "") << "round " << round;
 }
