@@ -34,8 +34,8 @@ bool sameBlend(const kite::BlendFunc& a, const kite::BlendFunc& b)
 }
 
 // The build in progress on this thread: a bone's armature display is made inside the build of the
-// bone's armature. Names of the armatures being made, outermost first, and the bones and displays
-// made so far by all of them.
+// bone's armature. Names of the armatures being made, outermost first (none: no build), and the
+// bones and displays made so far by all of them.
 struct Build
 {
     std::vector<std::string> names;
@@ -44,32 +44,28 @@ struct Build
     bool reportedCycle = false;
     bool reportedDepth = false;
     bool reportedFull = false;
+
+    bool underway() const { return !names.empty(); }
 };
 
-thread_local Build* t_build = nullptr;
+thread_local Build t_build;
 
 // Joins the build in progress, or starts one, while an armature makes its bones.
 class BuildScope
 {
 public:
-    explicit BuildScope(const std::string& name) : _outermost(t_build == nullptr)
-    {
-        if (_outermost)
-            t_build = &_own;
-        t_build->names.push_back(name);
-    }
+    explicit BuildScope(const std::string& name) { t_build.names.push_back(name); }
     ~BuildScope()
     {
-        t_build->names.pop_back();
-        if (_outermost)
-            t_build = nullptr;
+        t_build.names.pop_back();
+        if (!t_build.underway()) {
+            // The names keep their room for the next build.
+            t_build.parts = 0;
+            t_build.reportedCycle = t_build.reportedDepth = t_build.reportedFull = false;
+        }
     }
     BuildScope(const BuildScope&) = delete;
     BuildScope& operator=(const BuildScope&) = delete;
-
-private:
-    Build _own;
-    bool _outermost;
 };
 
 void reportFull(Build& build, const char* what, const std::string& name)
@@ -85,9 +81,9 @@ void reportFull(Build& build, const char* what, const std::string& name)
 // parts of one build are bounded, since shared records let a small file double its work per level.
 bool refusedInBuild(const std::string& name)
 {
-    if (!t_build)
+    Build& build = t_build;
+    if (!build.underway())
         return false;
-    Build& build = *t_build;
     const std::string& shownBy = build.names.back();
     if (std::find(build.names.begin(), build.names.end(), name) != build.names.end()) {
         if (!std::exchange(build.reportedCycle, true))
@@ -291,14 +287,14 @@ Bone* Armature::createBoneInChain(const std::string& boneName, std::vector<std::
     BoneData* boneData = _armatureData ? _armatureData->getBoneData(boneName) : nullptr;
     if (!boneData)
         return nullptr;
-    if (t_build) {
+    if (t_build.underway()) {
         // Checked before the parents: a refused bone costs no walk up its chain.
         const int parts = 1 + static_cast<int>(boneData->displays.size());
-        if (t_build->parts > kMaxBuildParts - parts) {
-            reportFull(*t_build, "bone", boneName);
+        if (t_build.parts > kMaxBuildParts - parts) {
+            reportFull(t_build, "bone", boneName);
             return nullptr;
         }
-        t_build->parts += parts;
+        t_build.parts += parts;
     }
 
     // A parent that names no bone, or a parent chain that comes back to this bone, makes a top bone.
