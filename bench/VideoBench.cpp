@@ -13,6 +13,7 @@
 #include "DecodeThroughput.h"
 #include "HeadlessDirector.h"
 #include "runtime/Director.h"
+#include "support/Ffmpeg.h"
 #include "ui/VideoPlayer.h"
 #include "ui/linux/LinuxVideoPlayer.h"
 
@@ -143,11 +144,10 @@ void BM_VideoPlaybackWithSound(benchmark::State& state)
 {
     setenv("ALSOFT_DRIVERS", "null", 0);
     const std::string clip = (std::filesystem::temp_directory_path() / "kite-bench-video-sound.mp4").string();
-    const std::string command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=s=640x360:r=30:d=3 "
-                                "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=3 -c:v libx264 "
-                                "-preset veryfast -pix_fmt yuv420p -c:a aac -b:a 128k " +
-                                clip;
-    if (std::system(command.c_str()) != 0) {
+    if (!kite::test::ffmpeg("-f lavfi -i testsrc2=s=640x360:r=30:d=3 -f lavfi -i "
+                            "sine=frequency=440:sample_rate=44100:duration=3 -c:v libx264 -preset veryfast "
+                            "-pix_fmt yuv420p -c:a aac -b:a 128k",
+                            clip)) {
         state.SkipWithError("ffmpeg cannot make the clip");
         return;
     }
@@ -218,10 +218,8 @@ BENCHMARK(BM_VideoPlaybackWithSound)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_AacDecode(benchmark::State& state)
 {
     const std::string path = (std::filesystem::temp_directory_path() / "kite-bench-tone.m4a").string();
-    const std::string command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i "
-                                "sine=frequency=440:sample_rate=44100:duration=8 -ac 2 -c:a aac -b:a 128k " +
-                                path;
-    if (std::system(command.c_str()) != 0) {
+    if (!kite::test::ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=44100:duration=8 -ac 2 -c:a aac -b:a 128k",
+                            path)) {
         state.SkipWithError("ffmpeg cannot make the AAC file");
         return;
     }

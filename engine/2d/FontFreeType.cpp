@@ -19,6 +19,7 @@
 #include "base/StringUtils.h"
 #include "math/Rect.h"
 #include "platform/FileUtils.h"
+#include "platform/FreeTypeFailure.h"
 #include "renderer/RenderHost.h"
 
 namespace kite {
@@ -170,10 +171,8 @@ bool FontFreeType::createFontObject(const std::string& fontName, int fontSize)
     FT_Face face = nullptr;
     if (const FT_Error error =
             FT_New_Memory_Face(_FTlibrary, bytes.getBytes(), static_cast<FT_Long>(bytes.getSize()), 0, &face)) {
-        // A font cut short reads as no known format: FreeType cannot tell the two apart.
-        log("FreeType font: %s: not a font FreeType can read (unknown format, or damaged or cut short: FreeType "
-            "error %d); the font is not loaded",
-            fontName.c_str(), static_cast<int>(error));
+        log("FreeType font: %s: %s; the font is not loaded", fontName.c_str(),
+            freeTypeCannotRead(static_cast<int>(error)).c_str());
         return false;
     }
     ++s_libraryUsers;

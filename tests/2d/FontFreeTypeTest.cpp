@@ -129,10 +129,8 @@ TEST_F(FontFreeTypeTest, BitmapOnlyFontsAreRefusedWithOneLine)
 TEST_F(FontFreeTypeTest, CutAndMissingFontsAreRefusedWithOneLine)
 {
     test::TempFolder folder;
-    const Data whole = FileUtils::getInstance()->getDataFromFile(sans);
-    ASSERT_FALSE(whole.isNull());
-    const std::string cut = folder.write("cut.ttf", std::string(reinterpret_cast<const char*>(whole.getBytes()),
-                                                                static_cast<size_t>(whole.getSize()) / 2));
+    const std::string cut = test::cutFont(folder);
+    ASSERT_FALSE(cut.empty());
     struct
     {
         std::string file;

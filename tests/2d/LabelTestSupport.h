@@ -7,8 +7,11 @@
 #include "2d/FontFNT.h"
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
+#include "base/Data.h"
+#include "platform/FileUtils.h"
 #include "platform/linux/freetype/TextRasterizer.h"
 #include "support/HeadlessDirectorFixture.h"
+#include "support/TempFolder.h"
 
 namespace kite::test {
 
@@ -22,6 +25,17 @@ inline std::string fontFile(const char* family)
     }();
     (void)configured;
     return TextRasterizer::getInstance()->resolveFontFile(family);
+}
+
+// The first half of the sans font, written in the folder as cut.ttf: a font FreeType cannot read.
+// Empty when the font cannot be found.
+inline std::string cutFont(const TempFolder& folder)
+{
+    const Data whole = FileUtils::getInstance()->getDataFromFile(fontFile("DejaVu Sans"));
+    if (whole.isNull())
+        return {};
+    return folder.write("cut.ttf", std::string(reinterpret_cast<const char*>(whole.getBytes()),
+                                               static_cast<size_t>(whole.getSize()) / 2));
 }
 
 inline std::string fontFixture(const char* name)

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "runtime/Director.h"
 #include "runtime/Engine.h"
 #include "support/AudioTestSupport.h"
+#include "support/Ffmpeg.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
@@ -258,10 +258,7 @@ TEST_F(SimpleAudioEngineTest, SurroundAacIsRefusedWithOneLineEach)
 {
     kite::test::TempFolder folder;
     const std::string file = folder.path() + "surround.m4a";
-    const std::string make = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i sine=frequency=440:duration=0.5 "
-                             "-ac 6 -c:a aac '" +
-                             file + "'";
-    ASSERT_EQ(std::system(make.c_str()), 0);
+    ASSERT_TRUE(kite::test::ffmpeg("-f lavfi -i sine=frequency=440:duration=0.5 -ac 6 -c:a aac", file));
     const std::string line =
         "SimpleAudioEngine: " + file + ": Unsupported Format, channel count is greater than stereo\n";
     testing::internal::CaptureStdout();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -12,8 +13,10 @@
 
 #include "support/AudioTestSupport.h"
 #include "support/ClosedPort.h"
+#include "support/Ffmpeg.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TempFolder.h"
 #include "ui/VideoPlayer.h"
 #include "ui/linux/LinuxVideoPlayer.h"
 
@@ -78,6 +81,16 @@ void expectRedLeftBlueRight(const VideoFrame& frame)
     ASSERT_EQ(frame.rgba.size(), 64u * 48u * 4u);
     EXPECT_TRUE(near(&frame.rgba[(24 * 64 + 8) * 4], 255, 0, 0)) << "left is red";
     EXPECT_TRUE(near(&frame.rgba[(24 * 64 + 56) * 4], 0, 0, 255)) << "right is blue";
+}
+
+// Updates until the player reports playing, for a decoder thread on a busy machine at most.
+void updateUntilPlaying(LinuxVideoPlayer& player, const std::vector<int>& events)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (events.empty() && std::chrono::steady_clock::now() < end) {
+        player.update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 class GlLinuxVideoPlayerTest : public test::UiSceneFixture
@@ -306,12 +319,9 @@ TEST_F(GlLinuxVideoPlayerTest, SoundPlaysThroughOpenAlAndIsTheClock)
     LinuxVideoPlayer player([&](int event) { events.push_back(event); });
     player.setURL(0, kVideo + "red_blue_sound.mp4");
     player.play();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (events.empty() && std::chrono::steady_clock::now() < end) {
-        player.update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    updateUntilPlaying(player, events);
     ASSERT_EQ(events, std::vector<int>{0});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     player.update(); // the sound starts where the clock is
     const double start = player.position();
     const auto began = std::chrono::steady_clock::now();
@@ -333,6 +343,74 @@ TEST_F(GlLinuxVideoPlayerTest, SoundPlaysThroughOpenAlAndIsTheClock)
     const double passed = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     EXPECT_NEAR(player.position() - start, rendered, 0.06) << passed << " s passed";
     EXPECT_EQ(events, std::vector<int>{0});
+}
+
+// A device that stops consuming hands the clock to the monotonic one, which goes on from the
+// sound's position; when the device goes on again, from behind, the clock waits for the sound
+// instead of going back to it.
+TEST_F(GlLinuxVideoPlayerTest, AStalledSoundHandsOverTheClockWhichNeverGoesBack)
+{
+    // Longer than a busy machine's stall below can run, so the clip does not end during it.
+    test::TempFolder folder;
+    const std::string clip = folder.path() + "tone.mp4";
+    ASSERT_TRUE(test::ffmpeg("-f lavfi -i color=c=red:s=64x48:r=10:d=8 -f lavfi -i "
+                             "sine=frequency=440:sample_rate=44100:duration=8 -c:v libx264 -preset veryfast "
+                             "-pix_fmt yuv420p -c:a aac",
+                             clip));
+    test::LoopbackAudio loopback;
+    std::vector<int> events;
+    LinuxVideoPlayer player([&](int event) { events.push_back(event); });
+    player.setURL(0, clip);
+    player.play();
+    updateUntilPlaying(player, events);
+    ASSERT_EQ(events, std::vector<int>{0});
+
+    double highest = player.position();
+    int wentBack = 0;
+    std::string firstBack;
+    auto read = [&] {
+        const double position = player.position();
+        if (position < highest && wentBack++ == 0)
+            firstBack = std::to_string(position) + " after " + std::to_string(highest);
+        highest = std::max(highest, position);
+        return position;
+    };
+    // The device renders 40 ms of sound every 20 ms or more.
+    auto renderAndUpdate = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        loopback.render(test::LoopbackAudio::kRate / 25);
+        player.update();
+        read();
+    };
+    auto deadline = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(10); };
+
+    auto end = deadline();
+    while (!player.soundIsTheClock() && std::chrono::steady_clock::now() < end)
+        renderAndUpdate();
+    ASSERT_TRUE(player.soundIsTheClock());
+
+    // Nothing rendered: the sound's position stands still.
+    end = deadline();
+    while (player.soundIsTheClock() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        player.update();
+        read();
+    }
+    ASSERT_FALSE(player.soundIsTheClock()) << "a device that consumes nothing keeps the clock";
+    const double stalled = read();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    player.update();
+    EXPECT_GT(read(), stalled + 0.05) << "the clock goes on while the sound stands still";
+
+    // Rendering again: the sound is behind the clock, which waits for it, then follows it.
+    const double handedOver = highest;
+    end = deadline();
+    while (!(player.soundIsTheClock() && read() > handedOver + 0.1) && std::chrono::steady_clock::now() < end)
+        renderAndUpdate();
+    EXPECT_TRUE(player.soundIsTheClock());
+    EXPECT_GT(highest, handedOver + 0.1);
+    EXPECT_EQ(wentBack, 0) << "the clock went back: " << firstBack;
+    EXPECT_EQ(events, std::vector<int>{0}) << "the clip is not over";
 }
 
 } // namespace

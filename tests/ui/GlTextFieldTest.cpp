@@ -8,8 +8,8 @@
 #include "ui/UiTestSupport.h"
 
 #include "platform/linux/sdl/SDLInput.h"
-#include "platform/FileUtils.h"
 #include "2d/Label.h"
+#include "2d/LabelTestSupport.h"
 #include "support/TempFolder.h"
 #include "support/LogCapture.h"
 #include "ui/TextField.h"
@@ -233,10 +233,8 @@ TEST_F(GlTextFieldTest, FixedSizeGivesTheFieldItsAreaAndCloneKeepsThePlaceholder
 TEST_F(GlTextFieldTest, CutOrMissingFontsSayWhyInOneLine)
 {
     test::TempFolder folder;
-    const Data whole = FileUtils::getInstance()->getDataFromFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    ASSERT_FALSE(whole.isNull());
-    const std::string cut = folder.write("cut.ttf", std::string(reinterpret_cast<const char*>(whole.getBytes()),
-                                                                static_cast<size_t>(whole.getSize()) / 2));
+    const std::string cut = test::cutFont(folder);
+    ASSERT_FALSE(cut.empty());
     const std::string missing = folder.path() + "missing.ttf";
     auto oneLine = [](const test::LogCapture& logs, const std::string& file, const char* reason) {
         ASSERT_EQ(logs.lines().size(), 1u) << (logs.lines().empty() ? std::string() : logs.lines()[0]);

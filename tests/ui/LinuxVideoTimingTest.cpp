@@ -4,18 +4,20 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/Ffmpeg.h"
 #include "support/LogCapture.h"
+#include "support/PrintCase.h"
 #include "support/TempFolder.h"
 #include "ui/linux/LinuxVideoPlayer.h"
 
 using kite::experimental::ui::LinuxVideoPlayer;
 using kite::experimental::ui::VideoFrame;
 using SteadyClock = std::chrono::steady_clock;
+using kite::test::ffmpeg;
 
 namespace {
 
@@ -29,12 +31,6 @@ std::string numberedPictures(const char* size = "64x64", double seconds = kLengt
 {
     return "color=c=black:s=" + std::string(size) + ":r=25:d=" + std::to_string(seconds) +
            ",format=gbrp,geq=r=16+32*mod(N\\,8):g=16+32*trunc(N/8):b=128";
-}
-
-bool ffmpeg(const std::string& arguments, const std::string& out)
-{
-    const std::string command = "ffmpeg -hide_banner -loglevel error -y " + arguments + " '" + out + "'";
-    return std::system(command.c_str()) == 0;
 }
 
 std::string tone(int rate = 44100, double seconds = kLength)
@@ -64,10 +60,7 @@ struct Clip
     std::string arguments; // after the pictures' input
 };
 
-void PrintTo(const Clip& clip, std::ostream* out)
-{
-    *out << clip.name;
-}
+KITE_PRINT_CASE_BY_NAME(Clip)
 
 class LinuxVideoCodecTest : public testing::TestWithParam<Clip>
 {
@@ -157,10 +150,7 @@ struct Unplayable
     const char* reason;
 };
 
-void PrintTo(const Unplayable& source, std::ostream* out)
-{
-    *out << source.name;
-}
+KITE_PRINT_CASE_BY_NAME(Unplayable)
 
 class LinuxVideoRefusalTest : public testing::TestWithParam<Unplayable>
 {

@@ -22,17 +22,14 @@ int s_users = 0;
 bool s_reportedMissing = false;
 OpenALContext::DeviceFactory s_factory;
 
-bool debugLogging()
-{
-    const char* level = std::getenv("KITE_LOG_LEVEL");
-    return level && std::strcmp(level, "debug") == 0;
-}
+// Read once, before ALSA can call alsaMessage: no look at the environment per message.
+bool s_debugLogging = false;
 
 // ALSA reports every step of a failed device search on stderr; with no sound card that is a screen
 // of errors before our one line. They go to our log, and only when debug logging is asked for.
 extern "C" void alsaMessage(const char* file, int line, const char* function, int error, const char* format, ...)
 {
-    if (!debugLogging())
+    if (!s_debugLogging)
         return;
     char text[512];
     va_list args;
@@ -50,7 +47,9 @@ void quietSoundLibraries()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (!debugLogging())
+        const char* level = std::getenv("KITE_LOG_LEVEL");
+        s_debugLogging = level && std::strcmp(level, "debug") == 0;
+        if (!s_debugLogging)
             setenv("ALSOFT_LOGLEVEL", "0", 0);
         snd_lib_error_set_handler(&alsaMessage);
     });

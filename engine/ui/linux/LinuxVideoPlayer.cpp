@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -75,13 +74,10 @@ struct LinuxVideoPlayer::Shared
     std::vector<int16_t> sound;                    // interleaved stereo; played from soundRead on
     size_t soundRead = 0;
     double soundTime = 0; // position of sound[soundRead]
-    bool opened = false;
-    std::string failure; // why the source cannot be played, once known
-    bool hasSound = false;
+    std::string failure;  // why the source cannot be played, once known
     bool ended = false;
     int width = 0;
     int height = 0;
-    double frameDuration = 0.1;
     double lastEnd = 0;           // end of the last picture decoded: completion waits for it
     double seekTarget = -1;       // a seek the thread has still to make
     std::atomic<double> clock{0}; // the main thread's position, so the thread skips late pictures
@@ -125,8 +121,7 @@ struct LinuxVideoPlayer::Sound
     int freeCount = kSoundBuffers;
     Queued queued[kSoundBuffers]; // the source's queue, oldest first
     int queuedCount = 0;
-    std::vector<int16_t> block; // one buffer's samples on their way to OpenAL
-    double lastSeen = -1;       // the position at the last look, and when it last moved
+    double lastSeen = -1; // the position at the last look, and when it last moved
     double movedAt = -1e9;
 
     Sound()
@@ -134,7 +129,6 @@ struct LinuxVideoPlayer::Sound
         alGenSources(1, &source);
         alGenBuffers(kSoundBuffers, buffers);
         std::copy(buffers, buffers + kSoundBuffers, free);
-        block.reserve(kSoundBufferFrames * kSoundChannels);
     }
     ~Sound()
     {
@@ -304,18 +298,15 @@ void LinuxVideoPlayer::Shared::run(const std::string& path, double from, bool wa
     d.frame = av_frame_alloc();
     if (!d.packet || !d.frame)
         return fail("out of memory");
+    const double frameDuration = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.1;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (rate.num > 0 && rate.den > 0)
-            frameDuration = av_q2d(av_inv_q(rate));
-        hasSound = d.audio != nullptr;
         width = w;
         height = h;
         lastEnd = from;
         soundTime = from;
         if (from > 0 && seekTarget < 0)
             seekTarget = from;
-        opened = true;
     }
 
     double skipBefore = -1;    // after a seek, pictures and sound before the target are dropped
@@ -648,33 +639,32 @@ double LinuxVideoPlayer::position() const
 {
     if (_state == State::PAUSED || _state == State::OPENING)
         return _pausedAt;
-    if (_soundClock && _sound && _sound->playing())
-        return std::max(_floor, _sound->position());
-    return std::max(_floor, now() - _base);
+    const double at = _soundClock && _sound && _sound->playing() ? _sound->position() : now() - _base;
+    // Read between frames, the monotonic clock runs ahead of the last frame's; a sound behind it
+    // that takes the clock back at the next frame must not undo this reading.
+    _floor = std::max(_floor, at);
+    return _floor;
 }
 
 double LinuxVideoPlayer::advanceClock()
 {
-    double at = std::max(_floor, now() - _base);
+    const double time = now();
+    double at = std::max(_floor, time - _base);
     _soundClock = false;
-    if (_sound) {
-        feedSound(at);
-        if (_sound->playing()) {
-            Sound& s = *_sound;
-            const double played = s.position();
-            const double time = now();
-            if (played != s.lastSeen) {
-                if (s.lastSeen >= 0)
-                    s.movedAt = time;
-                s.lastSeen = played;
-            }
-            // Only a device seen consuming sound keeps the time; one that consumes nothing leaves it
-            // to the monotonic clock, which carries on from the sound's last position.
-            if (time - s.movedAt < kSoundStall) {
-                _soundClock = true;
-                _base = time - played;
-                at = std::max(_floor, played);
-            }
+    if (_sound && feedSound(at)) {
+        Sound& s = *_sound;
+        const double played = s.position();
+        if (played != s.lastSeen) {
+            if (s.lastSeen >= 0)
+                s.movedAt = time;
+            s.lastSeen = played;
+        }
+        // Only a device seen consuming sound keeps the time; one that consumes nothing leaves it
+        // to the monotonic clock, which carries on from the sound's last position.
+        if (time - s.movedAt < kSoundStall) {
+            _soundClock = true;
+            _base = time - played;
+            at = std::max(_floor, played);
         }
     }
     _floor = at;
@@ -683,7 +673,8 @@ double LinuxVideoPlayer::advanceClock()
 }
 
 // Refills the source's queue from the decoded sound, in step with the clock when it (re)starts.
-void LinuxVideoPlayer::feedSound(double at)
+// The caller wakes the decoding thread.
+bool LinuxVideoPlayer::feedSound(double at)
 {
     Sound& s = *_sound;
     ALint processed = 0;
@@ -707,20 +698,22 @@ void LinuxVideoPlayer::feedSound(double at)
             const size_t frames = std::min(_shared->soundFrames(), kSoundBufferFrames);
             if (frames == 0 || (frames < kSoundBufferFrames && !_shared->ended))
                 break;
-            const auto from = _shared->sound.begin() + static_cast<std::ptrdiff_t>(_shared->soundRead);
-            s.block.assign(from, from + static_cast<std::ptrdiff_t>(frames * kSoundChannels));
+            // OpenAL copies the samples; under the lock the decoder cannot move them meanwhile.
+            const int16_t* samples = _shared->sound.data() + _shared->soundRead;
             const double start = _shared->soundTime;
             _shared->dropSound(frames);
             const ALuint buffer = s.free[--s.freeCount];
-            alBufferData(buffer, AL_FORMAT_STEREO16, s.block.data(),
-                         static_cast<ALsizei>(s.block.size() * sizeof(int16_t)), kSoundRate);
+            alBufferData(buffer, AL_FORMAT_STEREO16, samples,
+                         static_cast<ALsizei>(frames * kSoundChannels * sizeof(int16_t)), kSoundRate);
             alSourceQueueBuffers(s.source, 1, &buffer);
             s.queued[s.queuedCount++] = {start, frames};
         }
     }
-    _shared->wake.notify_all();
-    if (!playing && s.queuedCount > 0)
-        alSourcePlay(s.source);
+    if (playing || s.queuedCount == 0)
+        return playing;
+    alSourcePlay(s.source);
+    // Asked again: a source on a lost device stops at once.
+    return s.playing();
 }
 
 // Shows the newest picture whose time has come; older ones due with it are dropped.

@@ -71,7 +71,8 @@ private:
     void refuse(const std::string& reason);
     // Moves the clock on, following the sound while its device consumes it.
     double advanceClock();
-    void feedSound(double at);
+    // Whether the source plays when it returns.
+    bool feedSound(double at);
     void takePictures(double at);
 
     EventSink _sink;
@@ -83,9 +84,9 @@ private:
     bool _pauseWhenOpen = false;
     std::shared_ptr<Shared> _shared;
     std::unique_ptr<Sound> _sound;
-    double _base = 0;     // clock time of position 0 while playing
-    double _pausedAt = 0; // position while paused, or where the playing starts
-    double _floor = 0;    // the position never goes below what was shown
+    double _base = 0;          // clock time of position 0 while playing
+    double _pausedAt = 0;      // position while paused, or where the playing starts
+    mutable double _floor = 0; // the position never goes below what was shown or read
     bool _soundClock = false;
     VideoFrame _current;
     bool _fresh = false;

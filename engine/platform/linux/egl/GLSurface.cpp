@@ -187,6 +187,15 @@ bool chooseConfig(EGLDisplay display, const EGLint* attributes, EGLConfig& out)
     return true;
 }
 
+// The largest pbuffer the configuration promises; 0 where it says nothing.
+void pbufferLimit(EGLDisplay display, EGLConfig config, EGLint& width, EGLint& height)
+{
+    width = 0;
+    height = 0;
+    eglGetConfigAttrib(display, config, EGL_MAX_PBUFFER_WIDTH, &width);
+    eglGetConfigAttrib(display, config, EGL_MAX_PBUFFER_HEIGHT, &height);
+}
+
 const EGLint kPbufferConfigAttributes[] = {EGL_RED_SIZE,
                                            8,
                                            EGL_GREEN_SIZE,
@@ -380,8 +389,7 @@ bool GLSurface::Impl::buildTarget(int w, int h, Target& out, std::string& error)
     if (pbufferCapable) {
         EGLint maxWidth = 0;
         EGLint maxHeight = 0;
-        eglGetConfigAttrib(display, config, EGL_MAX_PBUFFER_WIDTH, &maxWidth);
-        eglGetConfigAttrib(display, config, EGL_MAX_PBUFFER_HEIGHT, &maxHeight);
+        pbufferLimit(display, config, maxWidth, maxHeight);
         // Mesa accepts any pbuffer size and allocates on first use, so the limit is checked here.
         if (w <= maxWidth && h <= maxHeight) {
             const EGLint attributes[] = {EGL_WIDTH, w, EGL_HEIGHT, h, EGL_NONE};
@@ -1206,10 +1214,8 @@ bool GLSurface::headlessPbufferLimit(int& width, int& height)
     EGLConfig config = nullptr;
     EGLint maxWidth = 0;
     EGLint maxHeight = 0;
-    if (chooseConfig(display, kPbufferConfigAttributes, config)) {
-        eglGetConfigAttrib(display, config, EGL_MAX_PBUFFER_WIDTH, &maxWidth);
-        eglGetConfigAttrib(display, config, EGL_MAX_PBUFFER_HEIGHT, &maxHeight);
-    }
+    if (chooseConfig(display, kPbufferConfigAttributes, config))
+        pbufferLimit(display, config, maxWidth, maxHeight);
     releaseDisplay(display);
     if (maxWidth <= 0 || maxHeight <= 0)
         return false;

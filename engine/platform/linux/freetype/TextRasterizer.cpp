@@ -22,6 +22,7 @@
 #include "platform/Device.h"
 #include "platform/FontDefinition.h"
 #include "platform/FileUtils.h"
+#include "platform/FreeTypeFailure.h"
 
 namespace kite {
 
@@ -233,9 +234,8 @@ struct TextRasterizer::Impl
             entry->face = nullptr;
             // Said once: the failure is remembered below.
             if (throughFileUtils)
-                kite::log("System font: %s: not a font FreeType can read (unknown format, or damaged or cut short: "
-                          "FreeType error %d); the text is drawn with another font",
-                          file.c_str(), static_cast<int>(error));
+                kite::log("System font: %s: %s; the text is drawn with another font", file.c_str(),
+                          freeTypeCannotRead(static_cast<int>(error)).c_str());
         }
         // Only outline fonts scale to any size.
         if (entry->face && !FT_IS_SCALABLE(entry->face)) {
