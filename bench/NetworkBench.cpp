@@ -76,14 +76,10 @@ public:
     long received = 0;
 };
 
-// Opens the socket on the backend's echo; false (the benchmark skipped with the reason) when either fails.
-bool openEcho(benchmark::State& state, const test::BackendProcess& backend, EchoCounter& counter, WebSocket& socket)
+// Opens the socket on `url`; false (the benchmark skipped with the reason) when it fails.
+bool openEcho(benchmark::State& state, const std::string& url, EchoCounter& counter, WebSocket& socket)
 {
-    if (!backend.running()) {
-        state.SkipWithError(backend.error().c_str());
-        return false;
-    }
-    socket.init(counter, "ws://127.0.0.1:" + std::to_string(backend.httpPort()) + "/ws");
+    socket.init(counter, url);
     while (!counter.open && !counter.closed)
         frame();
     if (!counter.open) {
@@ -91,6 +87,26 @@ bool openEcho(benchmark::State& state, const test::BackendProcess& backend, Echo
         return false;
     }
     return true;
+}
+
+// Opens the socket on the backend's echo; false (the benchmark skipped with the reason) when either fails.
+bool openEcho(benchmark::State& state, const test::BackendProcess& backend, EchoCounter& counter, WebSocket& socket)
+{
+    if (!backend.running()) {
+        state.SkipWithError(backend.error().c_str());
+        return false;
+    }
+    return openEcho(state, "ws://127.0.0.1:" + std::to_string(backend.httpPort()) + "/ws", counter, socket);
+}
+
+// Frames until a message beyond the first `before` is in, the socket closed, or a minute passed.
+void waitForReply(const EchoCounter& counter, long before)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (counter.received == before && !counter.closed && std::chrono::steady_clock::now() < deadline) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void BM_WebSocketEchoRoundTrips(benchmark::State& state)
@@ -189,11 +205,7 @@ void BM_WebSocketSend16MiB(benchmark::State& state)
             socket.send(message);
         longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         state.PauseTiming();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (counter.received == before && !counter.closed && std::chrono::steady_clock::now() < deadline) {
-            frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        waitForReply(counter, before);
         state.ResumeTiming();
     }
     state.counters["send_max_ms"] = longest * 1e3;
@@ -213,9 +225,8 @@ void BM_WebSocketSendBytes16MiB(benchmark::State& state)
     }
     EchoCounter counter;
     WebSocket socket;
-    socket.init(counter, "ws://127.0.0.1:" + std::to_string(peer.port()) + "/");
-    while (!counter.open && !counter.closed)
-        frame();
+    if (!openEcho(state, "ws://127.0.0.1:" + std::to_string(peer.port()) + "/", counter, socket))
+        return;
     const std::vector<unsigned char> message(kSixteenMiB, 'm');
     CopyTimes times;
     for (auto _ : state) {
@@ -228,11 +239,7 @@ void BM_WebSocketSendBytes16MiB(benchmark::State& state)
         socket.send(message.data(), static_cast<unsigned int>(message.size()));
         const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         times.add(state, spent);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (counter.received == before && !counter.closed && std::chrono::steady_clock::now() < deadline) {
-            frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        waitForReply(counter, before);
     }
     socket.closeAndWait();
     times.report(state);

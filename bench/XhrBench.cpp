@@ -1,6 +1,6 @@
 // Scripts moving large payloads: a 50 MB HTTP reply through kt.XMLHttpRequest (the longest frame
 // while it arrives, and the read of its text), from a server on 127.0.0.1, and a 16 MiB string
-// sent through kt.WebSocket to the demo backend's echo.
+// sent through kt.WebSocket to a peer that acknowledges each message with a short answer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -52,8 +52,9 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Frames until the global `name` is true (bounded); false when it never was.
-bool frameUntil(lua_State* L, const char* name)
+// Frames until the global `name` is true (bounded); false when it never was. `longest`, when
+// given, is raised to the longest frame seen.
+bool frameUntil(lua_State* L, const char* name, double* longest = nullptr)
 {
     kite::Scheduler* scheduler = kite::Director::getInstance()->getScheduler();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -65,7 +66,10 @@ bool frameUntil(lua_State* L, const char* name)
             return true;
         if (std::chrono::steady_clock::now() > deadline)
             return false;
+        const auto start = std::chrono::steady_clock::now();
         scheduler->update(1.0f / 60);
+        if (longest)
+            *longest = std::max(*longest, secondsSince(start));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -76,7 +80,6 @@ void BM_XhrFrameGapWhileReceiving50MB(benchmark::State& state)
     kite::test::LoopbackHttpServer server(
         {kite::test::LoopbackHttpServer::reply("200 OK", "Content-Type: text/plain\r\n", body)});
     lua_State* L = luaWithNetwork();
-    kite::Scheduler* scheduler = kite::Director::getInstance()->getScheduler();
     // A handler that reads the text twice, as scripts commonly do.
     const std::string script =
         xhrScript(server.url("/big"), "if #xhr.responseText > 0 then size = #xhr.responseText end\ndone = true");
@@ -86,18 +89,7 @@ void BM_XhrFrameGapWhileReceiving50MB(benchmark::State& state)
             state.SkipWithError(lua_tostring(L, -1));
             break;
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        bool done = false;
-        while (!done && std::chrono::steady_clock::now() < deadline) {
-            const auto start = std::chrono::steady_clock::now();
-            scheduler->update(1.0f / 60);
-            longest =
-                std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            lua_getglobal(L, "done");
-            done = lua_toboolean(L, -1);
-            lua_pop(L, 1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        const bool done = frameUntil(L, "done", &longest);
         luaL_dostring(L, "xhr:release() xhr = nil collectgarbage()");
         kite::PoolManager::getInstance()->getCurrentPool()->clear();
         if (!done) {

@@ -571,11 +571,17 @@ def nested_xml(arms):
     return "\n".join(out).encode("utf-8")
 
 
-def write_nested():
+def nested_files():
+    """(file name, bytes) of each nested armature in each form; the fuzz seeds are these too."""
     for name, arms in NESTED.items():
-        write_bytes("nested/%s.xml" % name, nested_xml(arms))
-        write_bytes("nested/%s.ExportJson" % name, json_text(nested_json(arms)))
-        write_bytes("nested/%s.csb" % name, container(nested_json(arms)))
+        yield name + NESTED_FORMS["xml"], nested_xml(arms)
+        yield name + NESTED_FORMS["json"], json_text(nested_json(arms))
+        yield name + NESTED_FORMS["binary"], container(nested_json(arms))
+
+
+def write_nested():
+    for name, data in nested_files():
+        write_bytes("nested/" + name, data)
     import tempfile
     import make_node_tree_fixtures as trees  # noqa: E402
     from make_node_tree_fixtures import T  # noqa: E402

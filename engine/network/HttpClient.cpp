@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <new>
@@ -149,29 +150,31 @@ void HttpClient::giveUpImmediates(Scheduler* live)
 {
     // Transfers reporting to a scheduler that will never run again are stopped, waited for and
     // given back here; the others still deliver, with no client.
-    std::vector<Immediates::Transfer*> orphans;
+    std::list<Immediates::Transfer> orphans;
     {
         std::unique_lock<std::mutex> lock(_immediates->mutex);
-        for (Immediates::Transfer& transfer : _immediates->transfers) {
-            if (transfer.scheduler == live)
-                continue;
-            transfer.cancel = true;
-            orphans.push_back(&transfer);
+        std::list<Immediates::Transfer>& transfers = _immediates->transfers;
+        for (auto it = transfers.begin(); it != transfers.end();) {
+            auto next = std::next(it);
+            if (it->scheduler != live) {
+                it->cancel = true;
+                // Splicing keeps the entry where its thread points; unlisted, a delivery
+                // already posted for it finds nothing to take.
+                orphans.splice(orphans.end(), transfers, it);
+            }
+            it = next;
         }
         _immediates->ended.wait(lock, [&] {
-            for (Immediates::Transfer* transfer : orphans)
-                if (!transfer->ended)
+            for (const Immediates::Transfer& transfer : orphans)
+                if (!transfer.ended)
                     return false;
             return true;
         });
     }
-    for (Immediates::Transfer* transfer : orphans) {
-        HttpResponse* response = nullptr;
-        Scheduler* scheduler = nullptr;
-        if (_immediates->take(transfer, response, scheduler)) {
-            release(response);
-            scheduler->release();
-        }
+    // Their threads are done with them: the references go back outside the lock.
+    for (Immediates::Transfer& transfer : orphans) {
+        release(transfer.response);
+        transfer.scheduler->release();
     }
 }
 

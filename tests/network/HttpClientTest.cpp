@@ -414,8 +414,8 @@ TEST_F(NetHttpClient, ATransferInFlightWhenTheEngineShutsDownIsGivenBackWhenItEn
         PythonPeer server(kHoldingServer);
         ASSERT_NE(server.port(), 0) << "the server did not start: " << server.firstLine();
         HttpClient* client = HttpClient::getInstance();
-        // Without a stop the transfer would end itself after this long idle.
-        client->setTimeoutForConnect(2);
+        // Long enough that only the client's stop can end the transfer in time.
+        client->setTimeoutForConnect(60);
         auto* target = new Target();
         auto* request = new HttpRequest();
         request->setRequestType(HttpRequest::Type::GET);
@@ -430,7 +430,10 @@ TEST_F(NetHttpClient, ATransferInFlightWhenTheEngineShutsDownIsGivenBackWhenItEn
         scheduler->retain();
         shutdownEngine();
         ASSERT_EQ(Director::peekInstance(), nullptr);
+        const auto start = std::chrono::steady_clock::now();
         HttpClient::destroyInstance();
+        // Stopping takes about a second; the wide bound only tells a stop from the idle timeout.
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30.0);
         EXPECT_EQ(server.line(), "ended");
         EXPECT_EQ(request->getReferenceCount(), 1u);
         EXPECT_EQ(scheduler->getReferenceCount(), 1u);

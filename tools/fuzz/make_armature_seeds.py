@@ -150,10 +150,9 @@ def binary_seeds():
 
 def nested_seeds():
     import make_armature_fixtures as fixtures  # noqa: E402
-    for name, arms in fixtures.NESTED.items():
-        write("armature_xml", "nested_%s.xml" % name, fixtures.nested_xml(arms))
-        write("armature_json", "nested_%s.ExportJson" % name, fixtures.json_text(fixtures.nested_json(arms)))
-        write("armature_binary", "nested_%s.csb" % name, fixtures.container(fixtures.nested_json(arms)))
+    forms = {extension: form for form, extension in fixtures.NESTED_FORMS.items()}
+    for name, data in fixtures.nested_files():
+        write("armature_" + forms[os.path.splitext(name)[1]], "nested_" + name, data)
 
 
 def main():
