@@ -61,8 +61,6 @@ class Flow:
             self.patches.append(text[len("downloading version "):])
         elif text in ("role created", "role found"):
             self.role = text
-        elif text == "no role yet":
-            self.role = "role created"
         elif text.startswith("logged in as "):
             self.logged_in = True
         elif text == "game scene" and self.game_at is None:

@@ -46,11 +46,13 @@ void raiseLogoutEvent(int code)
 {
     Director* director = Director::peekInstance();
     if (director && director->getEventDispatcher())
-        director->getEventDispatcher()->dispatchCustomEvent(AppController::SDK_LOGOUT_EVENT,
-                                                            reinterpret_cast<void*>(static_cast<intptr_t>(code)));
+        director->getEventDispatcher()->dispatchCustomEvent(LauncherScene::SDK_LOGOUT_EVENT,
+                                                            LauncherScene::encodeLogoutCode(code));
 }
 
 } // namespace
+
+const char* const AppController::SDK_LOGOUT_EVENT = LauncherScene::SDK_LOGOUT_EVENT;
 
 AppController* AppController::getInstance()
 {
@@ -260,14 +262,14 @@ void AppController::onLoginFailed(const std::string& reason)
 {
     (void)reason;
     log("login fail");
-    raiseLogoutEvent(2);
+    raiseLogoutEvent(LauncherScene::SDK_LOGOUT_LOGIN_FAILED);
 }
 
 void AppController::onLoggedOut()
 {
     log("logout......");
     LauncherScene::_loginInfo.userId.clear();
-    raiseLogoutEvent(1);
+    raiseLogoutEvent(LauncherScene::SDK_LOGOUT_BY_CHANNEL);
 }
 
 void AppController::showProgress()

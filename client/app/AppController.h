@@ -23,7 +23,7 @@ class AppController : public LoginSdkCallback, public ChannelLoginCalls
 {
 public:
     static constexpr const char* SDK_PLAT_TYPE = "10";
-    static constexpr const char* SDK_LOGOUT_EVENT = "sdk_logout_event";
+    static const char* const SDK_LOGOUT_EVENT; // LauncherScene::SDK_LOGOUT_EVENT, which it raises
     static constexpr const char* PROGRESS_LABEL = "平台登录中";
     static constexpr const char* PROGRESS_DETAIL = "请耐心等候...";
     static constexpr const char* PROGRESS_IMAGE = "37d-Checkmark.png";

@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -95,8 +96,7 @@ void printScriptError(const std::string& prefix, const ScriptError& error)
 struct HeldError
 {
     bool holding = false;
-    bool has = false;
-    ScriptError error;
+    std::optional<ScriptError> error;
 };
 
 HeldError& heldError()
@@ -173,10 +173,9 @@ bool AppDelegate::applicationDidFinishLaunching()
         ScriptError error{message, traceback, stack->isLastErrorRaisedOnPurpose()};
         HeldError& held = heldError();
         if (held.holding) {
-            if (held.has)
-                printScriptError("script error: ", held.error);
+            if (held.error)
+                printScriptError("script error: ", *held.error);
             held.error = std::move(error);
-            held.has = true;
             return;
         }
         printScriptError("script error: ", error);
@@ -215,16 +214,14 @@ bool AppDelegate::applicationDidFinishLaunching()
     if (!files->isFileExist("src/main.lua") && !files->isFileExist("src/main.luac"))
         return fail(std::string("the bundle has no ") + kEntryScript);
     const unsigned int errorsBefore = stack->getErrorCount();
-    heldError() = HeldError();
     heldError().holding = true;
     const int result = engine->executeScriptFile(kEntryScript);
-    HeldError held = std::move(heldError());
-    heldError() = HeldError();
+    const HeldError held = std::exchange(heldError(), HeldError());
     if (stack->getErrorCount() != errorsBefore) {
         const std::string prefix = std::string(kEntryScript) + " failed: ";
         _launchError = prefix + stack->getLastError();
-        if (held.has)
-            printScriptError(prefix, held.error);
+        if (held.error)
+            printScriptError(prefix, *held.error);
         return false;
     }
     if (result != 0)

@@ -240,8 +240,9 @@ std::string checkFolders(ClientOptions& options)
     if (foldersOverlap(options.bundle, options.writable))
         return "the writable folder " + described(options.writable) + " and the bundle folder " +
                described(options.bundle) + " overlap: the writable folder must lie outside the bundle";
-    error = writableFolderError(options.writable);
+    // What makes nothing first: a refused command line leaves no writable folder behind.
+    error = screenshotError(options.screenshot);
     if (error.empty())
-        error = screenshotError(options.screenshot);
+        error = writableFolderError(options.writable);
     return error;
 }

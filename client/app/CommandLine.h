@@ -42,6 +42,7 @@ bool foldersOverlap(const std::string& a, const std::string& b);
 std::string screenshotError(const std::string& screenshot);
 
 // Checks the bundle folder, fills in the default writable folder when none is given, then checks
-// the writable folder (outside the bundle; made when missing) and the screenshot path. Nothing is
-// made while the bundle is wrong. Returns the first error, or empty.
+// that the writable folder lies outside the bundle, the screenshot path, and last the writable
+// folder itself (made when missing). Nothing is made while an earlier check fails. Returns the first
+// error, or empty.
 std::string checkFolders(ClientOptions& options);

@@ -62,13 +62,9 @@ int main(int argc, char** argv)
         std::fputs(commandLineUsage(), stdout);
         return 0;
     }
-    error = checkFolders(options);
-    if (!error.empty()) {
-        std::fprintf(stderr, "kite-client: %s\n", error.c_str());
-        return EXIT_BAD_START;
-    }
     // A headless frame past the driver's pbuffer limit would be a frame buffer object the software
-    // rasteriser takes gigabytes for and never finishes drawing: refused, naming the largest.
+    // rasteriser takes gigabytes for and never finishes drawing: refused, naming the largest, before
+    // the folder checks make the writable folder.
     int maxWidth = 0;
     int maxHeight = 0;
     if (options.headless && GLViewImpl::getHeadlessSizeLimit(maxWidth, maxHeight) &&
@@ -77,6 +73,11 @@ int main(int argc, char** argv)
                      "kite-client: --size %dx%d is larger than the GL driver draws offscreen: the largest size it "
                      "accepts is %dx%d\n",
                      options.width, options.height, maxWidth, maxHeight);
+        return EXIT_BAD_START;
+    }
+    error = checkFolders(options);
+    if (!error.empty()) {
+        std::fprintf(stderr, "kite-client: %s\n", error.c_str());
         return EXIT_BAD_START;
     }
     FileUtilsLinux::setBundlePath(options.bundle);

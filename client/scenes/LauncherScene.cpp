@@ -218,11 +218,15 @@ void LauncherScene::onUpdateSuccess()
         BexaApp::getInstance()->notifyAppEvent("AppWillEnterForeground");
 }
 
+intptr_t LauncherScene::decodeLogoutCode(const EventCustom* event)
+{
+    return event ? reinterpret_cast<intptr_t>(event->getUserData()) : 0;
+}
+
 void LauncherScene::onSDKLogout(EventCustom* event)
 {
-    // The code travels in the pointer itself; it never points anywhere.
-    const intptr_t code = event ? reinterpret_cast<intptr_t>(event->getUserData()) : 0;
-    if (code != 1 && code != 2) {
+    const intptr_t code = decodeLogoutCode(event);
+    if (code != SDK_LOGOUT_BY_CHANNEL && code != SDK_LOGOUT_LOGIN_FAILED) {
         log("LauncherScene: \"%s\" with an unknown code %lld, ignored", SDK_LOGOUT_EVENT, static_cast<long long>(code));
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "scenes/GameSceneBase.h"
@@ -16,7 +17,14 @@ class LauncherScene : public GameSceneBase
 public:
     using LoginInfo = ::LoginInfo;
 
+    // The channel's logout event carries one of these codes in its user-data pointer, which
+    // points nowhere: the script hears the code.
     static constexpr const char* SDK_LOGOUT_EVENT = "sdk_logout_event";
+    static constexpr int SDK_LOGOUT_BY_CHANNEL = 1;
+    static constexpr int SDK_LOGOUT_LOGIN_FAILED = 2;
+    static void* encodeLogoutCode(intptr_t code) { return reinterpret_cast<void*>(code); }
+    // The code an event carries, whatever it is; 0 without an event.
+    static intptr_t decodeLogoutCode(const kite::EventCustom* event);
     static constexpr unsigned short CHECK_ROLE = 9;
     static constexpr unsigned short CREATE_ROLE = 10;
     static constexpr unsigned short LOGIN = 11;

@@ -18,6 +18,14 @@ struct BackendOptions
     std::string login;      // "accept", "reject", or empty for what backend.json says
 };
 
+// The demo's own backend with a fault list.
+inline BackendOptions withFaults(const std::string& faults)
+{
+    BackendOptions options;
+    options.faults = faults;
+    return options;
+}
+
 // The demo backend (python3 -m demo.backend) as a child process with a run folder of its own:
 // started by the constructor, ready once its port file is written, stopped by stop() or the
 // destructor, and ended by the system if this process dies first.

@@ -308,8 +308,9 @@ local function main()
             showProgress(0, text .. "\nClick to try again.")
         end
     end
-    local function fail(text, retry)
-        flow.failure = {text = text, retry = retry}
+    -- An update failure (`update`) is tried again by a fresh update check rather than by `retry`.
+    local function fail(text, retry, update)
+        flow.failure = {text = text, retry = retry, update = update}
         say("failed: " .. text)
         showFailure(text)
     end
@@ -412,10 +413,7 @@ local function main()
             end
         elseif name == "LAUNCHER_ERROR" then
             local code, text = msg:readInt(), msg:readStringByBSTR()
-            local sentence = updateFailure(code, text)
-            flow.failure = {text = sentence, update = true}
-            say("failed: " .. sentence)
-            showProgress(0, sentence .. "\nClick to try again.")
+            fail(updateFailure(code, text), nil, true)
         elseif name == "LOADING_SUCCESS" then
             flow.failure = nil
             local ok, patched = pcall(require, "src.patched.version")

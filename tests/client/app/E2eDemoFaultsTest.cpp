@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "client/app/ClientRun.h"
 #include "support/BackendProcess.h"
 #include "support/ClosedPort.h"
 #include "support/DebugConsoleLine.h"
@@ -7,32 +8,22 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <png.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
 using kite::test::BackendProcess;
+using kite::test::readText;
 using kite::test::sendConsoleLine;
 using kite::test::TempFolder;
+using kite::test::withFaults;
 
 namespace {
 
 constexpr int kWidth = 480;
 constexpr int kHeight = 320;
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> lines(const std::string& text)
 {
@@ -43,13 +34,9 @@ std::vector<std::string> lines(const std::string& text)
     return out;
 }
 
-struct Played
+// A run, read as play.py's lines.
+struct Played : kite::test::Shot
 {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-    std::vector<unsigned char> pixels; // RGBA, top row first
-
     bool has(const std::string& line) const
     {
         for (const std::string& l : lines(out))
@@ -64,16 +51,6 @@ struct Played
     }
     // Whether the run stopped only because its frames ran out before the outcome came.
     bool cutShort() const { return last().find(": the run ended there") != std::string::npos; }
-    int count(int r, int g, int b, int tolerance) const
-    {
-        int found = 0;
-        for (size_t i = 0; i + 3 < pixels.size(); i += 4)
-            found += std::abs(pixels[i] - r) <= tolerance && std::abs(pixels[i + 1] - g) <= tolerance &&
-                             std::abs(pixels[i + 2] - b) <= tolerance
-                         ? 1
-                         : 0;
-        return found;
-    }
 };
 
 // The demo's headless run through demo/play.py (as scripts/demo.sh runs it) against a backend with
@@ -84,7 +61,6 @@ protected:
     // environment: assignments put before the client ("NAME=value ").
     Played play(BackendProcess& backend, int frames, const std::string& environment = "")
     {
-        Played played;
         const std::string bundle = folder.path() + "bundle";
         std::filesystem::remove_all(bundle);
         std::filesystem::remove_all(folder.path() + "writable");
@@ -98,21 +74,9 @@ protected:
             "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 python3 -B -m demo.play " KITE_CLIENT_PATH
             " --headless --bundle " +
             bundle + " --writable " + folder.path() + "writable --size " + std::to_string(kWidth) + "x" +
-            std::to_string(kHeight) + " --frames " + std::to_string(frames) + " --screenshot " + png + " >" +
-            folder.path() + "out.txt 2>" + folder.path() + "err.txt";
-        const int status = std::system(cmd.c_str());
-        played.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        played.out = readText(folder.path() + "out.txt");
-        played.err = readText(folder.path() + "err.txt");
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (png_image_begin_read_from_file(&image, png.c_str())) {
-            image.format = PNG_FORMAT_RGBA;
-            played.pixels.resize(PNG_IMAGE_SIZE(image));
-            if (!png_image_finish_read(&image, nullptr, played.pixels.data(), 0, nullptr))
-                played.pixels.clear();
-        }
-        return played;
+            std::to_string(kHeight) + " --frames " + std::to_string(frames) + " --screenshot " + png;
+        return Played{
+            kite::test::runShell(cmd, folder.path() + "out.txt", folder.path() + "err.txt", png, kWidth, kHeight)};
     }
 
     TempFolder folder;
@@ -155,9 +119,7 @@ TEST_F(E2eDemoFaultsTest, EachFaultStopsTheRunSayingWhereAndWhy)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.faults);
-        kite::test::BackendOptions options;
-        options.faults = c.faults;
-        BackendProcess backend(options);
+        BackendProcess backend(withFaults(c.faults));
         ASSERT_TRUE(backend.running()) << backend.error();
         Played played;
         for (int frames = c.frames; frames <= c.frames * 4; frames *= 2) {
@@ -174,9 +136,9 @@ TEST_F(E2eDemoFaultsTest, EachFaultStopsTheRunSayingWhereAndWhy)
         EXPECT_EQ(played.err.find("script error"), std::string::npos) << played.err;
         EXPECT_EQ(played.out.find("demo: game frame "), std::string::npos) << "frame lines only when asked";
         ASSERT_EQ(played.pixels.size(), static_cast<size_t>(kWidth * kHeight * 4));
-        EXPECT_EQ(played.count(120, 20, 30, 30) > kWidth * 30, c.inGame) << "the band across the game";
+        EXPECT_EQ(played.count({120, 20, 30}, 30) > kWidth * 30, c.inGame) << "the band across the game";
         if (c.inGame) {
-            EXPECT_GT(played.count(255, 255, 255, 40), 100) << "its text";
+            EXPECT_GT(played.count({255, 255, 255}, 40), 100) << "its text";
         }
     }
 }
@@ -185,9 +147,7 @@ TEST_F(E2eDemoFaultsTest, EachFaultStopsTheRunSayingWhereAndWhy)
 // reaches the game and the summary says so.
 TEST_F(E2eDemoFaultsTest, AClickAfterALostConnectionTriesAgain)
 {
-    kite::test::BackendOptions options;
-    options.faults = "drop@1";
-    BackendProcess backend(options);
+    BackendProcess backend(withFaults("drop@1"));
     ASSERT_TRUE(backend.running()) << backend.error();
     int port = 0;
     {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "client/app/ClientRun.h"
 #include "support/BackendProcess.h"
 #include "support/ClosedPort.h"
 #include "support/DebugConsoleLine.h"
@@ -12,22 +13,22 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <netinet/in.h>
-#include <png.h>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 using kite::test::BackendProcess;
+using kite::test::readText;
+using kite::test::Rgb;
 using kite::test::sendConsoleLine;
 using kite::test::TempFolder;
+using kite::test::withFaults;
 
 namespace {
 
@@ -56,10 +57,6 @@ constexpr int kBadgeDot = 8;
 constexpr double kSpeed = 240;
 constexpr double kStep = 1.0 / 60;
 
-struct Rgb
-{
-    int r, g, b;
-};
 // The demo sheet's ball colours, and the shade at a disc's centre.
 const Rgb kBallColours[] = {{235, 80, 70}, {250, 200, 60}, {80, 200, 120}, {90, 150, 245}};
 constexpr double kCentreShade = 0.876;
@@ -75,31 +72,9 @@ const Rgb kBroadcastGreen = {0, 255, 0};
 constexpr int kBarHeight = 40;
 const char kBroadcastStep[] = "broadcast shows Broadcast: the demo server greets every pilot.";
 
-bool close(const Rgb& a, const Rgb& b, int tolerance)
+// A run, read as the demo's steps.
+struct Shot : kite::test::Shot
 {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct Shot
-{
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-    std::vector<unsigned char> pixels; // RGBA, top row first
-
-    Rgb at(int x, int yFromBottom) const
-    {
-        const size_t i = (static_cast<size_t>(kHeight - 1 - yFromBottom) * kWidth + x) * 4;
-        return {pixels[i], pixels[i + 1], pixels[i + 2]};
-    }
     // The "demo:" lines but the per-frame ones.
     std::vector<std::string> steps() const
     {
@@ -136,14 +111,6 @@ struct Shot
                 last = std::atoi(line.c_str() + 17);
         return last;
     }
-    int count(const Rgb& colour, int tolerance) const
-    {
-        int found = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                found += close(at(x, y), colour, tolerance) ? 1 : 0;
-        return found;
-    }
 };
 
 // Failed, rather than ended before the game scene or in it.
@@ -174,33 +141,13 @@ protected:
     // environment: assignments put before the command ("NAME=value ").
     Shot run(int frames, const std::string& environment = "")
     {
-        Shot shot;
         const std::string png = folder.path() + "shot.png";
         std::filesystem::remove(png);
-        const std::string outFile = this->outFile();
-        const std::string errFile = folder.path() + "stderr.txt";
         const std::string cmd = environment + std::string(kClientCommand) + " --headless --bundle " + folder.path() +
                                 "bundle --writable " + writable() + " --size " + std::to_string(kWidth) + "x" +
                                 std::to_string(kHeight) + " --frames " + std::to_string(frames) + " --screenshot " +
-                                png + " >" + outFile + " 2>" + errFile;
-        const int status = std::system(cmd.c_str());
-        shot.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        shot.out = readText(outFile);
-        shot.err = readText(errFile);
-
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, png.c_str()))
-            return shot;
-        image.format = PNG_FORMAT_RGBA;
-        if (image.width != kWidth || image.height != kHeight) {
-            png_image_free(&image);
-            return shot;
-        }
-        shot.pixels.resize(PNG_IMAGE_SIZE(image));
-        if (!png_image_finish_read(&image, nullptr, shot.pixels.data(), 0, nullptr))
-            shot.pixels.clear();
-        return shot;
+                                png;
+        return Shot{kite::test::runShell(cmd, outFile(), folder.path() + "stderr.txt", png, kWidth, kHeight)};
     }
     // Runs until the game scene, after three seconds of the loading screen, has drawn a few frames
     // and shown the broadcast (the flow's own pace decides how many frames that takes).
@@ -610,9 +557,7 @@ TEST_F(E2eDemoTest, TheLoadingScreenThenTheMessageBoxAndTheBroadcast)
 // waits on the worker, and the run ends when its frames are done.
 TEST_F(E2eDemoTest, AFrozenUpdateServerLeavesTheLauncherDrawing)
 {
-    kite::test::BackendOptions options;
-    options.faults = "frozen";
-    BackendProcess frozen(options);
+    BackendProcess frozen(withFaults("frozen"));
     ASSERT_TRUE(frozen.running()) << frozen.error();
     std::filesystem::copy_file(frozen.serverXml(), folder.path() + "bundle/server.xml",
                                std::filesystem::copy_options::overwrite_existing);
@@ -651,9 +596,7 @@ double barFill(const Shot& shot)
 // An update that ends while the game server is slow to answer leaves the full bar standing.
 TEST_F(E2eDemoTest, TheBarStandsFullOnceUpToDate)
 {
-    kite::test::BackendOptions options;
-    options.faults = "delay=5000";
-    BackendProcess slow(options);
+    BackendProcess slow(withFaults("delay=5000"));
     ASSERT_TRUE(slow.running()) << slow.error();
     std::filesystem::copy_file(slow.serverXml(), folder.path() + "bundle/server.xml",
                                std::filesystem::copy_options::overwrite_existing);
@@ -691,9 +634,7 @@ TEST_F(E2eDemoTest, AFailedUpdateSaysWhyAndFailsTheHeadlessRun)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.faults);
-        kite::test::BackendOptions options;
-        options.faults = c.faults;
-        BackendProcess faulty(options);
+        BackendProcess faulty(withFaults(c.faults));
         ASSERT_TRUE(faulty.running()) << faulty.error();
         std::filesystem::copy_file(faulty.serverXml(), folder.path() + "bundle/server.xml",
                                    std::filesystem::copy_options::overwrite_existing);

@@ -4,14 +4,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <png.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "client/app/ClientRun.h"
 #include "support/ClosedPort.h"
+#include "support/TempFolder.h"
+
+using kite::test::PngPicture;
+using kite::test::readPng;
 
 namespace {
 
@@ -22,11 +24,18 @@ std::string tempDir()
     return dir ? dir : "";
 }
 
+// What the client writes to stderr, and its exit status; environment: assignments put before the
+// program ("NAME=value ").
+kite::test::Shot runClientSeeing(const std::string& args, const std::string& environment = "")
+{
+    kite::test::TempFolder folder;
+    return kite::test::runShell(environment + std::string(KITE_CLIENT_PATH) + " " + args, "/dev/null",
+                                folder.path() + "err.txt");
+}
+
 int runClient(const std::string& args)
 {
-    std::string cmd = std::string(KITE_CLIENT_PATH) + " " + args + " >/dev/null 2>&1";
-    int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return runClientSeeing(args).exitCode;
 }
 
 // One run of a copy of the demo bundle, its update server silent, with a fresh writable folder
@@ -47,10 +56,7 @@ struct DemoRun
         }
         std::filesystem::copy(KITE_SOURCE_DIR "/demo/bundle", dir + "/bundle",
                               std::filesystem::copy_options::recursive);
-        std::ifstream in(dir + "/bundle/server.xml");
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string xml = text.str();
+        std::string xml = kite::test::readText(dir + "/bundle/server.xml");
         const std::string to = std::to_string(silent.port());
         for (const char* port : {"7000", "7001"}) {
             for (size_t at = xml.find(port); at != std::string::npos; at = xml.find(port, at + to.size()))
@@ -81,14 +87,11 @@ TEST(GlClientRunTest, HeadlessRunWritesAScreenshotOfTheRequestedSize)
     // Still on the launcher when the frames are done: the run did not reach the game.
     ASSERT_EQ(demo.run("--headless --frames 3 --size 160x96"), 3);
 
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, demo.shot.c_str())) << demo.shot;
-    EXPECT_EQ(image.width, 160u);
-    EXPECT_EQ(image.height, 96u);
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    const PngPicture picture = readPng(demo.shot);
+    ASSERT_TRUE(picture.read) << demo.shot;
+    EXPECT_EQ(picture.width, 160u);
+    EXPECT_EQ(picture.height, 96u);
+    const std::vector<unsigned char>& pixels = picture.pixels;
     // The demo opens on its launcher, whose background fills the corners of any window.
     for (const size_t corner : {size_t{0}, size_t{159}, size_t{95u * 160u}, size_t{95u * 160u + 159u}}) {
         EXPECT_EQ(pixels[corner * 4], 40) << corner;
@@ -105,12 +108,9 @@ TEST(GlClientRunTest, HeadlessRunShowsTheLauncher)
     DemoRun demo;
     ASSERT_FALSE(demo.dir.empty());
     ASSERT_EQ(demo.run("--headless --frames 2"), 3);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, demo.shot.c_str())) << demo.shot;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    const PngPicture picture = readPng(demo.shot);
+    ASSERT_TRUE(picture.read) << demo.shot;
+    const std::vector<unsigned char>& pixels = picture.pixels;
     size_t background = 0;
     size_t track = 0;
     size_t text = 0;
@@ -135,12 +135,10 @@ TEST(GlClientRunTest, WindowedRunWritesAScreenshot)
     DemoRun demo;
     ASSERT_FALSE(demo.dir.empty());
     ASSERT_EQ(demo.run("--frames 2 --size 64x48"), 0);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, demo.shot.c_str())) << demo.shot;
-    EXPECT_EQ(image.width, 64u);
-    EXPECT_EQ(image.height, 48u);
-    png_image_free(&image);
+    const PngPicture picture = readPng(demo.shot);
+    ASSERT_TRUE(picture.read) << demo.shot;
+    EXPECT_EQ(picture.width, 64u);
+    EXPECT_EQ(picture.height, 48u);
 }
 
 TEST(GlClientRunTest, BadArgumentsAndMissingBundleExitNonZero)
@@ -155,30 +153,6 @@ TEST(GlClientRunTest, BadArgumentsAndMissingBundleExitNonZero)
     EXPECT_EQ(runClient("--bundle " KITE_SOURCE_DIR "/demo/bundle --writable " + file + " --headless --frames 1"), 2);
     std::filesystem::remove_all(dir);
     EXPECT_EQ(runClient("--help"), 0);
-}
-
-// What the client writes to stderr, and its exit status.
-struct Outcome
-{
-    int exitCode = -1;
-    std::string err;
-};
-
-// environment: assignments put before the program ("NAME=value ").
-Outcome runClientSeeing(const std::string& args, const std::string& environment = "")
-{
-    const std::string dir = tempDir();
-    const std::string cmd =
-        environment + std::string(KITE_CLIENT_PATH) + " " + args + " >/dev/null 2>" + dir + "/err.txt";
-    const int status = std::system(cmd.c_str());
-    Outcome outcome;
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(dir + "/err.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    outcome.err = text.str();
-    std::filesystem::remove_all(dir);
-    return outcome;
 }
 
 // A bundle of its own: a scene with no background and a white label in the middle.
@@ -216,29 +190,33 @@ TEST(GlClientRunTest, StartUpChecksRefuseBeforeTheFirstFrame)
         std::string notMade; // a path the refusal must not have made, or empty
     };
     const std::string head = "--bundle " + bundle + " --headless --frames 2 ";
-    const std::string writable = " --writable " + dir + "/w";
+    const std::string writableFolder = dir + "/w";
+    const std::string writable = " --writable " + writableFolder;
     const Case cases[] = {
         {"", head + "--writable " + bundle + "/saves", 2, "must lie outside the bundle", bundle + "/saves"},
         {"", head + "--writable " + dir, 2, "must lie outside the bundle", ""},
         // No --writable: the default folder under XDG_DATA_HOME, which is a file here.
         {"XDG_DATA_HOME=" + dir + "/file ", head, 2, "cannot be made", ""},
-        {"", head + writable + " --screenshot " + dir + "/shot.jpg", 2, "must be a file name ending in .png", ""},
-        {"", head + writable + " --screenshot " + dir + "/none/shot.png", 2, "does not exist", ""},
-        {"", head + writable + " --screenshot " + dir + "/locked/shot.png", 2, "cannot be written to", ""},
-        {"", head + writable + " --screenshot " + dir + "/folder.png", 2, "is a folder", ""},
-        {"", head + writable + " --size 16384x16384", 2, "the largest size it accepts is ", ""},
+        {"", head + writable + " --screenshot " + dir + "/shot.jpg", 2, "must be a file name ending in .png",
+         writableFolder},
+        {"", head + writable + " --screenshot " + dir + "/none/shot.png", 2, "does not exist", writableFolder},
+        {"", head + writable + " --screenshot " + dir + "/locked/shot.png", 2, "cannot be written to", writableFolder},
+        {"", head + writable + " --screenshot " + dir + "/folder.png", 2, "is a folder", writableFolder},
+        {"", head + writable + " --size 16384x16384", 2, "the largest size it accepts is ", writableFolder},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         // Root writes anywhere: the locked folder only refuses others.
         if (geteuid() == 0 && c.args.find("/locked/") != std::string::npos)
             continue;
-        const Outcome outcome = runClientSeeing(c.args, c.environment);
+        // Each case starts without it, so a case that makes it is the one that fails.
+        std::filesystem::remove_all(writableFolder);
+        const kite::test::Shot outcome = runClientSeeing(c.args, c.environment);
         EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
         EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
         EXPECT_EQ(outcome.err.find("script error"), std::string::npos) << outcome.err;
         if (!c.notMade.empty()) {
-            EXPECT_FALSE(std::filesystem::exists(c.notMade));
+            EXPECT_FALSE(std::filesystem::exists(c.notMade)) << c.notMade;
         }
     }
     std::filesystem::permissions(dir + "/locked", std::filesystem::perms::owner_all);
@@ -258,13 +236,10 @@ TEST(GlClientRunTest, AScreenshotWithoutBackgroundIsOpaque)
                         "--screenshot " +
                         shot),
               0);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, shot.c_str())) << shot;
-    EXPECT_EQ(image.format & PNG_FORMAT_FLAG_ALPHA, 0u) << "saved without an alpha channel";
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    const PngPicture picture = readPng(shot);
+    ASSERT_TRUE(picture.read) << shot;
+    EXPECT_FALSE(picture.alpha) << "saved without an alpha channel";
+    const std::vector<unsigned char>& pixels = picture.pixels;
     size_t white = 0;
     size_t black = 0;
     for (size_t i = 0; i < pixels.size(); i += 4) {

@@ -76,9 +76,8 @@ protected:
         headless.headless = true;
         ASSERT_TRUE(controller->didFinishLaunching(headless)) << controller->getLaunchError();
         Director::getInstance()->getEventDispatcher()->addCustomEventListener(
-            AppController::SDK_LOGOUT_EVENT, [this](EventCustom* event) {
-                logoutCodes.push_back(int(reinterpret_cast<intptr_t>(event->getUserData())));
-            });
+            AppController::SDK_LOGOUT_EVENT,
+            [this](EventCustom* event) { logoutCodes.push_back(int(LauncherScene::decodeLogoutCode(event))); });
     }
     void TearDown() override
     {

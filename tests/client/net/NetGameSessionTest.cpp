@@ -24,12 +24,12 @@
 #include "support/BackendProcess.h"
 #include "support/LogCapture.h"
 
-using kite::test::BackendOptions;
 using kite::test::BackendProcess;
 using kite::test::frameOf;
 using kite::test::hexOf;
 using kite::test::NetRecvProbe;
 using kite::test::RawPeer;
+using kite::test::withFaults;
 
 namespace {
 
@@ -537,9 +537,7 @@ class NetGameSessionBackend : public NetGameSession
 protected:
     void start(const std::string& faults = "")
     {
-        BackendOptions options;
-        options.faults = faults;
-        backend = std::make_unique<BackendProcess>(options);
+        backend = std::make_unique<BackendProcess>(withFaults(faults));
         ASSERT_TRUE(backend->running()) << backend->error();
         ASSERT_TRUE(session->connectServer("127.0.0.1", backend->gamePort()));
     }

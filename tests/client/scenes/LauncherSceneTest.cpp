@@ -355,8 +355,10 @@ TEST_F(GlLauncherScene, UpdaterReportsBecomeScriptEvents)
     // The channel's logouts and memory warnings.
     clearEvents();
     EventDispatcher* dispatcher = director->getEventDispatcher();
-    dispatcher->dispatchCustomEvent(LauncherScene::SDK_LOGOUT_EVENT, reinterpret_cast<void*>(intptr_t(1)));
-    dispatcher->dispatchCustomEvent(LauncherScene::SDK_LOGOUT_EVENT, reinterpret_cast<void*>(intptr_t(2)));
+    dispatcher->dispatchCustomEvent(LauncherScene::SDK_LOGOUT_EVENT,
+                                    LauncherScene::encodeLogoutCode(LauncherScene::SDK_LOGOUT_BY_CHANNEL));
+    dispatcher->dispatchCustomEvent(LauncherScene::SDK_LOGOUT_EVENT,
+                                    LauncherScene::encodeLogoutCode(LauncherScene::SDK_LOGOUT_LOGIN_FAILED));
     dispatcher->dispatchCustomEvent(GameSceneBase::MEMORY_WARNING_EVENT);
     EXPECT_EQ(events(true),
               (std::vector<std::string>{"SDK_LOGOUT 01 00 00 00", "SDK_LOGOUT 02 00 00 00", "MEMORY_WARNING"}));
@@ -377,10 +379,12 @@ TEST_F(GlLauncherScene, TheLogoutCodeTravelsInThePointer)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"logout", reinterpret_cast<void*>(intptr_t(1)), {"SDK_LOGOUT 01 00 00 00"}},
-        {"login failed", reinterpret_cast<void*>(intptr_t(2)), {"SDK_LOGOUT 02 00 00 00"}},
+        {"logout", LauncherScene::encodeLogoutCode(LauncherScene::SDK_LOGOUT_BY_CHANNEL), {"SDK_LOGOUT 01 00 00 00"}},
+        {"login failed",
+         LauncherScene::encodeLogoutCode(LauncherScene::SDK_LOGOUT_LOGIN_FAILED),
+         {"SDK_LOGOUT 02 00 00 00"}},
         {"no code", nullptr, {}},
-        {"unknown code", reinterpret_cast<void*>(intptr_t(3)), {}},
+        {"unknown code", LauncherScene::encodeLogoutCode(3), {}},
         {"a real pointer", &someInt, {}},
     };
     for (const Case& c : cases) {
@@ -667,9 +671,7 @@ TEST_F(NetLauncherScene, ForegroundChecksAgainAndTellsTheScriptOnSuccess)
 // with a fresh updater and the update goes through.
 TEST_F(NetLauncherScene, RetryAfterAFailedListFetchChecksAgain)
 {
-    test::BackendOptions options;
-    options.faults = "serverlist-fail=10";
-    startBackend(options);
+    startBackend(test::withFaults("serverlist-fail=10"));
     LauncherScene* launcher = makeLauncher();
     ASSERT_NE(launcher, nullptr);
     show(launcher);

@@ -5,24 +5,17 @@
 
 #include <chrono>
 
-using kite::test::BackendOptions;
 using kite::test::BackendProcess;
 using kite::test::encodeFrame;
 using kite::test::Frame;
 using kite::test::RawConnection;
 using kite::test::receiveFrames;
 using kite::test::takeFrames;
+using kite::test::withFaults;
 
 namespace {
 
 constexpr int kWait = 10000;
-
-BackendOptions withFaults(const std::string& faults)
-{
-    BackendOptions options;
-    options.faults = faults;
-    return options;
-}
 
 std::string echoOf(const std::string& payload)
 {

@@ -22,6 +22,7 @@ using kite::test::PayloadWriter;
 using kite::test::RawConnection;
 using kite::test::receiveFrames;
 using kite::test::TempFolder;
+using kite::test::withFaults;
 
 namespace {
 
@@ -112,13 +113,6 @@ HttpResult post(const std::string& url, const std::string& body, const std::stri
     request.body = body;
     request.caFile = caFile;
     return httpFetch(request);
-}
-
-BackendOptions withFaults(const std::string& faults)
-{
-    BackendOptions options;
-    options.faults = faults;
-    return options;
 }
 
 class NetBackendHttpTest : public ::testing::Test
