@@ -141,15 +141,29 @@ int main(int argc, char** argv)
         });
     }
 
-    // A launch that failed has said why; a window left open on nothing would only hide it.
+    // The run's end is told once, while the director, the scenes and the scripts live: by the
+    // director as it ends (the game's own end, the window's close), or after the loop when its
+    // frames ran out or a headless run stopped at a script error.
     const char* stoppedAt = nullptr;
-    if (app.hasLaunched()) {
-        DirectorCaller::getInstance()->runLoop(options.frames);
-        director->getEventDispatcher()->dispatchCustomEvent(kRunEndEvent);
+    bool runEnded = false;
+    const auto endRun = [&] {
+        if (runEnded)
+            return;
+        runEnded = true;
+        Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(kRunEndEvent);
         // A headless run is a check that the game starts: one that ended before the game scene
         // did not show that, whatever the scripts said.
         if (options.headless)
             stoppedAt = stoppedBeforeGame();
+    };
+    // A launch that failed has said why; a window left open on nothing would only hide it.
+    if (app.hasLaunched()) {
+        director->getEventDispatcher()->addCustomEventListener(Director::EVENT_BEFORE_END,
+                                                               [&](EventCustom*) { endRun(); });
+        DirectorCaller::getInstance()->runLoop(options.frames);
+        // A director that ended inside the loop is gone, and told the end as it went.
+        if (Director::peekInstance())
+            endRun();
     }
 
     controller.reset();

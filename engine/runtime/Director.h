@@ -36,6 +36,8 @@ public:
     static const char* EVENT_AFTER_DRAW;
     static const char* EVENT_AFTER_VISIT;
     static const char* EVENT_AFTER_UPDATE;
+    // Raised when the director ends, before it lets go of the scenes, the listeners and itself.
+    static const char* EVENT_BEFORE_END;
 
     enum class Projection
     {
