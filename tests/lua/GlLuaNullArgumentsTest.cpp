@@ -234,35 +234,51 @@ TEST_F(GlLuaNullArguments, EveryObjectArgumentRefusesADestroyedObjectUnlessTheNa
                     continue;
                 const std::string call = luaClass + ":" + name + " (" + std::to_string(params.Size()) + ")";
 
-                lua_settop(L, 0);
-                const std::string module = luaClass.substr(0, luaClass.find('.'));
-                lua_getglobal(L, module.c_str());
-                lua_getfield(L, -1, luaClass.substr(luaClass.find('.') + 1).c_str());
-                lua_getfield(L, -1, name.c_str());
-                ASSERT_TRUE(lua_isfunction(L, -1)) << call;
-                if (isStatic) {
-                    lua_pushvalue(L, 2);
-                } else {
-                    const std::string maker = makerOf(luaClass);
-                    if (maker.empty() || !pushValue(maker)) {
-                        unmade.push_back(luaClass);
-                        continue;
+                // Calls the function with its object arguments destroyed, or nil; false when no
+                // object to call it on can be made.
+                std::string error;
+                const auto callWith = [&](bool nils) {
+                    lua_settop(L, 0);
+                    const std::string module = luaClass.substr(0, luaClass.find('.'));
+                    lua_getglobal(L, module.c_str());
+                    lua_getfield(L, -1, luaClass.substr(luaClass.find('.') + 1).c_str());
+                    lua_getfield(L, -1, name.c_str());
+                    if (!lua_isfunction(L, -1)) {
+                        ADD_FAILURE() << call << " is no function";
+                        return false;
                     }
-                }
-                for (const auto& param : params.GetArray()) {
-                    if (param.HasMember("class")) {
-                        pushDestroyed(param["class"].GetString());
-                        continue;
+                    if (isStatic) {
+                        lua_pushvalue(L, 2);
+                    } else {
+                        const std::string maker = makerOf(luaClass);
+                        if (maker.empty() || !pushValue(maker))
+                            return false;
                     }
-                    const std::string reader = param["reader"].GetString();
-                    ASSERT_TRUE(kSamples.count(reader)) << call << ": no sample for " << reader;
-                    ASSERT_TRUE(pushValue(kSamples.at(reader))) << reader;
+                    for (const auto& param : params.GetArray()) {
+                        if (param.HasMember("class")) {
+                            if (nils)
+                                lua_pushnil(L);
+                            else
+                                pushDestroyed(param["class"].GetString());
+                            continue;
+                        }
+                        const std::string reader = param["reader"].GetString();
+                        EXPECT_TRUE(kSamples.count(reader)) << call << ": no sample for " << reader;
+                        EXPECT_TRUE(pushValue(kSamples.count(reader) ? kSamples.at(reader) : "nil")) << reader;
+                    }
+                    const int status = lua_pcall(L, static_cast<int>(params.Size()) + 1, 0, 0);
+                    error = status == 0 ? "" : lua_tostring(L, -1);
+                    return true;
+                };
+                if (!callWith(false)) {
+                    unmade.push_back(luaClass);
+                    continue;
                 }
-                const int status = lua_pcall(L, static_cast<int>(params.Size()) + 1, 0, 0);
-                const std::string error = status == 0 ? "" : lua_tostring(L, -1);
                 if (allNullable || kHandWritten.count(luaClass + ":" + name)) {
-                    // The native side runs with null; it must only have come through.
-                    ++nativeCalls;
+                    // The native side runs with null, from a destroyed object and from nil alike; it
+                    // must only have come through.
+                    callWith(true);
+                    nativeCalls += 2;
                     continue;
                 }
                 ++refusals;
@@ -288,6 +304,98 @@ TEST_F(GlLuaNullArguments, EveryObjectArgumentRefusesADestroyedObjectUnlessTheNa
     RecordProperty("nullable", list.str());
     std::printf("%d calls refused a destroyed object, %d ran with null; nullable:%s\n", refusals, nativeCalls,
                 list.str().c_str());
+}
+
+// The calls games make defensively with an object that may be gone: each runs with nil and with a
+// destroyed object, giving what the native call gives for null. Where a native path follows the
+// object, both are refused before the call.
+TEST_F(GlLuaNullArguments, CommonCallsTakeNilOrADestroyedObjectWhereTheEngineTakesNull)
+{
+    struct Case
+    {
+        const char* name;
+        const char* argClass; // the class of `gone`, the destroyed object
+        const char* code;     // runs with `gone` nil, then destroyed; asserts what it gives
+        bool refused;
+    };
+    const Case cases[] = {
+        {"Node:stopAction", "kt.Action",
+         "local n = kt.Node:create() n:runAction(kt.DelayTime:create(5)) n:stopAction(gone) "
+         "assert(n:getNumberOfRunningActions() == 1)",
+         false},
+        {"Node:runAction", "kt.Action",
+         "local n = kt.Node:create() assert(n:runAction(gone) == nil) assert(n:getNumberOfRunningActions() == 0)",
+         false},
+        {"Node:removeChild", "kt.Node",
+         "local p = kt.Node:create() p:addChild(kt.Node:create()) p:removeChild(gone) assert(p:getChildrenCount() == "
+         "1)",
+         false},
+        {"Widget:onTouchBegan without an event", "kt.Event",
+         "local t = kt.Touch:new() t:setTouchInfo(0, 1, 1) "
+         "assert(type(ktui.Widget:create():onTouchBegan(t, gone)) == 'boolean')",
+         false},
+        {"Layer:onTouchEnded without an event", "kt.Event",
+         "local t = kt.Touch:new() t:setTouchInfo(0, 1, 1) kt.Layer:create():onTouchEnded(t, gone)", false},
+        {"ActionManager:getActionByTag", "kt.Node",
+         "assert(kt.Director:getInstance():getActionManager():getActionByTag(1, gone) == nil)", false},
+        {"ActionManager:pauseTarget and resumeTarget", "kt.Node",
+         "local m = kt.Director:getInstance():getActionManager() m:pauseTarget(gone) m:resumeTarget(gone)", false},
+        {"ActionManager:getNumberOfRunningActionsInTarget", "kt.Node",
+         "assert(kt.Director:getInstance():getActionManager():getNumberOfRunningActionsInTarget(gone) == 0)", false},
+        {"EaseIn:create", "kt.ActionInterval", "assert(kt.EaseIn:create(gone, 2) == nil)", false},
+        {"EaseBounceOut:create", "kt.ActionInterval", "assert(kt.EaseBounceOut:create(gone) == nil)", false},
+        {"RepeatForever:create", "kt.ActionInterval", "assert(kt.RepeatForever:create(gone) == nil)", false},
+        {"Speed:create", "kt.ActionInterval", "assert(kt.Speed:create(gone, 1) == nil)", false},
+        {"TransitionFade:create", "kt.Scene", "assert(kt.TransitionFade:create(1, gone) == nil)", false},
+        {"Sprite:createWithTexture", "kt.Texture2D", "assert(kt.Sprite:createWithTexture(gone) ~= nil)", false},
+        // Refused: a native path follows the object.
+        {"Layout:addChild", "kt.Node", "ktui.Layout:create():addChild(gone)", true},
+        {"Director:replaceScene", "kt.Scene", "kt.Director:getInstance():replaceScene(gone)", true},
+        {"Node:reorderChild", "kt.Node", "kt.Node:create():reorderChild(gone, 1)", true},
+        {"ListView:pushBackCustomItem", "ktui.Widget", "ktui.ListView:create():pushBackCustomItem(gone)", true},
+        {"Widget:onTouchBegan without a touch", "kt.Touch",
+         "ktui.Widget:create():onTouchBegan(gone, kt.EventTouch:new())", true},
+        {"Sprite:setBatchNode", "kt.SpriteBatchNode", "kt.Sprite:create():setBatchNode(gone)", true},
+    };
+    for (const Case& c : cases) {
+        for (const bool destroyed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (destroyed ? ", destroyed" : ", nil"));
+            lua_settop(L, 0);
+            if (destroyed)
+                pushDestroyed(c.argClass);
+            else
+                lua_pushnil(L);
+            lua_setglobal(L, "gone");
+            const bool ran = luaL_dostring(L, c.code) == 0;
+            const std::string error = ran ? "" : lua_tostring(L, -1);
+            if (c.refused) {
+                EXPECT_TRUE(error.find("invalid arguments in function") != std::string::npos ||
+                            error.find("has wrong number of arguments") != std::string::npos)
+                    << (ran ? "(no error)" : error);
+            } else {
+                EXPECT_TRUE(ran) << error;
+            }
+        }
+    }
+    lua_pushnil(L);
+    lua_setglobal(L, "gone");
+    // The pool frees what the calls made before the fixture's director goes.
+    director->mainLoop();
+}
+
+// A script stops its action after it finished and was freed, as games do when they stop a blink
+// they started a while ago: nothing happens.
+TEST_F(GlLuaNullArguments, StoppingAnActionThatFinishedAndWasFreedDoesNothing)
+{
+    run("kt.Director:getInstance():runWithScene(kt.Scene:create())");
+    director->mainLoop();
+    run("node = kt.Node:create() node:retain() kt.Director:getInstance():getRunningScene():addChild(node) "
+        "blink = kt.Blink:create(0, 1) node:runAction(blink)");
+    // The action ends at its first step and is let go; the frame's pool frees it.
+    director->mainLoop();
+    director->mainLoop();
+    run("assert(tolua.isnull(blink)) node:stopAction(blink) node:stopAction(nil) "
+        "assert(node:getNumberOfRunningActions() == 0) node:removeFromParent() node:release()");
 }
 
 // The hand-written functions scripts reach in the class tables (those the generated manifest does
