@@ -33,6 +33,7 @@ STEPS = (
     ("=role created", "the login"),
     ("logged in as ", "the loading screen"),
     ("=game scene", "the broadcast"),
+    ("broadcast shows ", "the game scene"),
 )
 
 

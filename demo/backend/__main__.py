@@ -30,9 +30,13 @@ def main(argv=None):
                         help="also serve HTTPS with a certificate made now; its CA goes beside the port file")
     parser.add_argument("--faults", action="append", default=[], help="comma-separated faults (below)")
     parser.add_argument("--login", choices=("accept", "reject"), help="answer channel logins so (default: backend.json)")
+    parser.add_argument("--idle-seconds", type=float, default=game.IDLE_SECONDS,
+                        help="end a game connection silent this long until a role logs in on it (default: %(default)s)")
     parser.add_argument("--lifetime", type=float, default=0, help="stop after this many seconds (0: no limit)")
     args = parser.parse_args(argv)
 
+    if not args.idle_seconds > 0:
+        parser.error("--idle-seconds must be a positive number of seconds")
     try:
         faultlib.parse(args.faults)
     except faultlib.FaultError as e:
@@ -41,7 +45,7 @@ def main(argv=None):
     parent = os.getppid()
     try:
         backend = app.Backend(args.dir, args.port_file, args.server_xml, args.tls, args.faults, args.login,
-                              args.journal)
+                              args.journal, args.idle_seconds)
     except (contentlib.ContentError, tls.TlsError, OSError) as e:
         print("backend: %s" % e, file=sys.stderr)
         return 1

@@ -23,9 +23,10 @@ def _write_atomically(path, data):
 
 class Backend:
     def __init__(self, content_dir, port_file, server_xml=None, use_tls=False, fault_lists=(), login=None,
-                 journal_path=None):
+                 journal_path=None, idle_seconds=game.IDLE_SECONDS):
         """Binds every server (nothing is served before start()). login: None (as backend.json
-        says), "accept" or "reject"."""
+        says), "accept" or "reject". idle_seconds: how long a game connection that has not logged in
+        may stay silent."""
         self.stop_event = threading.Event()
         self.port_file = os.path.abspath(port_file)
         folder = os.path.dirname(self.port_file)
@@ -44,7 +45,8 @@ class Backend:
         self._servers = []
         self._serving = []
         try:
-            self.game = game.GameServer(HOST, self.content, self.faults, self.journal, self.stop_event)
+            self.game = game.GameServer(HOST, self.content, self.faults, self.journal, self.stop_event,
+                                        idle_seconds)
             self.site.game_port = self.game.port
             self.http = web.WebServer(HOST, self.site)
             self._servers.append(self.http)

@@ -21,6 +21,10 @@ Requests (opcode without the deflate bit) and replies:
                       reply 12: BSTR text, the broadcast for every player (the demo asks for one
                       once it is in the game scene)
 Other opcodes get no reply. Every frame received is written to the journal.
+
+A connection that sends nothing for IDLE_SECONDS (--idle-seconds) is ended, until a role logs in on
+it: the logged-in session then lasts while its peer is connected, until the peer closes it or the
+backend stops (the protocol has no keep-alive for a game that only listens).
 """
 
 import socket
@@ -88,15 +92,20 @@ class Handler:
         self.roles = roles
         self.server_ids = server_ids
 
-    def handle(self, opcode, payload):
-        """Returns (writes, close): writes is a list of [(opcode, payload), ...]."""
+    def handle(self, opcode, payload, session=None):
+        """Returns (writes, close): writes is a list of [(opcode, payload), ...]. A login that succeeds
+        marks `session` (an object with a `logged_in` attribute) logged in."""
+        if opcode == LOGIN:
+            writes, role = self._login(payload)
+            if role is not None and session is not None:
+                session.logged_in = True
+            return writes, False
         method = {
             ECHO: self._echo,
             ECHO_COMPRESSED: self._echo_compressed,
             BURST: self._burst,
             CHECK_ROLE: self._check_role,
             CREATE_ROLE: self._create_role,
-            LOGIN: self._login,
             BROADCAST: self._broadcast,
         }.get(opcode)
         if opcode == CLOSE:
@@ -152,16 +161,17 @@ class Handler:
         return [[(CREATE_ROLE, reply.bytes())]]
 
     def _login(self, payload):
+        """The reply, and the role that logged in (None when none did)."""
         try:
             uuid = _text(wire.Reader(payload).bstr())
         except wire.ShortMessage:
-            return [[wire.compressed_reply(LOGIN, wire.Writer().u16(2).bytes())]]
+            return [[wire.compressed_reply(LOGIN, wire.Writer().u16(2).bytes())]], None
         role = self.roles.find(uuid)
         if role is None:
-            return [[wire.compressed_reply(LOGIN, wire.Writer().u16(1).bytes())]]
+            return [[wire.compressed_reply(LOGIN, wire.Writer().u16(1).bytes())]], None
         body = (wire.Writer().u16(0).bstr(role["uuid"]).bstr(role["name"]).u8(role["job"]).u8(role["sex"])
                 .u32(role["server_id"]).bstr("Welcome, %s." % role["name"]).bytes())
-        return [[wire.compressed_reply(LOGIN, body)]]
+        return [[wire.compressed_reply(LOGIN, body)]], role
 
     def _broadcast(self, payload):
         try:
@@ -276,6 +286,7 @@ class _Connection:
         self._lock = threading.Lock()
         self._output_ended = False
         self._closed = False
+        self.logged_in = False
         self.outbox = _Outbox(self, faultlib.GamePlan(server.faults, number))
 
     def stopping(self):
@@ -323,7 +334,7 @@ class _Connection:
                 if drain_until is not None and now > drain_until:
                     reason = "ended"
                     break
-                if now - last_input > IDLE_SECONDS:
+                if not self.logged_in and now - last_input > self.server.idle_seconds:
                     reason = "idle"
                     break
                 try:
@@ -357,7 +368,7 @@ class _Connection:
                             wire_size=len(wire_payload) + wire.HEADER_SIZE,
                             payload=payload[:JOURNAL_PAYLOAD_LIMIT].hex(),
                             payload_size=len(payload))
-        writes, close = self.server.handler.handle(opcode, payload)
+        writes, close = self.server.handler.handle(opcode, payload, self)
         for frames in writes:
             self.outbox.put(frames)
         if close:
@@ -365,8 +376,9 @@ class _Connection:
 
 
 class GameServer:
-    def __init__(self, host, content, faults, journal, stop_event):
+    def __init__(self, host, content, faults, journal, stop_event, idle_seconds=IDLE_SECONDS):
         self.host = host
+        self.idle_seconds = idle_seconds
         self.faults = faults
         self.journal = journal
         self.stop_event = stop_event

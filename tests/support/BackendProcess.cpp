@@ -78,6 +78,8 @@ void BackendProcess::start(const BackendOptions& options)
         args.insert(args.end(), {"--faults", options.faults});
     if (!options.login.empty())
         args.insert(args.end(), {"--login", options.login});
+    if (options.idleSeconds > 0)
+        args.insert(args.end(), {"--idle-seconds", std::to_string(options.idleSeconds)});
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());

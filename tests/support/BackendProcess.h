@@ -16,6 +16,7 @@ struct BackendOptions
     bool tls = false;       // also serve HTTPS, with a CA file made at start
     std::string faults;     // a fault list as --faults takes it, e.g. "split=1,drop@2"
     std::string login;      // "accept", "reject", or empty for what backend.json says
+    double idleSeconds = 0; // how long a game connection may stay silent before a login; 0: the default
 };
 
 // The demo's own backend with a fault list.

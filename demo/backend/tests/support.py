@@ -30,12 +30,13 @@ class ContentFolder:
 class RunningBackend:
     """A backend served from this process, on a content folder of its own."""
 
-    def __init__(self, settings=None, files=None, faults=(), tls=False, login=None):
-        from demo.backend import app
+    def __init__(self, settings=None, files=None, faults=(), tls=False, login=None, idle_seconds=None):
+        from demo.backend import app, game
         self.content = ContentFolder(settings, files)
         self.run_folder = tempfile.mkdtemp(prefix="kite-backend-run-")
         self.backend = app.Backend(self.content.path, os.path.join(self.run_folder, "ports.json"), use_tls=tls,
-                                   fault_lists=list(faults), login=login)
+                                   fault_lists=list(faults), login=login,
+                                   idle_seconds=idle_seconds or game.IDLE_SECONDS)
         self.backend.start()
         with open(os.path.join(self.run_folder, "ports.json")) as f:
             self.ports = json.load(f)

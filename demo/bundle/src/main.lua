@@ -179,8 +179,8 @@ function demo_alert_cancel()
     say("message box answered Cancel")
 end
 
--- The game server's broadcast reply: a BSTR, queued for the bar and shown.
-local function catchBroadcast(facade)
+-- The game server's broadcast reply: a BSTR, queued for the bar and shown. It completes the flow.
+local function catchBroadcast(facade, flow)
     NetUtils:registerNetRecvScriptHandler(BROADCAST, function(name, msg)
         if name ~= "NET_EVENT" then return end
         local length = msg:readWord()
@@ -192,6 +192,7 @@ local function catchBroadcast(facade)
         facade:sendNotification("catch_broadcast", body)
         body:delete()
         say("broadcast queued: " .. msg:readStringByLength(length))
+        flow.doing = nil
         facade:sendNotification("show_broadcast")
     end)
 end
@@ -240,7 +241,7 @@ local function startGame(facade, banner, role, flow)
     end
     say("game scene")
     UIOperatorUtils:showScriptAlert("Welcome aboard, " .. role .. ".", EMSG_ALERT, "demo_alert_ok", "demo_alert_cancel")
-    catchBroadcast(facade)
+    catchBroadcast(facade, flow)
     askForBroadcast()
 end
 
@@ -296,8 +297,9 @@ local function main()
     local showProgress = buildLauncher(layer)
     local serverId, serverName, version = 0, "", ""
     local downloading = nil
-    -- How far the flow came and the failure standing (its sentence and how to try again). A run
-    -- that ends with a failure standing stops with its sentence: a headless run has nobody to click.
+    -- How far the flow came (`doing` is nil once it completed) and the failure standing (its sentence
+    -- and how to try again). A run that ends with a failure standing stops with its sentence: a
+    -- headless run has nobody to click.
     local flow = {inGame = false, doing = "the role check", failure = nil, ended = false}
     say("launcher")
 
@@ -334,7 +336,7 @@ local function main()
         local sentence = CONNECTION_SENTENCES[kind]
         -- One sentence per loss: what follows the first failure says nothing new.
         if not sentence or flow.ended or flow.failure then return end
-        failOnServer(sentence .. " during " .. flow.doing .. ".")
+        failOnServer(sentence .. (flow.doing and " during " .. flow.doing .. "." or " after the flow completed."))
     end
 
     -- A click or tap while a failure stands tries again; one while an update check runs is refused.

@@ -58,8 +58,9 @@ struct Played : kite::test::Shot
 class E2eDemoFaultsTest : public ::testing::Test
 {
 protected:
-    // environment: assignments put before the client ("NAME=value ").
-    Played play(BackendProcess& backend, int frames, const std::string& environment = "")
+    // environment: assignments put before the client ("NAME=value "). A run that does not end
+    // by its frame count takes no screenshot (one is saved at the last frame).
+    Played play(BackendProcess& backend, int frames, const std::string& environment = "", bool screenshot = true)
     {
         const std::string bundle = folder.path() + "bundle";
         std::filesystem::remove_all(bundle);
@@ -74,9 +75,10 @@ protected:
             "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 python3 -B -m demo.play " KITE_CLIENT_PATH
             " --headless --bundle " +
             bundle + " --writable " + folder.path() + "writable --size " + std::to_string(kWidth) + "x" +
-            std::to_string(kHeight) + " --frames " + std::to_string(frames) + " --screenshot " + png;
-        return Played{
-            kite::test::runShell(cmd, folder.path() + "out.txt", folder.path() + "err.txt", png, kWidth, kHeight)};
+            std::to_string(kHeight) + " --frames " + std::to_string(frames) +
+            (screenshot ? " --screenshot " + png : "");
+        return Played{kite::test::runShell(cmd, folder.path() + "out.txt", folder.path() + "err.txt",
+                                           screenshot ? png : "", kWidth, kHeight)};
     }
 
     TempFolder folder;
@@ -184,6 +186,79 @@ TEST_F(E2eDemoFaultsTest, AClickAfterALostConnectionTriesAgain)
     EXPECT_NE(played.last().find(": patches 1.0.1, 1.0.2; role created; logged in; broadcast shown"), std::string::npos)
         << played.last();
     EXPECT_EQ(played.exitCode, 0) << played.err;
+}
+
+// The backend ends a game connection that stays silent for its idle time until a role logs in on
+// it: the demo's game, which only listens once the flow completed, keeps its session however long it
+// stays. A connection lost after the flow completed is named so, not as a step already done.
+TEST_F(E2eDemoFaultsTest, AfterTheFlowTheSessionOutlastsTheIdleTimeAndALossIsNamedSo)
+{
+    constexpr double kIdleSeconds = 1.5;
+    const char lost[] = "The game server closed the connection after the flow completed.";
+    struct Case
+    {
+        const char* name;
+        bool stopBackend; // once the broadcast shows
+        int exitCode;
+    };
+    const Case cases[] = {{"silent past the idle time", false, 0}, {"the backend stops", true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kite::test::BackendOptions options;
+        options.idleSeconds = kIdleSeconds;
+        BackendProcess backend(options);
+        ASSERT_TRUE(backend.running()) << backend.error();
+        int port = 0;
+        {
+            kite::test::ClosedPort reserved;
+            port = reserved.port();
+        }
+        ASSERT_NE(port, 0);
+        std::filesystem::remove(folder.path() + "out.txt");
+        Played played;
+        // The frames only bound a run that the console fails to end.
+        std::thread run(
+            [&] { played = play(backend, 3600, "KITE_DEMO_CONSOLE_PORT=" + std::to_string(port) + " ", false); });
+        const auto waitFor = [&](const std::string& text) {
+            for (int wait = 0; wait < 1800; ++wait) {
+                const std::string out = readText(folder.path() + "out.txt");
+                if (out.find(text) != std::string::npos)
+                    return true;
+                if (out.find("demo: stopped at") != std::string::npos ||
+                    out.find("demo: reached the game scene") != std::string::npos)
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            return false;
+        };
+        bool ended = false;
+        if (waitFor("demo: broadcast shows ")) {
+            if (c.stopBackend) {
+                backend.stop();
+                waitFor(std::string("demo: failed: ") + lost);
+            } else {
+                // Silent well past the idle time: the session must still be there.
+                std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds * 4));
+            }
+            ended = sendConsoleLine(port, "director end\n");
+        }
+        run.join();
+        ASSERT_TRUE(ended) << played.out;
+        if (c.stopBackend) {
+            EXPECT_TRUE(played.has(std::string("demo: failed: ") + lost)) << played.out;
+            EXPECT_EQ(played.last(), std::string("demo: stopped at the game scene: ") + lost) << played.out;
+            const std::vector<std::string> errLines = lines(played.err);
+            EXPECT_NE(std::find(errLines.begin(), errLines.end(), std::string("kite-client: ") + lost), errLines.end())
+                << played.err;
+        } else {
+            EXPECT_EQ(played.out.find("demo: failed:"), std::string::npos) << played.out << played.err;
+            EXPECT_EQ(played.last().rfind("demo: reached the game scene in ", 0), 0u) << played.out;
+            EXPECT_NE(played.last().find("broadcast shown"), std::string::npos) << played.last();
+            for (const std::string& line : backend.journal())
+                EXPECT_EQ(line.find("\"idle\""), std::string::npos) << line;
+        }
+        EXPECT_EQ(played.exitCode, c.exitCode) << played.err;
+    }
 }
 
 } // namespace
