@@ -58,6 +58,9 @@ class Flow:
             if (text == match[1:]) if match.startswith("=") else text.startswith(match):
                 self.step = step
                 break
+        if text.startswith("logged in as ") and self.game_at is not None:
+            # Logged in again in the game, after a lost connection: the broadcast is asked anew.
+            self.step = "the broadcast"
         if text.startswith("downloading version "):
             self.patches.append(text[len("downloading version "):])
         elif text in ("role created", "role found"):

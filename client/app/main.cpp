@@ -150,7 +150,7 @@ int main(int argc, char** argv)
         if (runEnded)
             return;
         runEnded = true;
-        Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(kRunEndEvent);
+        Director::peekInstance()->getEventDispatcher()->dispatchCustomEvent(kRunEndEvent);
         // A headless run is a check that the game starts: one that ended before the game scene
         // did not show that, whatever the scripts said.
         if (options.headless)
@@ -158,8 +158,7 @@ int main(int argc, char** argv)
     };
     // A launch that failed has said why; a window left open on nothing would only hide it.
     if (app.hasLaunched()) {
-        director->getEventDispatcher()->addCustomEventListener(Director::EVENT_BEFORE_END,
-                                                               [&](EventCustom*) { endRun(); });
+        director->setEndCallback(endRun);
         DirectorCaller::getInstance()->runLoop(options.frames);
         // A director that ended inside the loop is gone, and told the end as it went.
         if (Director::peekInstance())

@@ -50,7 +50,6 @@ const char* Director::EVENT_PROJECTION_CHANGED = "director_projection_changed";
 const char* Director::EVENT_AFTER_DRAW = "director_after_draw";
 const char* Director::EVENT_AFTER_VISIT = "director_after_visit";
 const char* Director::EVENT_AFTER_UPDATE = "director_after_update";
-const char* Director::EVENT_BEFORE_END = "director_before_end";
 
 namespace {
 DisplayLinkDirector* s_sharedDirector = nullptr;
@@ -524,7 +523,11 @@ void Director::reset()
 void Director::purgeDirector()
 {
     // The last moment the running game can still be heard: its scenes, listeners and scripts live.
-    _eventDispatcher->dispatchCustomEvent(EVENT_BEFORE_END, this);
+    if (_endCallback) {
+        const std::function<void()> callback = std::move(_endCallback);
+        _endCallback = nullptr;
+        callback();
+    }
     reset();
     if (_openGLView) {
         _openGLView->end();

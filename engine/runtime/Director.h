@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <stack>
+#include <utility>
 
 #include "base/Ref.h"
 #include "base/Vector.h"
@@ -36,8 +37,6 @@ public:
     static const char* EVENT_AFTER_DRAW;
     static const char* EVENT_AFTER_VISIT;
     static const char* EVENT_AFTER_UPDATE;
-    // Raised when the director ends, before it lets go of the scenes, the listeners and itself.
-    static const char* EVENT_BEFORE_END;
 
     enum class Projection
     {
@@ -93,6 +92,9 @@ public:
 
     // Life.
     void end() override { _purgeNextFrame = true; }
+    // Runs once as the director ends, before it lets go of its scenes, listeners and itself; a
+    // restart or reset keeps it.
+    void setEndCallback(std::function<void()> callback) { _endCallback = std::move(callback); }
     void restart() { _restartNextFrame = true; }
     void reset();
     void purgeDirector();
@@ -180,6 +182,7 @@ protected:
     void calculateMPF();
 
     bool _purgeNextFrame = false;
+    std::function<void()> _endCallback;
     bool _restartNextFrame = false;
     std::stack<Mat4> _modelViewStack;
     std::stack<Mat4> _projectionStack;

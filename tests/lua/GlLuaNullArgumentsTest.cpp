@@ -107,11 +107,11 @@ const std::set<std::string> kHandWritten = {"kt.DrawNode:drawCardinalSpline", "k
 // which alone gives their Lua class its bases.
 const std::set<std::string> kUnreachable = {"kt.TransitionEaseScene"};
 
-// What a call of a generated function with a destroyed object did.
+// A call of a generated function that went wrong.
 struct Outcome
 {
     std::string call;
-    std::string error; // what it raised, "(no error)" when the native side ran
+    std::string what; // what went wrong
 };
 
 // Every generated function that takes an object, called with destroyed objects (under the
@@ -207,6 +207,7 @@ TEST_F(GlLuaNullArguments, EveryObjectArgumentRefusesADestroyedObjectUnlessTheNa
 
     int refusals = 0;
     int nativeCalls = 0;
+    int nilCalls = 0;
     std::set<std::string> nullable;
     std::vector<std::string> unmade;
     std::vector<Outcome> wrong;
@@ -220,33 +221,38 @@ TEST_F(GlLuaNullArguments, EveryObjectArgumentRefusesADestroyedObjectUnlessTheNa
             const std::string wrapper = function["wrapper"].GetString();
             for (const auto& params : function["params"].GetArray()) {
                 bool anyObject = false;
+                bool anyNullable = false;
                 bool allNullable = true;
                 for (const auto& param : params.GetArray()) {
                     if (param.HasMember("class")) {
                         anyObject = true;
-                        if (param["nullable"].GetBool())
+                        if (param["nullable"].GetBool()) {
+                            anyNullable = true;
                             nullable.insert(luaClass + ":" + name + "(" + param["name"].GetString() + ")");
-                        else
+                        } else {
                             allNullable = false;
+                        }
                     }
                 }
                 if (!anyObject || kUnreachable.count(luaClass))
                     continue;
                 const std::string call = luaClass + ":" + name + " (" + std::to_string(params.Size()) + ")";
 
-                // Calls the function with its object arguments destroyed, or nil; false when no
-                // object to call it on can be made.
+                // Calls the function with every object argument destroyed, or with nil for the
+                // nullable ones and a fresh object for the others; false when no object to call it
+                // on, or to pass, can be made.
+                enum class Objects
+                {
+                    Destroyed,
+                    NilWhereNullable
+                };
                 std::string error;
-                const auto callWith = [&](bool nils) {
+                const auto callWith = [&](Objects objects) {
                     lua_settop(L, 0);
                     const std::string module = luaClass.substr(0, luaClass.find('.'));
                     lua_getglobal(L, module.c_str());
                     lua_getfield(L, -1, luaClass.substr(luaClass.find('.') + 1).c_str());
                     lua_getfield(L, -1, name.c_str());
-                    if (!lua_isfunction(L, -1)) {
-                        ADD_FAILURE() << call << " is no function";
-                        return false;
-                    }
                     if (isStatic) {
                         lua_pushvalue(L, 2);
                     } else {
@@ -256,41 +262,59 @@ TEST_F(GlLuaNullArguments, EveryObjectArgumentRefusesADestroyedObjectUnlessTheNa
                     }
                     for (const auto& param : params.GetArray()) {
                         if (param.HasMember("class")) {
-                            if (nils)
+                            const std::string argClass = param["class"].GetString();
+                            if (objects == Objects::Destroyed) {
+                                pushDestroyed(argClass);
+                            } else if (param["nullable"].GetBool()) {
                                 lua_pushnil(L);
-                            else
-                                pushDestroyed(param["class"].GetString());
+                            } else {
+                                const std::string maker = makerOf(argClass);
+                                if (maker.empty() || !pushValue(maker))
+                                    return false;
+                            }
                             continue;
                         }
                         const std::string reader = param["reader"].GetString();
-                        EXPECT_TRUE(kSamples.count(reader)) << call << ": no sample for " << reader;
-                        EXPECT_TRUE(pushValue(kSamples.count(reader) ? kSamples.at(reader) : "nil")) << reader;
+                        if (!kSamples.count(reader) || !pushValue(kSamples.at(reader))) {
+                            ADD_FAILURE() << call << ": no sample for " << reader;
+                            lua_pushnil(L);
+                        }
                     }
                     const int status = lua_pcall(L, static_cast<int>(params.Size()) + 1, 0, 0);
                     error = status == 0 ? "" : lua_tostring(L, -1);
                     return true;
                 };
-                if (!callWith(false)) {
+                lua_settop(L, 0);
+                lua_getglobal(L, luaClass.substr(0, luaClass.find('.')).c_str());
+                lua_getfield(L, -1, luaClass.substr(luaClass.find('.') + 1).c_str());
+                lua_getfield(L, -1, name.c_str());
+                ASSERT_TRUE(lua_isfunction(L, -1)) << call;
+                if (!callWith(Objects::Destroyed)) {
                     unmade.push_back(luaClass);
                     continue;
                 }
-                if (allNullable || kHandWritten.count(luaClass + ":" + name)) {
-                    // The native side runs with null, from a destroyed object and from nil alike; it
-                    // must only have come through.
-                    callWith(true);
-                    nativeCalls += 2;
-                    continue;
-                }
-                ++refusals;
-                const std::string expected =
+                const std::string refused =
                     single ? "invalid arguments in function '" + wrapper + "'" : "has wrong number of arguments";
-                if (error.find(expected) == std::string::npos)
-                    wrong.push_back({call, error.empty() ? "(no error)" : error});
+                const bool handWritten = kHandWritten.count(luaClass + ":" + name) != 0;
+                if (allNullable || handWritten) {
+                    // The native side runs with null; it must only have come through.
+                    ++nativeCalls;
+                } else {
+                    ++refusals;
+                    if (error.find(refused) == std::string::npos)
+                        wrong.push_back({call, "took a destroyed object: " + (error.empty() ? "(no error)" : error)});
+                }
+                // Nil where the native side takes null comes through to it as well.
+                if (anyNullable && callWith(Objects::NilWhereNullable)) {
+                    ++nilCalls;
+                    if (!handWritten && error.find(refused) != std::string::npos)
+                        wrong.push_back({call, "refused nil: " + error});
+                }
             }
         }
     }
     for (const Outcome& outcome : wrong)
-        ADD_FAILURE() << outcome.call << " took a destroyed object: " << outcome.error;
+        ADD_FAILURE() << outcome.call << " " << outcome.what;
     std::set<std::string> unmadeSet(unmade.begin(), unmade.end());
     for (const std::string& luaClass : unmadeSet)
         ADD_FAILURE() << "no object of " << luaClass << " to call its functions on";
@@ -298,12 +322,13 @@ TEST_F(GlLuaNullArguments, EveryObjectArgumentRefusesADestroyedObjectUnlessTheNa
     // checks (listed in the binding configuration) or whose default is null.
     EXPECT_GT(refusals, 0);
     EXPECT_GT(nativeCalls, 0);
+    EXPECT_GT(nilCalls, 0);
     std::ostringstream list;
     for (const std::string& entry : nullable)
         list << " " << entry;
     RecordProperty("nullable", list.str());
-    std::printf("%d calls refused a destroyed object, %d ran with null; nullable:%s\n", refusals, nativeCalls,
-                list.str().c_str());
+    std::printf("%d calls refused a destroyed object, %d ran with null, %d with nil; nullable:%s\n", refusals,
+                nativeCalls, nilCalls, list.str().c_str());
 }
 
 // The calls games make defensively with an object that may be gone: each runs with nil and with a

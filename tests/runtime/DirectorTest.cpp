@@ -282,6 +282,29 @@ TEST_F(DirectorTest, PoppingTheLastSceneEndsTheDirectorNextTick)
     EXPECT_EQ(Director::peekInstance(), nullptr);
 }
 
+// The end callback runs once as the director ends, while its scene still runs; a restart, which
+// lets go of every listener, keeps it and does not run it.
+TEST_F(DirectorTest, TheEndCallbackRunsOnceAsTheDirectorEndsAndOutlivesARestart)
+{
+    int calls = 0;
+    bool sceneRan = false;
+    director->setEndCallback([&] {
+        ++calls;
+        Director* ending = Director::peekInstance();
+        sceneRan = ending == director && ending->getRunningScene() && ending->getRunningScene()->isRunning();
+    });
+    director->restart();
+    tick();
+    EXPECT_EQ(calls, 0);
+    director->runWithScene(RecordingScene::create("a"));
+    tick();
+    director->end();
+    tick();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(sceneRan);
+    EXPECT_EQ(Director::peekInstance(), nullptr);
+}
+
 TEST_F(DirectorTest, PopToLevelZeroEnds)
 {
     director->runWithScene(RecordingScene::create("a"));

@@ -55,8 +55,9 @@ class IdleTest(unittest.TestCase):
             if frames:
                 return wire.expand_reply(*frames[0])
 
-    def login(self, sock, uuid):
-        sock.sendall(wire.client_request(game.LOGIN, wire.Writer().bstr(uuid).bytes()))
+    def login(self, sock, payload):
+        """The result of a login request with the given payload."""
+        sock.sendall(wire.client_request(game.LOGIN, payload))
         opcode, payload = self.reply(sock)
         self.assertEqual(opcode, game.LOGIN)
         return wire.Reader(payload).u16()
@@ -74,17 +75,14 @@ class IdleTest(unittest.TestCase):
         return self.close_reasons()
 
     def test_connections_that_have_not_logged_in_end_when_idle(self):
-        cases = [("silent", None, None), ("unknown role", "nobody", 1), ("bad request", b"", 2)]
-        for what, uuid, result in cases:
+        # (what, the login request's payload or None for no request, the login's result)
+        cases = [("silent", None, None), ("unknown role", wire.Writer().bstr("nobody").bytes(), 1),
+                 ("bad request", b"", 2)]
+        for what, request, result in cases:
             with self.subTest(what):
                 sock = self.connect()
-                if uuid is not None:
-                    if uuid == b"":
-                        sock.sendall(wire.client_request(game.LOGIN, b""))
-                        opcode, payload = self.reply(sock)
-                        self.assertEqual(wire.Reader(payload).u16(), result)
-                    else:
-                        self.assertEqual(self.login(sock, uuid), result)
+                if request is not None:
+                    self.assertEqual(self.login(sock, request), result)
                 started = time.monotonic()
                 self.assertEqual(sock.recv(1), b"", "the server ends the idle connection")
                 self.assertGreaterEqual(time.monotonic() - started, self.IDLE * 0.5)
@@ -92,7 +90,7 @@ class IdleTest(unittest.TestCase):
 
     def test_a_logged_in_session_outlasts_the_idle_time_until_its_peer_closes(self):
         sock = self.connect()
-        self.assertEqual(self.login(sock, self.ROLE["uuid"]), 0)
+        self.assertEqual(self.login(sock, wire.Writer().bstr(self.ROLE["uuid"]).bytes()), 0)
         sock.settimeout(self.IDLE * 6)
         with self.assertRaises(socket.timeout, msg="the session stays open while silent"):
             sock.recv(1)
@@ -104,7 +102,7 @@ class IdleTest(unittest.TestCase):
 
     def test_the_backend_stop_ends_a_logged_in_session(self):
         sock = self.connect()
-        self.assertEqual(self.login(sock, self.ROLE["uuid"]), 0)
+        self.assertEqual(self.login(sock, wire.Writer().bstr(self.ROLE["uuid"]).bytes()), 0)
         self.backend.backend.stop()
         self.assertEqual(sock.recv(1), b"", "the backend's stop closes the session")
 

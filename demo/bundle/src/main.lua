@@ -236,6 +236,7 @@ local function startGame(facade, banner, role, flow)
     -- In the game a retry connects again, logs the role in again and asks for the broadcast anew.
     flow.reconnect = function()
         if not game:tryConnectServer() then return false end
+        flow.doing = "the login"
         game:relogin()
         return true
     end

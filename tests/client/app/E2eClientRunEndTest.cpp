@@ -6,12 +6,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -24,8 +24,8 @@ using kite::test::TempFolder;
 
 namespace {
 
-// A game that hears the run's end: each time, it says so and whether its scene still runs. It says "ready" at its third
-// frame, and ends the run itself then when asked to.
+// A game that hears the run's end: each time, it says so and whether its scene still runs. It says
+// "ready" at its third frame, and then ends the run itself, or fails, when asked to.
 const char kMainLua[] = R"(
 local director = kt.Director:getInstance()
 local scene = kt.Scene:create()
@@ -46,7 +46,9 @@ director:getScheduler():scheduleScriptFunc(function()
     if frames == 3 then
         io.stdout:write("ready\n")
         io.stdout:flush()
-        if os.getenv("KITE_TEST_END") == "script" then director:endToLua() end
+        local way = os.getenv("KITE_TEST_END")
+        if way == "script" then director:endToLua() end
+        if way == "error" then error("the game failed on purpose") end
     end
 end, 0, false)
 )";
@@ -60,22 +62,26 @@ public:
         int fds[2];
         if (pipe(fds) != 0)
             return;
+        // Made before fork: after it, the child only calls what is safe there.
+        const std::string fd = std::to_string(fds[1]);
+        const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
         _pid = fork();
         if (_pid == 0) {
             close(fds[0]);
-            const int devNull = open("/dev/null", O_WRONLY);
             dup2(devNull, STDOUT_FILENO);
             dup2(devNull, STDERR_FILENO);
-            const std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
-        // Xvfb writes the display's number once it serves it.
+        if (devNull >= 0)
+            close(devNull);
+        // Xvfb writes the display's number once it serves it; one that never does is given up on.
         std::string number;
         char c = 0;
-        while (_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        pollfd ready = {fds[0], POLLIN, 0};
+        while (_pid > 0 && poll(&ready, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
             number += c;
         close(fds[0]);
         if (!number.empty())
@@ -144,6 +150,7 @@ enum class Way
     Script,    // the game calls endToLua
     Close,     // the window's close button
     Interrupt, // Ctrl-C in the terminal the window was started from
+    Error,     // a script error, which stops a headless run
 };
 
 struct Case
@@ -151,6 +158,7 @@ struct Case
     const char* name;
     Way way;
     bool window;
+    int status; // the exit status expected
 };
 
 // What a run left.
@@ -188,36 +196,55 @@ protected:
         if (c.way == Way::Frames)
             args.insert(args.end(), {"--frames", "10"});
 
-        // Nothing of the previous run may be read as this one's.
-        std::remove(outFile.c_str());
-        std::remove(errFile.c_str());
+        // Made before fork: after it, the child only calls what is safe there. The GL driver
+        // leaves allocations at exit that a leak checker cannot name.
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('='));
+            if (name != "ASAN_OPTIONS" && name != "KITE_TEST_END" &&
+                (!c.window || (name != "DISPLAY" && name != "SDL_VIDEODRIVER")))
+                environment.push_back(entry);
+        }
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        environment.push_back("ASAN_OPTIONS=" + std::string(asan && *asan ? std::string(asan) + ":" : "") +
+                              "detect_leaks=0");
+        environment.push_back(std::string("KITE_TEST_END=") + (c.way == Way::Script  ? "script"
+                                                               : c.way == Way::Error ? "error"
+                                                                                     : ""));
+        if (c.window) {
+            environment.push_back("DISPLAY=" + s_display->name());
+            environment.push_back("SDL_VIDEODRIVER=x11");
+        }
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        // Emptied before the run starts: nothing of the previous run may be read as this one's.
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out < 0 || err < 0) {
+            ADD_FAILURE() << "cannot open the run's output files";
+            return Ended();
+        }
         const pid_t pid = fork();
         if (pid == 0) {
-            // The GL driver leaves allocations at exit that a leak checker cannot name.
-            const char* asan = std::getenv("ASAN_OPTIONS");
-            const std::string options = std::string(asan && *asan ? asan + std::string(":") : "") + "detect_leaks=0";
-            setenv("ASAN_OPTIONS", options.c_str(), 1);
-            setenv("KITE_TEST_END", c.way == Way::Script ? "script" : "", 1);
-            if (c.window) {
-                setenv("DISPLAY", s_display->name().c_str(), 1);
-                setenv("SDL_VIDEODRIVER", "x11", 1);
-            }
-            const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, STDOUT_FILENO);
             dup2(err, STDERR_FILENO);
-            std::vector<char*> argv;
-            for (std::string& arg : args)
-                argv.push_back(arg.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
+            execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
+        close(out);
+        close(err);
         Ended ended;
         if (pid < 0)
             return ended;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        bool asked = c.way == Way::Frames || c.way == Way::Script;
+        bool asked = c.way != Way::Close && c.way != Way::Interrupt;
         int status = 0;
         while (waitpid(pid, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() > deadline) {
@@ -253,21 +280,27 @@ TEST_F(E2eClientRunEndTest, EveryWayARunEndsIsHeardOnceWhileTheGameStillRuns)
 {
     ASSERT_FALSE(s_display->name().empty()) << "Xvfb did not start";
     const Case cases[] = {
-        {"headless, frame count", Way::Frames, false}, {"headless, the game's end", Way::Script, false},
-        {"window, frame count", Way::Frames, true},    {"window, the game's end", Way::Script, true},
-        {"window, closed", Way::Close, true},          {"window, interrupted", Way::Interrupt, true},
+        {"headless, frame count", Way::Frames, false, 0},   {"headless, the game's end", Way::Script, false, 0},
+        {"headless, a script error", Way::Error, false, 1}, {"window, frame count", Way::Frames, true, 0},
+        {"window, the game's end", Way::Script, true, 0},   {"window, closed", Way::Close, true, 0},
+        {"window, interrupted", Way::Interrupt, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Ended ended = run(c);
-        EXPECT_EQ(ended.status, 0) << "signal " << ended.signal << "\n" << ended.err;
+        EXPECT_EQ(ended.status, c.status) << "signal " << ended.signal << "\n" << ended.err;
         EXPECT_NE(ended.out.find("run end 1: the game's scene runs\n"), std::string::npos) << ended.out;
         EXPECT_EQ(ended.out.find("run end 2"), std::string::npos) << ended.out;
         if (c.way != Way::Frames) {
             EXPECT_NE(ended.out.find("ready\n"), std::string::npos) << ended.out;
         }
-        for (const char* report : {"AddressSanitizer", "runtime error", "corrupted", "LUA ERROR", "stack traceback"})
+        for (const char* report : {"AddressSanitizer", "runtime error", "corrupted"})
             EXPECT_EQ(ended.err.find(report), std::string::npos) << ended.err;
+        if (c.way == Way::Error) {
+            EXPECT_NE(ended.err.find("the game failed on purpose"), std::string::npos) << ended.err;
+        } else {
+            EXPECT_EQ(ended.err.find("stack traceback"), std::string::npos) << ended.err;
+        }
     }
 }
 

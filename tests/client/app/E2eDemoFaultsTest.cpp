@@ -193,7 +193,8 @@ TEST_F(E2eDemoFaultsTest, AClickAfterALostConnectionTriesAgain)
 // stays. A connection lost after the flow completed is named so, not as a step already done.
 TEST_F(E2eDemoFaultsTest, AfterTheFlowTheSessionOutlastsTheIdleTimeAndALossIsNamedSo)
 {
-    constexpr double kIdleSeconds = 1.5;
+    // Long enough that the steps before the login, slow on a loaded machine, never wait that long.
+    constexpr double kIdleSeconds = 4;
     const char lost[] = "The game server closed the connection after the flow completed.";
     struct Case
     {
@@ -238,7 +239,7 @@ TEST_F(E2eDemoFaultsTest, AfterTheFlowTheSessionOutlastsTheIdleTimeAndALossIsNam
                 waitFor(std::string("demo: failed: ") + lost);
             } else {
                 // Silent well past the idle time: the session must still be there.
-                std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds * 4));
+                std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds * 2.5));
             }
             ended = sendConsoleLine(port, "director end\n");
         }
