@@ -145,11 +145,7 @@ int main(int argc, char** argv)
     // director as it ends (the game's own end, the window's close), or after the loop when its
     // frames ran out or a headless run stopped at a script error.
     const char* stoppedAt = nullptr;
-    bool runEnded = false;
     const auto endRun = [&] {
-        if (runEnded)
-            return;
-        runEnded = true;
         Director::peekInstance()->getEventDispatcher()->dispatchCustomEvent(kRunEndEvent);
         // A headless run is a check that the game starts: one that ended before the game scene
         // did not show that, whatever the scripts said.
@@ -160,9 +156,12 @@ int main(int argc, char** argv)
     if (app.hasLaunched()) {
         director->setEndCallback(endRun);
         DirectorCaller::getInstance()->runLoop(options.frames);
-        // A director that ended inside the loop is gone, and told the end as it went.
-        if (Director::peekInstance())
+        // A director that ended inside the loop is gone, and told the end as it went; one that lives
+        // tells it here, and not again when it ends.
+        if (Director* live = Director::peekInstance()) {
+            live->setEndCallback(nullptr);
             endRun();
+        }
     }
 
     controller.reset();

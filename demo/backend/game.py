@@ -95,17 +95,13 @@ class Handler:
     def handle(self, opcode, payload, session=None):
         """Returns (writes, close): writes is a list of [(opcode, payload), ...]. A login that succeeds
         marks `session` (an object with a `logged_in` attribute) logged in."""
-        if opcode == LOGIN:
-            writes, role = self._login(payload)
-            if role is not None and session is not None:
-                session.logged_in = True
-            return writes, False
         method = {
             ECHO: self._echo,
             ECHO_COMPRESSED: self._echo_compressed,
             BURST: self._burst,
             CHECK_ROLE: self._check_role,
             CREATE_ROLE: self._create_role,
+            LOGIN: lambda request: self._login(request, session),
             BROADCAST: self._broadcast,
         }.get(opcode)
         if opcode == CLOSE:
@@ -160,18 +156,19 @@ class Handler:
             reply.bstr(role["uuid"]).bstr(role["name"])
         return [[(CREATE_ROLE, reply.bytes())]]
 
-    def _login(self, payload):
-        """The reply, and the role that logged in (None when none did)."""
+    def _login(self, payload, session):
         try:
             uuid = _text(wire.Reader(payload).bstr())
         except wire.ShortMessage:
-            return [[wire.compressed_reply(LOGIN, wire.Writer().u16(2).bytes())]], None
+            return [[wire.compressed_reply(LOGIN, wire.Writer().u16(2).bytes())]]
         role = self.roles.find(uuid)
         if role is None:
-            return [[wire.compressed_reply(LOGIN, wire.Writer().u16(1).bytes())]], None
+            return [[wire.compressed_reply(LOGIN, wire.Writer().u16(1).bytes())]]
+        if session is not None:
+            session.logged_in = True
         body = (wire.Writer().u16(0).bstr(role["uuid"]).bstr(role["name"]).u8(role["job"]).u8(role["sex"])
                 .u32(role["server_id"]).bstr("Welcome, %s." % role["name"]).bytes())
-        return [[wire.compressed_reply(LOGIN, body)]], role
+        return [[wire.compressed_reply(LOGIN, body)]]
 
     def _broadcast(self, payload):
         try:

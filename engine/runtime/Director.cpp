@@ -523,11 +523,8 @@ void Director::reset()
 void Director::purgeDirector()
 {
     // The last moment the running game can still be heard: its scenes, listeners and scripts live.
-    if (_endCallback) {
-        const std::function<void()> callback = std::move(_endCallback);
-        _endCallback = nullptr;
+    if (const std::function<void()> callback = std::exchange(_endCallback, nullptr))
         callback();
-    }
     reset();
     if (_openGLView) {
         _openGLView->end();

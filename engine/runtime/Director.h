@@ -182,8 +182,8 @@ protected:
     void calculateMPF();
 
     bool _purgeNextFrame = false;
-    std::function<void()> _endCallback;
     bool _restartNextFrame = false;
+    std::function<void()> _endCallback;
     std::stack<Mat4> _modelViewStack;
     std::stack<Mat4> _projectionStack;
     std::stack<Mat4> _textureStack;

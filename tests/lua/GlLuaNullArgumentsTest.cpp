@@ -246,13 +246,17 @@ TEST_F(GlLuaNullArguments, EveryObjectArgumentRefusesADestroyedObjectUnlessTheNa
                     Destroyed,
                     NilWhereNullable
                 };
-                std::string error;
-                const auto callWith = [&](Objects objects) {
+                // Leaves the function on a stack of [module, class, function].
+                const auto pushFunction = [&] {
                     lua_settop(L, 0);
-                    const std::string module = luaClass.substr(0, luaClass.find('.'));
-                    lua_getglobal(L, module.c_str());
+                    lua_getglobal(L, luaClass.substr(0, luaClass.find('.')).c_str());
                     lua_getfield(L, -1, luaClass.substr(luaClass.find('.') + 1).c_str());
                     lua_getfield(L, -1, name.c_str());
+                    return lua_isfunction(L, -1) != 0;
+                };
+                std::string error;
+                const auto callWith = [&](Objects objects) {
+                    pushFunction();
                     if (isStatic) {
                         lua_pushvalue(L, 2);
                     } else {
@@ -284,11 +288,7 @@ TEST_F(GlLuaNullArguments, EveryObjectArgumentRefusesADestroyedObjectUnlessTheNa
                     error = status == 0 ? "" : lua_tostring(L, -1);
                     return true;
                 };
-                lua_settop(L, 0);
-                lua_getglobal(L, luaClass.substr(0, luaClass.find('.')).c_str());
-                lua_getfield(L, -1, luaClass.substr(luaClass.find('.') + 1).c_str());
-                lua_getfield(L, -1, name.c_str());
-                ASSERT_TRUE(lua_isfunction(L, -1)) << call;
+                ASSERT_TRUE(pushFunction()) << call;
                 if (!callWith(Objects::Destroyed)) {
                     unmade.push_back(luaClass);
                     continue;

@@ -57,4 +57,10 @@ struct SilentPort : ReservedPort
     SilentPort() : ReservedPort(Kind::Silent) {}
 };
 
+// A loopback port free when asked, for a server another process opens on it (0 when none is).
+inline int freePort()
+{
+    return ClosedPort().port();
+}
+
 } // namespace kite::test

@@ -81,6 +81,22 @@ protected:
                                            screenshot ? png : "", kWidth, kHeight)};
     }
 
+    // Waits for the running play's output to hold `text`; false when its last line came first, or
+    // after three minutes (a run that hangs).
+    bool waitForOutput(const std::string& text) const
+    {
+        for (int wait = 0; wait < 1800; ++wait) {
+            const std::string out = readText(folder.path() + "out.txt");
+            if (out.find(text) != std::string::npos)
+                return true;
+            if (out.find("demo: stopped at") != std::string::npos ||
+                out.find("demo: reached the game scene") != std::string::npos)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
     TempFolder folder;
 };
 
@@ -151,11 +167,7 @@ TEST_F(E2eDemoFaultsTest, AClickAfterALostConnectionTriesAgain)
 {
     BackendProcess backend(withFaults("drop@1"));
     ASSERT_TRUE(backend.running()) << backend.error();
-    int port = 0;
-    {
-        kite::test::ClosedPort reserved;
-        port = reserved.port();
-    }
+    const int port = kite::test::freePort();
     ASSERT_NE(port, 0);
     const std::string failed = "demo: failed: The game server closed the connection during the role check.";
     Played played;
@@ -165,15 +177,8 @@ TEST_F(E2eDemoFaultsTest, AClickAfterALostConnectionTriesAgain)
         std::filesystem::remove(folder.path() + "out.txt");
         std::thread run(
             [&] { played = play(backend, frames, "KITE_DEMO_CONSOLE_PORT=" + std::to_string(port) + " "); });
-        // Bounded by the run: once it has ended, its output no longer changes.
-        for (int wait = 0; wait < 1200 && !tapped; ++wait) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            const std::string out = readText(folder.path() + "out.txt");
-            if (out.find(failed) != std::string::npos)
-                tapped = sendConsoleLine(port, "touch tap 240 160\n");
-            else if (out.find("demo: stopped at") != std::string::npos)
-                break;
-        }
+        if (waitForOutput(failed))
+            tapped = sendConsoleLine(port, "touch tap 240 160\n");
         run.join();
         if (!played.cutShort())
             break;
@@ -209,34 +214,18 @@ TEST_F(E2eDemoFaultsTest, AfterTheFlowTheSessionOutlastsTheIdleTimeAndALossIsNam
         options.idleSeconds = kIdleSeconds;
         BackendProcess backend(options);
         ASSERT_TRUE(backend.running()) << backend.error();
-        int port = 0;
-        {
-            kite::test::ClosedPort reserved;
-            port = reserved.port();
-        }
+        const int port = kite::test::freePort();
         ASSERT_NE(port, 0);
         std::filesystem::remove(folder.path() + "out.txt");
         Played played;
         // The frames only bound a run that the console fails to end.
         std::thread run(
             [&] { played = play(backend, 3600, "KITE_DEMO_CONSOLE_PORT=" + std::to_string(port) + " ", false); });
-        const auto waitFor = [&](const std::string& text) {
-            for (int wait = 0; wait < 1800; ++wait) {
-                const std::string out = readText(folder.path() + "out.txt");
-                if (out.find(text) != std::string::npos)
-                    return true;
-                if (out.find("demo: stopped at") != std::string::npos ||
-                    out.find("demo: reached the game scene") != std::string::npos)
-                    return false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-            return false;
-        };
         bool ended = false;
-        if (waitFor("demo: broadcast shows ")) {
+        if (waitForOutput("demo: broadcast shows ")) {
             if (c.stopBackend) {
                 backend.stop();
-                waitFor(std::string("demo: failed: ") + lost);
+                waitForOutput(std::string("demo: failed: ") + lost);
             } else {
                 // Silent well past the idle time: the session must still be there.
                 std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds * 2.5));

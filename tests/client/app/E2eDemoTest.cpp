@@ -529,11 +529,7 @@ TEST_F(E2eDemoTest, TheLoadingScreenThenTheMessageBoxAndTheBroadcast)
     expectBroadcastOnItsClock(later, laterScrolled, shownWidth);
 
     // An OK tap on the box's button, in view coordinates (y from the top), while the run goes on.
-    int port = 0;
-    {
-        kite::test::ClosedPort reserved;
-        port = reserved.port();
-    }
+    const int port = kite::test::freePort();
     ASSERT_NE(port, 0);
     Shot tapped;
     std::thread client([&] { tapped = run(frames + 60, "KITE_DEMO_CONSOLE_PORT=" + std::to_string(port) + " "); });
