@@ -7,7 +7,7 @@ set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPEN
 function(kite_record_gl_calls target)
   file(READ ${KITE_GL_RECORDER_SOURCE} _source)
   string(REGEX MATCHALL " X\\([^,()]+, *gl[A-Za-z0-9]+," _entries "${_source}")
-  set(_options "LINKER:--wrap=eglGetProcAddress")
+  set(_options "LINKER:--wrap=eglGetProcAddress" "LINKER:--wrap=eglInitialize")
   foreach(_entry IN LISTS _entries)
     string(REGEX REPLACE ".*, *(gl[A-Za-z0-9]+),$" "\\1" _name "${_entry}")
     list(APPEND _options "LINKER:--wrap=${_name}")

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds with AddressSanitizer and UndefinedBehaviorSanitizer (or KITE_SANITIZE=thread) and runs the
-# tests. The GL driver (Mesa's swrast_dri.so) dlcloses itself at exit and leaves allocations that
-# LeakSanitizer can no longer name, so tests that draw (label gl, which the Lua script tests carry
-# too) run with leak detection off; every other test, the fuzz corpus replays included, runs with it on.
+# tests, with leak detection on. Mesa unloads its driver when a display is terminated; the test
+# programs keep it loaded (tests/support/GlCallRecorder.cpp) so that LeakSanitizer sees what it
+# holds. Two groups of drawing tests still run with leak detection off: those whose GL comes through
+# SDL's own EGL (a window) or a client process, whose driver cannot be kept, and those with a known
+# leak of their own (named below, until it is mended).
 # BUILD_DIR picks the build folder (default build-<sanitizers>); JOBS caps the compilers and the
 # tests run at once (default all cores).
 set -euo pipefail
@@ -18,6 +20,12 @@ export LSAN_OPTIONS="suppressions=$here/tests/support/lsan.supp"
 export TSAN_OPTIONS="suppressions=$here/tests/support/tsan.supp"
 cd "$build_dir"
 status=0
+unpinned='GlWindowSurfaceTest|GlWindowPresentTest|GlAppStartUp|GlClientRunTest'
+# A font atlas of the layout's bitmap-font reader; what a failed init leaves (motion streak, edit
+# box) when a script passes nil; an HTTP command's reply.
+known_leaks='GlTextBMFontReaderTest|GlLuaNullArguments|NetHttpCommands'
+leaky="^(${unpinned}|${known_leaks})\\."
 ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" -LE gl "$@" || status=1
-ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" -L gl "$@" || status=1
+ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" -L gl -E "$leaky" "$@" || status=1
+ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" -L gl -R "$leaky" "$@" || status=1
 exit $status

@@ -3,6 +3,8 @@
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <chrono>
@@ -284,6 +286,24 @@ __eglMustCastToProperFunctionPointerType __wrap_eglGetProcAddress(const char* pr
     KITE_GL_EXTENSIONS(KITE_AS_LOOKUP)
 #undef KITE_AS_LOOKUP
     return real;
+}
+
+EGLBoolean __real_eglInitialize(EGLDisplay display, EGLint* major, EGLint* minor);
+
+// Mesa unloads its driver when the last display is terminated, and LeakSanitizer can then no longer
+// name the driver's own allocations at exit: the tests keep every loaded driver for the process, so
+// tests/support/lsan.supp can name them.
+EGLBoolean __wrap_eglInitialize(EGLDisplay display, EGLint* major, EGLint* minor)
+{
+    const EGLBoolean made = __real_eglInitialize(display, major, minor);
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "/dri/"))
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+    return made;
 }
 
 } // extern "C"
