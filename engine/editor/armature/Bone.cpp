@@ -135,6 +135,8 @@ void Bone::setArmature(Armature* armature)
         _armatureParentBone = _armature->getParentBone();
     } else {
         _armatureParentBone = nullptr;
+        if (_tween)
+            _tween->setAnimation(nullptr);
     }
 }
 
