@@ -86,6 +86,20 @@ local kept = {
             made:removeFromParent()
         end
     end},
+    {"a display manager kept after its bone", function(made, bone)
+        bone:addDisplay(kt.Sprite:create(), 0)
+        bone:changeDisplayWithIndex(0, true)
+        local manager = bone:getDisplayManager()
+        manager:retain()
+        made:removeFromParent()
+        return function()
+            manager:changeDisplayWithIndex(-1, true)
+            manager:addDisplay(kt.Sprite:create(), 1)
+            manager:changeDisplayWithIndex(1, true)
+            check.eq(manager:getCurrentDisplayIndex(), 1, "it still shows its displays")
+            manager:release()
+        end
+    end},
 }
 for _, case in ipairs(kept) do
     local made, bone = armature()

@@ -59,6 +59,8 @@ Bone::~Bone()
     _children.clear();
     replaceOwned(_tweenData, static_cast<FrameData*>(nullptr));
     replaceOwned(_tween, static_cast<Tween*>(nullptr));
+    if (_displayManager)
+        _displayManager->forgetBone();
     replaceOwned(_displayManager, static_cast<DisplayManager*>(nullptr));
     replaceOwned(_worldInfo, static_cast<BaseData*>(nullptr));
     if (_boneData)
