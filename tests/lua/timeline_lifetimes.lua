@@ -249,3 +249,31 @@ do
     check.truthy(tolua.isnull(root) and tolua.isnull(timeline), "the root and its timeline went")
 end
 
+
+-- 8. Where the script keeps nothing of its own, everything goes when it used to: a played panel
+-- with its timeline, and a timeline node with its root and timeline.
+local kept = {
+    {"a played panel removed", function()
+        local root, timeline, hero = panel()
+        step(2)
+        return root, {root, timeline, hero, root:getChildByName("title")}
+    end},
+    {"a timeline node removed", function()
+        local inner = kt.Node:create()
+        local timeline = kts.ActionTimeline:create()
+        local holder = kts.ActionTimelineNode:create(inner, timeline)
+        scene:addChild(holder)
+        holder:runAction(timeline)
+        step(2)
+        return holder, {holder, inner, timeline}
+    end},
+}
+for _, case in ipairs(kept) do
+    local top, objects = case[2]()
+    scene:removeChild(top)
+    top = nil
+    settle()
+    for i, object in ipairs(objects) do
+        check.truthy(tolua.isnull(object), case[1] .. ": object " .. i .. " went")
+    end
+end
