@@ -16,6 +16,7 @@
 #include "editor/armature/DisplayManager.h"
 #include "editor/armature/Skin.h"
 #include "editor/armature/Bone.h"
+#include "editor/armature/Tween.h"
 #include "math/AffineTransform.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -157,6 +158,10 @@ Armature::~Armature()
                 display->setParent(nullptr);
         }
     }
+    // Bones a script holds on must not point back at this armature.
+    for (const auto& entry : _boneDic)
+        if (entry.second->getArmature() == this)
+            entry.second->setArmature(nullptr);
     _boneDic.clear();
     _topBones.clear();
     if (_animation)
@@ -272,6 +277,10 @@ void Armature::setAnimation(ArmatureAnimation* animation)
     if (_animation)
         _animation->release();
     _animation = animation;
+    // The bones' tweens raise their frame events on the animation that plays them.
+    for (const auto& entry : _boneDic)
+        if (Tween* tween = entry.second->getTween())
+            tween->setAnimation(animation);
 }
 
 Bone* Armature::createBone(const std::string& boneName)

@@ -273,9 +273,11 @@ void ArmatureAnimation::update(float dt)
 
     if (_frameEventQueue.empty() && _movementEventQueue.empty())
         return;
-    // A listener may remove the armature; it stays alive until the frame ends.
+    // A listener may remove the armature; it stays alive until the frame ends. It may also give
+    // the armature another animation: this one lives on until its queues are delivered.
     _armature->retain();
     _armature->autorelease();
+    retain();
 
     while (!_frameEventQueue.empty()) {
         FrameEvent* event = _frameEventQueue.front();
@@ -295,6 +297,7 @@ void ArmatureAnimation::update(float dt)
             _movementListener(event->armature, event->type, event->movementId);
         delete event;
     }
+    release();
 }
 
 void ArmatureAnimation::updateHandler()

@@ -59,6 +59,8 @@ Bone::~Bone()
     _children.clear();
     replaceOwned(_tweenData, static_cast<FrameData*>(nullptr));
     replaceOwned(_tween, static_cast<Tween*>(nullptr));
+    if (_displayManager)
+        _displayManager->forgetBone();
     replaceOwned(_displayManager, static_cast<DisplayManager*>(nullptr));
     replaceOwned(_worldInfo, static_cast<BaseData*>(nullptr));
     if (_boneData)
@@ -135,6 +137,8 @@ void Bone::setArmature(Armature* armature)
         _armatureParentBone = _armature->getParentBone();
     } else {
         _armatureParentBone = nullptr;
+        if (_tween)
+            _tween->setAnimation(nullptr);
     }
 }
 

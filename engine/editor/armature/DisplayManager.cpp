@@ -31,22 +31,30 @@ DisplayManager* DisplayManager::create(Bone* bone)
 DisplayManager::~DisplayManager()
 {
     // Displays the caller made may outlive the bone: none of them may keep pointing at it.
-    for (DecorativeDisplay* entry : _decoDisplayList) {
-        kite::Node* display = entry->getDisplay();
-        if (auto* armature = dynamic_cast<Armature*>(display)) {
-            if (_bone && armature->getParentBone() == _bone)
-                armature->setParentBone(nullptr);
-        } else if (auto* skin = dynamic_cast<Skin*>(display)) {
-            if (_bone && skin->getBone() == _bone)
-                skin->setBone(nullptr);
-        }
-    }
+    forgetBone();
     _decoDisplayList.clear();
     if (_displayRenderNode) {
         _displayRenderNode->removeFromParentAndCleanup(true);
         _displayRenderNode->release();
         _displayRenderNode = nullptr;
     }
+}
+
+void DisplayManager::forgetBone()
+{
+    if (!_bone)
+        return;
+    for (DecorativeDisplay* entry : _decoDisplayList) {
+        kite::Node* display = entry->getDisplay();
+        if (auto* armature = dynamic_cast<Armature*>(display)) {
+            if (armature->getParentBone() == _bone)
+                armature->setParentBone(nullptr);
+        } else if (auto* skin = dynamic_cast<Skin*>(display)) {
+            if (skin->getBone() == _bone)
+                skin->setBone(nullptr);
+        }
+    }
+    _bone = nullptr;
 }
 
 bool DisplayManager::init(Bone* bone)

@@ -71,6 +71,11 @@ public:
     virtual bool isForceChangeDisplay() const { return _forceChangeDisplay; }
 
 protected:
+    friend class Bone;
+
+    // The bone is going while this manager is held elsewhere: its displays and this manager must
+    // not point at it any more.
+    void forgetBone();
     // The entry at index, or a new one appended.
     DecorativeDisplay* entryFor(int index);
     // After an entry at index was filled: shows it again when it is the one shown.

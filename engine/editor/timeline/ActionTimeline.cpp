@@ -27,11 +27,9 @@ ActionTimeline* ActionTimeline::create()
 
 ActionTimeline::~ActionTimeline()
 {
-    // A track kept elsewhere must not point back at this action, nor its event frames.
-    for (Timeline* timeline : _timelineList) {
+    // A track kept elsewhere must not point back at this action (its event frames read it there).
+    for (Timeline* timeline : _timelineList)
         timeline->setActionTimeline(nullptr);
-        timeline->setNode(timeline->getNode());
-    }
 }
 
 bool ActionTimeline::init()
@@ -174,7 +172,16 @@ void ActionTimeline::removeTimeline(Timeline* timeline)
         return;
     timeline->retain();
     group->second.eraseObject(timeline);
+    const ssize_t index = _timelineList.getIndex(timeline);
     _timelineList.eraseObject(timeline);
+    // Walks under way skip the removed track and keep their place.
+    for (TrackWalk* walk = _walks; walk; walk = walk->outer) {
+        if (index < walk->end) {
+            --walk->end;
+            if (index <= walk->index)
+                --walk->index;
+        }
+    }
     timeline->setActionTimeline(nullptr);
     timeline->release();
 }
@@ -204,14 +211,31 @@ void ActionTimeline::gotoFrame(int frameIndex)
 {
     if (!_target)
         return;
-    for (Timeline* timeline : _timelineList)
-        timeline->gotoFrame(frameIndex);
+    walkTracks(&Timeline::gotoFrame, frameIndex);
 }
 
 void ActionTimeline::stepToFrame(int frameIndex)
 {
-    for (Timeline* timeline : _timelineList)
-        timeline->stepToFrame(frameIndex);
+    walkTracks(&Timeline::stepToFrame, frameIndex);
+}
+
+void ActionTimeline::walkTracks(void (Timeline::*move)(int), int frameIndex)
+{
+    // A frame event may remove tracks, add some or let this timeline go: the tracks present now
+    // are moved in order, less those removed meanwhile, and each stays alive through its move.
+    retain();
+    TrackWalk walk;
+    walk.end = _timelineList.size();
+    walk.outer = _walks;
+    _walks = &walk;
+    for (walk.index = 0; walk.index < walk.end; ++walk.index) {
+        Timeline* timeline = _timelineList.at(walk.index);
+        timeline->retain();
+        (timeline->*move)(frameIndex);
+        timeline->release();
+    }
+    _walks = walk.outer;
+    release();
 }
 
 void ActionTimeline::emitFrameEvent(Frame* frame)

@@ -72,6 +72,16 @@ public:
 protected:
     ActionTimeline() = default;
 
+    // A walk over the track list under way; removals adjust it.
+    struct TrackWalk
+    {
+        ssize_t index = 0;
+        ssize_t end = 0;
+        TrackWalk* outer = nullptr;
+    };
+
+    void walkTracks(void (Timeline::*move)(int), int frameIndex);
+
     std::map<int, kite::Vector<Timeline*>> _timelineMap;
     kite::Vector<Timeline*> _timelineList;
     int _duration = 0;
@@ -86,6 +96,7 @@ protected:
     std::function<void(Frame*)> _frameEventListener;
     std::function<void()> _lastFrameListener;
     std::map<std::string, AnimationInfo> _animationInfos;
+    TrackWalk* _walks = nullptr;
 };
 
 } // namespace studio::timeline

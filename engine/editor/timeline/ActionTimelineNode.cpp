@@ -1,5 +1,7 @@
 #include "editor/timeline/ActionTimelineNode.h"
 
+#include "editor/timeline/ActionTimeline.h"
+
 namespace studio::timeline {
 
 ActionTimelineNode* ActionTimelineNode::create(kite::Node* root, ActionTimeline* action)
@@ -13,6 +15,17 @@ ActionTimelineNode* ActionTimelineNode::create(kite::Node* root, ActionTimeline*
     return nullptr;
 }
 
+ActionTimelineNode::~ActionTimelineNode()
+{
+    if (_action)
+        _action->release();
+}
+
+void ActionTimelineNode::setActionTimeline(ActionTimeline* action)
+{
+    kite::ktRetainAssign(_action, action);
+}
+
 bool ActionTimelineNode::init()
 {
     return Node::init();
@@ -23,7 +36,7 @@ bool ActionTimelineNode::init(kite::Node* root, ActionTimeline* action)
     if (!Node::init())
         return false;
     _root = root;
-    _action = action;
+    setActionTimeline(action);
     if (_root) {
         // The old parent may hold the root's only reference.
         _root->retain();

@@ -12,19 +12,21 @@ class ActionTimelineNode : public kite::Node
 public:
     static ActionTimelineNode* create(kite::Node* root, ActionTimeline* action);
 
+    ~ActionTimelineNode() override;
+
     bool init() override;
     virtual bool init(kite::Node* root, ActionTimeline* action);
 
     virtual void setRoot(kite::Node* root) { _root = root; }
     virtual kite::Node* getRoot() const { return _root; }
-    virtual void setActionTimeline(ActionTimeline* action) { _action = action; }
+    virtual void setActionTimeline(ActionTimeline* action);
     virtual ActionTimeline* getActionTimeline() const { return _action; }
 
 protected:
     ActionTimelineNode() = default;
 
     kite::Node* _root = nullptr;
-    ActionTimeline* _action = nullptr; // not retained
+    ActionTimeline* _action = nullptr; // retained
 };
 
 } // namespace studio::timeline

@@ -21,17 +21,18 @@ EventFrame::EventFrame()
 void EventFrame::setNode(kite::Node* node)
 {
     Frame::setNode(node);
-    _action = _timeline ? _timeline->getActionTimeline() : nullptr;
+    _bound = _timeline && _timeline->getActionTimeline();
 }
 
 void EventFrame::onEnter(Frame* nextFrame, int currentFrameIndex)
 {
     (void)nextFrame;
     // Silent outside the range being played and ahead of the playhead.
-    if (!_action)
+    ActionTimeline* action = _bound && _timeline ? _timeline->getActionTimeline() : nullptr;
+    if (!action)
         return;
     const int index = static_cast<int>(_frameIndex);
-    if (_action->getStartFrame() <= index && index <= _action->getEndFrame() && index <= currentFrameIndex)
+    if (action->getStartFrame() <= index && index <= action->getEndFrame() && index <= currentFrameIndex)
         emitEvent();
 }
 

@@ -6,8 +6,6 @@
 
 namespace studio::timeline {
 
-class ActionTimeline;
-
 class EventFrame : public Frame
 {
 public:
@@ -23,7 +21,9 @@ protected:
     EventFrame();
 
     std::string _event;
-    ActionTimeline* _action = nullptr; // the track's owner, cached when bound
+    // Whether the track had an owner when the frame was bound; the owner itself is read when the
+    // frame is entered, as the track may have moved to another timeline since.
+    bool _bound = false;
 };
 
 } // namespace studio::timeline

@@ -1,9 +1,22 @@
 #include "editor/timeline/Frame.h"
 
+#include "2d/Node.h"
+
 #include "editor/timeline/ActionTimeline.h"
 #include "editor/timeline/Timeline.h"
 
 namespace studio::timeline {
+
+Frame::~Frame()
+{
+    if (_node)
+        _node->release();
+}
+
+void Frame::setNode(kite::Node* node)
+{
+    kite::ktRetainAssign(_node, node);
+}
 
 void Frame::apply(float percent)
 {

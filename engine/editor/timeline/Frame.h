@@ -18,13 +18,13 @@ class Timeline;
 class Frame : public kite::Ref
 {
 public:
-    ~Frame() override = default;
+    ~Frame() override;
 
     virtual void setFrameIndex(unsigned int frameIndex) { _frameIndex = frameIndex; }
     virtual unsigned int getFrameIndex() const { return _frameIndex; }
     virtual void setTimeline(Timeline* timeline) { _timeline = timeline; }
     virtual Timeline* getTimeline() const { return _timeline; }
-    virtual void setNode(kite::Node* node) { _node = node; }
+    virtual void setNode(kite::Node* node);
     virtual kite::Node* getNode() const { return _node; }
     virtual void setTween(bool tween) { _tween = tween; }
     virtual bool isTween() const { return _tween; }
@@ -64,6 +64,7 @@ protected:
     kite::tweenfunc::TweenType _tweenType = kite::tweenfunc::Linear;
     std::vector<float> _easingParams;
     Timeline* _timeline = nullptr;
+    // Retained, as by the track: a frame taken off its track may outlive the track's hold.
     kite::Node* _node = nullptr;
 };
 

@@ -1,5 +1,7 @@
 #include "editor/timeline/Timeline.h"
 
+#include "2d/Node.h"
+
 namespace studio::timeline {
 
 Timeline* Timeline::create()
@@ -7,6 +9,16 @@ Timeline* Timeline::create()
     auto* timeline = new Timeline();
     timeline->autorelease();
     return timeline;
+}
+
+Timeline::~Timeline()
+{
+    // A frame a script holds on must not point back at this track.
+    for (Frame* frame : _frames)
+        if (frame->getTimeline() == this)
+            frame->setTimeline(nullptr);
+    if (_node)
+        _node->release();
 }
 
 void Timeline::gotoFrame(int frameIndex)
@@ -49,7 +61,7 @@ void Timeline::removeFrame(Frame* frame)
 
 void Timeline::setNode(kite::Node* node)
 {
-    _node = node;
+    kite::ktRetainAssign(_node, node);
     for (Frame* frame : _frames)
         frame->setNode(node);
 }

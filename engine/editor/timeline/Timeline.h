@@ -18,7 +18,7 @@ class Timeline : public kite::Ref
 public:
     static Timeline* create();
 
-    ~Timeline() override = default;
+    ~Timeline() override;
 
     // Random access: finds the key frame around the index and applies it.
     virtual void gotoFrame(int frameIndex);
@@ -54,6 +54,7 @@ protected:
     int _betweenDuration = 0;
     int _actionTag = 0;
     ActionTimeline* _actionTimeline = nullptr;
+    // Retained: a script may remove the node while the timeline plays on.
     kite::Node* _node = nullptr;
 };
 
