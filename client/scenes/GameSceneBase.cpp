@@ -7,6 +7,7 @@
 #include "2d/Sprite.h"
 #include "base/EventCustom.h"
 #include "game/AppFacade.h"
+#include "game/BaseMediator.h"
 #include "game/BexaApp.h"
 #include "game/CAppConsts.h"
 #include "game/uiOperatorParam.h"
@@ -32,6 +33,13 @@ void raiseAppEvent(const RuntimeScene* record, const char* suffix)
 RuntimeScene GameSceneBase::classGameSceneBase = {kClassName, nullptr, nullptr, nullptr};
 
 static GAME_SCENE_CLASSINIT s_initGameSceneBase(&GameSceneBase::classGameSceneBase);
+
+GameSceneBase::~GameSceneBase()
+{
+    // A scene that went without a change through the facade (a script replacing it through the
+    // director): its mediator, which stays its owner's, no longer hands it out.
+    BaseMediator::viewComponentGone(static_cast<const void*>(static_cast<GameSceneView*>(this)), false);
+}
 
 void GameSceneBase::registeScriptFunctionHandler(int handler)
 {
