@@ -308,4 +308,16 @@ facade:translateSceneByMediator("MainMediator", "GameScene")
 step(1)
 check.truthy(facade:getCurrentGameScene() ~= nil, "the facade changes scenes as before")
 
+-- ---- the launcher's background emptied ------------------------------------------------------
+
+-- Its updater is a child of the background, which a script may empty; the scene still asks it.
+local launcher = tolua.cast(LauncherScene:createScene(), "LauncherScene")
+tolua.cast(launcher, "kt.Ref"):retain()
+tolua.cast(launcher:getBackground(), "kt.Node"):removeAllChildren()
+step(1)
+check.eq(launcher:getGameServerNum(), 0, "the updater still answers")
+check.eq(launcher:getVersion(), "")
+tolua.cast(launcher, "kt.Ref"):release()
+step(1)
+
 files:setSearchPaths(savedPaths)
