@@ -290,6 +290,20 @@ UIOperatorUtils:doPanelOpCmdByMediator(UIOP_CLOSE, "switcher")
 check.eq(takeOperated(), "1:switcher,2:")
 step(1)
 
+-- ---- a scene's layer taken out -----------------------------------------------------------------
+
+-- The layer stays the scene's, off the stage: a panel opened later goes onto it and closes.
+local uiLayer = layer("getUILayer")
+uiLayer:removeFromParent()
+step(1)
+local stray = UIOperatorUtils:openScriptPanelByMediator("stray", "BaseMediator", "ui/probe.json", "")
+check.truthy(stray ~= nil)
+check.eq(uiLayer:getChildrenCount(), 2, "on the layer taken out")
+UIOperatorUtils:doPanelOpCmdByMediator(UIOP_CLOSE, "stray")
+check.eq(takeOperated(), "1:stray,2:")
+check.eq(facade:hasMediator("stray"), false)
+step(1)
+
 -- ---- a scene replaced past the facade --------------------------------------------------------
 
 -- Through the director: the scene goes, its mediator forgets it, and the facade has no current
