@@ -261,6 +261,17 @@ for _, row in ipairs(closings) do
     step(1)
 end
 
+-- An open function that closes its panel at once.
+function opening_hook_open(panel)
+    UIOperatorUtils:doPanelOpCmdByMediator(UIOP_CLOSE, "opened")
+end
+local uiBefore = layer("getUILayer"):getChildrenCount()
+check.truthy(UIOperatorUtils:openScriptPanelByMediator("opened", "BaseMediator", "ui/probe.json", "opening_hook"))
+check.eq(takeOperated(), "2:,1:", "closed inside its opening")
+check.eq(facade:hasMediator("opened"), false)
+check.eq(layer("getUILayer"):getChildrenCount(), uiBefore)
+step(1)
+
 -- ---- a panel whose scene went ----------------------------------------------------------------
 
 -- Its layout's tap changes the scene; the panel goes with the old scene, its mediator with it.
