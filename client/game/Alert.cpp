@@ -29,6 +29,8 @@ Alert::~Alert() = default;
 void Alert::catchAlert(EALERTTYPE type, std::string text, std::function<void()> okCallback,
                        std::function<void()> cancelCallback, const char* okScript, const char* cancelScript)
 {
+    // The script may close the box: it is kept until the actions are stored.
+    retain();
     // Before the new actions are stored: an answer given from inside runs the previous alert's.
     if (LuaEngine* engine = LuaEngine::peekInstance()) {
         LuaStack* stack = engine->getLuaStack();
@@ -40,6 +42,7 @@ void Alert::catchAlert(EALERTTYPE type, std::string text, std::function<void()> 
     _cancelCallback = std::move(cancelCallback);
     _okScript = okScript ? okScript : "";
     _cancelScript = cancelScript ? cancelScript : "";
+    release();
 }
 
 void Alert::onOk()
@@ -60,12 +63,19 @@ void Alert::onCancell()
 // By value: the callback may catch a new alert into this box, which replaces the stored ones.
 void Alert::answer(std::function<void()> callback, std::string script)
 {
+    // The answer may close the box ("ui_operator" UIOP_CLOSE): it is kept until the answer is
+    // over, and a box that left its parent meanwhile is closed already; the mediator "Alert"
+    // may by then be another box's.
+    retain();
+    const bool attached = getParent() != nullptr;
     if (callback)
         callback();
     if (!script.empty())
         if (LuaEngine* engine = LuaEngine::peekInstance())
             engine->executeGlobalFunction(script.c_str());
-    doClose();
+    if (!attached || getParent())
+        doClose();
+    release();
 }
 
 void Alert::doClose()

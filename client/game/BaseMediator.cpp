@@ -1,6 +1,9 @@
 #include "game/BaseMediator.h"
 
 #include <unordered_set>
+#include <vector>
+
+#include "mvc/patterns/Facade.h"
 
 namespace {
 const char kClassName[] = "BaseMediator";
@@ -39,6 +42,32 @@ BaseMediator::~BaseMediator()
 bool BaseMediator::isLive(const Mvc::Interfaces::IMediator* mediator)
 {
     return mediator && liveMediators().count(mediator) != 0;
+}
+
+void BaseMediator::viewComponentGone(const void* viewComponent, bool removeRegistered)
+{
+    if (!viewComponent)
+        return;
+    std::vector<const Mvc::Interfaces::IMediator*> holders;
+    for (const Mvc::Interfaces::IMediator* mediator : liveMediators())
+        if (mediator->getViewComponent() == viewComponent)
+            holders.push_back(mediator);
+    for (const Mvc::Interfaces::IMediator* holder : holders) {
+        // Removing one may delete another.
+        if (!isLive(holder))
+            continue;
+        auto* mediator = const_cast<Mvc::Interfaces::IMediator*>(holder);
+        const std::string& key = mediator->getMultitonKey();
+        if (removeRegistered && !key.empty() && Mvc::Patterns::Facade::hasCore(key)) {
+            Mvc::Interfaces::IFacade* facade = Mvc::Patterns::Facade::getInstance(key);
+            const std::string name = mediator->getMediatorName();
+            if (facade->hasMediator(name) && &facade->retrieveMediator(name) == mediator) {
+                delete facade->removeMediator(name);
+                continue;
+            }
+        }
+        mediator->setViewComponent(nullptr);
+    }
 }
 
 RuntimeMediator* BaseMediator::getRuntimeMediator() const

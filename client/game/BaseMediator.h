@@ -21,6 +21,9 @@ public:
     // Whether the pointer is a BaseMediator that has not been deleted. Compares addresses only, so
     // it is safe on a pointer to one that has.
     static bool isLive(const Mvc::Interfaces::IMediator* mediator);
+    // The view component went: the mediators holding it forget it. With removeRegistered, those
+    // registered are instead removed from their facade and deleted.
+    static void viewComponentGone(const void* viewComponent, bool removeRegistered);
 
     void onRemove() override {}
     virtual RuntimeMediator* getRuntimeMediator() const;

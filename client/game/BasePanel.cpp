@@ -3,6 +3,7 @@
 #include <new>
 
 #include "editor/GUIReader.h"
+#include "game/BaseMediator.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaStack.h"
 #include "renderer/TextureCache.h"
@@ -45,6 +46,9 @@ BasePanel::~BasePanel()
 {
     if (_holdsRootLayout && _rootLayout)
         _rootLayout->release();
+    // A mediator that outlived its panel (its scene went without a close) would hand it out: it
+    // goes with the panel.
+    BaseMediator::viewComponentGone(static_cast<const void*>(this), true);
 }
 
 bool BasePanel::init(const std::string& jsonFile, const std::string& scriptName)
@@ -74,7 +78,12 @@ bool BasePanel::init(const std::string& jsonFile, const std::string& scriptName)
 
 void BasePanel::clear()
 {
+    // The close function may close this panel again, which would leave the stage again.
+    if (_clearing)
+        return;
+    _clearing = true;
     doCallCloseScriptFunc();
+    _clearing = false;
     if (_rootLayout) {
         _rootLayout->removeFromParent();
         if (_holdsRootLayout)
@@ -105,6 +114,8 @@ bool BasePanel::open(Node* parent)
 
 void BasePanel::close()
 {
+    if (_clearing)
+        return;
     removeFromParent();
 }
 

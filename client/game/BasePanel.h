@@ -29,11 +29,13 @@ public:
     // Reads the layout (".csb" in the binary form, anything else as JSON), hides it and the layer,
     // runs "scripts/<script>" and calls <script>. False when the layout cannot be read.
     virtual bool init(const std::string& jsonFile, const std::string& scriptName);
-    // Calls <script>_close and takes the root layout off its parent, forgetting it.
+    // Calls <script>_close and takes the root layout off its parent, forgetting it. Not again
+    // from inside the close function.
     virtual void clear();
     // Adds the layer and the visible root layout to parent and calls <script>_open; false without
     // effect when the panel already has a parent. A null parent attaches nothing.
     virtual bool open(kite::Node* parent);
+    // Nothing from inside the close function: the panel is leaving already.
     virtual void close();
     virtual void show();
     virtual void hide();
@@ -51,7 +53,7 @@ public:
     void doCallOpenScriptFunc();
     void doCallCloseScriptFunc();
 
-    // Public: scripts may delete a panel (its Lua "delete").
+    // Public: scripts may delete a panel (its Lua "delete"). Its mediators go with it.
     ~BasePanel() override;
 
 protected:
@@ -64,5 +66,7 @@ private:
     // Whether the reference init took on the root layout is still ours: open hands it to the
     // parent, and clear or the destructor give it back when the panel was never opened.
     bool _holdsRootLayout = false;
+    // While the close function runs.
+    bool _clearing = false;
     std::string _scriptName;
 };

@@ -33,7 +33,11 @@ BasePanel* Broadcast::create(const std::string& jsonFile, const std::string& scr
                     [&](Broadcast* panel) { return panel->init(jsonFile, scriptName); });
 }
 
-Broadcast::~Broadcast() = default;
+Broadcast::~Broadcast()
+{
+    if (_label)
+        _label->release();
+}
 
 bool Broadcast::init(const std::string& jsonFile, const std::string& scriptName)
 {
@@ -45,6 +49,8 @@ bool Broadcast::init(const std::string& jsonFile, const std::string& scriptName)
         log("Broadcast: the layout \"%s\" has no text \"%s\"", jsonFile.c_str(), kContentName);
         return false;
     }
+    // Held: the script is handed the text and may take it out of the layout.
+    _label->retain();
     _label->setString("");
     getRootLayout()->setEnabled(false);
     getRootLayout()->setTouchEnabled(false);
@@ -55,7 +61,9 @@ bool Broadcast::init(const std::string& jsonFile, const std::string& scriptName)
 void Broadcast::clear()
 {
     BasePanel::clear();
-    // The text went with the root layout.
+    // The text goes with the root layout.
+    if (_label)
+        _label->release();
     _label = nullptr;
 }
 
@@ -118,6 +126,8 @@ void Broadcast::onShowBroadcast()
     _showing = true;
     _label->setPositionX(kStartX);
     _label->setColor(Color3B::GREEN);
+    // The script may close the bar ("close_broadcast"): it is kept until this call is over.
+    retain();
     if (hasQueued()) {
         const BroadcastProxy::BroUtils* next = _proxy->popBroadcast();
         if (LuaEngine* engine = LuaEngine::peekInstance()) {
@@ -130,6 +140,14 @@ void Broadcast::onShowBroadcast()
             engine->executeGlobalFunction("broadcast_panel_show_broad", 5);
         }
     }
+    // A bar closed meanwhile has nothing left to scroll.
+    if (_label)
+        scroll();
+    release();
+}
+
+void Broadcast::scroll()
+{
     const int width = static_cast<int>(_label->getVirtualRendererSize().width);
     const float y = _label->getPositionY();
     auto* scroll = Sequence::create(MoveTo::create(kScrollSeconds, Vec2(static_cast<float>(-width), y)),

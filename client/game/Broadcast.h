@@ -51,6 +51,7 @@ private:
     Broadcast() = default;
 
     bool hasQueued() const;
+    void scroll();
 
     kite::ui::Text* _label = nullptr;
     BroadcastProxy* _proxy = nullptr;

@@ -61,7 +61,9 @@ void UIOperatorCommand::execute(const Mvc::Interfaces::INotification& notificati
             break;
         if (panel)
             panel->close();
-        delete facade->removeMediator(mediator->getMediatorName());
+        // Its close hook may have closed it already, or the panel took its mediator with it.
+        if (BaseMediator::isLive(mediator))
+            delete facade->removeMediator(mediator->getMediatorName());
         mediator = nullptr;
         break;
     case UIOP_HIDE:
@@ -83,6 +85,9 @@ void UIOperatorCommand::execute(const Mvc::Interfaces::INotification& notificati
     default:
         break;
     }
+    // The panel's scripts run inside the operation and may have closed it, deleting the mediator.
+    if (mediator && !BaseMediator::isLive(mediator))
+        mediator = nullptr;
 
     if (LuaEngine* engine = LuaEngine::peekInstance()) {
         LuaStack* stack = engine->getLuaStack();

@@ -267,8 +267,11 @@ void GameSession::registerProtocolCallback(unsigned short opcode, NetCallbackDel
     if (found != _receivers.end()) {
         if (found->second == record)
             return;
-        delete found->second;
+        // Stored before the old one goes: its end-of-delay event reaches a script, which may
+        // unregister the opcode.
+        NetCallbackDelegate* replaced = found->second;
         found->second = record;
+        delete replaced;
     } else {
         _receivers[key] = record;
     }

@@ -7,6 +7,29 @@
 #include "net/TransMsg.h"
 #include "runtime/Director.h"
 
+// One running excute. A receiver may destroy the record (a one-shot reply unregisters its opcode);
+// the destructor marks the innermost delivery, which passes the mark outwards as it ends.
+struct NetCallbackDelegate::Delivery
+{
+    explicit Delivery(const NetCallbackDelegate& delivering) : record(delivering), outer(delivering._delivery)
+    {
+        record._delivery = this;
+    }
+    ~Delivery()
+    {
+        if (!gone)
+            record._delivery = outer;
+        else if (outer)
+            outer->gone = true;
+    }
+    Delivery(const Delivery&) = delete;
+    Delivery& operator=(const Delivery&) = delete;
+
+    const NetCallbackDelegate& record;
+    Delivery* outer;
+    bool gone = false;
+};
+
 NetCallbackDelegate::NetCallbackDelegate(unsigned short opcode)
     : _scheduler(kite::Director::getInstance() ? kite::Director::getInstance()->getScheduler() : nullptr),
       _opcode(opcode)
@@ -15,6 +38,8 @@ NetCallbackDelegate::NetCallbackDelegate(unsigned short opcode)
 
 NetCallbackDelegate::~NetCallbackDelegate()
 {
+    if (_delivery)
+        _delivery->gone = true;
     _pending = 0;
     stopLoading();
     unregisterScriptHandler();
@@ -28,10 +53,18 @@ void NetCallbackDelegate::sendSceneEvent(const char* name, unsigned short opcode
 
 void NetCallbackDelegate::excute(const TransMsg& message, unsigned short opcode) const
 {
+    Delivery delivery(*this);
+    // The end of a shown delay reaches the scene's script, which may unregister the opcode too.
     stopLoading();
+    if (delivery.gone)
+        return;
     if (_callback) {
+        // A copy runs: unregistering the opcode from inside destroys the stored one.
+        const NativeCallback callback = _callback;
         TransMsg copy(message.allData(), message.dataSize());
-        _callback(copy, opcode);
+        callback(copy, opcode);
+        if (delivery.gone)
+            return;
     }
     if (!_luaFunction.empty() || _luaHandler) {
         kite::LuaEngine* engine = kite::LuaEngine::peekInstance();
@@ -43,6 +76,8 @@ void NetCallbackDelegate::excute(const TransMsg& message, unsigned short opcode)
             stack->pushObject(&copy, "TransMsg");
             stack->pushInt(opcode);
             stack->executeGlobalFunction(_luaFunction.c_str(), 2);
+            if (delivery.gone)
+                return;
         }
         if (_luaHandler) {
             // The handler gets the session's own message, cursor at the start.

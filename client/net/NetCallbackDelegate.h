@@ -30,7 +30,8 @@ public:
     NetCallbackDelegate& operator=(const NetCallbackDelegate&) = delete;
 
     // Counts a reply, then runs the native callback, the Lua function and the Lua handler; each
-    // reads its message from the first byte.
+    // reads its message from the first byte. A receiver may unregister the opcode, destroying the
+    // record: the receivers after it are then skipped.
     void excute(const TransMsg& message, unsigned short opcode) const;
     void startLoading();
     void stopLoading() const;
@@ -51,6 +52,8 @@ public:
     bool isDelayingShown() const { return _delayingShown; }
 
 private:
+    struct Delivery;
+
     void onTimer();
     static void sendSceneEvent(const char* name, unsigned short opcode);
 
@@ -62,4 +65,6 @@ private:
     std::string _luaFunction;
     NativeCallback _callback;
     int _luaHandler = 0;
+    // The innermost delivery running, told when the record is destroyed under it.
+    mutable Delivery* _delivery = nullptr;
 };

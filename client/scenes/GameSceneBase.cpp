@@ -1,5 +1,6 @@
 #include "scenes/GameSceneBase.h"
 
+#include <initializer_list>
 #include <string>
 
 #include "2d/LayerColor.h"
@@ -7,6 +8,7 @@
 #include "2d/Sprite.h"
 #include "base/EventCustom.h"
 #include "game/AppFacade.h"
+#include "game/BaseMediator.h"
 #include "game/BexaApp.h"
 #include "game/CAppConsts.h"
 #include "game/uiOperatorParam.h"
@@ -33,6 +35,17 @@ RuntimeScene GameSceneBase::classGameSceneBase = {kClassName, nullptr, nullptr, 
 
 static GAME_SCENE_CLASSINIT s_initGameSceneBase(&GameSceneBase::classGameSceneBase);
 
+GameSceneBase::~GameSceneBase()
+{
+    // A scene that went without a change through the facade (a script replacing it through the
+    // director): its mediator, which stays its owner's, no longer hands it out.
+    BaseMediator::viewComponentGone(static_cast<const void*>(static_cast<GameSceneView*>(this)), false);
+    for (Node* held : {static_cast<Node*>(_background), static_cast<Node*>(_uiLayer), static_cast<Node*>(_tipLayer),
+                       static_cast<Node*>(_guideLayer)})
+        if (held)
+            held->release();
+}
+
 void GameSceneBase::registeScriptFunctionHandler(int handler)
 {
     if (_scriptHandler && _scriptHandler != handler)
@@ -56,9 +69,12 @@ bool GameSceneBase::init()
     const Size& window = Director::getInstance()->getWinSize();
     _centre = Vec2(window.width * 0.5f, window.height * 0.5f);
 
+    // The background and the layers are held: scripts reach them and may take them out, while
+    // panels and the scene mediator still open onto them.
     _background = Sprite::create();
     if (!_background)
         return false;
+    _background->retain();
     _background->setPosition(_centre);
     addChild(_background, 0);
 
@@ -68,6 +84,7 @@ bool GameSceneBase::init()
         *layer = LayerColor::create();
         if (!*layer)
             return false;
+        (*layer)->retain();
         addChild(*layer, zOrder++);
     }
 

@@ -23,7 +23,8 @@ public:
     static RuntimeScene classGameSceneBase;
 
     GameSceneBase() = default;
-    ~GameSceneBase() override = default;
+    // A scene mediator still holding it forgets it.
+    ~GameSceneBase() override;
 
     bool init() override;
     void onEnter() override;

@@ -85,8 +85,10 @@ LauncherScene::LauncherScene()
 LauncherScene::~LauncherScene()
 {
     // The updater may outlive the scene while its worker finishes; it must not call back here.
-    if (_updater)
+    if (_updater) {
         _updater->setDelegate(nullptr, false);
+        _updater->release();
+    }
 }
 
 bool LauncherScene::init()
@@ -111,6 +113,7 @@ void LauncherScene::makeUpdater()
         [this](int percent, const std::string& text) { onUpdateProgress(percent, text); },
         [this] { onUpdateSuccess(); });
     if (_updater) {
+        _updater->retain();
         _updater->setServerListPath(serverListUrl);
         _background->addChild(_updater);
         _updater->setSearchPath();
@@ -125,6 +128,7 @@ bool LauncherScene::retryUpdate()
     if (_updater) {
         _updater->setDelegate(nullptr, false);
         _updater->removeFromParent();
+        _updater->release();
         _updater = nullptr;
     }
     makeUpdater();

@@ -93,6 +93,7 @@ private:
     void makeUpdater();
 
     bool _relogin = false;
+    // Held: it is a child of the background, which scripts reach and may empty.
     GameFileUtils* _updater = nullptr;
     std::string _storagePath;
     AccountRecords _accounts;
