@@ -98,8 +98,8 @@ local removals = {
      function(label) label:getSystemFontSprite():removeFromParent() end},
     {"system font, removeChild of its shadow", function() return systemLabel(true) end,
      function(label) label:removeChild(label:getShadowSprite()) end},
-    {"system font, removeAllChildrenWithCleanup(false)", function() return systemLabel(true) end,
-     function(label) label:removeAllChildrenWithCleanup(false) end},
+    {"system font, removeAllChildren(false)", function() return systemLabel(true) end,
+     function(label) label:removeAllChildren(false) end},
     -- Large letters fill several glyph pages: one batch node each besides the label.
     {"TrueType over several pages, removeAllChildren", function()
         return kt.Label:createWithTTF("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", sans, 96)
@@ -243,8 +243,9 @@ do
     batch:addChild(effect)
     level:addChild(batch)
     scene:addChild(level)
-    manager:update(0)
-    step(3)
+    -- Emission runs on script time here, not on the frames' real time.
+    effect:update(0.5)
+    step(1)
     level:removeFromParent()
     level = nil
     settle()
@@ -253,7 +254,11 @@ do
     check.truthy(effect:getTexture() ~= nil, "the effect draws with the batch node's texture")
     scene:addChild(effect)
     effect:resetSystem()
-    step(3)
+    -- Particles die (their quads once sat in the batch) and new ones are born.
+    effect:update(5)
+    effect:update(0.5)
+    check.truthy(effect:getParticleCount() > 0, "the effect emits on its own")
+    step(1)
     effect:setOpacity(100)
     step(1)
     effect:removeFromParent()
@@ -372,9 +377,9 @@ do
     local other = kt.Scene:create()
     director:replaceScene(other)
     step(2)
-    other:removeAllChildrenWithCleanup(true)
+    other:removeAllChildren(true)
     settle()
-    check.eq(other:getDefaultCamera(), nil, "removeAllChildrenWithCleanup: the camera is forgotten")
+    check.eq(other:getDefaultCamera(), nil, "removeAllChildren(true): the camera is forgotten")
     director:setProjection(director:getProjection())
     step(1)
     local cleared = kt.Scene:create()
