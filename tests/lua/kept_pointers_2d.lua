@@ -473,10 +473,12 @@ do
     check.truthy(sprite and shadow, "a system-font label with a shadow has two sprites")
     label:setString("Ef")
     step(1)
-    check.truthy(tolua.isnull(sprite) or sprite ~= label:getSystemFontSprite(), "an update makes new sprites")
+    check.truthy(tolua.isnull(sprite) and tolua.isnull(shadow), "an update frees the old sprites")
+    sprite, shadow = label:getSystemFontSprite(), label:getShadowSprite()
+    check.truthy(sprite and shadow, "and makes new ones")
     label:removeFromParent()
-    label, sprite, shadow = nil, nil, nil
     settle()
+    check.truthy(tolua.isnull(label) and tolua.isnull(sprite) and tolua.isnull(shadow), "all go with the label")
 end
 
 -- A grid action run to its end leaves its node's grid as it was: the picture stays distorted.
