@@ -59,6 +59,12 @@ void GridAction::startWithTarget(Node* target)
         newGrid->setActive(true);
 }
 
+void GridAction::stop()
+{
+    _gridNodeTarget = nullptr;
+    ActionInterval::stop();
+}
+
 GridBase* GridAction::getGrid()
 {
     return nullptr;

@@ -26,6 +26,8 @@ public:
     // The same effect played backwards in time.
     ActionInterval* reverse() const override;
     void startWithTarget(Node* target) override;
+    // Forgets the node, which may go while a script keeps the action; the node's grid stays as it is.
+    void stop() override;
 
     // A new autoreleased grid of the action's size; null here.
     virtual GridBase* getGrid();

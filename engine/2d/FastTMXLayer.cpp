@@ -590,9 +590,21 @@ void TMXLayer::removeChild(Node* node, bool cleanup)
     if (!node)
         return;
     auto it = _spriteContainer.find(node->getTag());
-    if (it != _spriteContainer.end() && it->second.first == node)
+    if (it == _spriteContainer.end() || it->second.first != node) {
+        // A script may have given the tile another tag.
+        it = std::find_if(_spriteContainer.begin(), _spriteContainer.end(),
+                          [node](const auto& entry) { return entry.second.first == node; });
+    }
+    if (it != _spriteContainer.end())
         _spriteContainer.erase(it);
     Node::removeChild(node, cleanup);
+}
+
+void TMXLayer::removeAllChildrenWithCleanup(bool cleanup)
+{
+    // The tiles handed out go with the children; their cells stay empty, as after removeChild.
+    _spriteContainer.clear();
+    Node::removeAllChildrenWithCleanup(cleanup);
 }
 
 Value TMXLayer::getProperty(const std::string& propertyName) const

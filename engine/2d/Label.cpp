@@ -910,6 +910,30 @@ Rect Label::getBoundingBox() const
 
 void Label::addChild(Node* /*child*/, int /*zOrder*/, int /*tag*/) {}
 
+void Label::addChild(Node* /*child*/, int /*zOrder*/, const std::string& /*name*/) {}
+
+void Label::removeChild(Node* child, bool cleanup)
+{
+    // The system-font sprites have no quad in the label's atlas (nor has the label an atlas, usually).
+    if (child && (child == _systemFontSprite || child == _shadowSprite)) {
+        if (child == _systemFontSprite)
+            _systemFontSprite = nullptr;
+        else
+            _shadowSprite = nullptr;
+        Node::removeChild(child, cleanup);
+        return;
+    }
+    SpriteBatchNode::removeChild(child, cleanup);
+}
+
+void Label::removeAllChildrenWithCleanup(bool cleanup)
+{
+    SpriteBatchNode::removeAllChildrenWithCleanup(cleanup);
+    _systemFontSprite = nullptr;
+    _shadowSprite = nullptr;
+    _pageBatches.assign(1, this);
+}
+
 void Label::sortAllChildren() {}
 
 void Label::setOpacityModifyRGB(bool isOpacityModifyRGB)

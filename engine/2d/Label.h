@@ -165,8 +165,12 @@ public:
     const Size& getContentSize() const override;
     Rect getBoundingBox() const override;
     using SpriteBatchNode::addChild;
-    // Refuses: the label adds its own children.
+    // Both refuse, and so every shorter form: the label adds its own children.
     void addChild(Node* child, int zOrder, int tag) override;
+    void addChild(Node* child, int zOrder, const std::string& name) override;
+    // A sprite or page of the label's own that leaves it is forgotten; the next content update makes new ones.
+    void removeChild(Node* child, bool cleanup) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
     void sortAllChildren() override;
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;

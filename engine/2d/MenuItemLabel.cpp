@@ -48,6 +48,19 @@ void MenuItemLabel::setLabel(Node* label)
     _label = label;
 }
 
+void MenuItemLabel::removeChild(Node* child, bool cleanup)
+{
+    if (child && child == _label)
+        _label = nullptr;
+    MenuItem::removeChild(child, cleanup);
+}
+
+void MenuItemLabel::removeAllChildrenWithCleanup(bool cleanup)
+{
+    _label = nullptr;
+    MenuItem::removeAllChildrenWithCleanup(cleanup);
+}
+
 void MenuItemLabel::setString(const std::string& text)
 {
     auto* protocol = dynamic_cast<LabelProtocol*>(_label);

@@ -25,6 +25,9 @@ public:
     void selected() override;
     void unselected() override;
     void setEnabled(bool enabled) override;
+    // The label taken away from the item is forgotten with it.
+    void removeChild(Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
 
     // The press zoom runs under this tag so presses never stack zooms.
     static const int ZOOM_ACTION_TAG;

@@ -125,4 +125,23 @@ void MenuItemSprite::setEnabled(bool enabled)
     updateImagesVisibility();
 }
 
+void MenuItemSprite::removeChild(Node* child, bool cleanup)
+{
+    if (child) {
+        if (child == _normalImage)
+            _normalImage = nullptr;
+        if (child == _selectedImage)
+            _selectedImage = nullptr;
+        if (child == _disabledImage)
+            _disabledImage = nullptr;
+    }
+    MenuItem::removeChild(child, cleanup);
+}
+
+void MenuItemSprite::removeAllChildrenWithCleanup(bool cleanup)
+{
+    _normalImage = _selectedImage = _disabledImage = nullptr;
+    MenuItem::removeAllChildrenWithCleanup(cleanup);
+}
+
 } // namespace kite

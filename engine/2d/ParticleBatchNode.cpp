@@ -34,6 +34,13 @@ ParticleBatchNode* ParticleBatchNode::create(const std::string& imageFile, int c
 
 ParticleBatchNode::~ParticleBatchNode()
 {
+    // A system kept elsewhere (a script's pool, an action) draws alone again, as after a removal; the others go
+    // with this node and need no buffers of their own.
+    for (Node* child : _children) {
+        auto* system = static_cast<ParticleSystem*>(child);
+        if (system->getReferenceCount() > 1 && system->getBatchNode() == this)
+            system->setBatchNode(nullptr);
+    }
     if (_textureAtlas)
         _textureAtlas->release();
 }

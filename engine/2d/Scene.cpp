@@ -75,8 +75,22 @@ void Scene::removeAllChildren()
     Node::removeAllChildren();
     if (camera) {
         addChild(camera);
+        _defaultCamera = camera;
         camera->release();
     }
+}
+
+void Scene::removeChild(Node* child, bool cleanup)
+{
+    if (child && child == _defaultCamera)
+        _defaultCamera = nullptr;
+    Node::removeChild(child, cleanup);
+}
+
+void Scene::removeAllChildrenWithCleanup(bool cleanup)
+{
+    _defaultCamera = nullptr;
+    Node::removeAllChildrenWithCleanup(cleanup);
 }
 
 void Scene::render(Renderer* renderer)

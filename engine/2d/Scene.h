@@ -32,6 +32,9 @@ public:
 
     // Keeps the default camera as the only child.
     void removeAllChildren() override;
+    // The default camera taken away otherwise is forgotten with it.
+    void removeChild(Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
 
     // Visits the tree and draws it once per visible camera; the director calls it every frame.
     virtual void render(Renderer* renderer);

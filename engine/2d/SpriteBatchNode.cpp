@@ -26,8 +26,26 @@ SpriteBatchNode* SpriteBatchNode::create(const std::string& fileImage, ssize_t c
                     [&](SpriteBatchNode* batch) { return batch->initWithFile(fileImage, capacity); });
 }
 
+namespace {
+
+// Walks the retained subtree rather than the descendants list, which holds no references.
+void unbatchSubtree(Node* parent, const SpriteBatchNode* batch)
+{
+    for (Node* child : parent->getChildren()) {
+        auto* sprite = dynamic_cast<Sprite*>(child);
+        if (!sprite || sprite->getBatchNode() != batch)
+            continue;
+        sprite->setBatchNode(nullptr);
+        unbatchSubtree(sprite, batch);
+    }
+}
+
+} // namespace
+
 SpriteBatchNode::~SpriteBatchNode()
 {
+    // Sprites that outlive the batch (kept by a script or an action) draw themselves again, as after a removal.
+    unbatchSubtree(this, this);
     if (_textureAtlas)
         _textureAtlas->release();
 }
