@@ -56,6 +56,7 @@ protected:
     float _duration = 0.0f;
     bool _isInSceneOnTop = false;
     bool _isSendCleanupToScene = false;
+    // Entered once: from then on the send-cleanup flag says how it was installed.
     bool _hasRun = false;
     // Scenes this transition sent their exit, to be cleaned up with it.
     bool _outSceneLeft = false;
