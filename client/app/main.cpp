@@ -146,7 +146,10 @@ int main(int argc, char** argv)
     // frames ran out or a headless run stopped at a script error.
     const char* stoppedAt = nullptr;
     const auto endRun = [&] {
-        Director::peekInstance()->getEventDispatcher()->dispatchCustomEvent(kRunEndEvent);
+        // A transition in progress has switched events off; the end is heard all the same.
+        EventDispatcher* events = Director::peekInstance()->getEventDispatcher();
+        events->setEnabled(true);
+        events->dispatchCustomEvent(kRunEndEvent);
         // A headless run is a check that the game starts: one that ended before the game scene
         // did not show that, whatever the scripts said.
         if (options.headless)

@@ -70,25 +70,53 @@ void TransitionScene::draw(Renderer* renderer, const Mat4& transform, uint32_t f
 
 void TransitionScene::onEnter()
 {
+    Director* director = Director::getInstance();
+    // How the transition was installed (replacing its out scene, or pushed over it) is known the
+    // first time it runs; coming back to it after a pop says nothing of the out scene.
+    if (!_hasRun) {
+        _hasRun = true;
+        _isSendCleanupToScene = director->isSendCleanupToScene();
+    }
     Scene::onEnter();
-    Director::getInstance()->getEventDispatcher()->setEnabled(false);
-    _outScene->onExitTransitionDidStart();
+    director->getEventDispatcher()->setEnabled(false);
+    // An out scene that left already (its transition went and came back) does not leave twice.
+    if (_outScene->isRunning())
+        _outScene->onExitTransitionDidStart();
+    _inSceneLeft = false;
     _inScene->onEnter();
 }
 
 void TransitionScene::onExit()
 {
     Scene::onExit();
-    Director::getInstance()->getEventDispatcher()->setEnabled(true);
-    _outScene->onExit();
-    _inScene->onEnterTransitionDidFinish();
+    Director* director = Director::getInstance();
+    director->getEventDispatcher()->setEnabled(true);
+    if (_outScene->isRunning()) {
+        _outScene->onExit();
+        _outSceneLeft = true;
+    }
+    if (director->getRunningScene() == _inScene) {
+        _inScene->onEnterTransitionDidFinish();
+    } else if (_inScene->isRunning()) {
+        // Another scene change cut the transition short: its in scene leaves with it.
+        _inScene->onExitTransitionDidStart();
+        _inScene->onExit();
+        _inSceneLeft = true;
+    }
 }
 
 void TransitionScene::cleanup()
 {
     Scene::cleanup();
-    if (_isSendCleanupToScene)
+    // Only a scene this transition saw leave is cleaned up by it, and once.
+    if (_isSendCleanupToScene && _outSceneLeft) {
+        _outSceneLeft = false;
         _outScene->cleanup();
+    }
+    if (_inSceneLeft) {
+        _inSceneLeft = false;
+        _inScene->cleanup();
+    }
 }
 
 void TransitionScene::finish()
@@ -113,9 +141,19 @@ void TransitionScene::setNewScene(float dt)
     (void)dt;
     unschedule(static_cast<SEL_SCHEDULE>(&TransitionScene::setNewScene));
     Director* director = Director::getInstance();
-    _isSendCleanupToScene = director->isSendCleanupToScene();
+    // A scene change asked for since this transition was installed wins over its hand-over.
+    if (!_isOnStackTop)
+        return;
+    if (!_hasRun)
+        _isSendCleanupToScene = director->isSendCleanupToScene();
     director->replaceScene(_inScene);
     _outScene->setVisible(true);
+}
+
+void TransitionScene::noteStackTop(Scene* scene, bool onTop)
+{
+    if (auto* transition = dynamic_cast<TransitionScene*>(scene))
+        transition->_isOnStackTop = onTop;
 }
 
 CallFunc* TransitionScene::finishCall()

@@ -56,6 +56,20 @@ protected:
     float _duration = 0.0f;
     bool _isInSceneOnTop = false;
     bool _isSendCleanupToScene = false;
+    // Entered once: from then on the send-cleanup flag says how it was installed.
+    bool _hasRun = false;
+    // Scenes this transition sent their exit, to be cleaned up with it.
+    bool _outSceneLeft = false;
+    bool _inSceneLeft = false;
+    // Kept by the director: a transition hands over only while it is on top of the scene stack,
+    // so that a scene change asked for after it was installed wins.
+    bool _isOnStackTop = false;
+
+private:
+    // Called by the director as a scene comes to the top of its stack or leaves it (null: none).
+    static void noteStackTop(Scene* scene, bool onTop);
+
+    friend class Director;
 };
 
 // A transition with a direction.

@@ -489,7 +489,8 @@ void TransitionFade::onEnter()
 void TransitionFade::onExit()
 {
     TransitionScene::onExit();
-    removeChildByTag(kSceneFade, false);
+    // Cut short, the fade's actions are still on its layer: they go with it.
+    removeChildByTag(kSceneFade, true);
 }
 
 // ---- TransitionCrossFade -------------------------------------------------------
@@ -556,7 +557,8 @@ void TransitionCrossFade::onEnter()
 
 void TransitionCrossFade::onExit()
 {
-    removeChildByTag(kSceneFade, false);
+    // Cut short, the fade's actions are still on its pictures: they go with them.
+    removeChildByTag(kSceneFade, true);
     TransitionScene::onExit();
 }
 

@@ -380,27 +380,64 @@ void Director::calculateDeltaTime()
     *_lastUpdateTime = now;
 }
 
+namespace {
+
+Scene* topOf(const Vector<Scene*>& stack)
+{
+    return stack.empty() ? nullptr : stack.at(stack.size() - 1);
+}
+
+} // namespace
+
 void Director::setNextScene()
 {
-    bool runningIsTransition = dynamic_cast<TransitionScene*>(_runningScene) != nullptr;
-    bool newIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
+    Scene* outgoing = _runningScene;
+    auto* leavingTransition = dynamic_cast<TransitionScene*>(outgoing);
+    auto* comingTransition = dynamic_cast<TransitionScene*>(_nextScene);
+    // Taken before any handler of the leaving scenes asks for another change.
+    const bool cleanupOutgoing = _sendCleanupToScene;
+    // A transition exits the scene it takes over from itself; any other running scene leaves here.
+    const bool exitOutgoing = outgoing && !(comingTransition && comingTransition->_outScene == outgoing);
 
-    if (!newIsTransition && _runningScene) {
-        _runningScene->onExitTransitionDidStart();
-        _runningScene->onExit();
-        if (_sendCleanupToScene)
-            _runningScene->cleanup();
+    if (leavingTransition && exitOutgoing) {
+        // The scene after a transition (its own incoming one, or one asked for meanwhile) runs
+        // before the transition's exit tells its scenes, so what their handlers ask for follows it.
+        Scene* incoming = _nextScene;
+        incoming->retain();
+        _runningScene = incoming;
+        _nextScene = nullptr;
+        outgoing->onExitTransitionDidStart();
+        outgoing->onExit();
+        if (cleanupOutgoing)
+            outgoing->cleanup();
+        const bool enteredByTransition = incoming == leavingTransition->getInScene();
+        outgoing->release();
+        if (!enteredByTransition) {
+            incoming->onEnter();
+            incoming->onEnterTransitionDidFinish();
+        }
+        return;
     }
 
-    if (_runningScene)
-        _runningScene->release();
-    _runningScene = _nextScene;
-    _nextScene->retain();
-    _nextScene = nullptr;
+    if (exitOutgoing) {
+        outgoing->onExitTransitionDidStart();
+        outgoing->onExit();
+        if (cleanupOutgoing)
+            outgoing->cleanup();
+    }
 
-    if (!runningIsTransition && _runningScene) {
-        _runningScene->onEnter();
-        _runningScene->onEnterTransitionDidFinish();
+    // The leaving scene's handlers may have asked for another scene, or emptied the stack.
+    Scene* incoming = _nextScene;
+    _nextScene = nullptr;
+    if (incoming)
+        incoming->retain();
+    _runningScene = incoming;
+    if (outgoing)
+        outgoing->release();
+
+    if (incoming && !(leavingTransition && incoming == leavingTransition->getInScene())) {
+        incoming->onEnter();
+        incoming->onEnterTransitionDidFinish();
     }
 }
 
@@ -412,9 +449,11 @@ void Director::runWithScene(Scene* scene)
 
 void Director::pushScene(Scene* scene)
 {
+    TransitionScene::noteStackTop(topOf(_sceneStack), false);
     _sendCleanupToScene = false;
     _sceneStack.pushBack(scene);
     _nextScene = scene;
+    TransitionScene::noteStackTop(scene, true);
 }
 
 void Director::replaceScene(Scene* scene)
@@ -426,6 +465,7 @@ void Director::replaceScene(Scene* scene)
     if (scene == _nextScene)
         return;
 
+    TransitionScene::noteStackTop(topOf(_sceneStack), false);
     if (_nextScene) {
         if (_nextScene->isRunning())
             _nextScene->onExit();
@@ -433,21 +473,31 @@ void Director::replaceScene(Scene* scene)
         _nextScene = nullptr;
     }
 
-    ssize_t index = _sceneStack.size() - 1;
     _sendCleanupToScene = true;
-    _sceneStack.replace(index, scene);
+    // A stack emptied by popping its last scene has nothing to replace: the scene takes the empty
+    // place and runs until the end that the pop asked for.
+    if (_sceneStack.empty())
+        _sceneStack.pushBack(scene);
+    else
+        _sceneStack.replace(_sceneStack.size() - 1, scene);
     _nextScene = scene;
+    TransitionScene::noteStackTop(scene, true);
 }
 
 void Director::popScene()
 {
-    _sceneStack.popBack();
+    TransitionScene::noteStackTop(topOf(_sceneStack), false);
+    if (!_sceneStack.empty())
+        _sceneStack.popBack();
     ssize_t count = _sceneStack.size();
     if (count == 0) {
+        // A scene still pending was the one popped, and may be gone with it.
+        _nextScene = nullptr;
         end();
     } else {
         _sendCleanupToScene = true;
         _nextScene = _sceneStack.at(count - 1);
+        TransitionScene::noteStackTop(_nextScene, true);
     }
 }
 
@@ -462,25 +512,30 @@ void Director::popToSceneStackLevel(int level)
         end();
         return;
     }
-    ssize_t count = _sceneStack.size();
-    if (level >= count)
+    // A level below 0 names no place in the stack.
+    if (level < 0 || level >= _sceneStack.size())
         return;
 
     Scene* top = _sceneStack.at(_sceneStack.size() - 1);
-    if (top == _runningScene) {
+    TransitionScene::noteStackTop(top, false);
+    if (top == _runningScene)
         _sceneStack.popBack();
-        --count;
-    }
-    while (count > level) {
+    // The stack is read afresh each time: an exit handler may pop as well.
+    while (_sceneStack.size() > level) {
         Scene* current = _sceneStack.at(_sceneStack.size() - 1);
         if (current->isRunning())
             current->onExit();
         current->cleanup();
-        _sceneStack.popBack();
-        --count;
+        if (!_sceneStack.empty() && _sceneStack.at(_sceneStack.size() - 1) == current)
+            _sceneStack.popBack();
+    }
+    if (_sceneStack.empty()) {
+        _nextScene = nullptr;
+        return;
     }
     _nextScene = _sceneStack.at(_sceneStack.size() - 1);
     _sendCleanupToScene = true;
+    TransitionScene::noteStackTop(_nextScene, true);
 }
 
 void Director::reset()

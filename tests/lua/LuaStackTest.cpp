@@ -151,8 +151,8 @@ TEST_F(LuaStackTest, ErrorsThatEscapeACallAreCountedWithTheirMessage)
     EXPECT_EQ(stackTop(), 0);
 }
 
-// The host is told of each error with the traceback of where it was raised, with or without a
-// script handler and whatever that handler returns; the handler still gets the raw message.
+// The host is told of each error as raised, with the traceback of where it was raised, with or
+// without a script handler and whatever that handler returns; the handler gets the raw message.
 TEST_F(LuaStackTest, ErrorReporterGetsEveryErrorWithItsTraceback)
 {
     struct Report
@@ -172,11 +172,12 @@ TEST_F(LuaStackTest, ErrorReporterGetsEveryErrorWithItsTraceback)
         reports.clear();
         EXPECT_EQ(engine->executeGlobalFunction("outer"), 0);
         ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports[0].message, stack->getLastError());
+        // The error as raised, whether the handler returns nothing, or something else.
+        EXPECT_NE(reports[0].message.find("attempt to index local 't'"), std::string::npos) << reports[0].message;
         for (const char* text : {"stack traceback:", "in function 'inner'"})
             EXPECT_NE(reports[0].traceback.find(text), std::string::npos) << reports[0].traceback;
     }
-    EXPECT_EQ(reports[0].message, "handled");
+    EXPECT_EQ(stack->getLastError(), "handled") << "the call's error value is what the handler returned";
     EXPECT_NE(dump("seen").find("attempt to index local 't'"), std::string::npos) << dump("seen");
 
     // A compile error has no traceback; the next call's traceback is its own.

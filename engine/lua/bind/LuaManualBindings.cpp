@@ -18,6 +18,7 @@ int register_all_kite_manual(lua_State* L)
     registerActionBindings(L);
     registerSchedulerBindings(L);
     registerListenerBindings(L);
+    registerDirectorBindings(L);
     registerRendererBindings(L);
     registerTileMapBindings(L);
     registerPlatformBindings(L);

@@ -38,6 +38,9 @@ bool s_registrarSet[static_cast<int>(LuaStack::BindingStep::Count)] = {};
 // Registry key of the owning stack.
 const char kStackKey[] = "kite.LuaStack";
 const char kMessageHandlerKey[] = "kite.LuaStack.messageHandler";
+// The error value of the call that failed last, as raised, kept by the message handler until the
+// error is counted.
+const char kRaisedErrorKey[] = "kite.LuaStack.raisedError";
 
 const char kContainerMagic[] = "NSWF";
 constexpr int kContainerHeaderSize = 12;
@@ -637,18 +640,29 @@ int LuaStack::executeFunction(int handler, int numArgs, int numResults,
     return 1;
 }
 
+namespace {
+
+// The text of an error value: a string as it is, anything else named by its type.
+std::string errorText(lua_State* L, int index)
+{
+    if (lua_type(L, index) == LUA_TSTRING) {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, index, &length);
+        return std::string(text, length);
+    }
+    return std::string("(an error value of type ") + luaL_typename(L, index) + ")";
+}
+
+} // namespace
+
 void LuaStack::noteError(int index)
 {
     if (_pendingOnPurpose) {
         std::string message;
         message.swap(_pendingOnPurposeMessage);
         noteError(message);
-    } else if (lua_type(_state, index) == LUA_TSTRING) {
-        size_t length = 0;
-        const char* text = lua_tolstring(_state, index, &length);
-        noteError(std::string(text, length));
     } else {
-        noteError(std::string("(an error value of type ") + luaL_typename(_state, index) + ")");
+        noteError(errorText(_state, index));
     }
 }
 
@@ -660,13 +674,23 @@ void LuaStack::noteError(const std::string& message)
     _pendingOnPurpose = false;
     std::string traceback;
     traceback.swap(_pendingTraceback);
+    // The host hears the error as it was raised, whatever the scripts' handler made of it.
+    lua_getfield(_state, LUA_REGISTRYINDEX, kRaisedErrorKey);
+    const bool raised = !lua_isnil(_state, -1);
+    const std::string reported = raised && !_lastErrorOnPurpose ? errorText(_state, -1) : message;
+    lua_pop(_state, 1);
+    if (raised) {
+        lua_pushnil(_state);
+        lua_setfield(_state, LUA_REGISTRYINDEX, kRaisedErrorKey);
+    }
     if (_errorReporter)
-        _errorReporter(_lastError, traceback);
+        _errorReporter(reported, traceback);
 }
 
-// Takes the traceback while the failed frames are still there, so the host can show where an
-// error came from whatever the scripts' handler does; the error then goes to __G__TRACKBACK__,
-// and what that returns is the call's error value. Without one the value stays as raised.
+// Takes the error as raised and its traceback while the failed frames are still there, so the host
+// can show what failed and where whatever the scripts' handler does; the error then goes to
+// __G__TRACKBACK__, and what that returns is the call's error value. Without one the value stays
+// as raised.
 int LuaStack::messageHandler(lua_State* L)
 {
     lua_settop(L, 1);
@@ -681,6 +705,8 @@ int LuaStack::messageHandler(lua_State* L)
             }
             lua_pop(L, 1);
         }
+        lua_pushvalue(L, 1);
+        lua_setfield(L, LUA_REGISTRYINDEX, kRaisedErrorKey);
         if (!stack->_pendingOnPurpose) {
             luaL_traceback(L, L, nullptr, 1);
             size_t length = 0;

@@ -1,0 +1,197 @@
+-- Scene changes asked for from each kind of callback, with and without a transition running: the
+-- scene asked for last runs, entered once, and takes the touches; every scene before it left and
+-- was cleaned up once, and nothing of it is updated afterwards.
+local check = require "support.check"
+local stage = require "support.stage"
+
+local director = stage.start()
+local dispatcher = director:getEventDispatcher()
+local scheduler = director:getScheduler()
+
+-- Scene events, shortened, in the order each scene got them.
+local short = {enter = "in", enterTransitionFinish = "done", exitTransitionStart = "leaving", exit = "out",
+               cleanup = "clean"}
+
+-- The scenes of the row that runs, by name.
+local scenes
+
+-- A scene that notes its events (then calls on[event], when given), counts the updates of a node
+-- of its own and the touches that reach it.
+local function tracked(name, on)
+    local scene = kt.Scene:create()
+    local info = {scene = scene, events = {}, updates = 0, touches = 0}
+    scene:registerScriptHandler(function(event)
+        info.events[#info.events + 1] = short[event] or event
+        if on and on[event] then
+            on[event]()
+        end
+    end)
+    local ticker = kt.Node:create()
+    scene:addChild(ticker)
+    ticker:scheduleUpdateWithPriorityLua(function() info.updates = info.updates + 1 end, 0)
+    local listener = kt.EventListenerTouchOneByOne:create()
+    listener:registerScriptHandler(function()
+        info.touches = info.touches + 1
+        return true
+    end, 40)
+    dispatcher:addEventListenerWithSceneGraphPriority(listener, ticker)
+    scenes[name] = info
+    return scene
+end
+
+-- f once, after the given number of scheduler updates.
+local function later(updates, f)
+    local id
+    id = scheduler:scheduleScriptFunc(function()
+        updates = updates - 1
+        if updates <= 0 then
+            scheduler:unscheduleScriptEntry(id)
+            f()
+        end
+    end, 0, false)
+end
+
+local function replace(scene) director:replaceScene(scene) end
+local function fade(scene) return kt.TransitionFade:create(0, scene) end
+-- A transition that lasts longer than any test.
+local function slowFade(scene) return kt.TransitionFade:create(1000, scene) end
+-- A scene of the row's own that is running when the row starts.
+local function a() return scenes.a.scene end
+
+local left = "in,done,leaving,out,clean"
+local rows = {
+    {"an update replaces", function()
+        local trigger = kt.Node:create()
+        a():addChild(trigger)
+        trigger:scheduleUpdateWithPriorityLua(function() replace(tracked("c")) end, 0)
+    end, {a = left, c = "in,done"}},
+    {"a scheduled function replaces through a fade", function()
+        later(1, function() replace(fade(tracked("c"))) end)
+    end, {a = left, c = "in,done"}},
+    {"a touch replaces through a fade", function()
+        local trigger = kt.Node:create()
+        a():addChild(trigger)
+        local listener = kt.EventListenerTouchOneByOne:create()
+        listener:setSwallowTouches(true)
+        listener:registerScriptHandler(function()
+            replace(fade(tracked("c")))
+            return true
+        end, 40)
+        dispatcher:addEventListenerWithFixedPriority(listener, -1)
+        stage.tap(160, 120)
+        dispatcher:removeEventListener(listener)
+    end, {a = left, c = "in,done"}},
+    {"a click pushes", function()
+        local button = ktui.Button:create()
+        button:ignoreContentAdaptWithSize(false)
+        button:setContentSize({width = 100, height = 50})
+        button:setPosition({x = 160, y = 120})
+        a():addChild(button)
+        button:addClickEventListener(function() director:pushScene(tracked("c")) end)
+        step(1)
+        stage.tap(160, 120)
+    end, {a = "in,done,leaving,out", c = "in,done"}},
+    {"a CallFunc replaces", function()
+        a():runAction(kt.CallFunc:create(function() replace(tracked("c")) end))
+    end, {a = left, c = "in,done"}},
+    {"an enter handler replaces", function()
+        later(1, function() replace(tracked("b", {enter = function() replace(tracked("c")) end})) end)
+    end, {a = left, b = left, c = "in,done"}},
+    {"an exit handler replaces the scene that was coming", function()
+        scenes.a.on.exit = function() replace(tracked("c")) end
+        later(1, function() replace(tracked("b")) end)
+    end, {a = left, b = "clean", c = "in,done"}},
+    {"the end of a fade chains another fade", function()
+        later(1, function()
+            replace(fade(tracked("b", {enterTransitionFinish = function() replace(fade(tracked("c"))) end})))
+        end)
+    end, {a = left, b = left, c = "in,done"}},
+    {"the end of a fade replaces", function()
+        later(1, function()
+            replace(fade(tracked("b", {enterTransitionFinish = function() replace(tracked("c")) end})))
+        end)
+    end, {a = left, b = left, c = "in,done"}},
+    {"an update replaces while a fade runs", function()
+        later(1, function() replace(slowFade(tracked("b"))) end)
+        later(3, function() replace(tracked("c")) end)
+    end, {a = left, b = "in,leaving,out,clean", c = "in,done"}},
+    {"a fade asked for while a fade runs", function()
+        later(1, function() replace(slowFade(tracked("b"))) end)
+        later(3, function() replace(fade(tracked("c"))) end)
+    end, {a = left, b = "in,leaving,out,clean", c = "in,done"}},
+    {"the incoming scene's enter handler replaces while its fade begins", function()
+        later(1, function() replace(slowFade(tracked("b", {enter = function() replace(tracked("c")) end}))) end)
+    end, {a = left, b = "in,leaving,out,clean", c = "in,done"}},
+    -- Where the game's net replies arrive; events are off while a transition runs.
+    {"an after-update listener replaces through a fade", function()
+        local asked = false
+        local listener = kt.EventListenerCustom:create("director_after_update", function()
+            if not asked then
+                asked = true
+                replace(fade(tracked("c")))
+            end
+        end)
+        dispatcher:addEventListenerWithFixedPriority(listener, 1)
+        later(20, function() dispatcher:removeEventListener(listener) end)
+    end, {a = left, c = "in,done"}},
+    -- The pushed scene goes back to the transition, which brings its scene in again and ends.
+    {"a push while a transition runs, then a pop", function()
+        local transition
+        later(1, function()
+            transition = kt.TransitionScene:create(1000, tracked("c"))
+            replace(transition)
+        end)
+        later(3, function() director:pushScene(tracked("b")) end)
+        later(5, function() director:popScene() end)
+        later(7, function() transition:finish() end)
+    end, {a = left, b = left, c = "in,leaving,out,in,done"}, "c"},
+}
+
+for _, row in ipairs(rows) do
+    local name, start, expected, final = row[1], row[2], row[3], row[4] or "c"
+    scenes = {}
+    local on = {}
+    replace(tracked("a", on))
+    step(2)
+    scenes.a.on = on
+    start()
+    step(20)
+
+    check.eq(director:getRunningScene(), scenes[final].scene, name .. ": the scene asked for last runs")
+    for scene, info in pairs(scenes) do
+        check.eq(table.concat(info.events, ","), expected[scene] or "(none)", name .. ": the events of " .. scene)
+    end
+    local updates, touches = {}, {}
+    for scene, info in pairs(scenes) do
+        updates[scene], touches[scene] = info.updates, info.touches
+    end
+    step(2)
+    stage.tap(160, 120)
+    for scene, info in pairs(scenes) do
+        local running = scene == final
+        check.eq(info.updates - updates[scene], running and 2 or 0, name .. ": the updates of " .. scene)
+        check.eq(info.touches - touches[scene], running and 1 or 0, name .. ": the touches of " .. scene)
+    end
+end
+
+-- Tearing the director down is the engine's own step: from a script, in a frame or outside one,
+-- it is refused, and the game goes on.
+scenes = {}
+replace(tracked("a"))
+step(2)
+local refusals = {}
+later(1, function()
+    for _, call in ipairs({"reset", "purgeDirector"}) do
+        local ok, message = pcall(director[call], director)
+        refusals[#refusals + 1] = not ok and message or "called"
+    end
+end)
+step(2)
+check.eq(#refusals, 2, "both asked for in a frame")
+check.truthy(refusals[1]:find("kt.Director:reset cannot be called from a script", 1, true), refusals[1])
+check.truthy(refusals[2]:find("kt.Director:purgeDirector cannot be called from a script", 1, true), refusals[2])
+check.fails(function() director:reset() end, "endToLua")
+check.eq(director:getRunningScene(), scenes.a.scene, "the scene still runs")
+local before = scenes.a.updates
+step(1)
+check.eq(scenes.a.updates, before + 1, "and is updated")
