@@ -43,9 +43,19 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag)
     child->setOrderOfArrival(nextOrderOfArrival());
 
     if (_running) {
+        // The child's enter handler may remove this node.
+        retain();
+        child->retain();
         child->onEnter();
-        if (_transitionFinished)
+        if (_transitionFinished && child->getParent() == this)
             child->onEnterTransitionDidFinish();
+        child->release();
+        if (_cascadeColorEnabled)
+            updateCascadeColor();
+        if (_cascadeOpacityEnabled)
+            updateCascadeOpacity();
+        release();
+        return;
     }
     if (_cascadeColorEnabled)
         updateCascadeColor();
@@ -70,6 +80,9 @@ void ProtectedNode::removeProtectedChild(Node* child, bool cleanup)
     if (index == -1)
         return;
 
+    // The exit and cleanup handlers may drop what else held this node or the child.
+    retain();
+    child->retain();
     if (_running) {
         child->onExitTransitionDidStart();
         child->onExit();
@@ -83,6 +96,8 @@ void ProtectedNode::removeProtectedChild(Node* child, bool cleanup)
         index = _protectedChildren.getIndex(child);
     if (index != -1)
         _protectedChildren.erase(index);
+    child->release();
+    release();
 }
 
 void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup)
@@ -98,8 +113,8 @@ void ProtectedNode::removeAllProtectedChildren()
 
 void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup)
 {
-    for (ssize_t i = 0; i < _protectedChildren.size(); ++i) {
-        Node* child = _protectedChildren.at(i);
+    retain();
+    forEachChildStill(_protectedChildren, [this, cleanup](Node* child) {
         if (_running) {
             child->onExitTransitionDidStart();
             child->onExit();
@@ -107,8 +122,9 @@ void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup)
         if (cleanup)
             child->cleanup();
         child->setParent(nullptr);
-    }
+    });
     _protectedChildren.clear();
+    release();
 }
 
 void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder)
@@ -170,36 +186,35 @@ void ProtectedNode::onEnter()
     if (_scriptType == kScriptTypeJavascript && ScriptEngineManager::sendNodeEventToJSExtended(this, kNodeOnEnter))
         return;
     Node::onEnter();
-    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->onEnter();
+    forEachChildStill(_protectedChildren, [](Node* child) { child->onEnter(); });
 }
 
 void ProtectedNode::onEnterTransitionDidFinish()
 {
     Node::onEnterTransitionDidFinish();
-    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->onEnterTransitionDidFinish();
+    forEachChildStill(_protectedChildren, [](Node* child) { child->onEnterTransitionDidFinish(); });
 }
 
 void ProtectedNode::onExitTransitionDidStart()
 {
     Node::onExitTransitionDidStart();
-    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->onExitTransitionDidStart();
+    forEachChildStill(_protectedChildren, [](Node* child) { child->onExitTransitionDidStart(); });
 }
 
 void ProtectedNode::onExit()
 {
     Node::onExit();
-    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->onExit();
+    forEachChildStill(_protectedChildren, [](Node* child) { child->onExit(); });
 }
 
 void ProtectedNode::cleanup()
 {
+    if (_cleaningUp)
+        return;
     Node::cleanup();
-    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->cleanup();
+    _cleaningUp = true;
+    forEachChildStill(_protectedChildren, [](Node* child) { child->cleanup(); });
+    _cleaningUp = false;
 }
 
 void ProtectedNode::updateDisplayedOpacity(uint8_t parentOpacity)
