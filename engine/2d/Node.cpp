@@ -724,17 +724,17 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
 
     if (_running) {
         // The child's enter handler may remove it, or this node.
-        retain();
-        child->retain();
-        child->onEnter();
-        if (_transitionFinished && child->_parent == this)
-            child->onEnterTransitionDidFinish();
-        child->release();
+        const Hold holdThis(this);
+        {
+            const Hold holdChild(child);
+            child->onEnter();
+            if (_transitionFinished && child->_parent == this)
+                child->onEnterTransitionDidFinish();
+        }
         if (_cascadeColorEnabled)
             updateCascadeColor();
         if (_cascadeOpacityEnabled)
             updateCascadeOpacity();
-        release();
         return;
     }
     if (_cascadeColorEnabled)
@@ -886,8 +886,8 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup)
 {
     // The exit and cleanup handlers may remove the child again, this node, or drop what else held
     // either: both stay alive until the removal is done, and the child is removed once.
-    retain();
-    child->retain();
+    const Hold holdThis(this);
+    const Hold holdChild(child);
     child->_detaching = true;
     if (_running) {
         child->onExitTransitionDidStart();
@@ -903,8 +903,6 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup)
     if (index != -1)
         _children.erase(index);
     child->_detaching = false;
-    child->release();
-    release();
 }
 
 void Node::removeAllChildren()
@@ -914,7 +912,7 @@ void Node::removeAllChildren()
 
 void Node::removeAllChildrenWithCleanup(bool cleanup)
 {
-    retain();
+    const Hold holdThis(this);
     forEachChildStill(_children, [this, cleanup](Node* child) {
         child->_detaching = true;
         if (_running) {
@@ -927,7 +925,6 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
         child->_detaching = false;
     });
     _children.clear();
-    release();
 }
 
 void Node::reorderChild(Node* child, int localZOrder)

@@ -311,6 +311,29 @@ protected:
     bool isVisitableByVisitingCamera() const;
     Mat4 transform(const Mat4& parentTransform);
 
+    // Holds a node through a call that may run script handlers, which may let it go. A node whose
+    // destructor is running (a component's exit removing its children, say) is not held: holding
+    // it there would destroy it a second time.
+    class Hold
+    {
+    public:
+        explicit Hold(Node* node) : _node(node && node->getReferenceCount() > 0 ? node : nullptr)
+        {
+            if (_node)
+                _node->retain();
+        }
+        ~Hold()
+        {
+            if (_node)
+                _node->release();
+        }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        Node* _node;
+    };
+
     void detachChild(Node* child, ssize_t index, bool doCleanup);
     // Calls fn on each node of list (this node's children or another list of its own) that still
     // belongs to this node when its turn comes. Script handlers run on the way may remove, add or

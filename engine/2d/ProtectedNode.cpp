@@ -44,17 +44,17 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag)
 
     if (_running) {
         // The child's enter handler may remove this node.
-        retain();
-        child->retain();
-        child->onEnter();
-        if (_transitionFinished && child->getParent() == this)
-            child->onEnterTransitionDidFinish();
-        child->release();
+        const Hold holdThis(this);
+        {
+            const Hold holdChild(child);
+            child->onEnter();
+            if (_transitionFinished && child->getParent() == this)
+                child->onEnterTransitionDidFinish();
+        }
         if (_cascadeColorEnabled)
             updateCascadeColor();
         if (_cascadeOpacityEnabled)
             updateCascadeOpacity();
-        release();
         return;
     }
     if (_cascadeColorEnabled)
@@ -81,8 +81,8 @@ void ProtectedNode::removeProtectedChild(Node* child, bool cleanup)
         return;
 
     // The exit and cleanup handlers may drop what else held this node or the child.
-    retain();
-    child->retain();
+    const Hold holdThis(this);
+    const Hold holdChild(child);
     if (_running) {
         child->onExitTransitionDidStart();
         child->onExit();
@@ -96,8 +96,6 @@ void ProtectedNode::removeProtectedChild(Node* child, bool cleanup)
         index = _protectedChildren.getIndex(child);
     if (index != -1)
         _protectedChildren.erase(index);
-    child->release();
-    release();
 }
 
 void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup)
@@ -113,7 +111,7 @@ void ProtectedNode::removeAllProtectedChildren()
 
 void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup)
 {
-    retain();
+    const Hold holdThis(this);
     forEachChildStill(_protectedChildren, [this, cleanup](Node* child) {
         if (_running) {
             child->onExitTransitionDidStart();
@@ -124,7 +122,6 @@ void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup)
         child->setParent(nullptr);
     });
     _protectedChildren.clear();
-    release();
 }
 
 void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder)
