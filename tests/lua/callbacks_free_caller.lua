@@ -229,8 +229,9 @@ local function listOfFour()
     return list
 end
 
--- {name, make() -> widget, x, y, arm(widget, panel, close) -> calls to expect, fire(widget),
---  whether the dialog goes}; close() closes the dialog and counts.
+-- {name, make() -> widget, x, y, arm(widget, panel, close), fire(widget), whether the listener
+--  closes the dialog (otherwise it removes the widget itself)}; close() counts, and closes the
+--  dialog when the row says so. Every row: the listener ran once, widget and dialog are freed.
 local widgetRows = {
     {"check box touch end closes its dialog", function() return sized(ktui.CheckBox:create(), 60, 40) end,
         160, 120,
