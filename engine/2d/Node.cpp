@@ -723,9 +723,19 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
     child->setOrderOfArrival(nextOrderOfArrival());
 
     if (_running) {
-        child->onEnter();
-        if (_transitionFinished)
-            child->onEnterTransitionDidFinish();
+        // The child's enter handler may remove it, or this node.
+        const Hold holdThis(this);
+        {
+            const Hold holdChild(child);
+            child->onEnter();
+            if (_transitionFinished && child->_parent == this)
+                child->onEnterTransitionDidFinish();
+        }
+        if (_cascadeColorEnabled)
+            updateCascadeColor();
+        if (_cascadeOpacityEnabled)
+            updateCascadeOpacity();
+        return;
     }
     if (_cascadeColorEnabled)
         updateCascadeColor();
@@ -794,8 +804,11 @@ bool Node::doEnumerate(const NamePattern& pattern, size_t level, const std::func
 {
     const std::regex& expression = pattern.levels[level];
     const bool lastLevel = level + 1 == pattern.levels.size();
-    for (ssize_t i = 0; i < _children.size(); ++i) {
-        Node* child = _children.at(i);
+    // The callback may remove or free children: walk a held copy, past those that left.
+    const Vector<Node*> children(_children);
+    for (Node* child : children) {
+        if (child->_parent != this)
+            continue;
         if (!std::regex_match(child->_name, expression))
             continue;
         if (lastLevel) {
@@ -813,9 +826,9 @@ bool Node::doEnumerateRecursive(const Node* node, const NamePattern& pattern,
 {
     if (node->doEnumerate(pattern, 0, callback))
         return true;
-    const Vector<Node*>& children = node->getChildren();
-    for (ssize_t i = 0; i < children.size(); ++i) {
-        if (doEnumerateRecursive(children.at(i), pattern, callback))
+    const Vector<Node*> children(node->getChildren());
+    for (Node* child : children) {
+        if (child->_parent == node && doEnumerateRecursive(child, pattern, callback))
             return true;
     }
     return false;
@@ -850,7 +863,7 @@ void Node::removeFromParentAndCleanup(bool cleanup)
 
 void Node::removeChild(Node* child, bool cleanup)
 {
-    if (_children.empty())
+    if (_children.empty() || (child && child->_detaching))
         return;
     ssize_t index = _children.getIndex(child);
     if (index != -1)
@@ -871,6 +884,11 @@ void Node::removeChildByName(const std::string& name, bool cleanup)
 
 void Node::detachChild(Node* child, ssize_t index, bool doCleanup)
 {
+    // The exit and cleanup handlers may remove the child again, this node, or drop what else held
+    // either: both stay alive until the removal is done, and the child is removed once.
+    const Hold holdThis(this);
+    const Hold holdChild(child);
+    child->_detaching = true;
     if (_running) {
         child->onExitTransitionDidStart();
         child->onExit();
@@ -884,6 +902,7 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup)
         index = _children.getIndex(child);
     if (index != -1)
         _children.erase(index);
+    child->_detaching = false;
 }
 
 void Node::removeAllChildren()
@@ -893,8 +912,9 @@ void Node::removeAllChildren()
 
 void Node::removeAllChildrenWithCleanup(bool cleanup)
 {
-    for (ssize_t i = 0; i < _children.size(); ++i) {
-        Node* child = _children.at(i);
+    const Hold holdThis(this);
+    forEachChildStill(_children, [this, cleanup](Node* child) {
+        child->_detaching = true;
         if (_running) {
             child->onExitTransitionDidStart();
             child->onExit();
@@ -902,7 +922,8 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
         if (cleanup)
             child->cleanup();
         child->setParent(nullptr);
-    }
+        child->_detaching = false;
+    });
     _children.clear();
 }
 
@@ -1177,8 +1198,7 @@ void Node::onEnter()
         return;
 
     _transitionFinished = false;
-    for (ssize_t i = 0; i < _children.size(); ++i)
-        _children.at(i)->onEnter();
+    forEachChildStill(_children, [](Node* child) { child->onEnter(); });
     resume();
     _running = true;
 
@@ -1195,8 +1215,7 @@ void Node::onEnterTransitionDidFinish()
         return;
 
     _transitionFinished = true;
-    for (ssize_t i = 0; i < _children.size(); ++i)
-        _children.at(i)->onEnterTransitionDidFinish();
+    forEachChildStill(_children, [](Node* child) { child->onEnterTransitionDidFinish(); });
 
     if (_scriptType == kScriptTypeLua)
         ScriptEngineManager::sendNodeEventToLua(this, kNodeOnEnterTransitionDidFinish);
@@ -1210,8 +1229,7 @@ void Node::onExitTransitionDidStart()
         ScriptEngineManager::sendNodeEventToJS(this, kNodeOnExitTransitionDidStart))
         return;
 
-    for (ssize_t i = 0; i < _children.size(); ++i)
-        _children.at(i)->onExitTransitionDidStart();
+    forEachChildStill(_children, [](Node* child) { child->onExitTransitionDidStart(); });
 
     if (_scriptType == kScriptTypeLua)
         ScriptEngineManager::sendNodeEventToLua(this, kNodeOnExitTransitionDidStart);
@@ -1226,8 +1244,7 @@ void Node::onExit()
 
     pause();
     _running = false;
-    for (ssize_t i = 0; i < _children.size(); ++i)
-        _children.at(i)->onExit();
+    forEachChildStill(_children, [](Node* child) { child->onExit(); });
 
     if (_scriptType == kScriptTypeLua)
         ScriptEngineManager::sendNodeEventToLua(this, kNodeOnExit);
@@ -1235,6 +1252,9 @@ void Node::onExit()
 
 void Node::cleanup()
 {
+    if (_cleaningUp)
+        return;
+    _cleaningUp = true;
     _actionManager->removeAllActionsFromTarget(this);
     _scheduler->unscheduleAllForTarget(this);
 
@@ -1247,8 +1267,8 @@ void Node::cleanup()
         }
     }
 
-    for (ssize_t i = 0; i < _children.size(); ++i)
-        _children.at(i)->cleanup();
+    forEachChildStill(_children, [](Node* child) { child->cleanup(); });
+    _cleaningUp = false;
 }
 
 // ---- Services ------------------------------------------------------------------

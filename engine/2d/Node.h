@@ -311,7 +311,43 @@ protected:
     bool isVisitableByVisitingCamera() const;
     Mat4 transform(const Mat4& parentTransform);
 
+    // Holds a node through a call that may run script handlers, which may let it go. A node whose
+    // destructor is running (a component's exit removing its children, say) is not held: holding
+    // it there would destroy it a second time.
+    class Hold
+    {
+    public:
+        explicit Hold(Node* node) : _node(node && node->getReferenceCount() > 0 ? node : nullptr)
+        {
+            if (_node)
+                _node->retain();
+        }
+        ~Hold()
+        {
+            if (_node)
+                _node->release();
+        }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        Node* _node;
+    };
+
     void detachChild(Node* child, ssize_t index, bool doCleanup);
+    // Calls fn on each node of list (this node's children or another list of its own) that still
+    // belongs to this node when its turn comes. Script handlers run on the way may remove, add or
+    // free children: the walk holds its own references and skips those that left or are leaving.
+    template <class Fn> void forEachChildStill(const Vector<Node*>& list, Fn fn)
+    {
+        if (list.empty())
+            return;
+        const Vector<Node*> snapshot(list);
+        for (Node* child : snapshot) {
+            if (child->_parent == this && !child->_detaching)
+                fn(child);
+        }
+    }
     void markTransformDirty()
     {
         _transformChanged = true;
@@ -398,6 +434,10 @@ protected:
     bool _running = false;
     bool _childrenNeedSort = false;
     bool _transitionFinished = false;
+    // Its parent is removing it: a handler's request to remove it again is already being met.
+    bool _detaching = false;
+    // Its cleanup is running: a removal asked from a cleanup handler does not run it again.
+    bool _cleaningUp = false;
     int _luaUpdateHandler = 0;
     int _scriptType = 0;
     ComponentContainer* _componentContainer = nullptr;

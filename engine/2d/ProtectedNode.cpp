@@ -43,9 +43,19 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag)
     child->setOrderOfArrival(nextOrderOfArrival());
 
     if (_running) {
-        child->onEnter();
-        if (_transitionFinished)
-            child->onEnterTransitionDidFinish();
+        // The child's enter handler may remove this node.
+        const Hold holdThis(this);
+        {
+            const Hold holdChild(child);
+            child->onEnter();
+            if (_transitionFinished && child->getParent() == this)
+                child->onEnterTransitionDidFinish();
+        }
+        if (_cascadeColorEnabled)
+            updateCascadeColor();
+        if (_cascadeOpacityEnabled)
+            updateCascadeOpacity();
+        return;
     }
     if (_cascadeColorEnabled)
         updateCascadeColor();
@@ -70,6 +80,9 @@ void ProtectedNode::removeProtectedChild(Node* child, bool cleanup)
     if (index == -1)
         return;
 
+    // The exit and cleanup handlers may drop what else held this node or the child.
+    const Hold holdThis(this);
+    const Hold holdChild(child);
     if (_running) {
         child->onExitTransitionDidStart();
         child->onExit();
@@ -98,8 +111,8 @@ void ProtectedNode::removeAllProtectedChildren()
 
 void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup)
 {
-    for (ssize_t i = 0; i < _protectedChildren.size(); ++i) {
-        Node* child = _protectedChildren.at(i);
+    const Hold holdThis(this);
+    forEachChildStill(_protectedChildren, [this, cleanup](Node* child) {
         if (_running) {
             child->onExitTransitionDidStart();
             child->onExit();
@@ -107,7 +120,7 @@ void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup)
         if (cleanup)
             child->cleanup();
         child->setParent(nullptr);
-    }
+    });
     _protectedChildren.clear();
 }
 
@@ -170,36 +183,35 @@ void ProtectedNode::onEnter()
     if (_scriptType == kScriptTypeJavascript && ScriptEngineManager::sendNodeEventToJSExtended(this, kNodeOnEnter))
         return;
     Node::onEnter();
-    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->onEnter();
+    forEachChildStill(_protectedChildren, [](Node* child) { child->onEnter(); });
 }
 
 void ProtectedNode::onEnterTransitionDidFinish()
 {
     Node::onEnterTransitionDidFinish();
-    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->onEnterTransitionDidFinish();
+    forEachChildStill(_protectedChildren, [](Node* child) { child->onEnterTransitionDidFinish(); });
 }
 
 void ProtectedNode::onExitTransitionDidStart()
 {
     Node::onExitTransitionDidStart();
-    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->onExitTransitionDidStart();
+    forEachChildStill(_protectedChildren, [](Node* child) { child->onExitTransitionDidStart(); });
 }
 
 void ProtectedNode::onExit()
 {
     Node::onExit();
-    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->onExit();
+    forEachChildStill(_protectedChildren, [](Node* child) { child->onExit(); });
 }
 
 void ProtectedNode::cleanup()
 {
+    if (_cleaningUp)
+        return;
     Node::cleanup();
-    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->cleanup();
+    _cleaningUp = true;
+    forEachChildStill(_protectedChildren, [](Node* child) { child->cleanup(); });
+    _cleaningUp = false;
 }
 
 void ProtectedNode::updateDisplayedOpacity(uint8_t parentOpacity)

@@ -41,7 +41,14 @@ public:
 
     template <class T> void scheduleUpdate(T* target, int priority, bool paused)
     {
-        schedulePerFrame([target](float dt) { target->update(dt); }, target, priority, paused);
+        // The target lives through its own update: a script called from it may let it go.
+        schedulePerFrame(
+            [target](float dt) {
+                target->retain();
+                target->update(dt);
+                target->release();
+            },
+            target, priority, paused);
     }
     void schedulePerFrame(const std::function<void(float)>& callback, void* target, int priority, bool paused);
 

@@ -68,6 +68,10 @@ EditBoxImplLinux::~EditBoxImplLinux()
 {
     // The box is going away: no events, but the keyboard and the listener must not outlive it.
     endEditing(false);
+    for (Node* node : {static_cast<Node*>(_label), static_cast<Node*>(_labelPlaceHolder), static_cast<Node*>(_caret)}) {
+        if (node)
+            node->release();
+    }
 }
 
 bool EditBoxImplLinux::initWithSize(const Size& size)
@@ -94,6 +98,10 @@ void EditBoxImplLinux::initInactiveLabels(const Size& size)
     _caret = DrawNode::create();
     _caret->setVisible(false);
     _editBox->addChild(_caret, kLabelZOrder);
+    // Plain children of the box, which a script may remove: held here as well.
+    _label->retain();
+    _labelPlaceHolder->retain();
+    _caret->retain();
 
     const int fontSize = static_cast<int>(size.height * 2 / 3);
     setFont(_fontName.c_str(), fontSize);
@@ -241,6 +249,9 @@ void EditBoxImplLinux::insertText(const char* text, size_t len)
     const size_t newline = input.find('\n');
     if (newline != std::string::npos)
         input.resize(newline);
+    // A script reacting to the change may drop the box, and this with it, before the newline ends
+    // the editing.
+    _editBox->retain();
     if (!input.empty() && shouldChangeText(input)) {
         _fieldText += input;
         refreshInactiveText();
@@ -248,6 +259,7 @@ void EditBoxImplLinux::insertText(const char* text, size_t len)
     }
     if (newline != std::string::npos)
         closeKeyboard();
+    _editBox->release();
 }
 
 void EditBoxImplLinux::deleteBackward()

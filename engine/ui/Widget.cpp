@@ -601,10 +601,29 @@ void Widget::setTouchEnabled(bool enabled)
         _touchListener = EventListenerTouchOneByOne::create();
         _touchListener->retain();
         _touchListener->setSwallowTouches(true);
-        _touchListener->onTouchBegan = [this](Touch* touch, Event* event) { return onTouchBegan(touch, event); };
-        _touchListener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
-        _touchListener->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
-        _touchListener->onTouchCancelled = [this](Touch* touch, Event* event) { onTouchCancelled(touch, event); };
+        // Each handler keeps the widget alive to its end: a listener it calls may remove the
+        // widget or drop the last other reference to it.
+        _touchListener->onTouchBegan = [this](Touch* touch, Event* event) {
+            retain();
+            const bool taken = onTouchBegan(touch, event);
+            release();
+            return taken;
+        };
+        _touchListener->onTouchMoved = [this](Touch* touch, Event* event) {
+            retain();
+            onTouchMoved(touch, event);
+            release();
+        };
+        _touchListener->onTouchEnded = [this](Touch* touch, Event* event) {
+            retain();
+            onTouchEnded(touch, event);
+            release();
+        };
+        _touchListener->onTouchCancelled = [this](Touch* touch, Event* event) {
+            retain();
+            onTouchCancelled(touch, event);
+            release();
+        };
         _eventDispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
     } else {
         _eventDispatcher->removeEventListener(_touchListener);
@@ -682,6 +701,20 @@ bool Widget::isAncestorsVisible(Node* node)
     return true;
 }
 
+namespace {
+
+// The parent's listeners may remove or release it while it looks at the touch.
+void interceptInParent(Widget* parent, Widget::TouchEventType event, Widget* sender, Touch* touch)
+{
+    if (!parent)
+        return;
+    parent->retain();
+    parent->interceptTouchEvent(event, sender, touch);
+    parent->release();
+}
+
+} // namespace
+
 bool Widget::onTouchBegan(Touch* touch, Event* event)
 {
     (void)event;
@@ -693,10 +726,8 @@ bool Widget::onTouchBegan(Touch* touch, Event* event)
     if (!_hit)
         return false;
     setHighlighted(true);
-    if (_propagateTouchEvents) {
-        if (Widget* parent = getWidgetParent())
-            parent->interceptTouchEvent(TouchEventType::BEGAN, this, touch);
-    }
+    if (_propagateTouchEvents)
+        interceptInParent(getWidgetParent(), TouchEventType::BEGAN, this, touch);
     pushDownEvent();
     return true;
 }
@@ -706,10 +737,8 @@ void Widget::onTouchMoved(Touch* touch, Event* event)
     (void)event;
     _touchMovePosition = touch->getLocation();
     setHighlighted(hitTest(_touchMovePosition));
-    if (_propagateTouchEvents) {
-        if (Widget* parent = getWidgetParent())
-            parent->interceptTouchEvent(TouchEventType::MOVED, this, touch);
-    }
+    if (_propagateTouchEvents)
+        interceptInParent(getWidgetParent(), TouchEventType::MOVED, this, touch);
     moveEvent();
 }
 
@@ -717,10 +746,8 @@ void Widget::onTouchEnded(Touch* touch, Event* event)
 {
     (void)event;
     _touchEndPosition = touch->getLocation();
-    if (_propagateTouchEvents) {
-        if (Widget* parent = getWidgetParent())
-            parent->interceptTouchEvent(TouchEventType::ENDED, this, touch);
-    }
+    if (_propagateTouchEvents)
+        interceptInParent(getWidgetParent(), TouchEventType::ENDED, this, touch);
     const bool highlighted = _highlight;
     setHighlighted(false);
     if (highlighted)
@@ -739,8 +766,7 @@ void Widget::onTouchCancelled(Touch* touch, Event* event)
 
 void Widget::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch)
 {
-    if (Widget* parent = getWidgetParent())
-        parent->interceptTouchEvent(event, sender, touch);
+    interceptInParent(getWidgetParent(), event, sender, touch);
 }
 
 void Widget::reportTouch(TouchEventType type)
@@ -820,12 +846,23 @@ void Widget::dispatchFocusEvent(Widget* widgetLoseFocus, Widget* widgetGetFocus)
         widgetLoseFocus = _focusedWidget;
     if (widgetGetFocus == widgetLoseFocus)
         return;
+    // Every listener gets both widgets alive, though an earlier one removed or released them;
+    // they are let go with the frame, as the widget that got the focus is handed on to the callers
+    // of a focus search.
+    if (widgetLoseFocus)
+        widgetLoseFocus->retain();
+    if (widgetGetFocus)
+        widgetGetFocus->retain();
     if (widgetGetFocus && widgetGetFocus->_focusChangeCallback)
         widgetGetFocus->_focusChangeCallback(widgetLoseFocus, widgetGetFocus);
     if (widgetLoseFocus && widgetLoseFocus->_focusChangeCallback)
         widgetLoseFocus->_focusChangeCallback(widgetLoseFocus, widgetGetFocus);
     EventFocus event(widgetLoseFocus, widgetGetFocus);
     Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    if (widgetGetFocus)
+        widgetGetFocus->autorelease();
+    if (widgetLoseFocus)
+        widgetLoseFocus->autorelease();
 }
 
 Widget* Widget::findNextFocusedWidget(FocusDirection direction, Widget* current)

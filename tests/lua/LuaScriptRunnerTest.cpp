@@ -34,6 +34,7 @@
 #include "net/NetManager.h"
 #include "net/TransMsg.h"
 #include "platform/GLView.h"
+#include "platform/IMEDispatcher.h"
 #include "runtime/Director.h"
 #include "runtime/EventDispatcher.h"
 #include "scenes/GameSceneBase.h"
@@ -94,6 +95,20 @@ int injectKey(lua_State* L)
 {
     EventKeyboard event(static_cast<EventKeyboard::KeyCode>(luaL_checkinteger(L, 1)), lua_toboolean(L, 2) != 0);
     Director::peekInstance()->getEventDispatcher()->dispatchEvent(&event);
+    return 0;
+}
+
+// ime("insert", text) or ime("delete"): what the keyboard gives the attached text input.
+int injectIme(lua_State* L)
+{
+    static const char* const kinds[] = {"insert", "delete", nullptr};
+    if (luaL_checkoption(L, 1, nullptr, kinds) == 0) {
+        size_t length = 0;
+        const char* text = luaL_checklstring(L, 2, &length);
+        IMEDispatcher::sharedDispatcher()->dispatchInsertText(text, length);
+    } else {
+        IMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+    }
     return 0;
 }
 
@@ -262,6 +277,7 @@ protected:
         lua_register(L, "step", stepFrames);
         lua_register(L, "touch", injectTouches);
         lua_register(L, "key", injectKey);
+        lua_register(L, "ime", injectIme);
         lua_register(L, "accelerate", injectAcceleration);
         lua_register(L, "backend", startBackend);
         lua_register(L, "connectGame", connectGame);
