@@ -22,9 +22,11 @@ cd "$build_dir"
 status=0
 unpinned='GlWindowSurfaceTest|GlWindowPresentTest|GlAppStartUp|GlClientRunTest'
 # A font atlas of the layout's bitmap-font reader; what a failed init leaves (motion streak, edit
-# box) when a script passes nil; an HTTP command's reply.
+# box) when a script passes nil; an HTTP command's reply; the director and a game scene the panel
+# and network scripts make with new; a custom layout reader a script makes.
 known_leaks='GlTextBMFontReaderTest|GlLuaNullArguments|NetHttpCommands'
-leaky="^(${unpinned}|${known_leaks})\\."
+known_scripts='game_network|layouts|panels'
+leaky="^(${unpinned}|${known_leaks})\\.|^LuaScripts/LuaScriptTest\\.Passes/(${known_scripts})( |$)"
 ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" -LE gl "$@" || status=1
 ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" -L gl -E "$leaky" "$@" || status=1
 ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" -L gl -R "$leaky" "$@" || status=1

@@ -338,14 +338,27 @@ protected:
     // Calls fn on each node of list (this node's children or another list of its own) that still
     // belongs to this node when its turn comes. Script handlers run on the way may remove, add or
     // free children: the walk holds its own references and skips those that left or are leaving.
+    // Children added on the way are appended to list, and are walked after the others, as a walk
+    // by index over list reached them.
     template <class Fn> void forEachChildStill(const Vector<Node*>& list, Fn fn)
     {
         if (list.empty())
             return;
-        const Vector<Node*> snapshot(list);
-        for (Node* child : snapshot) {
+        Vector<Node*> walk(list);
+        for (ssize_t i = 0; i < walk.size(); ++i) {
+            Node* child = walk.at(i);
             if (child->_parent == this && !child->_detaching)
                 fn(child);
+            if (i + 1 < walk.size() || list.empty())
+                continue;
+            Node* last = list.at(list.size() - 1);
+            if (last != walk.at(i) && !walk.contains(last)) {
+                ssize_t first = list.size() - 1;
+                while (first > 0 && !walk.contains(list.at(first - 1)))
+                    --first;
+                for (ssize_t j = first; j < list.size(); ++j)
+                    walk.pushBack(list.at(j));
+            }
         }
     }
     void markTransformDirty()

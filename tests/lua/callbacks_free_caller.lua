@@ -197,6 +197,30 @@ do
     gone(panel, "its panel")
 end
 
+-- A child's enter handler that adds a sibling while their panel enters: the sibling enters too,
+-- once, after the others, as before any handler could remove what the walk holds.
+do
+    local panel = kt.Node:create()
+    local first = kt.Node:create()
+    local added = kt.Node:create()
+    local events = {}
+    added:registerScriptHandler(function(what) events[#events + 1] = what end)
+    first:registerScriptHandler(function(what)
+        if what == "enter" then
+            panel:addChild(added)
+        end
+    end)
+    panel:addChild(first)
+    scene:addChild(panel)
+    check.eq(table.concat(events, " "), "enter enterTransitionFinish", "the added sibling entered once")
+    check.truthy(added:isRunning(), "the added sibling runs")
+    panel:removeFromParent()
+    check.eq(table.concat(events, " "), "enter enterTransitionFinish exitTransitionStart exit cleanup", "and left once")
+    settle()
+    gone(added, "the added sibling")
+    gone(panel, "its panel")
+end
+
 -- ---- widgets whose listeners close them during a touch ---------------------------------------
 
 -- A full-screen dialog holding one widget; the dialog and the widget are freed once closed.
