@@ -722,20 +722,18 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
     child->setParent(this);
     child->setOrderOfArrival(nextOrderOfArrival());
 
+    enterAddedChild(child);
+}
+
+void Node::enterAddedChild(Node* child)
+{
+    // The child's enter handler may remove it, or this node.
+    const Hold holdThis(_running ? this : nullptr);
     if (_running) {
-        // The child's enter handler may remove it, or this node.
-        const Hold holdThis(this);
-        {
-            const Hold holdChild(child);
-            child->onEnter();
-            if (_transitionFinished && child->_parent == this)
-                child->onEnterTransitionDidFinish();
-        }
-        if (_cascadeColorEnabled)
-            updateCascadeColor();
-        if (_cascadeOpacityEnabled)
-            updateCascadeOpacity();
-        return;
+        const Hold holdChild(child);
+        child->onEnter();
+        if (_transitionFinished && child->_parent == this)
+            child->onEnterTransitionDidFinish();
     }
     if (_cascadeColorEnabled)
         updateCascadeColor();

@@ -335,6 +335,8 @@ protected:
     };
 
     void detachChild(Node* child, ssize_t index, bool doCleanup);
+    // The last step of adding a child: enters it when this node runs, then cascades colour and opacity.
+    void enterAddedChild(Node* child);
     // Calls fn on each node of list (this node's children or another list of its own) that still
     // belongs to this node when its turn comes. Script handlers run on the way may remove, add or
     // free children: the walk holds its own references and skips those that left or are leaving.

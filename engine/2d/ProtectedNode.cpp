@@ -42,25 +42,7 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag)
     child->setParent(this);
     child->setOrderOfArrival(nextOrderOfArrival());
 
-    if (_running) {
-        // The child's enter handler may remove this node.
-        const Hold holdThis(this);
-        {
-            const Hold holdChild(child);
-            child->onEnter();
-            if (_transitionFinished && child->getParent() == this)
-                child->onEnterTransitionDidFinish();
-        }
-        if (_cascadeColorEnabled)
-            updateCascadeColor();
-        if (_cascadeOpacityEnabled)
-            updateCascadeOpacity();
-        return;
-    }
-    if (_cascadeColorEnabled)
-        updateCascadeColor();
-    if (_cascadeOpacityEnabled)
-        updateCascadeOpacity();
+    enterAddedChild(child);
 }
 
 Node* ProtectedNode::getProtectedChildByTag(int tag)

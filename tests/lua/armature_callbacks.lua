@@ -6,11 +6,7 @@ local stage = require "support.stage"
 
 local _, scene = stage.start()
 
-local function settle()
-    collectgarbage()
-    step(2)
-    collectgarbage()
-end
+local settle = stage.settle
 
 local function armature()
     local made = kts.Armature:create()

@@ -6,11 +6,7 @@ local stage = require "support.stage"
 local fixtures = stage.fixtures
 local _, scene = stage.start()
 
-local function settle()
-    collectgarbage()
-    step(2)
-    collectgarbage()
-end
+local settle = stage.settle
 
 -- A custom widget reader the script releases stays registered and working.
 local built, props = 0, 0

@@ -6,11 +6,7 @@ local stage = require "support.stage"
 local mixed = stage.fixtures .. "nodetree/mixed.csb"
 local _, scene = stage.start()
 
-local function settle()
-    collectgarbage()
-    step(2)
-    collectgarbage()
-end
+local settle = stage.settle
 
 -- Frames last as long as they take here, so a play is followed to its end, however many frames
 -- that needs.

@@ -13,6 +13,14 @@ function stage.start()
     return director, scene
 end
 
+-- Runs two frames with the collector before and after, so that what nothing holds any more is
+-- freed.
+function stage.settle()
+    collectgarbage()
+    step(2)
+    collectgarbage()
+end
+
 -- A tap at scene point (x, y); with drift, the finger moves that many pixels right before it
 -- lifts, as a real finger does.
 function stage.tap(x, y, drift)
