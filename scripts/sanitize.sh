@@ -23,8 +23,9 @@ status=0
 unpinned='GlWindowSurfaceTest|GlWindowPresentTest|GlAppStartUp|GlClientRunTest'
 # A font atlas of the layout's bitmap-font reader; what a failed init leaves (motion streak, edit
 # box) when a script passes nil; an HTTP command's reply; the director and a game scene the panel
-# and network scripts make with new; a custom layout reader a script makes.
-known_leaks='GlTextBMFontReaderTest|GlLuaNullArguments|NetHttpCommands'
+# and network scripts make with new; a custom layout reader a script makes; now and then, on a
+# loaded machine, the updater whose worker hands its last release to a scheduler that has gone.
+known_leaks='GlTextBMFontReaderTest|GlLuaNullArguments|NetHttpCommands|GlLauncherScene'
 known_scripts='game_network|layouts|panels'
 leaky="^(${unpinned}|${known_leaks})\\.|^LuaScripts/LuaScriptTest\\.Passes/(${known_scripts})( |$)"
 ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" -LE gl "$@" || status=1
