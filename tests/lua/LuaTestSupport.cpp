@@ -17,6 +17,7 @@
 #include "lua/bind/editor/LuaManualStudio.h"
 #include "lua/bind/ui/LuaManualUi.h"
 #include "lua/core/LuaStack.h"
+#include "lua/core/ToluaFix.h"
 
 namespace kite::test {
 
@@ -159,6 +160,15 @@ std::string dumpLua(lua_State* L, const std::string& expression)
         result = lua_tostring(L, -1);
     lua_settop(L, top);
     return result;
+}
+
+int handlerOfLua(lua_State* L, const std::string& function)
+{
+    runLua(L, "pending = " + function);
+    lua_getglobal(L, "pending");
+    const int handler = toluafix_ref_function(L, lua_gettop(L), 0);
+    lua_pop(L, 1);
+    return handler;
 }
 
 std::string luaErrorOf(lua_State* L, const std::string& code)

@@ -68,6 +68,8 @@ bool readJsonObject(const char* path, rapidjson::Document& document);
 
 void runLua(lua_State* L, const std::string& code);
 std::string dumpLua(lua_State* L, const std::string& expression);
+// A handler id (as the engine keeps script functions) for a Lua function given as text.
+int handlerOfLua(lua_State* L, const std::string& function);
 // The error a chunk raises, "(no error)" when it runs through.
 std::string luaErrorOf(lua_State* L, const std::string& code);
 // A Lua expression's value as a number (0 when it is not one).
@@ -86,6 +88,7 @@ protected:
     void run(const std::string& code);
     // dump() of a Lua expression.
     std::string dump(const std::string& expression);
+    int handlerOf(const std::string& function) { return handlerOfLua(L, function); }
     // The number of entries of a registry table; -1 when it is no table.
     int registryEntryCount(const char* table);
     int stackTop() const;

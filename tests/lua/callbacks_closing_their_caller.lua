@@ -32,17 +32,7 @@ local function layer(name)
     return tolua.cast(scene[name](scene), "kt.Node")
 end
 
--- Steps frames until done() or about five seconds have passed.
-local function waitUntil(done, what)
-    for _ = 1, 500 do
-        if done() then
-            return
-        end
-        step(1)
-        pause(10)
-    end
-    error("timed out waiting for " .. what)
-end
+local waitUntil = stage.waitUntil
 
 -- ---- one-shot replies, from the backend on 127.0.0.1 ----------------------------------------
 

@@ -2,21 +2,12 @@
 -- opcode's Lua function is called before its handler, a message over the frame limit is not
 -- sent, and a tag keeps its first HTTP receiver.
 local check = require "support.check"
+local stage = require "support.stage"
 
 local gamePort, httpUrl = backend()
 check.truthy(connectGame(gamePort), "connected to the backend's game port")
 
--- Steps frames until done() or about five seconds have passed.
-local function waitUntil(done, what)
-    for _ = 1, 500 do
-        if done() then
-            return
-        end
-        step(1)
-        pause(10)
-    end
-    error("timed out waiting for " .. what)
-end
+local waitUntil = stage.waitUntil
 
 local ECHO = 1
 local calls = {}

@@ -91,14 +91,6 @@ protected:
         GameSession::destroyInstance();
         LuaTest::TearDown();
     }
-    int handlerOf(const std::string& function)
-    {
-        run("pending = " + function);
-        lua_getglobal(L, "pending");
-        const int handler = toluafix_ref_function(L, lua_gettop(L), 0);
-        lua_pop(L, 1);
-        return handler;
-    }
 
     GameSession* session = nullptr;
 };

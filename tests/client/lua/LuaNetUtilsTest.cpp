@@ -50,15 +50,6 @@ protected:
         GameSession::destroyInstance();
         LuaTest::TearDown();
     }
-    // A handler id for a Lua function given as text.
-    int handlerOf(const std::string& function)
-    {
-        run("pending = " + function);
-        lua_getglobal(L, "pending");
-        const int handler = toluafix_ref_function(L, lua_gettop(L), 0);
-        lua_pop(L, 1);
-        return handler;
-    }
     bool handlerAlive(int handler)
     {
         toluafix_get_function_by_refid(L, handler);

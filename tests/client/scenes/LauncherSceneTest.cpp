@@ -156,14 +156,7 @@ protected:
         registered.push_back(mediator);
         director->mainLoop();
     }
-    int handlerOf(const std::string& function)
-    {
-        test::runLua(L, "pending = " + function);
-        lua_getglobal(L, "pending");
-        const int handler = toluafix_ref_function(L, lua_gettop(L), 0);
-        lua_pop(L, 1);
-        return handler;
-    }
+    int handlerOf(const std::string& function) { return test::handlerOfLua(L, function); }
     // Frames until `done` holds or the time is up.
     bool runUntil(const std::function<bool()>& done, double seconds = 20)
     {

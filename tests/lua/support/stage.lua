@@ -21,6 +21,18 @@ function stage.settle()
     collectgarbage()
 end
 
+-- Steps frames until done() or about five seconds have passed.
+function stage.waitUntil(done, what)
+    for _ = 1, 500 do
+        if done() then
+            return
+        end
+        step(1)
+        pause(10)
+    end
+    error("timed out waiting for " .. what)
+end
+
 -- A tap at scene point (x, y); with drift, the finger moves that many pixels right before it
 -- lifts, as a real finger does.
 function stage.tap(x, y, drift)
