@@ -142,18 +142,13 @@ void TransitionScene::setNewScene(float dt)
     unschedule(static_cast<SEL_SCHEDULE>(&TransitionScene::setNewScene));
     Director* director = Director::getInstance();
     // A scene change asked for since this transition was installed wins over its hand-over.
-    if (!_isOnStackTop)
+    const Vector<Scene*>& stack = director->_sceneStack;
+    if (stack.empty() || stack.at(stack.size() - 1) != this)
         return;
     if (!_hasRun)
         _isSendCleanupToScene = director->isSendCleanupToScene();
     director->replaceScene(_inScene);
     _outScene->setVisible(true);
-}
-
-void TransitionScene::noteStackTop(Scene* scene, bool onTop)
-{
-    if (auto* transition = dynamic_cast<TransitionScene*>(scene))
-        transition->_isOnStackTop = onTop;
 }
 
 CallFunc* TransitionScene::finishCall()

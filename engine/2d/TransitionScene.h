@@ -61,13 +61,6 @@ protected:
     // Scenes this transition sent their exit, to be cleaned up with it.
     bool _outSceneLeft = false;
     bool _inSceneLeft = false;
-    // Kept by the director: a transition hands over only while it is on top of the scene stack,
-    // so that a scene change asked for after it was installed wins.
-    bool _isOnStackTop = false;
-
-private:
-    // Called by the director as a scene comes to the top of its stack or leaves it (null: none).
-    static void noteStackTop(Scene* scene, bool onTop);
 
     friend class Director;
 };

@@ -380,15 +380,6 @@ void Director::calculateDeltaTime()
     *_lastUpdateTime = now;
 }
 
-namespace {
-
-Scene* topOf(const Vector<Scene*>& stack)
-{
-    return stack.empty() ? nullptr : stack.at(stack.size() - 1);
-}
-
-} // namespace
-
 void Director::setNextScene()
 {
     Scene* outgoing = _runningScene;
@@ -398,44 +389,34 @@ void Director::setNextScene()
     const bool cleanupOutgoing = _sendCleanupToScene;
     // A transition exits the scene it takes over from itself; any other running scene leaves here.
     const bool exitOutgoing = outgoing && !(comingTransition && comingTransition->_outScene == outgoing);
-
-    if (leavingTransition && exitOutgoing) {
-        // The scene after a transition (its own incoming one, or one asked for meanwhile) runs
-        // before the transition's exit tells its scenes, so what their handlers ask for follows it.
-        Scene* incoming = _nextScene;
-        incoming->retain();
-        _runningScene = incoming;
+    // The scene after a transition (its own incoming one, or one asked for meanwhile) runs before
+    // the transition's exit tells its scenes, so what their handlers ask for follows it. Any other
+    // leaving scene's handlers may ask for another scene, or empty the stack, before one is taken.
+    const bool takeFirst = leavingTransition && exitOutgoing;
+    Scene* incoming = nullptr;
+    auto take = [this, &incoming] {
+        incoming = _nextScene;
         _nextScene = nullptr;
-        outgoing->onExitTransitionDidStart();
-        outgoing->onExit();
-        if (cleanupOutgoing)
-            outgoing->cleanup();
-        const bool enteredByTransition = incoming == leavingTransition->getInScene();
-        outgoing->release();
-        if (!enteredByTransition) {
-            incoming->onEnter();
-            incoming->onEnterTransitionDidFinish();
-        }
-        return;
-    }
+        if (incoming)
+            incoming->retain();
+        _runningScene = incoming;
+    };
 
+    if (takeFirst)
+        take();
     if (exitOutgoing) {
         outgoing->onExitTransitionDidStart();
         outgoing->onExit();
         if (cleanupOutgoing)
             outgoing->cleanup();
     }
+    if (!takeFirst)
+        take();
 
-    // The leaving scene's handlers may have asked for another scene, or emptied the stack.
-    Scene* incoming = _nextScene;
-    _nextScene = nullptr;
-    if (incoming)
-        incoming->retain();
-    _runningScene = incoming;
+    const bool enteredByTransition = incoming && leavingTransition && incoming == leavingTransition->getInScene();
     if (outgoing)
         outgoing->release();
-
-    if (incoming && !(leavingTransition && incoming == leavingTransition->getInScene())) {
+    if (incoming && !enteredByTransition) {
         incoming->onEnter();
         incoming->onEnterTransitionDidFinish();
     }
@@ -449,11 +430,9 @@ void Director::runWithScene(Scene* scene)
 
 void Director::pushScene(Scene* scene)
 {
-    TransitionScene::noteStackTop(topOf(_sceneStack), false);
     _sendCleanupToScene = false;
     _sceneStack.pushBack(scene);
     _nextScene = scene;
-    TransitionScene::noteStackTop(scene, true);
 }
 
 void Director::replaceScene(Scene* scene)
@@ -465,7 +444,6 @@ void Director::replaceScene(Scene* scene)
     if (scene == _nextScene)
         return;
 
-    TransitionScene::noteStackTop(topOf(_sceneStack), false);
     if (_nextScene) {
         if (_nextScene->isRunning())
             _nextScene->onExit();
@@ -481,12 +459,10 @@ void Director::replaceScene(Scene* scene)
     else
         _sceneStack.replace(_sceneStack.size() - 1, scene);
     _nextScene = scene;
-    TransitionScene::noteStackTop(scene, true);
 }
 
 void Director::popScene()
 {
-    TransitionScene::noteStackTop(topOf(_sceneStack), false);
     if (!_sceneStack.empty())
         _sceneStack.popBack();
     ssize_t count = _sceneStack.size();
@@ -497,7 +473,6 @@ void Director::popScene()
     } else {
         _sendCleanupToScene = true;
         _nextScene = _sceneStack.at(count - 1);
-        TransitionScene::noteStackTop(_nextScene, true);
     }
 }
 
@@ -517,7 +492,6 @@ void Director::popToSceneStackLevel(int level)
         return;
 
     Scene* top = _sceneStack.at(_sceneStack.size() - 1);
-    TransitionScene::noteStackTop(top, false);
     if (top == _runningScene)
         _sceneStack.popBack();
     // The stack is read afresh each time: an exit handler may pop as well.
@@ -535,7 +509,6 @@ void Director::popToSceneStackLevel(int level)
     }
     _nextScene = _sceneStack.at(_sceneStack.size() - 1);
     _sendCleanupToScene = true;
-    TransitionScene::noteStackTop(_nextScene, true);
 }
 
 void Director::reset()

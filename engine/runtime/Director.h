@@ -229,6 +229,7 @@ protected:
     friend class GLView;
     friend class SpriteFrameCache;
     friend class AnimationCache;
+    friend class TransitionScene;
 };
 
 // The matrix operations of old code and scripts, on the current stack (always model-view).
