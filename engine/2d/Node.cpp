@@ -861,11 +861,11 @@ void Node::removeFromParentAndCleanup(bool cleanup)
 
 void Node::removeChild(Node* child, bool cleanup)
 {
-    if (_children.empty() || (child && child->_detaching))
+    if (_children.empty())
         return;
     ssize_t index = _children.getIndex(child);
     if (index != -1)
-        detachChild(child, index, cleanup);
+        detachFrom(_children, child, index, cleanup);
 }
 
 void Node::removeChildByTag(int tag, bool cleanup)
@@ -880,10 +880,10 @@ void Node::removeChildByName(const std::string& name, bool cleanup)
         removeChild(child, cleanup);
 }
 
-void Node::detachChild(Node* child, ssize_t index, bool doCleanup)
+void Node::detachFrom(Vector<Node*>& list, Node* child, ssize_t index, bool doCleanup)
 {
-    // The exit and cleanup handlers may remove the child again, this node, or drop what else held
-    // either: both stay alive until the removal is done, and the child is removed once.
+    if (child->_detaching)
+        return;
     const Hold holdThis(this);
     const Hold holdChild(child);
     child->_detaching = true;
@@ -896,10 +896,10 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup)
     child->setParent(nullptr);
 
     // The exit handlers may have changed the list; erase the child where it is now.
-    if (index >= _children.size() || _children.at(index) != child)
-        index = _children.getIndex(child);
+    if (index >= list.size() || list.at(index) != child)
+        index = list.getIndex(child);
     if (index != -1)
-        _children.erase(index);
+        list.erase(index);
     child->_detaching = false;
 }
 
@@ -910,19 +910,24 @@ void Node::removeAllChildren()
 
 void Node::removeAllChildrenWithCleanup(bool cleanup)
 {
+    detachAll(_children, cleanup);
+}
+
+void Node::detachAll(Vector<Node*>& list, bool doCleanup)
+{
     const Hold holdThis(this);
-    forEachChildStill(_children, [this, cleanup](Node* child) {
+    forEachChildStill(list, [this, doCleanup](Node* child) {
         child->_detaching = true;
         if (_running) {
             child->onExitTransitionDidStart();
             child->onExit();
         }
-        if (cleanup)
+        if (doCleanup)
             child->cleanup();
         child->setParent(nullptr);
         child->_detaching = false;
     });
-    _children.clear();
+    list.clear();
 }
 
 void Node::reorderChild(Node* child, int localZOrder)

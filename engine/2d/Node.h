@@ -334,7 +334,12 @@ protected:
         Node* _node;
     };
 
-    void detachChild(Node* child, ssize_t index, bool doCleanup);
+    // Removes child, found at index of list (this node's children or another list of its own).
+    // The exit and cleanup handlers may remove it again, remove this node, or drop what else held
+    // either: both stay alive until the removal is done, and the child is removed once.
+    void detachFrom(Vector<Node*>& list, Node* child, ssize_t index, bool doCleanup);
+    // Removes every node of list, each once, whatever the handlers on the way do.
+    void detachAll(Vector<Node*>& list, bool doCleanup);
     // The last step of adding a child: enters it when this node runs, then cascades colour and opacity.
     void enterAddedChild(Node* child);
     // Calls fn on each node of list (this node's children or another list of its own) that still

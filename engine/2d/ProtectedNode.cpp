@@ -59,25 +59,8 @@ void ProtectedNode::removeProtectedChild(Node* child, bool cleanup)
     if (_protectedChildren.empty())
         return;
     ssize_t index = _protectedChildren.getIndex(child);
-    if (index == -1)
-        return;
-
-    // The exit and cleanup handlers may drop what else held this node or the child.
-    const Hold holdThis(this);
-    const Hold holdChild(child);
-    if (_running) {
-        child->onExitTransitionDidStart();
-        child->onExit();
-    }
-    if (cleanup)
-        child->cleanup();
-    child->setParent(nullptr);
-
-    // The exit handlers may have changed the list; erase the child where it is now.
-    if (index >= _protectedChildren.size() || _protectedChildren.at(index) != child)
-        index = _protectedChildren.getIndex(child);
     if (index != -1)
-        _protectedChildren.erase(index);
+        detachFrom(_protectedChildren, child, index, cleanup);
 }
 
 void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup)
@@ -93,17 +76,7 @@ void ProtectedNode::removeAllProtectedChildren()
 
 void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup)
 {
-    const Hold holdThis(this);
-    forEachChildStill(_protectedChildren, [this, cleanup](Node* child) {
-        if (_running) {
-            child->onExitTransitionDidStart();
-            child->onExit();
-        }
-        if (cleanup)
-            child->cleanup();
-        child->setParent(nullptr);
-    });
-    _protectedChildren.clear();
+    detachAll(_protectedChildren, cleanup);
 }
 
 void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder)

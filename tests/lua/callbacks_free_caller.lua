@@ -50,14 +50,28 @@ end
 
 -- ---- exit and cleanup handlers --------------------------------------------------------------
 
+-- A panel's two kinds of children: its own, and a widget's protected ones (its renderers).
+local childKinds = {
+    {kind = "child", panel = function() return kt.Node:create() end,
+     add = function(panel, child) panel:addChild(child) end,
+     remove = function(t) t.child:removeFromParent() end,
+     removeByPanel = function(t) t.panel:removeChild(t.child, true) end,
+     empty = function(t) t.panel:removeAllChildren() end},
+    {kind = "protected child", panel = function() return kt.ProtectedNode:create() end,
+     add = function(panel, child) panel:addProtectedChild(child) end,
+     remove = function(t) t.panel:removeProtectedChild(t.child) end,
+     removeByPanel = function(t) t.panel:removeProtectedChild(t.child, true) end,
+     empty = function(t) t.panel:removeAllProtectedChildren() end},
+}
+
 -- scene > layer > panel > {child, sibling}, alive only through the scene once the frame ended.
-local function tree()
-    local t = {layer = kt.Node:create(), panel = kt.Node:create(), child = kt.Node:create(),
+local function tree(kind)
+    local t = {layer = kt.Node:create(), panel = kind.panel(), child = kt.Node:create(),
                sibling = kt.Node:create()}
     scene:addChild(t.layer)
     t.layer:addChild(t.panel)
-    t.panel:addChild(t.child)
-    t.panel:addChild(t.sibling)
+    kind.add(t.panel, t.child)
+    kind.add(t.panel, t.sibling)
     settle()
     return t
 end
@@ -65,13 +79,13 @@ end
 -- {name, the child's event, what its handler does, what starts it, the sibling's same event}.
 -- Every row: the child's handler runs once, nothing is left running, and everything is freed
 -- after the frame.
-local function removeChild(t) t.child:removeFromParent() end
+local function removeChild(t, kind) kind.remove(t) end
 local function removePopup(t) t.panel:removeFromParent() end
+local function byPanel(t, kind) kind.removeByPanel(t) end
+local function emptyPanel(t, kind) kind.empty(t) end
 local lifecycleRows = {
-    {"exit removes its node, then panel:removeAllChildren()", "exit", removeChild,
-        function(t) t.panel:removeAllChildren() end, 1},
-    {"exit removes its node, removed by its panel", "exit", removeChild,
-        function(t) t.panel:removeChild(t.child, true) end, 0},
+    {"exit removes its node, then the panel emptied", "exit", removeChild, emptyPanel, 1},
+    {"exit removes its node, removed by its panel", "exit", removeChild, byPanel, 0},
     {"exit removes its node, the panel removed", "exit", removeChild, removePopup, 1},
     {"exit removes its node, the layer removed", "exit", removeChild,
         function(t) t.layer:removeFromParent() end, 1},
@@ -81,42 +95,43 @@ local lifecycleRows = {
     {"exit removes its popup, the child removed", "exit", removePopup, removeChild, 1},
     {"exit removes its popup, the layer emptied", "exit", removePopup,
         function(t) t.layer:removeAllChildren() end, 1},
-    {"cleanup removes its node, removed by its panel", "cleanup", removeChild,
-        function(t) t.panel:removeChild(t.child, true) end, 0},
-    {"cleanup removes its node, then panel:removeAllChildren()", "cleanup", removeChild,
-        function(t) t.panel:removeAllChildren() end, 1},
+    {"cleanup removes its node, removed by its panel", "cleanup", removeChild, byPanel, 0},
+    {"cleanup removes its node, then the panel emptied", "cleanup", removeChild, emptyPanel, 1},
     {"cleanup removes its node, the layer removed", "cleanup", removeChild,
         function(t) t.layer:removeFromParent() end, 1},
     {"cleanup removes its popup, the layer removed", "cleanup", removePopup,
         function(t) t.layer:removeFromParent() end, 1},
 }
-for _, row in ipairs(lifecycleRows) do
-    local name, event, handle, start, siblingExpected = unpack(row)
-    local t = tree()
-    local handled, siblingEvents = 0, 0
-    -- No guard: the handler asks every time it runs.
-    t.child:registerScriptHandler(function(what)
-        if what == event then
-            handled = handled + 1
-            handle(t)
+for _, kind in ipairs(childKinds) do
+    for _, row in ipairs(lifecycleRows) do
+        local event, handle, start, siblingExpected = row[2], row[3], row[4], row[5]
+        local name = kind.kind .. ": " .. row[1]
+        local t = tree(kind)
+        local handled, siblingEvents = 0, 0
+        -- No guard: the handler asks every time it runs.
+        t.child:registerScriptHandler(function(what)
+            if what == event then
+                handled = handled + 1
+                handle(t, kind)
+            end
+        end)
+        t.sibling:registerScriptHandler(function(what)
+            if what == event then
+                siblingEvents = siblingEvents + 1
+            end
+        end)
+        start(t, kind)
+        check.eq(handled, 1, name .. ": the child's handler")
+        check.eq(siblingEvents, siblingExpected, name .. ": the sibling's handler")
+        check.truthy(tolua.isnull(t.child) or not t.child:isRunning(), name .. ": the child is out")
+        if not tolua.isnull(t.layer) then
+            t.layer:removeFromParent()
         end
-    end)
-    t.sibling:registerScriptHandler(function(what)
-        if what == event then
-            siblingEvents = siblingEvents + 1
+        settle()
+        check.eq(handled, 1, name .. ": the child's handler, after")
+        for _, key in ipairs({"layer", "panel", "child", "sibling"}) do
+            gone(t[key], name .. ": the " .. key)
         end
-    end)
-    start(t)
-    check.eq(handled, 1, name .. ": the child's handler")
-    check.eq(siblingEvents, siblingExpected, name .. ": the sibling's handler")
-    check.truthy(tolua.isnull(t.child) or not t.child:isRunning(), name .. ": the child is out")
-    if not tolua.isnull(t.layer) then
-        t.layer:removeFromParent()
-    end
-    settle()
-    check.eq(handled, 1, name .. ": the child's handler, after")
-    for _, key in ipairs({"layer", "panel", "child", "sibling"}) do
-        gone(t[key], name .. ": the " .. key)
     end
 end
 
