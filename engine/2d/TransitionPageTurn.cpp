@@ -87,11 +87,12 @@ void TransitionPageTurn::onEnter()
     ActionInterval* action = actionWithSize(grid);
 
     if (!_back) {
-        _outSceneProxy->runAction(Sequence::create(action, finishCall(), StopGrid::create(), nullptr));
+        runTransitionAction(_outSceneProxy, Sequence::create(action, finishCall(), StopGrid::create(), nullptr));
     } else {
         // Hidden until the turn's first step shows it.
         _inSceneProxy->setVisible(false);
-        _inSceneProxy->runAction(Sequence::create(Show::create(), action, finishCall(), StopGrid::create(), nullptr));
+        runTransitionAction(_inSceneProxy,
+                            Sequence::create(Show::create(), action, finishCall(), StopGrid::create(), nullptr));
     }
 }
 

@@ -3,11 +3,19 @@
 #include <new>
 
 #include "2d/ActionInstant.h"
+#include "2d/ActionManager.h"
 #include "base/Log.h"
 #include "runtime/Director.h"
 #include "runtime/EventDispatcher.h"
 
 namespace kite {
+
+namespace {
+
+// Marks the actions a transition runs on nodes it does not own.
+constexpr int kTransitionActionTag = 0x7472616e;
+
+} // namespace
 
 TransitionScene* TransitionScene::create(float t, Scene* scene)
 {
@@ -86,8 +94,22 @@ void TransitionScene::onEnter()
     _inScene->onEnter();
 }
 
+void TransitionScene::runTransitionAction(Node* target, Action* action)
+{
+    action->setTag(kTransitionActionTag);
+    target->runAction(action);
+    if (!_actionTargets.contains(target))
+        _actionTargets.pushBack(target);
+    // An out scene that left when the transition was pushed over plays its part again on the way back.
+    if (target == _outScene && !_outScene->isRunning())
+        target->getActionManager()->resumeTarget(target);
+}
+
 void TransitionScene::onExit()
 {
+    for (Node* target : _actionTargets)
+        target->stopAllActionsByTag(kTransitionActionTag);
+    _actionTargets.clear();
     Scene::onExit();
     Director* director = Director::getInstance();
     director->getEventDispatcher()->setEnabled(true);

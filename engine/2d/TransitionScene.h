@@ -6,6 +6,7 @@
 
 namespace kite {
 
+class Action;
 class ActionInterval;
 class CallFunc;
 
@@ -32,6 +33,11 @@ public:
     // Called by the last action: resets both scenes and hands over at the next scheduler update.
     void finish();
     void hideOutShowIn();
+
+    // Runs one of the transition's own actions on its scenes or their stand-ins. They all stop
+    // when the transition leaves: cut short (another scene pushed over it, say), it starts them
+    // again if it comes back, and none may call it once it went.
+    void runTransitionAction(Node* target, Action* action);
 
     Scene* getInScene() const { return _inScene; }
     float getDuration() const { return _duration; }
@@ -61,6 +67,8 @@ protected:
     // Scenes this transition sent their exit, to be cleaned up with it.
     bool _outSceneLeft = false;
     bool _inSceneLeft = false;
+    // What runTransitionAction ran actions on.
+    Vector<Node*> _actionTargets;
 
     friend class Director;
 };

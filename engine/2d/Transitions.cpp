@@ -91,8 +91,8 @@ void TransitionRotoZoom::onEnter()
         Spawn::create(ScaleBy::create(_duration / 2, 0.001f), RotateBy::create(_duration / 2, 360 * 2), nullptr),
         DelayTime::create(_duration / 2), nullptr);
 
-    _outScene->runAction(rotoZoom);
-    _inScene->runAction(Sequence::create(rotoZoom->reverse(), finishCall(), nullptr));
+    runTransitionAction(_outScene, rotoZoom);
+    runTransitionAction(_inScene, Sequence::create(rotoZoom->reverse(), finishCall(), nullptr));
 }
 
 // ---- TransitionJumpZoom --------------------------------------------------------
@@ -121,8 +121,8 @@ void TransitionJumpZoom::onEnter()
     auto* jumpZoomIn = Sequence::create(jump, scaleIn, nullptr);
     ActionInterval* delay = DelayTime::create(_duration / 2);
 
-    _outScene->runAction(jumpZoomOut);
-    _inScene->runAction(Sequence::create(delay, jumpZoomIn, finishCall(), nullptr));
+    runTransitionAction(_outScene, jumpZoomOut);
+    runTransitionAction(_inScene, Sequence::create(delay, jumpZoomIn, finishCall(), nullptr));
 }
 
 // ---- TransitionMoveInL and family ----------------------------------------------
@@ -137,7 +137,7 @@ void TransitionMoveInL::onEnter()
     TransitionScene::onEnter();
     initScenes();
     ActionInterval* a = action();
-    _inScene->runAction(Sequence::create(easeActionWithAction(a), finishCall(), nullptr));
+    runTransitionAction(_inScene, Sequence::create(easeActionWithAction(a), finishCall(), nullptr));
 }
 
 ActionInterval* TransitionMoveInL::action()
@@ -198,8 +198,8 @@ void TransitionSlideInL::onEnter()
     initScenes();
     ActionInterval* in = action();
     ActionInterval* out = action();
-    _inScene->runAction(easeActionWithAction(in));
-    _outScene->runAction(Sequence::create(easeActionWithAction(out), finishCall(), nullptr));
+    runTransitionAction(_inScene, easeActionWithAction(in));
+    runTransitionAction(_outScene, Sequence::create(easeActionWithAction(out), finishCall(), nullptr));
 }
 
 void TransitionSlideInL::sceneOrder()
@@ -301,8 +301,8 @@ void TransitionShrinkGrow::onEnter()
     ActionInterval* scaleOut = ScaleTo::create(_duration, 0.01f);
     ActionInterval* scaleIn = ScaleTo::create(_duration, 1.0f);
 
-    _inScene->runAction(easeActionWithAction(scaleIn));
-    _outScene->runAction(Sequence::create(easeActionWithAction(scaleOut), finishCall(), nullptr));
+    runTransitionAction(_inScene, easeActionWithAction(scaleIn));
+    runTransitionAction(_outScene, Sequence::create(easeActionWithAction(scaleOut), finishCall(), nullptr));
 }
 
 ActionInterval* TransitionShrinkGrow::easeActionWithAction(ActionInterval* action)
@@ -315,21 +315,21 @@ ActionInterval* TransitionShrinkGrow::easeActionWithAction(ActionInterval* actio
 namespace {
 
 // The plain flips: the outgoing scene turns away for half the time, the incoming one turns in.
-void runFlip(Scene* inScene, Scene* outScene, float d, const FlipAngles& angles, float inAngleX, float outAngleX,
-             CallFunc* finish)
+void runFlip(TransitionScene* t, Scene* inScene, Scene* outScene, float d, const FlipAngles& angles, float inAngleX,
+             float outAngleX, CallFunc* finish)
 {
     auto* inA = Sequence::create(DelayTime::create(d / 2), Show::create(),
                                  OrbitCamera::create(d / 2, 1, 0, angles.inAngleZ, angles.deltaZ, inAngleX, 0), finish,
                                  nullptr);
     auto* outA = Sequence::create(OrbitCamera::create(d / 2, 1, 0, 0, angles.deltaZ, outAngleX, 0), Hide::create(),
                                   DelayTime::create(d / 2), nullptr);
-    inScene->runAction(inA);
-    outScene->runAction(outA);
+    t->runTransitionAction(inScene, inA);
+    t->runTransitionAction(outScene, outA);
 }
 
 // The zoom flips: the same turns with the scenes scaled down to half and back.
-void runZoomFlip(Scene* inScene, Scene* outScene, float d, const FlipAngles& angles, float inAngleX, float outAngleX,
-                 CallFunc* finish, bool secondShow)
+void runZoomFlip(TransitionScene* t, Scene* inScene, Scene* outScene, float d, const FlipAngles& angles, float inAngleX,
+                 float outAngleX, CallFunc* finish, bool secondShow)
 {
     auto* inTurn = Spawn::create(OrbitCamera::create(d / 2, 1, 0, angles.inAngleZ, angles.deltaZ, inAngleX, 0),
                                  ScaleTo::create(d / 2, 1), Show::create(), nullptr);
@@ -339,8 +339,8 @@ void runZoomFlip(Scene* inScene, Scene* outScene, float d, const FlipAngles& ang
                                                 ScaleTo::create(d / 2, 0.5f), nullptr),
                                   Hide::create(), DelayTime::create(d / 2), nullptr);
     inScene->setScale(0.5f);
-    inScene->runAction(inA);
-    outScene->runAction(outA);
+    t->runTransitionAction(inScene, inA);
+    t->runTransitionAction(outScene, outA);
 }
 
 } // namespace
@@ -359,7 +359,8 @@ void TransitionFlipX::onEnter()
 {
     TransitionScene::onEnter();
     _inScene->setVisible(false);
-    runFlip(_inScene, _outScene, _duration, flipAngles(_orientation == Orientation::RIGHT_OVER), 0, 0, finishCall());
+    runFlip(this, _inScene, _outScene, _duration, flipAngles(_orientation == Orientation::RIGHT_OVER), 0, 0,
+            finishCall());
 }
 
 TransitionFlipY* TransitionFlipY::create(float t, Scene* s, Orientation o)
@@ -376,7 +377,8 @@ void TransitionFlipY::onEnter()
 {
     TransitionScene::onEnter();
     _inScene->setVisible(false);
-    runFlip(_inScene, _outScene, _duration, flipAngles(_orientation == Orientation::UP_OVER), 90, 90, finishCall());
+    runFlip(this, _inScene, _outScene, _duration, flipAngles(_orientation == Orientation::UP_OVER), 90, 90,
+            finishCall());
 }
 
 TransitionFlipAngular* TransitionFlipAngular::create(float t, Scene* s, Orientation o)
@@ -393,7 +395,8 @@ void TransitionFlipAngular::onEnter()
 {
     TransitionScene::onEnter();
     _inScene->setVisible(false);
-    runFlip(_inScene, _outScene, _duration, flipAngles(_orientation == Orientation::RIGHT_OVER), -45, 45, finishCall());
+    runFlip(this, _inScene, _outScene, _duration, flipAngles(_orientation == Orientation::RIGHT_OVER), -45, 45,
+            finishCall());
 }
 
 TransitionZoomFlipX* TransitionZoomFlipX::create(float t, Scene* s, Orientation o)
@@ -410,8 +413,8 @@ void TransitionZoomFlipX::onEnter()
 {
     TransitionScene::onEnter();
     _inScene->setVisible(false);
-    runZoomFlip(_inScene, _outScene, _duration, flipAngles(_orientation == Orientation::RIGHT_OVER), 0, 0, finishCall(),
-                false);
+    runZoomFlip(this, _inScene, _outScene, _duration, flipAngles(_orientation == Orientation::RIGHT_OVER), 0, 0,
+                finishCall(), false);
 }
 
 TransitionZoomFlipY* TransitionZoomFlipY::create(float t, Scene* s, Orientation o)
@@ -428,8 +431,8 @@ void TransitionZoomFlipY::onEnter()
 {
     TransitionScene::onEnter();
     _inScene->setVisible(false);
-    runZoomFlip(_inScene, _outScene, _duration, flipAngles(_orientation == Orientation::UP_OVER), 90, 90, finishCall(),
-                false);
+    runZoomFlip(this, _inScene, _outScene, _duration, flipAngles(_orientation == Orientation::UP_OVER), 90, 90,
+                finishCall(), false);
 }
 
 TransitionZoomFlipAngular* TransitionZoomFlipAngular::create(float t, Scene* s, Orientation o)
@@ -446,7 +449,7 @@ void TransitionZoomFlipAngular::onEnter()
 {
     TransitionScene::onEnter();
     _inScene->setVisible(false);
-    runZoomFlip(_inScene, _outScene, _duration, flipAngles(_orientation == Orientation::RIGHT_OVER), -45, 45,
+    runZoomFlip(this, _inScene, _outScene, _duration, flipAngles(_orientation == Orientation::RIGHT_OVER), -45, 45,
                 finishCall(), true);
 }
 
@@ -593,7 +596,8 @@ void TransitionTurnOffTiles::onEnter()
     _outSceneProxy->onEnter();
 
     TurnOffTiles* toff = TurnOffTiles::create(_duration, tilesGrid());
-    _outSceneProxy->runAction(Sequence::create(easeActionWithAction(toff), finishCall(), StopGrid::create(), nullptr));
+    runTransitionAction(_outSceneProxy,
+                        Sequence::create(easeActionWithAction(toff), finishCall(), StopGrid::create(), nullptr));
 }
 
 void TransitionTurnOffTiles::onExit()
@@ -646,7 +650,8 @@ void TransitionSplitCols::onEnter()
     ActionInterval* split = action();
     auto* seq =
         Sequence::create(split, CallFunc::create([this]() { switchTargetToInscene(); }), split->reverse(), nullptr);
-    _gridProxy->runAction(Sequence::create(easeActionWithAction(seq), finishCall(), StopGrid::create(), nullptr));
+    runTransitionAction(_gridProxy,
+                        Sequence::create(easeActionWithAction(seq), finishCall(), StopGrid::create(), nullptr));
 }
 
 void TransitionSplitCols::switchTargetToInscene()
@@ -721,8 +726,8 @@ void TransitionFadeTR::onEnter()
     _outSceneProxy->onEnter();
 
     ActionInterval* action = actionWithSize(tilesGrid());
-    _outSceneProxy->runAction(
-        Sequence::create(easeActionWithAction(action), finishCall(), StopGrid::create(), nullptr));
+    runTransitionAction(_outSceneProxy,
+                        Sequence::create(easeActionWithAction(action), finishCall(), StopGrid::create(), nullptr));
 }
 
 void TransitionFadeTR::onExit()

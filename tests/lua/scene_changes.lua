@@ -146,6 +146,20 @@ local rows = {
         later(7, function() transition:finish() end)
     end, {a = left, b = left, c = "in,leaving,out,in,done"}, "c"},
 }
+-- The same with transitions whose actions move the scenes: the one that ends them runs on the
+-- incoming scene, or on the outgoing one. Time is the action manager's, advanced by hand: pushed
+-- over halfway, the transition starts again when it is back, and ends once.
+for _, kind in ipairs({"TransitionMoveInL", "TransitionSlideInL"}) do
+    rows[#rows + 1] = {"a push halfway through a " .. kind .. ", then a pop", function()
+        local actions = director:getActionManager()
+        later(1, function() replace(kt[kind]:create(1, tracked("c"))) end)
+        later(3, function() actions:update(0.5) end)
+        later(4, function() director:pushScene(tracked("b")) end)
+        later(6, function() director:popScene() end)
+        later(8, function() actions:update(0.6) end)
+        later(11, function() actions:update(0.6) end)
+    end, {a = left, b = left, c = "in,leaving,out,in,done"}, "c"}
+end
 
 for _, row in ipairs(rows) do
     local name, start, expected, final = row[1], row[2], row[3], row[4] or "c"
