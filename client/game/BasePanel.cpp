@@ -44,7 +44,7 @@ BasePanel* BasePanel::create(const std::string& jsonFile, const std::string& scr
 
 BasePanel::~BasePanel()
 {
-    if (_holdsRootLayout && _rootLayout)
+    if (_rootLayout)
         _rootLayout->release();
     // A mediator that outlived its panel (its scene went without a close) would hand it out: it
     // goes with the panel.
@@ -63,8 +63,8 @@ bool BasePanel::init(const std::string& jsonFile, const std::string& scriptName)
     if (!root)
         return false;
     _rootLayout = root;
+    // Held until the panel clears: a script can take the layout off the stage.
     _rootLayout->retain();
-    _holdsRootLayout = true;
     _rootLayout->setVisible(false);
     setVisible(false);
 
@@ -86,10 +86,8 @@ void BasePanel::clear()
     _clearing = false;
     if (_rootLayout) {
         _rootLayout->removeFromParent();
-        if (_holdsRootLayout)
-            _rootLayout->release();
+        _rootLayout->release();
     }
-    _holdsRootLayout = false;
     _rootLayout = nullptr;
 }
 
@@ -102,10 +100,6 @@ bool BasePanel::open(Node* parent)
         if (_rootLayout) {
             _rootLayout->setVisible(true);
             parent->addChild(_rootLayout);
-            if (_holdsRootLayout) {
-                _holdsRootLayout = false;
-                _rootLayout->release();
-            }
         }
     }
     doCallOpenScriptFunc();

@@ -62,10 +62,7 @@ protected:
 private:
     void callScript(const std::string& name);
 
-    kite::ui::Widget* _rootLayout = nullptr;
-    // Whether the reference init took on the root layout is still ours: open hands it to the
-    // parent, and clear or the destructor give it back when the panel was never opened.
-    bool _holdsRootLayout = false;
+    kite::ui::Widget* _rootLayout = nullptr; // held from init until clear
     // While the close function runs.
     bool _clearing = false;
     std::string _scriptName;

@@ -19,6 +19,7 @@ const char kClassName[] = "Broadcast";
 const char kContentName[] = "broadcast_content";
 const float kStartX = 640.0f;
 const float kScrollSeconds = 5.0f;
+const int kScrollTag = 0x42524f;
 } // namespace
 
 RuntimePanel Broadcast::classBroadcast = {
@@ -61,9 +62,12 @@ bool Broadcast::init(const std::string& jsonFile, const std::string& scriptName)
 void Broadcast::clear()
 {
     BasePanel::clear();
-    // The text goes with the root layout.
-    if (_label)
+    // The text goes with the root layout. A script may have taken it out: its scroll, which calls
+    // back into this bar, must not outlive the bar.
+    if (_label) {
+        _label->stopActionByTag(kScrollTag);
         _label->release();
+    }
     _label = nullptr;
 }
 
@@ -157,6 +161,7 @@ void Broadcast::scroll()
                                             getRootLayout()->setEnabled(false);
                                     }),
                                     nullptr);
+    scroll->setTag(kScrollTag);
     getRootLayout()->setEnabled(true);
     _label->runAction(scroll);
 }

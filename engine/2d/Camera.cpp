@@ -205,6 +205,12 @@ float Camera::getDepthInView(const Mat4& transform) const
     return -(v.m[2] * transform.m[12] + v.m[6] * transform.m[13] + v.m[10] * transform.m[14] + v.m[14]);
 }
 
+Camera::~Camera()
+{
+    // A camera given to a scene without being added to it is still in the scene's list.
+    setScene(nullptr);
+}
+
 void Camera::setScene(Scene* scene)
 {
     if (scene == _scene)

@@ -67,7 +67,7 @@ public:
 
 protected:
     Camera() = default;
-    ~Camera() override = default;
+    ~Camera() override;
 
     void setPerspective(float fieldOfView, float aspectRatio, float nearPlane, float farPlane);
     void setOrthographic(float zoomX, float zoomY, float nearPlane, float farPlane);

@@ -10,10 +10,16 @@ namespace kite {
 LabelBMFont::LabelBMFont()
 {
     _label = Label::create();
+    _label->retain();
     _label->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
     Node::addChild(_label, 0, -1);
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
     setCascadeOpacityEnabled(true);
+}
+
+LabelBMFont::~LabelBMFont()
+{
+    _label->release();
 }
 
 LabelBMFont* LabelBMFont::create()

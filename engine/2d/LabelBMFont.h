@@ -49,12 +49,13 @@ public:
     bool isOpacityModifyRGB() const override;
 
     LabelBMFont();
-    ~LabelBMFont() override = default;
+    ~LabelBMFont() override;
 
 private:
     void followInnerSize();
 
     std::string _fntFile;
+    // Held: a script may take it out of the children, and every setter goes on using it.
     Label* _label;
 };
 

@@ -10,11 +10,17 @@ namespace kite {
 LabelTTF::LabelTTF()
 {
     _renderLabel = Label::create();
+    _renderLabel->retain();
     _renderLabel->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
     Node::addChild(_renderLabel, 0, -1);
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
     setCascadeColorEnabled(true);
     setCascadeOpacityEnabled(true);
+}
+
+LabelTTF::~LabelTTF()
+{
+    _renderLabel->release();
 }
 
 LabelTTF* LabelTTF::create()

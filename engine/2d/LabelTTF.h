@@ -62,9 +62,10 @@ public:
     Rect getBoundingBox() const override;
 
     LabelTTF();
-    ~LabelTTF() override = default;
+    ~LabelTTF() override;
 
 protected:
+    // Held: a script may take it out of the children, and every setter goes on using it.
     Label* _renderLabel;
     bool _contentDirty = false;
 };

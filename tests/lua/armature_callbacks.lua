@@ -82,6 +82,22 @@ local kept = {
             made:removeFromParent()
         end
     end},
+    {"an animation kept after its armature", function(made)
+        local animation = made:getAnimation()
+        tolua.cast(animation, "kt.Ref"):retain()
+        local heard = 0
+        animation:setFrameEventCallFunc(function() heard = heard + 1 end)
+        made:removeFromParent()
+        return function()
+            animation:setSpeedScale(2)
+            animation:frameEvent(nil, "hit", 1, 1)
+            animation:update(0)
+            animation:gotoAndPlay(0)
+            check.eq(heard, 0, "nothing is delivered for the armature that went")
+            check.eq(animation:getSpeedScale(), 2, "it still takes its settings")
+            tolua.cast(animation, "kt.Ref"):release()
+        end
+    end},
     {"a display manager kept after its bone", function(made, bone)
         bone:addDisplay(kt.Sprite:create(), 0)
         bone:changeDisplayWithIndex(0, true)

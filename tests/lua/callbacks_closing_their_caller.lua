@@ -161,6 +161,31 @@ for _, row in ipairs(bars) do
 end
 on_show_broad = nil
 
+-- A show function that takes the text out of the bar, which then closes: the text's scroll, which
+-- calls back into the bar, goes with the bar, and the text plays on wherever the script puts it.
+do
+    local taken
+    on_show_broad = function(label)
+        taken = label
+        taken:retain()
+        taken:removeFromParent()
+    end
+    catchBroadcast("/bc_taken")
+    facade:sendNotification("show_broadcast")
+    takeOperated()
+    facade:sendNotification("close_broadcast")
+    takeOperated()
+    on_show_broad = nil
+    check.eq(facade:hasMediator("Broadcast"), false, "a bar whose text was taken: closed")
+    check.eq(taken:getNumberOfRunningActions(), 0, "the taken text no longer scrolls for the bar")
+    layer("getTipLayer"):addChild(taken)
+    taken:release()
+    kt.Director:getInstance():getActionManager():update(10)
+    step(1)
+    taken:removeFromParent()
+    step(1)
+end
+
 -- ---- a message box's answer closes the box ---------------------------------------------------
 
 local answers = {}
@@ -261,6 +286,25 @@ check.eq(takeOperated(), "2:,1:", "closed inside its opening")
 check.eq(facade:hasMediator("opened"), false)
 check.eq(layer("getUILayer"):getChildrenCount(), uiBefore)
 step(1)
+
+-- A panel whose root layout a script took off the stage still shows, hides and closes.
+do
+    local panel = UIOperatorUtils:openScriptPanelByMediator("rooted", "BaseMediator", "ui/probe.json", "")
+    takeOperated()
+    step(1)
+    local root = tolua.cast(panel:getRootLayout(), "ktui.Widget")
+    root:removeFromParent()
+    step(1)
+    for _, op in ipairs({UIOP_HIDE, UIOP_SHOW, UIOP_DISENABLE, UIOP_ENABLE}) do
+        UIOperatorUtils:doPanelOpCmdByMediator(op, "rooted")
+    end
+    check.eq(root:isVisible(), true, "a taken layout: still shown")
+    UIOperatorUtils:doPanelOpCmdByMediator(UIOP_CLOSE, "rooted")
+    takeOperated()
+    check.eq(facade:hasMediator("rooted"), false, "a taken layout: the panel closed")
+    step(1)
+    check.truthy(tolua.isnull(panel) and tolua.isnull(root), "a taken layout: it goes with its panel")
+end
 
 -- ---- a panel whose scene went ----------------------------------------------------------------
 

@@ -136,6 +136,30 @@ for _, case in ipairs(removals) do
     settle()
 end
 
+-- The older label classes draw through a label of their own, which a script can take away too:
+-- they go on taking text, and the inner label goes with them.
+local wrappers = {
+    {"LabelTTF", function() return kt.LabelTTF:create("Ab", "DejaVu Sans", 20) end},
+    {"LabelBMFont", function() return kt.LabelBMFont:create("AB", fonts .. "boxes.fnt") end},
+}
+for _, case in ipairs(wrappers) do
+    local name = case[1]
+    local label = case[2]()
+    scene:addChild(label)
+    step(1)
+    local inner = label:getChildren()[1]
+    label:removeAllChildren()
+    settle()
+    label:setString("Cd")
+    step(1)
+    check.eq(label:getString(), "Cd", name .. ": takes text without its inner label")
+    check.truthy(not tolua.isnull(inner), name .. ": the inner label lives with it")
+    label:removeFromParent()
+    label = nil
+    settle()
+    check.truthy(tolua.isnull(inner), name .. ": and goes with it")
+end
+
 -- The new text draws: a bitmap-font label's boxes are back after the update.
 local again = kt.Label:createWithBMFont(fonts .. "boxes.fnt", "AB")
 again:setAnchorPoint({x = 0, y = 0})
@@ -399,6 +423,13 @@ do
     cleared:removeAllChildren()
     check.eq(cleared:getDefaultCamera(), camera, "removeAllChildren keeps the default camera")
     check.eq(camera:getParent(), cleared, "as the scene's child")
+    -- A camera given to the scene but never added to it leaves the scene's cameras when it goes.
+    local loose = kt.Camera:create()
+    loose:setScene(cleared)
+    settle()
+    check.truthy(tolua.isnull(loose), "the loose camera went")
+    step(1)
+    check.eq(cleared:getDefaultCamera(), camera, "the scene draws with its own camera")
     director:replaceScene(scene)
     step(2)
     scene:release()

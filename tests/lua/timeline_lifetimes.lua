@@ -125,6 +125,25 @@ do
     check.truthy(tolua.isnull(second), "the timeline goes with its node")
 end
 
+-- A timeline node forgets a root taken from it.
+local rootTaken = {
+    {"its children removed", function(holder) holder:removeAllChildren() end},
+    {"the root removed", function(holder) holder:getRoot():removeFromParent() end},
+    {"the root removed by the node", function(holder) holder:removeChild(holder:getRoot(), true) end},
+}
+for _, case in ipairs(rootTaken) do
+    local root = kt.Node:create()
+    local holder = kts.ActionTimelineNode:create(root, kts.ActionTimeline:create())
+    scene:addChild(holder)
+    settle()
+    case[2](holder)
+    settle()
+    check.truthy(tolua.isnull(root), case[1] .. ": the root went")
+    check.eq(holder:getRoot(), nil, case[1] .. ": the node has no root")
+    scene:removeChild(holder)
+    settle()
+end
+
 -- 4. A track moved to another timeline fires its event frames through that one.
 do
     local a, b = kt.Node:create(), kt.Node:create()
@@ -262,6 +281,22 @@ local kept = {
         holder:runAction(timeline)
         step(2)
         return holder, {holder, inner, timeline}
+    end},
+    {"a timeline node whose timeline moves it and the node above it", function()
+        local above = kt.Node:create()
+        local timeline = kts.ActionTimeline:create()
+        local holder = kts.ActionTimelineNode:create(kt.Node:create(), timeline)
+        above:addChild(holder)
+        scene:addChild(above)
+        local movesHolder, movesAbove = moving(0, 10), moving(0, 20)
+        timeline:addTimeline(movesHolder)
+        timeline:addTimeline(movesAbove)
+        above:runAction(timeline)
+        movesHolder:setNode(holder)
+        movesAbove:setNode(above)
+        timeline:gotoFrameAndPlay(0, 10, true)
+        step(2)
+        return above, {above, holder, timeline, movesHolder, movesAbove}
     end},
 }
 for _, case in ipairs(kept) do

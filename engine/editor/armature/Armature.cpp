@@ -164,8 +164,10 @@ Armature::~Armature()
             entry.second->setArmature(nullptr);
     _boneDic.clear();
     _topBones.clear();
-    if (_animation)
+    if (_animation) {
+        _animation->forgetArmature();
         _animation->release();
+    }
     if (_armatureData)
         _armatureData->release();
 }

@@ -25,6 +25,15 @@ ArmatureAnimation::ArmatureAnimation() = default;
 
 ArmatureAnimation::~ArmatureAnimation()
 {
+    dropEvents();
+    if (_animationData)
+        _animationData->release();
+    if (_userObject)
+        _userObject->release();
+}
+
+void ArmatureAnimation::dropEvents()
+{
     while (!_frameEventQueue.empty()) {
         FrameEvent* event = _frameEventQueue.front();
         if (event->bone)
@@ -36,10 +45,13 @@ ArmatureAnimation::~ArmatureAnimation()
         delete _movementEventQueue.front();
         _movementEventQueue.pop();
     }
-    if (_animationData)
-        _animationData->release();
-    if (_userObject)
-        _userObject->release();
+}
+
+void ArmatureAnimation::forgetArmature()
+{
+    _armature = nullptr;
+    _tweenList.clear();
+    dropEvents();
 }
 
 bool ArmatureAnimation::init(Armature* armature)
@@ -196,7 +208,8 @@ void ArmatureAnimation::gotoAndPlay(int frameIndex)
 
     for (Tween* tween : _tweenList)
         tween->gotoAndPlay(frameIndex);
-    _armature->update(0);
+    if (_armature)
+        _armature->update(0);
     _ignoreFrameEvent = ignoreFrameEvent;
 }
 
@@ -267,6 +280,8 @@ void ArmatureAnimation::movementEvent(Armature* armature, MovementEventType move
 
 void ArmatureAnimation::update(float dt)
 {
+    if (!_armature)
+        return;
     ProcessBase::update(dt);
     for (Tween* tween : _tweenList)
         tween->update(dt);

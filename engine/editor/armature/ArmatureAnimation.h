@@ -97,10 +97,13 @@ public:
     const kite::Vector<Tween*>& getTweenList() const { return _tweenList; }
     // A bone leaving the armature takes its tween out of play: the list would outlive the bone.
     void removeTween(Tween* tween) { _tweenList.eraseObject(tween); }
+    // Called as the armature goes: an animation a script keeps on then plays nothing.
+    void forgetArmature();
 
 protected:
     void updateHandler() override;
     void updateMovementList();
+    void dropEvents();
 
     AnimationData* _animationData = nullptr;
     float _speedScale = 1.0f;

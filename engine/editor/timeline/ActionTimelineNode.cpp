@@ -26,6 +26,36 @@ void ActionTimelineNode::setActionTimeline(ActionTimeline* action)
     kite::ktRetainAssign(_action, action);
 }
 
+void ActionTimelineNode::removeChild(kite::Node* child, bool cleanup)
+{
+    if (child && child == _root)
+        _root = nullptr;
+    Node::removeChild(child, cleanup);
+}
+
+void ActionTimelineNode::removeAllChildrenWithCleanup(bool cleanup)
+{
+    _root = nullptr;
+    Node::removeAllChildrenWithCleanup(cleanup);
+}
+
+void ActionTimelineNode::cleanup()
+{
+    Node::cleanup();
+    if (!_action)
+        return;
+    // A track of the held timeline that holds this node or one above it would keep both alive
+    // for ever; the timeline binds its tracks afresh when it next runs.
+    for (Timeline* track : _action->getTimelines()) {
+        for (kite::Node* node = this; node; node = node->getParent()) {
+            if (track->getNode() == node) {
+                track->setNode(nullptr);
+                break;
+            }
+        }
+    }
+}
+
 bool ActionTimelineNode::init()
 {
     return Node::init();

@@ -22,10 +22,14 @@ public:
     virtual void setActionTimeline(ActionTimeline* action);
     virtual ActionTimeline* getActionTimeline() const { return _action; }
 
+    void removeChild(kite::Node* child, bool cleanup) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+    void cleanup() override;
+
 protected:
     ActionTimelineNode() = default;
 
-    kite::Node* _root = nullptr;
+    kite::Node* _root = nullptr;       // a child, forgotten when it leaves
     ActionTimeline* _action = nullptr; // retained
 };
 

@@ -174,13 +174,13 @@ TEST_F(GlBasePanel, OpenWithoutAParentOnlyCallsTheScript)
     Node* parent = runningParent();
     EXPECT_TRUE(panel->open(parent));
     EXPECT_EQ(root->getParent(), parent);
-    EXPECT_EQ(root->getReferenceCount(), 1u) << "held by the parent alone";
+    EXPECT_EQ(root->getReferenceCount(), 2u) << "held by the parent, and by the panel until it clears";
     panel->removeFromParent();
     panel->release();
 }
 
-// The reference init takes on the root layout goes back exactly once: to the parent on open,
-// or when a panel that was never opened is cleared or destroyed.
+// The reference init takes on the root layout goes back exactly once: when the panel is cleared
+// or destroyed, opened or not.
 TEST_F(GlBasePanel, TheRootLayoutIsReleasedOnce)
 {
     struct Row
