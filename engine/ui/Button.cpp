@@ -72,7 +72,7 @@ void Button::initRenderer()
     _buttonDisabledRenderer = Scale9Sprite::create();
     for (Scale9Sprite* renderer : {_buttonNormalRenderer, _buttonClickedRenderer, _buttonDisabledRenderer}) {
         renderer->setScale9Enabled(false);
-        addProtectedChild(renderer, kRendererZ, -1);
+        addRenderer(renderer, kRendererZ, -1);
     }
 }
 
@@ -209,7 +209,7 @@ void Button::createTitleRenderer()
         return;
     _titleRenderer = Label::create();
     _titleRenderer->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
-    addProtectedChild(_titleRenderer, kTitleZ, -1);
+    addRenderer(_titleRenderer, kTitleZ, -1);
 }
 
 void Button::setTitleText(const std::string& text)

@@ -73,7 +73,7 @@ void CheckBox::initRenderer()
 {
     for (Sprite*& renderer : _renderers) {
         renderer = Sprite::create();
-        addProtectedChild(renderer, -1, -1);
+        addRenderer(renderer, -1, -1);
     }
 }
 

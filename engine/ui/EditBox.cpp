@@ -81,7 +81,7 @@ void EditBox::initCommon(const Size& size)
     if (_backgroundSprite) {
         _backgroundSprite->setPosition(Vec2(size.width * 0.5f, size.height * 0.5f));
         _backgroundSprite->setContentSize(size);
-        addProtectedChild(_backgroundSprite);
+        addRenderer(_backgroundSprite, _backgroundSprite->getLocalZOrder(), _backgroundSprite->getTag());
     }
     setTouchEnabled(true);
     addTouchEventListener([this](Ref* sender, TouchEventType type) { touchDownAction(sender, type); });

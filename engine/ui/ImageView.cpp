@@ -57,7 +57,7 @@ void ImageView::initRenderer()
 {
     _imageRenderer = Scale9Sprite::create();
     _imageRenderer->setScale9Enabled(false);
-    addProtectedChild(_imageRenderer, -1, -1);
+    addRenderer(_imageRenderer, -1, -1);
 }
 
 void ImageView::loadTexture(const std::string& fileName, TextureResType texType)

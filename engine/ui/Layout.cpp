@@ -487,7 +487,7 @@ void Layout::setBackGroundColorType(BackGroundColorType type)
         return;
     auto drop = [this](auto*& layer) {
         if (layer) {
-            removeProtectedChild(layer, true);
+            removeRenderer(layer);
             layer = nullptr;
         }
     };
@@ -510,7 +510,7 @@ void Layout::setBackGroundColorType(BackGroundColorType type)
         _colorLayer->setContentSize(_contentSize);
         _colorLayer->setOpacity(_colorOpacity);
         _colorLayer->setColor(_color);
-        addProtectedChild(_colorLayer, kBackGroundColorZ, kBackGroundTag);
+        addRenderer(_colorLayer, kBackGroundColorZ, kBackGroundTag);
         break;
     case BackGroundColorType::GRADIENT:
         _gradientLayer = LayerGradient::create();
@@ -519,7 +519,7 @@ void Layout::setBackGroundColorType(BackGroundColorType type)
         _gradientLayer->setStartColor(_gradientStartColor);
         _gradientLayer->setEndColor(_gradientEndColor);
         _gradientLayer->setVector(_gradientVector);
-        addProtectedChild(_gradientLayer, kBackGroundColorZ, kBackGroundTag);
+        addRenderer(_gradientLayer, kBackGroundColorZ, kBackGroundTag);
         break;
     case BackGroundColorType::NONE:
         break;
@@ -569,7 +569,7 @@ void Layout::addBackGroundImage()
 {
     _backGroundImage = Scale9Sprite::create();
     _backGroundImage->setScale9Enabled(false);
-    addProtectedChild(_backGroundImage, kBackGroundImageZ, kBackGroundTag);
+    addRenderer(_backGroundImage, kBackGroundImageZ, kBackGroundTag);
     _backGroundImage->setPosition(Vec2(_contentSize.width / 2.f, _contentSize.height / 2.f));
 }
 
@@ -633,7 +633,7 @@ void Layout::removeBackGroundImage()
 {
     if (!_backGroundImage)
         return;
-    removeProtectedChild(_backGroundImage, true);
+    removeRenderer(_backGroundImage);
     _backGroundImage = nullptr;
     _backGroundImageFileName.clear();
     _backGroundImageTextureSize = Size::ZERO;

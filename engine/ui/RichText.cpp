@@ -56,7 +56,7 @@ void RichText::initRenderer()
 {
     _elementRenderersContainer = Node::create();
     _elementRenderersContainer->setAnchorPoint(Vec2(0.5f, 0.5f));
-    addProtectedChild(_elementRenderersContainer, 0, -1);
+    addRenderer(_elementRenderersContainer, 0, -1);
 }
 
 void RichText::insertElement(RichElement* element, int index)

@@ -72,7 +72,7 @@ void ScrollView::initRenderer()
     _innerContainer->setOpacity(255);
     _innerContainer->setCascadeColorEnabled(true);
     _innerContainer->setCascadeOpacityEnabled(true);
-    addProtectedChild(_innerContainer, kInnerContainerZ, kInnerContainerTag);
+    addRenderer(_innerContainer, kInnerContainerZ, kInnerContainerTag);
 }
 
 void ScrollView::onEnter()

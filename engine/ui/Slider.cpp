@@ -59,8 +59,8 @@ void Slider::initRenderer()
     _barRenderer->setScale9Enabled(false);
     _progressBarRenderer->setScale9Enabled(false);
     _progressBarRenderer->setAnchorPoint(Vec2(0.f, 0.5f));
-    addProtectedChild(_barRenderer, -2, -1);
-    addProtectedChild(_progressBarRenderer, -2, -1);
+    addRenderer(_barRenderer, -2, -1);
+    addRenderer(_progressBarRenderer, -2, -1);
 
     _slidBallNormalRenderer = Sprite::create();
     _slidBallPressedRenderer = Sprite::create();
@@ -73,7 +73,7 @@ void Slider::initRenderer()
     _slidBallRenderer->addChild(_slidBallDisabledRenderer);
     _slidBallRenderer->setCascadeColorEnabled(true);
     _slidBallRenderer->setCascadeOpacityEnabled(true);
-    addProtectedChild(_slidBallRenderer, -1, -1);
+    addRenderer(_slidBallRenderer, -1, -1);
 }
 
 void Slider::loadBarTexture(const std::string& name, TextureResType resType)

@@ -44,7 +44,7 @@ Ref* TextBMFont::createInstance()
 void TextBMFont::initRenderer()
 {
     _labelBMFontRenderer = Label::create();
-    addProtectedChild(_labelBMFontRenderer, -1, -1);
+    addRenderer(_labelBMFontRenderer, -1, -1);
 }
 
 void TextBMFont::setFntFile(const std::string& fileName)

@@ -59,7 +59,7 @@ void VideoPlayer::initRenderer()
 {
     _picture = Sprite::create();
     _picture->setVisible(false);
-    addProtectedChild(_picture, -1, -1);
+    addRenderer(_picture, -1, -1);
 }
 
 void VideoPlayer::setFileName(const std::string& videoPath)

@@ -112,6 +112,18 @@ Widget* Widget::create()
 
 Widget::Widget() = default;
 
+void Widget::addRenderer(Node* renderer, int localZOrder, int tag)
+{
+    _heldRenderers.pushBack(renderer);
+    addProtectedChild(renderer, localZOrder, tag);
+}
+
+void Widget::removeRenderer(Node* renderer)
+{
+    removeProtectedChild(renderer, true);
+    _heldRenderers.eraseObject(renderer);
+}
+
 Widget::~Widget()
 {
     setTouchEnabled(false);

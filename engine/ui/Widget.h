@@ -221,6 +221,10 @@ protected:
     bool isAncestorsEnabled();
     bool isAncestorsVisible(Node* node);
     static Widget* getAncestorWidget(Node* node);
+    // Adds one of the widget's own renderers, held while the widget has it: a script can take
+    // it out of the protected children, and the widget goes on setting it.
+    void addRenderer(Node* renderer, int localZOrder, int tag);
+    void removeRenderer(Node* renderer);
 
     FocusChangeCallback _focusChangeCallback;
     NextFocusCallback _nextFocusCallback;
@@ -259,6 +263,8 @@ protected:
     StudioEventCallback _studioEventCallback;
     std::string _callbackType;
     std::string _callbackName;
+
+    Vector<Node*> _heldRenderers;
 
     static Widget* _focusedWidget;
     static FocusNavigationController* _focusNavigationController;

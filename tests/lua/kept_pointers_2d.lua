@@ -437,6 +437,60 @@ do
     settle()
 end
 
+-- ---- A widget whose renderers a script took out of its protected children -------------------------------
+
+-- {widget, what then sets its renderers and reads back}: each goes on taking settings, and its
+-- renderers go with it (leak detection tells).
+local widgets = {
+    {"text", function() return ktui.Text:create("Ab", "DejaVu Sans", 20) end,
+     function(w) w:setString("Cd"); w:setFontSize(30); check.eq(w:getString(), "Cd", "text") end},
+    {"button", function() return ktui.Button:create(white, white, white) end,
+     function(w) w:setTitleText("Go"); w:setBright(false); w:setHighlighted(true) end},
+    {"check box", function() return ktui.CheckBox:create(white, white, white, white, white) end,
+     function(w) w:setSelected(true); w:setEnabled(false); check.eq(w:isSelected(), true, "check box") end},
+    {"image", function() return ktui.ImageView:create(white) end, function(w) w:loadTexture(white) end},
+    {"loading bar", function() return ktui.LoadingBar:create(white) end, function(w) w:setPercent(50); check.eq(w:getPercent(), 50, "loading bar") end},
+    {"slider", function()
+        local slider = ktui.Slider:create()
+        slider:loadBarTexture(white)
+        slider:loadSlidBallTextures(white, white, white)
+        slider:loadProgressBarTexture(white)
+        return slider
+    end, function(w) w:setPercent(50); check.eq(w:getPercent(), 50, "slider") end},
+    {"text field", function() return ktui.TextField:create("name", "DejaVu Sans", 20) end,
+     function(w) w:setString("Cd"); w:setPlaceHolder("who"); check.eq(w:getString(), "Cd", "text field") end},
+    {"bitmap font text", function() return ktui.TextBMFont:create("AB", fonts .. "boxes.fnt") end,
+     function(w) w:setString("BA"); check.eq(w:getString(), "BA", "bitmap font text") end},
+    {"layout", function()
+        local layout = ktui.Layout:create()
+        layout:setBackGroundColorType(1)
+        layout:setBackGroundImage(white)
+        return layout
+    end, function(w) w:setBackGroundColorType(2); w:setBackGroundImage(white); w:setBackGroundColorType(0) end},
+    {"scroll view", function() return ktui.ScrollView:create() end,
+     function(w) w:setInnerContainerSize({width = 400, height = 400}); w:addChild(kt.Node:create()) end},
+    {"rich text", function() return ktui.RichText:create() end, function(w) w:formatText() end},
+}
+for _, row in ipairs(widgets) do
+    local name, make, use = row[1], row[2], row[3]
+    local widget = make()
+    widget:setPosition(200, 200)
+    scene:addChild(widget)
+    step(1)
+    widget:removeAllProtectedChildren()
+    settle()
+    use(widget)
+    widget:ignoreContentAdaptWithSize(false)
+    widget:setContentSize({width = 64, height = 32})
+    widget:setFlippedX(true)
+    widget:setColor({r = 200, g = 100, b = 50})
+    widget:setOpacity(100)
+    step(1)
+    widget:removeFromParent()
+    widget = nil
+    settle()
+end
+
 -- ---- The lifetimes a program relies on stay as they were ---------------------------------------------------
 
 -- A batch node the script lets go goes, and takes its sprites; one whose sprite the script keeps goes too.
