@@ -237,6 +237,44 @@ for _, case in ipairs(removals) do
     settle()
 end
 
+-- A frame event that removes key frames of its own track, in a step that passes several of them:
+-- the step ends there, and the next one enters the key frame it lands in among those left.
+local frameRemovals = {
+    {"its own frame", function(track, own) track:removeFrame(own) end, "a c end"},
+    {"the frame after it", function(track, _, frames) track:removeFrame(frames[2]) end, "a c end"},
+    {"every frame of its track", function(track)
+        for _, f in ipairs(track:getFrames()) do
+            track:removeFrame(f)
+        end
+    end, "a"},
+}
+for _, case in ipairs(frameRemovals) do
+    local root = kt.Node:create()
+    scene:addChild(root)
+    local timeline = kts.ActionTimeline:create()
+    timeline:setDuration(40)
+    local track = events({1, "a"}, {2, "b"}, {3, "c"}, {30, "end"})
+    local frames = track:getFrames()
+    timeline:addTimeline(track)
+    root:runAction(timeline)
+    track:setNode(root)
+    local heard = {}
+    timeline:setFrameEventCallFunc(function(frame)
+        heard[#heard + 1] = frame:getEvent()
+        if #heard == 1 then
+            case[2](track, frame, frames)
+        end
+    end)
+    timeline:gotoFrameAndPlay(0, 40, false)
+    -- A quarter of a second per step: each passes several key frames.
+    for _ = 1, 4 do
+        timeline:step(0.25)
+    end
+    check.eq(table.concat(heard, " "), case[3], "a frame event that removes " .. case[1])
+    scene:removeChild(root)
+    settle()
+end
+
 -- 7. A frame event that removes the timeline's root while the script jumps: the jump ends there.
 do
     local root = kt.Node:create()

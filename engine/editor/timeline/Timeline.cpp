@@ -40,12 +40,14 @@ void Timeline::stepToFrame(int frameIndex)
 void Timeline::addFrame(Frame* frame)
 {
     _frames.pushBack(frame);
+    ++_framesVersion;
     frame->setTimeline(this);
 }
 
 void Timeline::insertFrame(Frame* frame, int index)
 {
     _frames.insert(index, frame);
+    ++_framesVersion;
     frame->setTimeline(this);
 }
 
@@ -53,6 +55,7 @@ void Timeline::removeFrame(Frame* frame)
 {
     frame->retain(); // keep it alive past its removal from the list
     _frames.eraseObject(frame);
+    ++_framesVersion;
     frame->setTimeline(nullptr);
     if (_currentKeyFrame == frame)
         _currentKeyFrame = nullptr;
@@ -88,6 +91,7 @@ void Timeline::apply(unsigned int frameIndex)
 
 void Timeline::binarySearchKeyFrame(unsigned int frameIndex)
 {
+    _findAfresh = false;
     Frame* from = nullptr;
     Frame* to = nullptr;
     bool needEnter = false;
@@ -138,12 +142,31 @@ void Timeline::binarySearchKeyFrame(unsigned int frameIndex)
 
     if (needEnter || _currentKeyFrame != from) {
         _currentKeyFrame = from;
-        _currentKeyFrame->onEnter(to, static_cast<int>(frameIndex));
+        enterFrame(from, to, static_cast<int>(frameIndex));
     }
+}
+
+bool Timeline::enterFrame(Frame* frame, Frame* next, int frameIndex)
+{
+    const unsigned int version = _framesVersion;
+    // A frame's event may remove it, or the next one.
+    frame->retain();
+    next->retain();
+    frame->onEnter(next, frameIndex);
+    next->release();
+    frame->release();
+    if (version == _framesVersion)
+        return true;
+    _findAfresh = true;
+    return false;
 }
 
 void Timeline::updateCurrentKeyFrame(unsigned int frameIndex)
 {
+    if (_findAfresh) {
+        binarySearchKeyFrame(frameIndex);
+        return;
+    }
     if (frameIndex >= _currentKeyFrameIndex &&
         frameIndex < _currentKeyFrameIndex + static_cast<unsigned int>(_betweenDuration))
         return;
@@ -177,8 +200,11 @@ void Timeline::updateCurrentKeyFrame(unsigned int frameIndex)
                 break;
             if (frameIndex > from->getFrameIndex() && frameIndex < to->getFrameIndex())
                 break;
-            if (from->isEnterWhenPassed())
-                from->onEnter(to, static_cast<int>(from->getFrameIndex()));
+            if (from->isEnterWhenPassed() && !enterFrame(from, to, static_cast<int>(from->getFrameIndex()))) {
+                // The passed frame's events changed the frames: this step ends here.
+                _currentKeyFrame = nullptr;
+                return;
+            }
         }
         if (from == last)
             to = from;
@@ -186,7 +212,7 @@ void Timeline::updateCurrentKeyFrame(unsigned int frameIndex)
     }
 
     _currentKeyFrame = from;
-    _currentKeyFrame->onEnter(to, static_cast<int>(frameIndex));
+    enterFrame(from, to, static_cast<int>(frameIndex));
 }
 
 } // namespace studio::timeline

@@ -45,6 +45,9 @@ protected:
     virtual void apply(unsigned int frameIndex);
     virtual void binarySearchKeyFrame(unsigned int frameIndex);
     virtual void updateCurrentKeyFrame(unsigned int frameIndex);
+    // Enters frame. False when its events changed this track's frames: the caller stops reading
+    // them, and the next step finds its place afresh.
+    bool enterFrame(Frame* frame, Frame* next, int frameIndex);
 
     kite::Vector<Frame*> _frames;
     Frame* _currentKeyFrame = nullptr;
@@ -52,6 +55,9 @@ protected:
     int _fromIndex = 0;
     int _toIndex = 0;
     int _betweenDuration = 0;
+    // Counts the changes to _frames; set when one came from a frame's own events.
+    unsigned int _framesVersion = 0;
+    bool _findAfresh = false;
     int _actionTag = 0;
     ActionTimeline* _actionTimeline = nullptr;
     // Retained: a script may remove the node while the timeline plays on.
