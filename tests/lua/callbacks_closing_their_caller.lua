@@ -106,6 +106,24 @@ for _, row in ipairs(replies) do
 end
 NetUtils:unregisterProtocolCallback(ECHO_COMPRESSED)
 
+-- A reply that changes the scene, as a login reply does: heard once, and the new scene runs.
+do
+    local before = kt.Director:getInstance():getRunningScene()
+    local changes = 0
+    NetUtils:registerNetRecvScriptHandler(ECHO, function()
+        changes = changes + 1
+        NetUtils:unregisterProtocolCallback(ECHO)
+        facade:translateSceneByMediator("MainMediator", "GameScene")
+    end)
+    send(ECHO, "ping")
+    waitUntil(function() return changes > 0 end, "a reply that changes the scene")
+    step(2)
+    check.eq(changes, 1, "a reply that changes the scene: heard once")
+    check.truthy(kt.Director:getInstance():getRunningScene() ~= before, "the new scene runs")
+    check.truthy(tolua.isnull(before), "and the old one went")
+    check.truthy(facade:getCurrentGameScene() ~= nil, "through the facade")
+end
+
 -- ---- the broadcast bar's show function closes the bar ----------------------------------------
 
 local shown = 0

@@ -146,6 +146,33 @@ local rows = {
         later(7, function() transition:finish() end)
     end, {a = left, b = left, c = "in,leaving,out,in,done"}, "c"},
 }
+-- From an armature's movement event and a node timeline's frame event, both of the running scene.
+rows[#rows + 1] = {"an armature's movement event replaces", function()
+    local made = kts.Armature:create()
+    a():addChild(made)
+    local animation = made:getAnimation()
+    animation:setMovementEventCallFunc(function() replace(tracked("c")) end)
+    later(1, function()
+        animation:movementEvent(made, 1, "walk")
+        made:update(0)
+    end)
+end, {a = left, c = "in,done"}}
+rows[#rows + 1] = {"a timeline's frame event replaces through a fade", function()
+    local root = kt.Node:create()
+    a():addChild(root)
+    local timeline = kts.ActionTimeline:create()
+    timeline:setDuration(20)
+    local frame = kts.EventFrame:create()
+    frame:setFrameIndex(0)
+    frame:setEvent("go")
+    local track = kts.Timeline:create()
+    track:addFrame(frame)
+    timeline:addTimeline(track)
+    root:runAction(timeline)
+    track:setNode(root)
+    timeline:setFrameEventCallFunc(function() replace(fade(tracked("c"))) end)
+    later(1, function() timeline:gotoFrameAndPlay(0, 20, false) end)
+end, {a = left, c = "in,done"}}
 -- The same with transitions whose actions move the scenes: the one that ends them runs on the
 -- incoming scene, or on the outgoing one. Time is the action manager's, advanced by hand: pushed
 -- over halfway, the transition starts again when it is back, and ends once.
