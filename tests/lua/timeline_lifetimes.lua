@@ -242,6 +242,11 @@ end
 local frameRemovals = {
     {"its own frame", function(track, own) track:removeFrame(own) end, "a c end"},
     {"the frame after it", function(track, _, frames) track:removeFrame(frames[2]) end, "a c end"},
+    {"the frames after it", function(track, _, frames)
+        track:removeFrame(frames[2])
+        track:removeFrame(frames[3])
+        track:removeFrame(frames[4])
+    end, "a"},
     {"every frame of its track", function(track)
         for _, f in ipairs(track:getFrames()) do
             track:removeFrame(f)

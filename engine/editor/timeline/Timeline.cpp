@@ -201,8 +201,9 @@ void Timeline::updateCurrentKeyFrame(unsigned int frameIndex)
             if (frameIndex > from->getFrameIndex() && frameIndex < to->getFrameIndex())
                 break;
             if (from->isEnterWhenPassed() && !enterFrame(from, to, static_cast<int>(from->getFrameIndex()))) {
-                // The passed frame's events changed the frames: this step ends here.
-                _currentKeyFrame = nullptr;
+                // The passed frame's events changed the frames: this step ends on it, if it stayed.
+                _currentKeyFrame = _frames.contains(from) ? from : nullptr;
+                _betweenDuration = 0;
                 return;
             }
         }
