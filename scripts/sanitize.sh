@@ -25,8 +25,10 @@ unpinned='GlWindowSurfaceTest|GlWindowPresentTest|GlAppStartUp|GlClientRunTest'
 # box) when a script passes nil; an HTTP command's reply; the director and a game scene the panel
 # and network scripts make with new; a custom layout reader a script makes; now and then, on a
 # loaded machine, the updater whose worker hands its last release to a scheduler that has gone.
+# One drawing test passes and then, run by ctest, mostly has LeakSanitizer's own tracer crash as
+# it stops the process at exit (signal 11 before any block is scanned): no leak is named.
 known_leaks='GlTextBMFontReaderTest|GlLuaNullArguments|NetHttpCommands'
-known_tests='GlLauncherScene\.ForegroundRelaunchesTheUpdaterOnlyFromTheLauncher'
+known_tests='GlLauncherScene\.ForegroundRelaunchesTheUpdaterOnlyFromTheLauncher|GlLoadingBarTest\.DrawsTheFilledPartOnly'
 known_scripts='game_network|layouts|panels'
 leaky="^(${unpinned}|${known_leaks})\\.|^(${known_tests})$|^LuaScripts/LuaScriptTest\\.Passes/(${known_scripts})( |$)"
 ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" -LE gl "$@" || status=1
