@@ -183,6 +183,9 @@ void ActionTimeline::removeTimeline(Timeline* timeline)
         }
     }
     timeline->setActionTimeline(nullptr);
+    // The track may be the one being moved: it stays alive until the walks are over.
+    if (_walks)
+        _removedWhileWalking.pushBack(timeline);
     timeline->release();
 }
 
@@ -222,19 +225,18 @@ void ActionTimeline::stepToFrame(int frameIndex)
 void ActionTimeline::walkTracks(void (Timeline::*move)(int), int frameIndex)
 {
     // A frame event may remove tracks, add some or let this timeline go: the tracks present now
-    // are moved in order, less those removed meanwhile, and each stays alive through its move.
+    // are moved in order, less those removed meanwhile, which removeTimeline keeps alive until the
+    // walks are over.
     retain();
     TrackWalk walk;
     walk.end = _timelineList.size();
     walk.outer = _walks;
     _walks = &walk;
-    for (walk.index = 0; walk.index < walk.end; ++walk.index) {
-        Timeline* timeline = _timelineList.at(walk.index);
-        timeline->retain();
-        (timeline->*move)(frameIndex);
-        timeline->release();
-    }
+    for (walk.index = 0; walk.index < walk.end; ++walk.index)
+        (_timelineList.at(walk.index)->*move)(frameIndex);
     _walks = walk.outer;
+    if (!_walks)
+        _removedWhileWalking.clear();
     release();
 }
 

@@ -97,6 +97,8 @@ protected:
     std::function<void()> _lastFrameListener;
     std::map<std::string, AnimationInfo> _animationInfos;
     TrackWalk* _walks = nullptr;
+    // Tracks removed while a walk is under way, held until the last walk ends.
+    kite::Vector<Timeline*> _removedWhileWalking;
 };
 
 } // namespace studio::timeline

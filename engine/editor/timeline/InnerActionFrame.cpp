@@ -49,9 +49,12 @@ void InnerActionFrame::onEnter(Frame* nextFrame, int currentFrameIndex)
     // node whose timeline drives itself, or two that drive each other): enter once at a time.
     if (!_node || _entering)
         return;
+    // Its events may remove this frame from its track.
+    retain();
     _entering = true;
     enterInner();
     _entering = false;
+    release();
 }
 
 void InnerActionFrame::enterInner()

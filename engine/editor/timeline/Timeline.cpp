@@ -148,13 +148,10 @@ void Timeline::binarySearchKeyFrame(unsigned int frameIndex)
 
 bool Timeline::enterFrame(Frame* frame, Frame* next, int frameIndex)
 {
+    // A frame whose onEnter reaches a script (an event, an inner timeline's events) stays alive
+    // through it on its own.
     const unsigned int version = _framesVersion;
-    // A frame's event may remove it, or the next one.
-    frame->retain();
-    next->retain();
     frame->onEnter(next, frameIndex);
-    next->release();
-    frame->release();
     if (version == _framesVersion)
         return true;
     _findAfresh = true;
