@@ -268,6 +268,20 @@ local function listOfFour()
     return list
 end
 
+-- A scroll view taller inside than out, so that it can scroll.
+local function scrollView()
+    local view = ktui.ScrollView:create()
+    view:setContentSize({width = 100, height = 100})
+    view:setInnerContainerSize({width = 100, height = 300})
+    return view
+end
+local function clickRemovesTheView(w, _, close)
+    w:addClickEventListener(function()
+        close()
+        w:removeFromParent()
+    end)
+end
+
 -- {name, make() -> widget, x, y, arm(widget, panel, close), fire(widget), whether the listener
 --  closes the dialog (otherwise it removes the widget itself)}; close() counts, and closes the
 --  dialog when the row says so. Every row: the listener ran once, widget and dialog are freed.
@@ -285,13 +299,8 @@ local widgetRows = {
     {"check box click closes its dialog", function() return sized(ktui.CheckBox:create(), 60, 40) end, 160, 120,
         function(w, _, close) w:addClickEventListener(close) end, function() tap(160, 120) end, true},
     {"scroll view click removes the view",
-        function()
-            local view = ktui.ScrollView:create()
-            view:setContentSize({width = 100, height = 100})
-            view:setInnerContainerSize({width = 100, height = 300})
-            return view
-        end, 100, 70,
-        function(w, _, close) w:addClickEventListener(function() close(); w:removeFromParent() end) end,
+        scrollView, 100, 70,
+        clickRemovesTheView,
         function() tap(150, 120) end, false},
     {"page view click removes the view",
         function()
@@ -302,15 +311,10 @@ local widgetRows = {
             pages:setTouchEnabled(true)
             return pages
         end, 100, 70,
-        function(w, _, close) w:addClickEventListener(function() close(); w:removeFromParent() end) end,
+        clickRemovesTheView,
         function() tap(150, 120) end, false},
     {"scroll view's auto-scroll event removes the view",
-        function()
-            local view = ktui.ScrollView:create()
-            view:setContentSize({width = 100, height = 100})
-            view:setInnerContainerSize({width = 100, height = 300})
-            return view
-        end, 100, 70,
+        scrollView, 100, 70,
         function(w, _, close)
             w:addEventListener(function(_, event)
                 if event == 4 then -- scrolling

@@ -493,25 +493,31 @@ end
 
 -- ---- The lifetimes a program relies on stay as they were ---------------------------------------------------
 
--- A batch node the script lets go goes, and takes its sprites; one whose sprite the script keeps goes too.
-do
-    local batch = kt.SpriteBatchNode:create(white)
-    local kept = kt.Sprite:create(white)
-    local dropped = kt.Sprite:create(white)
+-- A batch node the script lets go goes and takes its children, sprites or particle systems; one
+-- the script keeps goes when the script lets go.
+local batches = {
+    {"sprite", function() return kt.SpriteBatchNode:create(white) end, function() return kt.Sprite:create(white) end},
+    {"particle system", function()
+        return kt.ParticleBatchNode:createWithTexture(kt.Sprite:create(white):getTexture())
+    end, function() return kt.ParticleSystemQuad:createWithTotalParticles(10) end},
+}
+for _, row in ipairs(batches) do
+    local name = row[1]
+    local batch, kept, dropped = row[2](), row[3](), row[3]()
     batch:addChild(kept)
     batch:addChild(dropped)
     kept:retain()
     scene:addChild(batch)
     step(1)
-    check.eq(kept:getReferenceCount(), 2, "a batched sprite: its parent and the script")
+    check.eq(kept:getReferenceCount(), 2, name .. ": its parent and the script hold it")
     batch:removeFromParent()
     settle()
-    check.truthy(tolua.isnull(batch), "the batch node went")
-    check.truthy(tolua.isnull(dropped), "the sprite nobody kept went with it")
-    check.eq(kept:getReferenceCount(), 1, "the kept sprite: the script's own reference")
+    check.truthy(tolua.isnull(batch), name .. ": the batch node went")
+    check.truthy(tolua.isnull(dropped), name .. ": the one nobody kept went with it")
+    check.eq(kept:getReferenceCount(), 1, name .. ": the kept one has the script's own reference")
     kept:release()
     settle()
-    check.truthy(tolua.isnull(kept), "and goes when the script lets go")
+    check.truthy(tolua.isnull(kept), name .. ": and goes when the script lets go")
 end
 
 -- A batch node that lives on keeps its sprites batched; removing one still unbatches only that one.
@@ -527,26 +533,6 @@ do
     batch:removeFromParent()
     batch, a, b = nil, nil, nil
     settle()
-end
-
--- Particle systems go with their batch node unless kept.
-do
-    local batch = kt.ParticleBatchNode:createWithTexture(kt.Sprite:create(white):getTexture())
-    local kept = kt.ParticleSystemQuad:createWithTotalParticles(10)
-    local dropped = kt.ParticleSystemQuad:createWithTotalParticles(10)
-    batch:addChild(kept)
-    batch:addChild(dropped)
-    kept:retain()
-    scene:addChild(batch)
-    step(1)
-    batch:removeFromParent()
-    settle()
-    check.truthy(tolua.isnull(batch), "the particle batch node went")
-    check.truthy(tolua.isnull(dropped), "the system nobody kept went with it")
-    check.eq(kept:getReferenceCount(), 1, "the kept system: the script's own reference")
-    kept:release()
-    settle()
-    check.truthy(tolua.isnull(kept), "and goes when the script lets go")
 end
 
 -- A label and the sprites of its own go together; a label that keeps its sprites draws them as before.
