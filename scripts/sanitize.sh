@@ -30,6 +30,8 @@ unpinned='GlWindowSurfaceTest|GlWindowPresentTest|GlAppStartUp|GlClientRunTest'
 known_leaks='GlTextBMFontReaderTest|GlLuaNullArguments|NetHttpCommands'
 known_tests='GlLauncherScene\.ForegroundRelaunchesTheUpdaterOnlyFromTheLauncher|GlLoadingBarTest\.DrawsTheFilledPartOnly'
 known_scripts='game_network|layouts|panels'
+# The seeded callback net (tests/lua/seeded_callbacks.lua) runs with the scripts, leak detection
+# on, its work a count of operations and its time capped by ctest; KITE_NET_SEEDS=1-200 widens it.
 leaky="^(${unpinned}|${known_leaks})\\.|^(${known_tests})$|^LuaScripts/LuaScriptTest\\.Passes/(${known_scripts})( |$)"
 ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" -LE gl "$@" || status=1
 ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" -L gl -E "$leaky" "$@" || status=1
