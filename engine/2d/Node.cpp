@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 // GCC 12 reports false maybe-uninitialized warnings inside <regex> when building with sanitizers.
@@ -1201,7 +1202,13 @@ void Node::onEnter()
         return;
 
     _transitionFinished = false;
+    // A child's enter handler may take this node out of the tree it is entering: it has left then,
+    // and must not start running without a parent.
+    Node* const parent = _parent;
+    _entering = true;
     forEachChildStill(_children, [](Node* child) { child->onEnter(); });
+    if (!std::exchange(_entering, false) || _parent != parent)
+        return;
     resume();
     _running = true;
 
@@ -1247,6 +1254,7 @@ void Node::onExit()
 
     pause();
     _running = false;
+    _entering = false;
     forEachChildStill(_children, [](Node* child) { child->onExit(); });
 
     if (_scriptType == kScriptTypeLua)

@@ -456,6 +456,8 @@ protected:
     bool _transitionFinished = false;
     // Its parent is removing it: a handler's request to remove it again is already being met.
     bool _detaching = false;
+    // Between the start of onEnter and its end, unless the node exited meanwhile.
+    bool _entering = false;
     // Its cleanup is running: a removal asked from a cleanup handler does not run it again.
     bool _cleaningUp = false;
     int _luaUpdateHandler = 0;

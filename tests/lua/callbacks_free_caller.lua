@@ -212,6 +212,43 @@ do
     gone(panel, "its panel")
 end
 
+-- A child's enter handler that takes its entering panel out of the tree, from a running parent or
+-- from one that is entering too: the panel does not run without a parent, and goes when dropped.
+for _, row in ipairs({
+    {"from the running scene", function(panel) scene:addChild(panel) end},
+    {"from an entering layer", function(panel)
+        local layer = kt.Node:create()
+        layer:addChild(panel)
+        scene:addChild(layer)
+        return layer
+    end},
+}) do
+    local name, enter = row[1], row[2]
+    local panel = kt.Node:create()
+    local child = kt.Node:create()
+    child:registerScriptHandler(function(what)
+        if what == "enter" then
+            panel:removeFromParent()
+        end
+    end)
+    panel:addChild(child)
+    local scheduled = 0
+    panel:scheduleUpdateWithPriorityLua(function() scheduled = scheduled + 1 end, 0)
+    panel:retain()
+    local layer = enter(panel)
+    check.eq(panel:getParent(), nil, name .. ": the panel left")
+    check.eq(panel:isRunning(), false, name .. ": the panel does not run")
+    settle()
+    check.eq(scheduled, 0, name .. ": its update does not run")
+    panel:release()
+    if layer then
+        layer:removeFromParent()
+    end
+    settle()
+    gone(panel, name .. ": the panel")
+    gone(child, name .. ": its child")
+end
+
 -- A child's enter handler that adds a sibling while their panel enters: the sibling enters too,
 -- once, after the others, as before any handler could remove what the walk holds.
 do
