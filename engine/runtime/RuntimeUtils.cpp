@@ -84,6 +84,8 @@ struct Captures
 {
     std::deque<Capture> pending;
     CustomCommand command;
+    // The command is in the renderer's queue, or was put there in a frame still being drawn.
+    bool queued = false;
     bool making = false;
     // While captures wait: after each drawn frame it queues the command for the next one.
     EventListenerCustom* retry = nullptr;
@@ -98,6 +100,7 @@ Captures& captures()
 void makeCaptures()
 {
     Captures& state = captures();
+    state.queued = false;
     state.making = true;
     for (size_t count = state.pending.size(); count > 0 && !state.pending.empty(); --count) {
         // Out of the queue first: the callback may ask for more.
@@ -114,6 +117,7 @@ void queueCaptures()
     state.command.init(std::numeric_limits<float>::max());
     if (!state.command.func)
         state.command.func = makeCaptures;
+    state.queued = true;
     Director::getInstance()->getRenderer()->addCommand(&state.command);
 }
 
@@ -128,6 +132,8 @@ void retryAfterEachFrame()
     state.retry = dispatcher->addCustomEventListener(Director::EVENT_AFTER_DRAW, [](EventCustom*) {
         Captures& waiting = captures();
         if (!waiting.pending.empty()) {
+            // The frame is over: whatever was queued for it is gone.
+            waiting.queued = false;
             queueCaptures();
             return;
         }
@@ -146,7 +152,7 @@ void captureScreen(const std::function<void(bool succeeded, const std::string& o
 {
     Captures& state = captures();
     state.pending.push_back({afterCaptured, filename});
-    if (!state.making)
+    if (!state.making && !state.queued)
         queueCaptures();
     retryAfterEachFrame();
 }
