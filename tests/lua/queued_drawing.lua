@@ -115,11 +115,12 @@ local visited = {
     {"empties the scene", function() scene:removeAllChildren() end, "0,0,0"},
     {"removes its own panel", function(_, rich) rich:getParent():removeFromParent() end, "255,255,255"},
     {"removes itself", function(_, rich) rich:removeFromParent() end, "255,255,255"},
-    {"removes a sprite and adds another", function(sprite)
+    -- The new sprite, visited after the rich text, may take the freed one's place in memory.
+    {"removes a sprite and adds another", function(sprite, rich)
         sprite:removeFromParent()
         local other = kt.Sprite:create(white)
         other:setPosition(100, 100)
-        scene:addChild(other)
+        rich:getParent():addChild(other)
     end, "255,255,255"},
     {"moves the sprite", function(sprite) sprite:setPosition(200, 200) end, "255,255,255"},
 }
