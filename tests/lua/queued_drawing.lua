@@ -91,13 +91,16 @@ end
 -- ---- A rich text laid out in its visit ---------------------------------------------------------
 
 -- A rich text, in a panel of its own, whose custom node's enter handler runs what a row gives it;
--- the layout happens when the rich text is first visited, after the sprite placed before it.
+-- the layout happens when the rich text is next visited, after the sprite placed before it. A frame
+-- passes first, so that only the scene holds the panel and the rich text.
 local function richTextBeside(sprite, onEnter)
     local panel = kt.Node:create()
     scene:addChild(panel)
     local rich = ktui.RichText:create()
     rich:ignoreContentAdaptWithSize(true)
     rich:setPosition(300, 300)
+    panel:addChild(rich)
+    step(1)
     local custom = kt.Node:create()
     custom:setContentSize({width = 10, height = 10})
     custom:registerScriptHandler(function(event)
@@ -106,7 +109,6 @@ local function richTextBeside(sprite, onEnter)
         end
     end)
     rich:pushBackElement(ktui.RichElementCustomNode:create(1, {r = 255, g = 255, b = 255}, 255, custom))
-    panel:addChild(rich)
     return rich
 end
 
