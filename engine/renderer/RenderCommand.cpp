@@ -1,6 +1,7 @@
 #include "renderer/RenderCommand.h"
 
 #include "renderer/RenderHost.h"
+#include "renderer/Renderer.h"
 #include "math/Mat4.h"
 
 namespace kite {
@@ -11,6 +12,11 @@ void RenderCommand::init3D(const Mat4& modelViewTransform)
     _is3D = true;
     if (const RenderHost* host = RenderHost::peek())
         host->getDepthInVisitingView(modelViewTransform, _depth);
+}
+
+void RenderCommand::leaveQueue()
+{
+    Renderer::forgetCommand(this, _queuedFrame);
 }
 
 } // namespace kite

@@ -5,14 +5,16 @@
 namespace kite {
 
 class Mat4;
+class Renderer;
 
 // What a node hands to the renderer for one frame. The node owns it and fills it again at every
-// visit; the renderer keeps the pointer only until the end of render.
+// visit; the renderer keeps the pointer only until the end of render. A command destroyed while it
+// is queued takes itself out of the queue: scripts may free its node between the visit and the draw.
 class RenderCommand
 {
 public:
-    // The renderer dispatches on these numbers.
-    enum class Type
+    // The renderer dispatches on these numbers. One byte, so that the queue stamp fits where padding was.
+    enum class Type : uint8_t
     {
         UNKNOWN_COMMAND = 0,
         QUAD_COMMAND = 1,
@@ -28,7 +30,27 @@ public:
     static constexpr uint32_t FLAGS_RENDER_AS_3D = 8;
 
     RenderCommand() = default;
-    virtual ~RenderCommand() = default;
+    virtual ~RenderCommand()
+    {
+        if (_queuedFrame != 0)
+            leaveQueue();
+    }
+    // A copy is not queued, whatever the original is.
+    RenderCommand(const RenderCommand& other)
+        : _globalOrder(other._globalOrder), _depth(other._depth), _type(other._type),
+          _isTransparent(other._isTransparent), _skipBatching(other._skipBatching), _is3D(other._is3D)
+    {
+    }
+    RenderCommand& operator=(const RenderCommand& other)
+    {
+        _type = other._type;
+        _globalOrder = other._globalOrder;
+        _isTransparent = other._isTransparent;
+        _skipBatching = other._skipBatching;
+        _is3D = other._is3D;
+        _depth = other._depth;
+        return *this;
+    }
 
     // Inline: every sprite calls it each frame, and the 2D case is two stores.
     void init(float globalZOrder, const Mat4& modelViewTransform, uint32_t flags)
@@ -54,13 +76,21 @@ public:
 
 protected:
     void init3D(const Mat4& modelViewTransform);
+    void leaveQueue();
 
-    Type _type = Type::UNKNOWN_COMMAND;
     float _globalOrder = 0.f;
+    float _depth = 0.f;
+
+private:
+    friend class Renderer;
+    // The frame of the renderer that last queued it (see Renderer::addCommand); 0 when never queued.
+    uint32_t _queuedFrame = 0;
+
+protected:
+    Type _type = Type::UNKNOWN_COMMAND;
     bool _isTransparent = true;
     bool _skipBatching = false;
     bool _is3D = false;
-    float _depth = 0.f;
 };
 
 } // namespace kite

@@ -40,6 +40,12 @@ void RenderQueue::clear()
         list.clear();
 }
 
+void RenderQueue::replace(const RenderCommand* command, RenderCommand* with)
+{
+    for (auto& list : _commands)
+        std::replace(list.begin(), list.end(), const_cast<RenderCommand*>(command), with);
+}
+
 void RenderQueue::saveRenderState()
 {
     _isDepthEnabled = GL::isDepthTestEnabled();

@@ -43,6 +43,8 @@ public:
     void sort();
     // Empties the lists; they keep their capacity.
     void clear();
+    // Puts with in every place that command holds.
+    void replace(const RenderCommand* command, RenderCommand* with);
 
     const std::vector<RenderCommand*>& getSubQueue(QUEUE_GROUP group) const { return _commands[group]; }
     size_t getSubQueueSize(QUEUE_GROUP group) const { return _commands[group].size(); }

@@ -186,10 +186,28 @@ inline void prefetchQuads(const RenderCommand* command)
         prefetchLines(first, sizeof(V3F_C4B_T2F_Quad));
 }
 
+// Stands in the queue for a command destroyed while queued; its unknown type draws nothing.
+RenderCommand gForgottenCommand;
+
+// Trivially destructible, so that commands destroyed during static destruction still read them.
+Renderer* gAliveRenderers = nullptr;
+uint32_t gLastFrame = 0;
+
+uint32_t nextFrame()
+{
+    // 0 marks a command never queued.
+    if (++gLastFrame == 0)
+        ++gLastFrame;
+    return gLastFrame;
+}
+
 } // namespace
 
 Renderer::Renderer() : _indices{}, _quadIndices{}
 {
+    _frame = nextFrame();
+    _nextAlive = gAliveRenderers;
+    gAliveRenderers = this;
     _commandGroupStack.push_back(0);
     _renderGroups.emplace_back();
     _groupCommandManager = new (std::nothrow) GroupCommandManager(this);
@@ -198,6 +216,12 @@ Renderer::Renderer() : _indices{}, _quadIndices{}
 
 Renderer::~Renderer()
 {
+    for (Renderer** link = &gAliveRenderers; *link; link = &(*link)->_nextAlive) {
+        if (*link == this) {
+            *link = _nextAlive;
+            break;
+        }
+    }
     _renderGroups.clear();
     if (_groupCommandManager)
         _groupCommandManager->release();
@@ -313,13 +337,14 @@ void Renderer::render()
     if (_glViewAssigned) {
         for (RenderQueue& queue : _renderGroups)
             queue.sort();
-        visitRenderQueue(_renderGroups[0]);
+        visitRenderQueue(0);
     }
     clean();
 }
 
 void Renderer::clean()
 {
+    _frame = nextFrame();
     for (RenderQueue& queue : _renderGroups)
         queue.clear();
     _batchedCommands.clear();
@@ -329,6 +354,19 @@ void Renderer::clean()
     _numberQuads = 0;
     _lastMaterialID = 0;
     _lastBatchedMeshCommand = nullptr;
+}
+
+void Renderer::forgetCommand(RenderCommand* command, uint32_t frame)
+{
+    // Rare: only a command destroyed in the frame that queued it gets here. Its slots are overwritten,
+    // not erased, so a draw walking the list meanwhile keeps its place. Nothing that batches commands
+    // holds one while a script can run (every custom command flushes first).
+    for (Renderer* renderer = gAliveRenderers; renderer; renderer = renderer->_nextAlive) {
+        if (renderer->_frame != frame)
+            continue;
+        for (RenderQueue& queue : renderer->_renderGroups)
+            queue.replace(command, &gForgottenCommand);
+    }
 }
 
 void Renderer::clear()
@@ -369,32 +407,35 @@ void Renderer::setDepthStateFor2D()
     GL::depthMask(_isDepthTestFor2D);
 }
 
-void Renderer::visitRenderQueue(RenderQueue& queue)
+void Renderer::visitRenderQueue(size_t queueID)
 {
-    queue.saveRenderState();
+    _renderGroups[queueID].saveRenderState();
 
     // Each non-empty sub-list sets its depth state, draws, and flushes what it batched.
-    auto drawList = [this, &queue](RenderQueue::QUEUE_GROUP group, auto&& setDepthState) {
-        const auto& commands = queue.getSubQueue(group);
-        if (commands.empty())
+    auto drawList = [this, queueID](RenderQueue::QUEUE_GROUP group, auto&& setDepthState) {
+        const std::vector<RenderCommand*>* commands = &_renderGroups[queueID].getSubQueue(group);
+        if (commands->empty())
             return;
         setDepthState();
         // The commands live in their nodes, spread over the heap, and were last touched in the visit:
         // fetching a few ahead hides most of the misses on a quad command and its quads.
-        const size_t count = commands.size();
+        const size_t count = commands->size();
         for (size_t i = 0; i < count; ++i) {
             if (i + kCommandPrefetchAhead < count)
-                prefetchLines(commands[i + kCommandPrefetchAhead], sizeof(QuadCommand));
+                prefetchLines((*commands)[i + kCommandPrefetchAhead], sizeof(QuadCommand));
             if (i + kQuadPrefetchAhead < count)
-                prefetchQuads(commands[i + kQuadPrefetchAhead]);
+                prefetchQuads((*commands)[i + kQuadPrefetchAhead]);
             // Quads are nearly every command of a large scene: they skip the dispatch.
-            RenderCommand* command = commands[i];
+            RenderCommand* command = (*commands)[i];
             if (command->getType() == RenderCommand::Type::QUAD_COMMAND) {
                 auto* quadCommand = static_cast<QuadCommand*>(command);
                 if (!batchSingleQuad(quadCommand))
                     processQuadCommand(quadCommand);
-            } else
+            } else {
                 processRenderCommand(command);
+                // A script the command ran may have made a render queue, and so moved every queue.
+                commands = &_renderGroups[queueID].getSubQueue(group);
+            }
         }
         flush();
     };
@@ -411,7 +452,7 @@ void Renderer::visitRenderQueue(RenderQueue& queue)
     // The positive list keeps whatever depth state the lists before it left.
     drawList(RenderQueue::GLOBALZ_POS, [] {});
 
-    queue.restoreRenderState();
+    _renderGroups[queueID].restoreRenderState();
 }
 
 void Renderer::processRenderCommand(RenderCommand* command)
@@ -440,7 +481,7 @@ void Renderer::processRenderCommand(RenderCommand* command)
         break;
     case RenderCommand::Type::GROUP_COMMAND:
         flush();
-        visitRenderQueue(_renderGroups[static_cast<size_t>(static_cast<GroupCommand*>(command)->getRenderQueueID())]);
+        visitRenderQueue(static_cast<size_t>(static_cast<GroupCommand*>(command)->getRenderQueueID()));
         break;
     default:
         break;

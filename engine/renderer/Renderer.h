@@ -40,9 +40,11 @@ public:
     // Makes the GL buffers (with a context current); nothing is drawn before.
     void initGLView();
 
-    // Into the render queue on top of the group stack, until the end of render.
+    // Into the render queue on top of the group stack, until the end of render. The command is stamped
+    // with this frame, so that its destructor finds it while it is queued.
     void addCommand(RenderCommand* command)
     {
+        command->_queuedFrame = _frame;
         _renderGroups[static_cast<size_t>(_commandGroupStack.back())].push_back(command);
     }
     void pushGroup(int renderQueueID);
@@ -53,6 +55,10 @@ public:
     void render();
     void clean();
     void clear();
+
+    // Called by a command queued in that frame as it is destroyed: the renderer of that frame, if its
+    // frame is still open, draws nothing in its place.
+    static void forgetCommand(RenderCommand* command, uint32_t frame);
 
     void setClearColor(const Color4F& clearColor);
     const Color4F& getClearColor() const { return _clearColor; }
@@ -95,7 +101,7 @@ protected:
     // Binds a buffer already holding the vertices, as uploadVertices leaves it.
     void bindUploadedVertices(uint32_t buffer);
 
-    void visitRenderQueue(RenderQueue& queue);
+    void visitRenderQueue(size_t queueID);
     void processRenderCommand(RenderCommand* command);
     void processQuadCommand(QuadCommand* command);
     // What processQuadCommand does for a lone quad that joins the open batch, the case of nearly every
@@ -150,6 +156,11 @@ protected:
     int64_t _drawnVertices = 0;
     bool _isDepthTestFor2D = false;
     GroupCommandManager* _groupCommandManager = nullptr;
+
+    // The open frame: a number no other live renderer's frame has, taken anew at every clean.
+    uint32_t _frame = 0;
+    // The renderers alive, linked through this field, for forgetCommand.
+    Renderer* _nextAlive = nullptr;
 };
 
 } // namespace kite

@@ -1,10 +1,13 @@
 #include "runtime/RuntimeUtils.h"
 
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <new>
 
 #include "2d/Node.h"
+#include "base/EventCustom.h"
+#include "base/EventListenerCustom.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "platform/Image.h"
@@ -12,6 +15,7 @@
 #include "renderer/FrameBuffer.h"
 #include "renderer/Renderer.h"
 #include "runtime/Director.h"
+#include "runtime/EventDispatcher.h"
 
 namespace kite {
 namespace utils {
@@ -65,14 +69,92 @@ void onCaptureScreen(const std::function<void(bool, const std::string&)>& afterC
 
 } // namespace
 
+namespace {
+
+struct Capture
+{
+    std::function<void(bool, const std::string&)> afterCaptured;
+    std::string filename;
+};
+
+// The captures asked for and not made yet, in order. One command at the end of a frame's render makes
+// those asked for before it ran; the others (asked for by a capture's callback, or anywhere while the
+// frame was being drawn, when the renderer no longer takes commands for it) wait for the next frame.
+struct Captures
+{
+    std::deque<Capture> pending;
+    CustomCommand command;
+    // The command is in the renderer's queue, or was put there in a frame still being drawn.
+    bool queued = false;
+    bool making = false;
+    // While captures wait: after each drawn frame it queues the command for the next one.
+    EventListenerCustom* retry = nullptr;
+};
+
+Captures& captures()
+{
+    static Captures state;
+    return state;
+}
+
+void makeCaptures()
+{
+    Captures& state = captures();
+    state.queued = false;
+    state.making = true;
+    for (size_t count = state.pending.size(); count > 0 && !state.pending.empty(); --count) {
+        // Out of the queue first: the callback may ask for more.
+        const Capture capture = std::move(state.pending.front());
+        state.pending.pop_front();
+        onCaptureScreen(capture.afterCaptured, capture.filename);
+    }
+    state.making = false;
+}
+
+void queueCaptures()
+{
+    Captures& state = captures();
+    state.command.init(std::numeric_limits<float>::max());
+    if (!state.command.func)
+        state.command.func = makeCaptures;
+    state.queued = true;
+    Director::getInstance()->getRenderer()->addCommand(&state.command);
+}
+
+void retryAfterEachFrame()
+{
+    Captures& state = captures();
+    if (state.retry && state.retry->isRegistered())
+        return;
+    if (state.retry)
+        state.retry->release();
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    state.retry = dispatcher->addCustomEventListener(Director::EVENT_AFTER_DRAW, [](EventCustom*) {
+        Captures& waiting = captures();
+        if (!waiting.pending.empty()) {
+            // The frame is over: whatever was queued for it is gone.
+            waiting.queued = false;
+            queueCaptures();
+            return;
+        }
+        EventListenerCustom* listener = waiting.retry;
+        waiting.retry = nullptr;
+        Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+        listener->release();
+    });
+    state.retry->retain();
+}
+
+} // namespace
+
 void captureScreen(const std::function<void(bool succeeded, const std::string& outputFile)>& afterCaptured,
                    const std::string& filename)
 {
-    // One command for the process; a second call before the frame is drawn replaces what it saves.
-    static CustomCommand captureScreenCommand;
-    captureScreenCommand.init(std::numeric_limits<float>::max());
-    captureScreenCommand.func = [afterCaptured, filename]() { onCaptureScreen(afterCaptured, filename); };
-    Director::getInstance()->getRenderer()->addCommand(&captureScreenCommand);
+    Captures& state = captures();
+    state.pending.push_back({afterCaptured, filename});
+    if (!state.making && !state.queued)
+        queueCaptures();
+    retryAfterEachFrame();
 }
 
 } // namespace utils

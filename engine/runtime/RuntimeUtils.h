@@ -15,7 +15,8 @@ std::vector<Node*> findChildren(const Node& node, const std::string& name);
 
 // Saves the next drawn frame, upright, to filename (relative names go to the writable folder),
 // then calls afterCaptured with whether the save worked and the path used. The capture runs at the
-// end of the next render, after everything else of the frame.
+// end of the next render, after everything else of the frame. Every call is answered once, in the
+// order asked; one made while a frame is being drawn (from a capture's callback) saves the next frame.
 void captureScreen(const std::function<void(bool succeeded, const std::string& outputFile)>& afterCaptured,
                    const std::string& filename);
 

@@ -119,6 +119,15 @@ std::string RichText::getDescription() const
 
 void RichText::adaptRenderers()
 {
+    if (!_formatTextDirty || _formatting)
+        return;
+    // Laid out in the visit: a handler of a custom node may remove this rich text or a node above it,
+    // whose visits are still running. They stay until the frame is drawn (what else goes leaves the
+    // render queue with its commands).
+    for (Node* node = this; node; node = node->getParent()) {
+        node->retain();
+        node->autorelease();
+    }
     formatText();
 }
 
@@ -135,8 +144,24 @@ void RichText::pushToCurrentLine(Node* node)
 
 void RichText::formatText()
 {
-    if (!_formatTextDirty)
+    // Handlers of the custom nodes (their exit as the old layout goes, their enter as the new one comes)
+    // may change the elements and ask for a layout: the running one sees the mark and lays everything
+    // out again when it is done, so each element ends up placed once, by the last layout.
+    if (!_formatTextDirty || _formatting)
         return;
+    // A handler may also free this rich text.
+    retain();
+    _formatting = true;
+    while (_formatTextDirty) {
+        _formatTextDirty = false;
+        layOut();
+    }
+    _formatting = false;
+    release();
+}
+
+void RichText::layOut()
+{
     _elementRenderersContainer->removeAllChildren();
     _elementRenders.clear();
     addNewLine();
@@ -179,7 +204,6 @@ void RichText::formatText()
         }
     }
     formatRenderers();
-    _formatTextDirty = false;
 }
 
 void RichText::handleTextRenderer(const RichElementText& element)

@@ -41,6 +41,8 @@ protected:
     void adaptRenderers() override;
 
 private:
+    // One pass of formatText.
+    void layOut();
     void addNewLine();
     void pushToCurrentLine(Node* node);
     void handleTextRenderer(const RichElementText& element);
@@ -48,6 +50,8 @@ private:
     void formatRenderers();
 
     bool _formatTextDirty = true;
+    // A layout is running: a call of formatText from one of its handlers leaves the work to it.
+    bool _formatting = false;
     Vector<RichElement*> _richElements;
     // Each line holds its nodes retained until the layout ends.
     std::vector<Vector<Node*>> _elementRenders;

@@ -316,6 +316,59 @@ TEST_F(GlSceneGraphTest, CapturedScreenIsUpright)
     }
 }
 
+// The colour of the picture saved at path, at its centre.
+Rgba savedCentre(const std::string& path)
+{
+    auto* image = new Image();
+    Rgba centre;
+    if (image->initWithImageFile(path)) {
+        const int bytes = image->getBitPerPixel() / 8;
+        const size_t at = (static_cast<size_t>(image->getHeight() / 2) * static_cast<size_t>(image->getWidth()) +
+                           static_cast<size_t>(image->getWidth() / 2)) *
+                          static_cast<size_t>(bytes);
+        centre.assign(image->getData() + at, image->getData() + at + 3);
+    }
+    image->release();
+    return centre;
+}
+
+TEST_F(GlSceneGraphTest, EveryCaptureIsMadeAndAnsweredOnceInOrder)
+{
+    start(64, 32);
+    kite::test::TempFolder folder;
+    FileUtils::getInstance()->setWritablePath(folder.path());
+    director->setProjection(Director::Projection::_2D);
+    Scene* scene = Scene::create();
+    ColourQuad* screen = quad(Color4B(255, 0, 0, 255), 0, 0, 64, 32);
+    scene->addChild(screen);
+    director->runWithScene(scene);
+
+    std::vector<std::string> answers;
+    const auto answer = [&answers](const std::string& name) {
+        return [&answers, name](bool ok, const std::string&) { answers.push_back(name + (ok ? "" : " failed")); };
+    };
+    // The first callback turns the screen blue and asks for another capture, which is of the next frame.
+    utils::captureScreen(
+        [&](bool, const std::string&) {
+            screen->colour = Color4B(0, 0, 255, 255);
+            utils::captureScreen(answer("b"), "b.png");
+            answers.push_back("a");
+        },
+        "a.png");
+    utils::captureScreen(answer("c"), "c.png");
+    director->mainLoop();
+    EXPECT_EQ(answers, (std::vector<std::string>{"a", "c"}));
+    director->mainLoop();
+    director->mainLoop();
+    EXPECT_EQ(answers, (std::vector<std::string>{"a", "c", "b"}));
+
+    const Rgba red(kRed.begin(), kRed.begin() + 3);
+    const Rgba blue(kBlue.begin(), kBlue.begin() + 3);
+    EXPECT_EQ(savedCentre(folder.path() + "a.png"), red);
+    EXPECT_EQ(savedCentre(folder.path() + "c.png"), red);
+    EXPECT_EQ(savedCentre(folder.path() + "b.png"), blue);
+}
+
 class GlCaptureWithoutViewTest : public kite::test::DirectorRenderTestFixture
 {
 };

@@ -58,17 +58,25 @@ check.eq(#found, 2, "two matches")
 check.eq(found[2]:getName(), "a2", "in order")
 check.eq(#kt.utils:findChildren(nil, "a"), 0, "no node")
 
--- Screen capture: only the later of two requests before a frame calls back.
+-- Screen capture: every request is answered once, in order; one asked for in a capture's callback
+-- is made at the end of the next frame.
 local captured = {}
 local start = registry.functionCount()
-kt.utils:captureScreen(function(ok, file) captured[#captured + 1] = "first" end, os.tmpname() .. ".png")
-local target = os.tmpname() .. ".png"
-kt.utils:captureScreen(function(ok, file) captured[#captured + 1] = tostring(ok) .. " " .. file end, target)
+local first, second, inner = os.tmpname() .. ".png", os.tmpname() .. ".png", os.tmpname() .. ".png"
+kt.utils:captureScreen(function(ok, file)
+    kt.utils:captureScreen(function(ok, file) captured[#captured + 1] = tostring(ok) .. " " .. file end, inner)
+    captured[#captured + 1] = tostring(ok) .. " " .. file
+end, first)
+kt.utils:captureScreen(function(ok, file) captured[#captured + 1] = tostring(ok) .. " " .. file end, second)
+step(1)
+check.eq(table.concat(captured, ","), "true " .. first .. ",true " .. second, "the two asked for before the frame")
 step(2)
-check.eq(#captured, 1, "one call")
-check.eq(captured[1], "true " .. target, "the later request")
-check.eq(registry.functionCount(), start, "both functions given back")
-os.remove(target)
+check.eq(table.concat(captured, ","), "true " .. first .. ",true " .. second .. ",true " .. inner,
+         "the one asked for in a callback, at the next frame")
+check.eq(registry.functionCount(), start, "the functions given back")
+os.remove(first)
+os.remove(second)
+os.remove(inner)
 
 -- Math globals.
 local m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1}

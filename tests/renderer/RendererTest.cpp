@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,118 @@ TEST_F(GlRendererTest, SubListsAndGroupsDrawInTheirOrder)
                                                "zero b",   "positive 0.5",   "positive 1"};
     EXPECT_EQ(order, expected);
     EXPECT_EQ(renderer->getRenderQueue(group.getRenderQueueID()).size(), 0u);
+}
+
+// A command freed between its queuing and the draw (its node went in a script) is not read: its
+// place draws nothing, and the rest of the frame draws as it would have.
+TEST_F(GlRendererTest, CommandsDestroyedWhileQueuedAreNotDrawn)
+{
+    initRenderer();
+    V3F_C4B_T2F_Quad quad = makeQuad(0, 0, 1, 1, Color4B::WHITE);
+    struct Frame
+    {
+        std::vector<std::unique_ptr<QuadCommand>> quads;
+        std::vector<std::unique_ptr<CustomCommand>> customs;
+        std::unique_ptr<GroupCommand> group;
+        std::vector<std::string> ran;
+    };
+    const auto queueQuad = [&](Frame& frame) {
+        frame.quads.push_back(std::make_unique<QuadCommand>());
+        // Materials alternate, so that each quad is a draw call of its own.
+        frame.quads.back()->init(0.f, frame.quads.size() % 2 ? white : other, shared, BlendFunc::ALPHA_PREMULTIPLIED,
+                                 &quad, 1, Mat4::IDENTITY, 0);
+        renderer->addCommand(frame.quads.back().get());
+    };
+    const auto queueCustom = [&](Frame& frame, const char* name, std::function<void()> then = nullptr) {
+        frame.customs.push_back(std::make_unique<CustomCommand>());
+        frame.customs.back()->init(0.f);
+        frame.customs.back()->func = [&frame, name, then] {
+            frame.ran.push_back(name);
+            if (then)
+                then();
+        };
+        renderer->addCommand(frame.customs.back().get());
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(Frame&)> queue;
+        std::vector<long long> draws;
+        std::vector<std::string> ran;
+    };
+    const Case cases[] = {
+        {"a quad freed before the draw",
+         [&](Frame& f) {
+             queueQuad(f);
+             queueQuad(f);
+             queueQuad(f);
+             f.quads[1].reset();
+         },
+         // The two left are of one material, and nothing stands between them now.
+         {12},
+         {}},
+        {"a quad queued twice, then freed",
+         [&](Frame& f) {
+             queueQuad(f);
+             renderer->addCommand(f.quads[0].get());
+             queueQuad(f);
+             f.quads[0].reset();
+         },
+         {6},
+         {}},
+        {"a custom command freed before the draw",
+         [&](Frame& f) {
+             queueCustom(f, "a");
+             queueCustom(f, "b");
+             f.customs[0].reset();
+         },
+         {},
+         {"b"}},
+        {"a quad freed by a custom command during the draw",
+         [&](Frame& f) {
+             queueQuad(f);
+             queueCustom(f, "frees", [&f] { f.quads[1].reset(); });
+             queueQuad(f);
+             queueQuad(f);
+         },
+         {6, 6},
+         {"frees"}},
+        {"a group freed before the draw",
+         [&](Frame& f) {
+             f.group = std::make_unique<GroupCommand>();
+             f.group->init(0.f);
+             renderer->addCommand(f.group.get());
+             renderer->pushGroup(f.group->getRenderQueueID());
+             queueCustom(f, "in the group");
+             renderer->popGroup();
+             queueCustom(f, "after it");
+             f.group.reset();
+         },
+         {},
+         {"after it"}},
+        {"a copy of a queued quad freed",
+         [&](Frame& f) {
+             queueQuad(f);
+             auto copy = std::make_unique<QuadCommand>(*f.quads[0]);
+             copy.reset();
+         },
+         {6},
+         {}},
+    };
+    for (const Case& c : cases) {
+        Frame frame;
+        c.queue(frame);
+        EXPECT_EQ(renderAndListDraws(), c.draws) << c.name;
+        EXPECT_EQ(frame.ran, c.ran) << c.name;
+    }
+    // Freed after its frame was drawn, a command touches no later frame.
+    Frame drawn;
+    queueQuad(drawn);
+    renderer->render();
+    Frame next;
+    queueQuad(next);
+    drawn.quads.clear();
+    EXPECT_EQ(renderAndListDraws(), (std::vector<long long>{6}));
 }
 
 TEST_F(GlRendererTest, NeighboursOfOneMaterialShareADrawCall)

@@ -21,8 +21,8 @@ void GLNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
     _renderCmd.init(_globalZOrder);
     _renderCmd.func = [this, transform, flags]() { onDraw(transform, flags); };
-    // The draw function may remove this node (or another queued one); the frame's pool keeps it,
-    // and the command inside it, alive until the renderer is done with the frame.
+    // The draw function may remove this node while its command runs: the frame's pool keeps it, and
+    // the command inside it, alive until the renderer is done with the frame.
     retain();
     autorelease();
     renderer->addCommand(&_renderCmd);
