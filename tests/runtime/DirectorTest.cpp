@@ -316,8 +316,8 @@ TEST_F(DirectorTest, AChangeAskedForByAScenePoppedToTheRootComesAfterThePop)
     log.clear();
     director->popToRootScene();
     tick();
-    EXPECT_EQ(log, (std::vector<std::string>{"b:cleanup", "a:cleanup", "c:exitStart", "c:exit", "c:cleanup",
-                                             "d:enter", "d:enterDone"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"b:cleanup", "a:cleanup", "c:exitStart", "c:exit", "c:cleanup", "d:enter",
+                                             "d:enterDone"}));
     EXPECT_EQ(director->getSceneStackSize(), 1);
     EXPECT_EQ(director->getRunningScene(), d);
 }
