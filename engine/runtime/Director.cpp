@@ -422,6 +422,44 @@ void Director::setNextScene()
     }
 }
 
+namespace {
+
+// The pending scene that a change is about to take out of the stack, retained; null when none is
+// pending or the running scene is (it leaves at the switch).
+Scene* holdPendingScene(Scene* next, Scene* running)
+{
+    if (!next || next == running)
+        return nullptr;
+    next->retain();
+    return next;
+}
+
+// Exits (when it runs) and cleans up a scene a change took out of the stack. Called once the change
+// is made, so that what its handlers ask for comes after it; the caller holds the scene.
+void leaveStack(Scene* scene)
+{
+    if (scene->isRunning())
+        scene->onExit();
+    scene->cleanup();
+}
+
+void leaveStackAndRelease(Scene* scene)
+{
+    if (!scene)
+        return;
+    leaveStack(scene);
+    scene->release();
+}
+
+// The running scene is cleaned up at the switch when no place in the stack keeps it, whatever
+// changes were asked for since it began running.
+bool runningSceneLeaves(Scene* running, const Vector<Scene*>& stack)
+{
+    return running && !stack.contains(running);
+}
+
+} // namespace
+
 void Director::runWithScene(Scene* scene)
 {
     pushScene(scene);
@@ -430,9 +468,9 @@ void Director::runWithScene(Scene* scene)
 
 void Director::pushScene(Scene* scene)
 {
-    _sendCleanupToScene = false;
     _sceneStack.pushBack(scene);
     _nextScene = scene;
+    _sendCleanupToScene = runningSceneLeaves(_runningScene, _sceneStack);
 }
 
 void Director::replaceScene(Scene* scene)
@@ -444,14 +482,7 @@ void Director::replaceScene(Scene* scene)
     if (scene == _nextScene)
         return;
 
-    if (_nextScene) {
-        if (_nextScene->isRunning())
-            _nextScene->onExit();
-        _nextScene->cleanup();
-        _nextScene = nullptr;
-    }
-
-    _sendCleanupToScene = true;
+    Scene* displaced = holdPendingScene(_nextScene, _runningScene);
     // A stack emptied by popping its last scene has nothing to replace: the scene takes the empty
     // place and runs until the end that the pop asked for.
     if (_sceneStack.empty())
@@ -459,21 +490,24 @@ void Director::replaceScene(Scene* scene)
     else
         _sceneStack.replace(_sceneStack.size() - 1, scene);
     _nextScene = scene;
+    _sendCleanupToScene = runningSceneLeaves(_runningScene, _sceneStack);
+    leaveStackAndRelease(displaced);
 }
 
 void Director::popScene()
 {
+    Scene* displaced = holdPendingScene(_nextScene, _runningScene);
     if (!_sceneStack.empty())
         _sceneStack.popBack();
     ssize_t count = _sceneStack.size();
     if (count == 0) {
-        // A scene still pending was the one popped, and may be gone with it.
         _nextScene = nullptr;
         end();
     } else {
-        _sendCleanupToScene = true;
         _nextScene = _sceneStack.at(count - 1);
     }
+    _sendCleanupToScene = runningSceneLeaves(_runningScene, _sceneStack);
+    leaveStackAndRelease(displaced);
 }
 
 void Director::popToRootScene()
@@ -491,24 +525,19 @@ void Director::popToSceneStackLevel(int level)
     if (level < 0 || level >= _sceneStack.size())
         return;
 
-    Scene* top = _sceneStack.at(_sceneStack.size() - 1);
-    if (top == _runningScene)
-        _sceneStack.popBack();
-    // The stack is read afresh each time: an exit handler may pop as well.
+    // The running scene exits at the switch; the others above the level leave once the stack is
+    // what this call makes it, from the top down.
+    Vector<Scene*> leaving;
     while (_sceneStack.size() > level) {
-        Scene* current = _sceneStack.at(_sceneStack.size() - 1);
-        if (current->isRunning())
-            current->onExit();
-        current->cleanup();
-        if (!_sceneStack.empty() && _sceneStack.at(_sceneStack.size() - 1) == current)
-            _sceneStack.popBack();
-    }
-    if (_sceneStack.empty()) {
-        _nextScene = nullptr;
-        return;
+        Scene* top = _sceneStack.at(_sceneStack.size() - 1);
+        if (top != _runningScene)
+            leaving.pushBack(top);
+        _sceneStack.popBack();
     }
     _nextScene = _sceneStack.at(_sceneStack.size() - 1);
-    _sendCleanupToScene = true;
+    _sendCleanupToScene = runningSceneLeaves(_runningScene, _sceneStack);
+    for (Scene* scene : leaving)
+        leaveStack(scene);
 }
 
 void Director::reset()

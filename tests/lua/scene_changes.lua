@@ -215,6 +215,162 @@ for _, row in ipairs(rows) do
     end
 end
 
+-- A change asked for while another is pending, whose scene a later change in the same frame takes
+-- out of the stack: the handlers of that scene (or of a node deep in it, or, for a transition, of
+-- the scenes it stands between) ask for another change as it exits or is cleaned up. The change
+-- asked for last wins and counts once, on the stack the earlier ones left: each row ends with the
+-- root scene r, the outer change's scene c and the nested change's scene d where those changes put
+-- them. Popped back to r, every other scene has run exit as often as enter and cleanup once, last.
+local hooks, nestedCalls
+
+-- A scene (or the given transition) that notes its events, with a node two levels down in it; a
+-- hook set on either ("p", "p deep") runs once at its event.
+local function kept(name, node)
+    node = node or kt.Scene:create()
+    local events = {}
+    scenes[name] = {scene = node, events = events}
+    local function hook(key, event)
+        local set = hooks[key]
+        if set and set.event == event then
+            hooks[key] = nil
+            nestedCalls = nestedCalls + 1
+            set.call()
+        end
+    end
+    node:registerScriptHandler(function(event)
+        events[#events + 1] = short[event] or event
+        hook(name, event)
+    end)
+    local layer = kt.Node:create()
+    local deep = kt.Node:create()
+    node:addChild(layer)
+    layer:addChild(deep)
+    deep:registerScriptHandler(function(event) hook(name .. " deep", event) end)
+    return node
+end
+
+local function push(scene) director:pushScene(scene) end
+
+-- How the scene that the outer change takes out of the stack came to be pending: the frames before
+-- the one that asks, and what that frame asks for first. p is the pending scene, or t when a
+-- transition is; a and b are scenes around them.
+local pendings = {
+    {"a covered scene popped to", function()
+        push(kept("p"))
+        step(2)
+        push(kept("b"))
+        step(2)
+    end, function() director:popScene() end, {"p cleanup", "p deep cleanup"}},
+    -- A pushed transition's out scene runs under it: it exits when it leaves the stack.
+    {"the scene under a pushed transition popped to", function()
+        push(kept("p"))
+        step(2)
+        push(kept("t", slowFade(kept("b"))))
+        step(2)
+    end, function() director:popScene() end, {"p exit", "p cleanup", "p deep exit"}},
+    {"a scene replacing another", function()
+        push(kept("a"))
+        step(2)
+    end, function() replace(kept("p")) end, {"p cleanup", "p deep cleanup"}},
+    {"a pushed scene", function() end, function() push(kept("p")) end, {"p cleanup", "p deep cleanup"}},
+    -- Cut short by a pushed scene, the transition has sent its scenes their exit, and cleans them
+    -- up with itself.
+    {"a transition popped back to", function()
+        push(kept("a"))
+        step(2)
+        replace(kept("t", slowFade(kept("p"))))
+        step(2)
+        push(kept("b"))
+        step(2)
+    end, function() director:popScene() end, {"t cleanup", "a cleanup", "p cleanup", "p deep cleanup"}},
+    {"a transition replacing a scene", function()
+        push(kept("a"))
+        step(2)
+    end, function() replace(kept("t", slowFade(kept("p")))) end, {"t cleanup", "t deep cleanup"}},
+    {"a pushed transition", function() end, function() push(kept("t", slowFade(kept("p")))) end,
+     {"t cleanup", "t deep cleanup"}},
+    -- A transition under a pushed transition runs with its scenes: leaving the stack, it exits, and
+    -- its incoming scene, cut short, hears that its exit starts.
+    {"a transition under a pushed transition popped to", function()
+        push(kept("a"))
+        step(2)
+        replace(kept("t", slowFade(kept("p"))))
+        step(2)
+        push(kept("t2", slowFade(kept("b"))))
+        step(2)
+    end, function() director:popScene() end,
+     {"p exitTransitionStart", "p deep exitTransitionStart", "p exit", "t exit", "a exit", "p cleanup",
+      "t cleanup"}},
+}
+-- The nested change, and the stack it leaves, bottom first.
+local nesteds = {
+    {"replaces", function() replace(kept("d")) end, {"r", "d"}},
+    {"pushes", function() push(kept("d")) end, {"r", "c", "d"}},
+    {"pops", function() director:popScene() end, {"r"}},
+}
+
+local function nameOf(scene)
+    for name, info in pairs(scenes) do
+        if info.scene == scene then
+            return name
+        end
+    end
+    return tostring(scene)
+end
+
+local function count(events, event)
+    local n = 0
+    for _, seen in ipairs(events) do
+        n = n + (seen == event and 1 or 0)
+    end
+    return n
+end
+
+director:popToRootScene()
+for _, pending in ipairs(pendings) do
+    local how, before, first, triggers = pending[1], pending[2], pending[3], pending[4]
+    for _, trigger in ipairs(triggers) do
+        local where, event = trigger:match("^(.-) (%w+)$")
+        for _, nested in ipairs(nesteds) do
+            local name = string.format("%s, %s's %s handler %s", how, where, event, nested[1])
+            scenes, hooks, nestedCalls = {}, {}, 0
+            replace(kept("r"))
+            step(2)
+            check.eq(director:getSceneStackSize(), 1, name .. ": the root alone")
+            before()
+            later(1, function()
+                hooks[where] = {event = event, call = nested[2]}
+                first()
+                replace(kept("c"))
+                check.eq(nestedCalls, 1, name .. ": the handler asked, within the change")
+            end)
+            step(6)
+            local stack = nested[3]
+            check.eq(director:getSceneStackSize(), #stack, name .. ": the stack's size")
+            for i = #stack, 1, -1 do
+                check.eq(nameOf(director:getRunningScene()), stack[i], name .. ": scene " .. i .. " of the stack")
+                if i > 1 then
+                    director:popScene()
+                    step(2)
+                end
+            end
+            for scene, info in pairs(scenes) do
+                local events = table.concat(info.events, ",")
+                local what = name .. ": the events of " .. scene .. " (" .. events .. ")"
+                local running = scene == "r" and 1 or 0
+                -- Only a transition's incoming scene may never have taken part.
+                if #info.events == 0 then
+                    check.eq(scene, "p", what)
+                else
+                    check.eq(count(info.events, "in") - count(info.events, "out"), running, what)
+                    check.eq(count(info.events, "clean"), 1 - running, what)
+                    check.truthy(running == 1 or info.events[#info.events] == "clean", what)
+                end
+            end
+        end
+    end
+end
+
 -- Tearing the director down is the engine's own step: from a script, in a frame or outside one,
 -- it is refused, and the game goes on.
 scenes = {}

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "2d/Action.h"
@@ -74,6 +76,30 @@ protected:
             s_log->push_back(_name + ":" + what);
     }
     std::string _name;
+};
+
+// A scene whose cleanup runs a hook amid its own, as a script handler in its tree does.
+class HookedScene : public RecordingScene
+{
+public:
+    static HookedScene* create(const std::string& name)
+    {
+        auto* s = new HookedScene(name);
+        s->autorelease();
+        return s;
+    }
+    void cleanup() override
+    {
+        RecordingScene::cleanup();
+        if (const std::function<void()> hook = std::exchange(atCleanup, nullptr))
+            hook();
+        Scene::cleanup();
+    }
+
+    std::function<void()> atCleanup;
+
+protected:
+    using RecordingScene::RecordingScene;
 };
 
 class TestApplication : public Application
@@ -270,6 +296,30 @@ TEST_F(DirectorTest, PopToLevelTable)
     EXPECT_EQ(log, (std::vector<std::string>{"b:cleanup"})); // the running top exits at the switch
     tick();
     EXPECT_EQ(director->getRunningScene(), a);
+}
+
+// A change asked for by a scene that popToRootScene takes out of the stack comes after the pop, and
+// the scene stays whole through its cleanup.
+TEST_F(DirectorTest, AChangeAskedForByAScenePoppedToTheRootComesAfterThePop)
+{
+    auto* a = RecordingScene::create("a");
+    auto* b = HookedScene::create("b");
+    director->runWithScene(a);
+    director->pushScene(b);
+    director->pushScene(RecordingScene::create("c"));
+    tick();
+    Scene* d = nullptr;
+    b->atCleanup = [this, &d] {
+        d = RecordingScene::create("d");
+        director->replaceScene(d);
+    };
+    log.clear();
+    director->popToRootScene();
+    tick();
+    EXPECT_EQ(log, (std::vector<std::string>{"b:cleanup", "a:cleanup", "c:exitStart", "c:exit", "c:cleanup", "d:enter",
+                                             "d:enterDone"}));
+    EXPECT_EQ(director->getSceneStackSize(), 1);
+    EXPECT_EQ(director->getRunningScene(), d);
 }
 
 TEST_F(DirectorTest, PoppingTheLastSceneEndsTheDirectorNextTick)

@@ -70,6 +70,10 @@ const Rgb kButtonBlue = {0, 0, 255};
 const Rgb kBarBlue = {0, 0, 96};
 const Rgb kBroadcastGreen = {0, 255, 0};
 constexpr int kBarHeight = 40;
+// Game frames counted after the broadcast showed by the time its bar is surely drawn, and the
+// seconds of the game's clock the bar stays up.
+constexpr int kBarDrawnAfter = 2;
+constexpr double kBarSeconds = 5;
 const char kBroadcastStep[] = "broadcast shows Broadcast: the demo server greets every pilot.";
 
 // A run, read as the demo's steps.
@@ -100,6 +104,19 @@ struct Shot : kite::test::Shot
                 if (close(at(x, y), kBroadcastGreen, 60))
                     return x;
         return -1;
+    }
+    // The game frames counted after the broadcast was shown, -1 when it never was.
+    int framesSinceBroadcast() const
+    {
+        int frames = -1;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) {
+            if (line == std::string("demo: ") + kBroadcastStep)
+                frames = 0;
+            else if (frames >= 0 && line.rfind("demo: game frame ", 0) == 0)
+                ++frames;
+        }
+        return frames;
     }
     // The last game frame the script counted, -1 when the game scene never ran.
     int lastGameFrame() const
@@ -150,17 +167,54 @@ protected:
         return Shot{kite::test::runShell(cmd, outFile(), folder.path() + "stderr.txt", png, kWidth, kHeight)};
     }
     // Runs until the game scene, after three seconds of the loading screen, has drawn a few frames
-    // and shown the broadcast (the flow's own pace decides how many frames that takes).
+    // and, after the broadcast showed, the frames that draw its bar, while the bar is up: it hides
+    // five seconds of the game's clock after it shows. The flow's own pace decides how many frames
+    // that takes: a run that ended short of it is made again with the frames it lacked, a run that
+    // may have gone on past the hiding with the frames it had too many.
     Shot runToGame()
     {
         Shot shot;
-        for (int frames : {300, 480, 800}) {
-            shot = run(frames);
-            if ((shot.lastGameFrame() >= 3 && shot.hasStep(kBroadcastStep)) || failed(shot))
+        int frames = 300;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            double shownAtMost = 0;
+            shot = timedRun(frames, shownAtMost);
+            if (failed(shot))
+                break;
+            const int shown = shot.framesSinceBroadcast();
+            if (shot.lastGameFrame() < 3 || shown < kBarDrawnAfter)
+                frames += shown < 0 ? 60 : kBarDrawnAfter - shown + std::max(0, 3 - shot.lastGameFrame());
+            else if (shownAtMost >= kBarSeconds)
+                frames -= shown > kBarDrawnAfter + 10 ? shown - kBarDrawnAfter - 10 : shown - kBarDrawnAfter;
+            else
                 break;
         }
         return shot;
     }
+    // A run, and an upper bound on how long its broadcast has scrolled: from the last look at the
+    // output that did not find the broadcast shown yet, to the run's end.
+    Shot timedRun(int frames, double& scrolledAtMost)
+    {
+        std::filesystem::remove(outFile());
+        std::atomic<bool> done{false};
+        Shot shot;
+        std::thread client([&] {
+            shot = run(frames);
+            done = true;
+        });
+        auto notYet = std::chrono::steady_clock::now();
+        bool shown = false;
+        while (!done) {
+            const auto look = std::chrono::steady_clock::now();
+            shown = shown || readText(outFile()).find(std::string("demo: ") + kBroadcastStep) != std::string::npos;
+            if (!shown)
+                notYet = look;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        client.join();
+        scrolledAtMost = std::chrono::duration<double>(std::chrono::steady_clock::now() - notYet).count();
+        return shot;
+    }
+
     int received(const std::string& piece)
     {
         int found = 0;
@@ -414,20 +468,6 @@ int rightmostBroadcastText(const Shot& shot)
     return -1;
 }
 
-// The game frames counted after the broadcast was shown, -1 when it never was.
-int framesSinceBroadcast(const Shot& shot)
-{
-    int frames = -1;
-    std::istringstream in(shot.out);
-    for (std::string line; std::getline(in, line);) {
-        if (line == std::string("demo: ") + kBroadcastStep)
-            frames = 0;
-        else if (frames >= 0 && line.rfind("demo: game frame ", 0) == 0)
-            ++frames;
-    }
-    return frames;
-}
-
 // Where the text stands, checked against the bar's clock rather than against a wall-clock second:
 // frames never come faster than 60 a second (a busy machine only makes them slower), so the clock
 // has run at least the counted frames, and the text has moved at least that far at its speed,
@@ -435,7 +475,7 @@ int framesSinceBroadcast(const Shot& shot)
 // band has had its five seconds, which `scrolledAtMost` (an upper bound on the clock) must allow.
 void expectBroadcastOnItsClock(const Shot& shot, double scrolledAtMost, int shownWidth)
 {
-    const int frames = framesSinceBroadcast(shot);
+    const int frames = shot.framesSinceBroadcast();
     ASSERT_GE(frames, 0) << shot.out;
     const int left = shot.leftmostBroadcastText();
     if (left < 0) {
@@ -475,30 +515,6 @@ TEST_F(E2eDemoTest, TheLoadingScreenThenTheMessageBoxAndTheBroadcast)
     const Rgb dot = loading.at(kWidth - 200, static_cast<int>(kHeight * 0.1 + 100));
     EXPECT_TRUE(close(dot, {255, 0, 0}, 3)) << dot.r << "," << dot.g << "," << dot.b;
     EXPECT_GT(loading.count({0, 0, 0}, 3), kWidth * kHeight * 9 / 10);
-
-    // A run, and an upper bound on how long its broadcast has scrolled: from the last look at the
-    // output that did not find the broadcast shown yet, to the run's end.
-    const auto timedRun = [&](int frames, double& scrolledAtMost) {
-        std::filesystem::remove(outFile());
-        std::atomic<bool> done{false};
-        Shot shot;
-        std::thread client([&] {
-            shot = run(frames);
-            done = true;
-        });
-        auto notYet = std::chrono::steady_clock::now();
-        bool shown = false;
-        while (!done) {
-            const auto look = std::chrono::steady_clock::now();
-            shown = shown || readText(outFile()).find(std::string("demo: ") + kBroadcastStep) != std::string::npos;
-            if (!shown)
-                notYet = look;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        client.join();
-        scrolledAtMost = std::chrono::duration<double>(std::chrono::steady_clock::now() - notYet).count();
-        return shot;
-    };
 
     // The box and the broadcast about a second after the game starts, then a second later. The
     // two runs are separate processes on a clock of elapsed time, so the text's places are checked

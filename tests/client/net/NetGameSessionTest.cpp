@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <poll.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,6 +106,26 @@ protected:
                 return false;
             session->updateSession();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // Polls until done for as long as the polls find work: one that read, inflated and delivered
+    // nothing waits for the socket to have something to read. However slow the work, only a stall
+    // fails.
+    bool pollWhileBusy(const std::function<bool()>& done)
+    {
+        for (int idle = 0; !done();) {
+            const size_t deliveredBefore = delivered.size();
+            const uint64_t readBefore = session->getSocket()->GetBytesReceived();
+            session->updateSession();
+            if (delivered.size() != deliveredBefore || session->inflatedThisPoll() > 0 ||
+                session->getSocket()->GetBytesReceived() != readBefore) {
+                idle = 0;
+                continue;
+            }
+            struct pollfd item = {session->getSocket()->GetSocket(), POLLIN, 0};
+            if (++idle > 100 || poll(&item, 1, 10000) != 1)
+                return false;
         }
         return true;
     }
@@ -448,7 +470,7 @@ TEST_F(NetGameSession, ABurstOfOverCapFramesIsSpreadOverPolls)
     ASSERT_TRUE(peer.write(burst));
     size_t mostInOnePoll = 0;
     int polls = 0;
-    ASSERT_TRUE(pollUntil([&] {
+    ASSERT_TRUE(pollWhileBusy([&] {
         ++polls;
         mostInOnePoll = std::max(mostInOnePoll, session->inflatedThisPoll());
         return delivered.size() >= 50;
@@ -463,7 +485,7 @@ TEST_F(NetGameSession, ABurstOfOverCapFramesIsSpreadOverPolls)
     EXPECT_TRUE(log.contains("inflates past"));
     // The connection stays usable.
     ASSERT_TRUE(peer.write(frameOf(5, "after")));
-    ASSERT_TRUE(pollUntil([&] { return delivered.size() == 51; }));
+    ASSERT_TRUE(pollWhileBusy([&] { return delivered.size() == 51; }));
     EXPECT_EQ(delivered.back().payload, "after");
 }
 
