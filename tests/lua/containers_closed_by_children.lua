@@ -101,7 +101,10 @@ local containers = {
      adds = {
         ["addChild(child)"] = function(c, child) c:addChild(child) end,
         ["addChild(child, z, name)"] = function(c, child) c:addChild(child, 0, "child") end,
+        ["addSpriteWithoutQuad"] = function(c, child) c:addSpriteWithoutQuad(child, 0, 0) end,
      },
+     -- A sprite added without a quad is the tile map's, taken out by it alone.
+     closingOnly = {["addSpriteWithoutQuad"] = true},
      removes = {
         ["removeChild"] = function(c, child) c:removeChild(child, true) end,
         ["removeAllChildren"] = function(c) c:removeAllChildren() end,
@@ -221,8 +224,10 @@ end
 
 for _, row in ipairs(containers) do
     for _, operation in ipairs(sortedKeys(row.adds)) do
-        for _, action in ipairs(actions) do
-            run(row, operation, row.adds[operation], "enter", action, nil)
+        for i, action in ipairs(actions) do
+            if i == 1 or not (row.closingOnly and row.closingOnly[operation]) then
+                run(row, operation, row.adds[operation], "enter", action, nil)
+            end
         end
     end
     local firstAdd = row.adds[sortedKeys(row.adds)[1]]
