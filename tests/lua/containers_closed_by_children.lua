@@ -241,31 +241,30 @@ for _, row in ipairs(containers) do
 end
 
 -- A label's own letter, given a handler, closes the label while the label empties itself.
+local function closeLabel(event, remove)
+    local name = string.format("Label, %s, the letter's %s handler closes the label", remove[1], event)
+    local holder = kt.Node:create()
+    scene:addChild(holder)
+    local label = kt.Label:createWithBMFont(fixtures .. "fonts/boxes.fnt", "AB")
+    holder:addChild(label)
+    settle()
+    local letter = label:getLetter(0)
+    local handled = 0
+    letter:registerScriptHandler(function(what)
+        if what == event then
+            handled = handled + 1
+            label:removeFromParent()
+        end
+    end)
+    remove[2](label, letter)
+    check.eq(handled, 1, name .. ": the handler ran once")
+    settle()
+    gone(label, name .. ": the label")
+    gone(letter, name .. ": the letter")
+    holder:removeFromParent()
+    settle()
+end
 for _, event in ipairs({"exit", "cleanup"}) do
-    for _, remove in ipairs({
-        {"removeAllChildren", function(label) label:removeAllChildren() end},
-        {"removeChild", function(label, letter) label:removeChild(letter, true) end},
-    }) do
-        local name = string.format("Label, %s, the letter's %s handler closes the label", remove[1], event)
-        local holder = kt.Node:create()
-        scene:addChild(holder)
-        local label = kt.Label:createWithBMFont(fixtures .. "fonts/boxes.fnt", "AB")
-        holder:addChild(label)
-        settle()
-        local letter = label:getLetter(0)
-        local handled = 0
-        letter:registerScriptHandler(function(what)
-            if what == event then
-                handled = handled + 1
-                label:removeFromParent()
-            end
-        end)
-        remove[2](label, letter)
-        check.eq(handled, 1, name .. ": the handler ran once")
-        settle()
-        gone(label, name .. ": the label")
-        gone(letter, name .. ": the letter")
-        holder:removeFromParent()
-        settle()
-    end
+    closeLabel(event, {"removeAllChildren", function(label) label:removeAllChildren() end})
+    closeLabel(event, {"removeChild", function(label, letter) label:removeChild(letter, true) end})
 end

@@ -56,7 +56,7 @@ local leavings = {
     {"page, the view's removeAllChildren", function() return pageView(3) end, function(v) return v:getPages() end,
      function(v) v:removeAllChildren() end, 0},
 }
-for _, row in ipairs(leavings) do
+local function leaveOne(row)
     local name, make, members, leave, left = row[1], row[2], row[3], row[4], row[5] or 2
     local view = make()
     scene:addChild(view)
@@ -85,6 +85,9 @@ for _, row in ipairs(leavings) do
     check.eq(leaving:getReferenceCount(), 1, name .. ": only the script holds the one that left")
     leaving:release()
 end
+for _, row in ipairs(leavings) do
+    leaveOne(row)
+end
 
 -- The one that left later takes its old view in. Kept by the script, it leaves the view working:
 -- emptied or cloned, the view has only its other members. Let go, it goes, and the view with it.
@@ -104,35 +107,37 @@ local followOns = {
     {"page view cloned", function() return pageView(3) end, function(v) return v:getPages() end,
      function(v, name) check.eq(#v:clone():getPages(), 2, name .. ": the copy's pages") end},
 }
-for _, row in ipairs(followOns) do
-    for _, keep in ipairs({true, false}) do
-        local make, members, use = row[2], row[3], row[4]
-        local name = row[1] .. (keep and ", the one that left kept" or ", the one that left let go")
-        local view = make()
-        scene:addChild(view)
-        settle()
-        local leaving = members(view)[2]
-        leaving:retain()
-        leaving:removeFromParent()
-        view:retain()
-        view:removeFromParent()
-        leaving:addChild(view)
-        view:release()
-        if not keep then
-            leaving:release()
-        end
-        if not tolua.isnull(view) then
-            check.truthy(keep, name .. ": nothing but the one that left holds the view")
-            use(view, name)
-            check.eq(view:getParent(), leaving, name .. ": the view stays inside the one that left")
-        end
-        if keep then
-            leaving:release()
-        end
-        settle()
-        gone(leaving, name .. ": the one that left")
-        gone(view, name .. ": the view inside it")
+local function followOn(row, keep)
+    local make, members, use = row[2], row[3], row[4]
+    local name = row[1] .. (keep and ", the one that left kept" or ", the one that left let go")
+    local view = make()
+    scene:addChild(view)
+    settle()
+    local leaving = members(view)[2]
+    leaving:retain()
+    leaving:removeFromParent()
+    view:retain()
+    view:removeFromParent()
+    leaving:addChild(view)
+    view:release()
+    if not keep then
+        leaving:release()
     end
+    if not tolua.isnull(view) then
+        check.truthy(keep, name .. ": nothing but the one that left holds the view")
+        use(view, name)
+        check.eq(view:getParent(), leaving, name .. ": the view stays inside the one that left")
+    end
+    if keep then
+        leaving:release()
+    end
+    settle()
+    gone(leaving, name .. ": the one that left")
+    gone(view, name .. ": the view inside it")
+end
+for _, row in ipairs(followOns) do
+    followOn(row, true)
+    followOn(row, false)
 end
 
 -- An item that leaves in its own enter handler, pushed into a running list, is no item.
@@ -160,7 +165,7 @@ end
 
 -- ---- a new item model for a list its old model owns --------------------------------------------
 
-for _, frames in ipairs({0, 1}) do
+local function newModel(frames)
     local name = frames == 0 and "in the frame it was made" or "a frame later"
     local old, new = widget(), widget(30)
     local view = list(1)
@@ -178,6 +183,8 @@ for _, frames in ipairs({0, 1}) do
     check.eq(new:getReferenceCount(), 1, name .. ": the new model is the script's again")
     new:release()
 end
+newModel(0)
+newModel(1)
 
 do
     local view = list(0)
