@@ -179,10 +179,24 @@ local function placed(row)
     return holder, container
 end
 
+-- A child made for an add is the script's until its handler runs: then only the container holds it.
+local function letGo(t)
+    if t.kept then
+        t.kept = false
+        t.child:release()
+    end
+end
+
 -- What the child's handler does on its event.
 local actions = {
-    {"closes the container", function(t) t.container:removeFromParent() end},
-    {"takes the child out again", function(t) t.child:removeFromParent() end},
+    {"closes the container", function(t)
+        t.container:removeFromParent()
+        letGo(t)
+    end},
+    {"takes the child out again", function(t)
+        t.child:removeFromParent()
+        letGo(t)
+    end},
 }
 
 local function run(row, operation, perform, event, action, firstAdd)
@@ -192,6 +206,9 @@ local function run(row, operation, perform, event, action, firstAdd)
     t.child = row.child()
     if firstAdd then
         firstAdd(t.container, t.child)
+    else
+        t.child:retain()
+        t.kept = true
     end
     settle()
     local handled = 0

@@ -41,8 +41,8 @@ end
 local leavings = {
     {"list item, removeFromParent", function() return list(3) end, function(v) return v:getItems() end,
      function(_, item) item:removeFromParent() end},
-    {"list item, removeFromParentAndCleanup(false)", function() return list(3) end,
-     function(v) return v:getItems() end, function(_, item) item:removeFromParentAndCleanup(false) end},
+    {"list item, removeFromParent(false)", function() return list(3) end,
+     function(v) return v:getItems() end, function(_, item) item:removeFromParent(false) end},
     {"list item, the inner container's removeChild", function() return list(3) end,
      function(v) return v:getItems() end, function(v, item) v:getInnerContainer():removeChild(item, true) end},
     {"list item, the inner container emptied", function() return list(3) end, function(v) return v:getItems() end,
