@@ -928,6 +928,8 @@ void Label::removeChild(Node* child, bool cleanup)
 
 void Label::removeAllChildrenWithCleanup(bool cleanup)
 {
+    // A letter's handlers may let this label go during the removal.
+    const Hold hold(this);
     SpriteBatchNode::removeAllChildrenWithCleanup(cleanup);
     _systemFontSprite = nullptr;
     _shadowSprite = nullptr;

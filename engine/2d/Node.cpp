@@ -902,6 +902,7 @@ void Node::detachFrom(Vector<Node*>& list, Node* child, ssize_t index, bool doCl
     if (index != -1)
         list.erase(index);
     child->_detaching = false;
+    onChildDetached(child);
 }
 
 void Node::removeAllChildren()
@@ -927,6 +928,7 @@ void Node::detachAll(Vector<Node*>& list, bool doCleanup)
             child->cleanup();
         child->setParent(nullptr);
         child->_detaching = false;
+        onChildDetached(child);
     });
     list.clear();
 }

@@ -334,6 +334,10 @@ protected:
         Node* _node;
     };
 
+    // Told of each child that left one of this node's lists (its children or another list of its
+    // own), once, after its exit and cleanup handlers, while both are still held: a container
+    // forgets here what it keeps of the child, whichever way the child left. No script runs here.
+    virtual void onChildDetached(Node* child) { (void)child; }
     // Removes child, found at index of list (this node's children or another list of its own).
     // The exit and cleanup handlers may remove it again, remove this node, or drop what else held
     // either: both stay alive until the removal is done, and the child is removed once.

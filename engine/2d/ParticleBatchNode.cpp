@@ -157,10 +157,6 @@ void ParticleBatchNode::addChildByTagOrName(ParticleSystem* child, int zOrder, i
     child->_setLocalZOrder(zOrder);
     child->setParent(this);
     child->setOrderOfArrival(nextOrderOfArrival());
-    if (_running) {
-        child->onEnter();
-        child->onEnterTransitionDidFinish();
-    }
 
     int atlasIndex = 0;
     if (pos > 0) {
@@ -169,6 +165,8 @@ void ParticleBatchNode::addChildByTagOrName(ParticleSystem* child, int zOrder, i
     }
     insertChild(child, atlasIndex);
     child->setBatchNode(this);
+    // Entered last, held: its enter handler may take it out again, or free this node.
+    enterAddedChild(child);
 }
 
 void ParticleBatchNode::insertChild(ParticleSystem* system, int index)
@@ -235,12 +233,20 @@ void ParticleBatchNode::removeChild(Node* child, bool cleanup)
 {
     if (!child || _children.getIndex(child) == -1)
         return;
-    auto* system = static_cast<ParticleSystem*>(child);
+    // Its quads go in onChildDetached, once its handlers have run.
+    Node::removeChild(child, cleanup);
+}
+
+void ParticleBatchNode::onChildDetached(Node* child)
+{
+    Node::onChildDetached(child);
+    auto* system = dynamic_cast<ParticleSystem*>(child);
+    if (!system || system->getBatchNode() != this || !_textureAtlas)
+        return;
     const int count = system->getTotalParticles();
     _textureAtlas->removeQuadsAtIndex(system->getAtlasIndex(), count);
     _textureAtlas->fillWithEmptyQuadsFromIndex(_textureAtlas->getTotalQuads(), count);
     system->setBatchNode(nullptr);
-    Node::removeChild(child, cleanup);
     updateAllAtlasIndexes();
 }
 
@@ -253,11 +259,12 @@ void ParticleBatchNode::removeChildAtIndex(int index, bool cleanup)
 
 void ParticleBatchNode::removeAllChildrenWithCleanup(bool cleanup)
 {
+    // Unbatched before the removal: the children's handlers may free this node during it.
     for (Node* child : _children)
         static_cast<ParticleSystem*>(child)->setBatchNode(nullptr);
-    Node::removeAllChildrenWithCleanup(cleanup);
     if (_textureAtlas)
         _textureAtlas->removeAllQuads();
+    Node::removeAllChildrenWithCleanup(cleanup);
 }
 
 void ParticleBatchNode::disableParticle(int particleIndex)

@@ -53,6 +53,8 @@ protected:
     ParticleBatchNode() = default;
     ~ParticleBatchNode() override;
 
+    void onChildDetached(Node* child) override;
+
     void addChildByTagOrName(ParticleSystem* child, int zOrder, int tag, const std::string& name, bool setTag);
     // Makes room for count more quads; false (with a log line) when the atlas cannot hold them.
     bool reserveQuads(int count);

@@ -69,6 +69,8 @@ void Scene::onProjectionChanged(EventCustom* event)
 
 void Scene::removeAllChildren()
 {
+    // A child's handlers may let this scene go during the removal.
+    const Hold hold(this);
     Camera* camera = _defaultCamera;
     if (camera)
         camera->retain();

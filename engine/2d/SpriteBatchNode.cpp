@@ -125,8 +125,9 @@ void SpriteBatchNode::addChild(Node* child, int zOrder, int tag)
     Sprite* sprite = dynamic_cast<Sprite*>(child);
     if (!sprite)
         return;
-    Node::addChild(child, zOrder, tag);
+    // Batched before the add: the sprite's enter handler may take it out again, or free this node.
     appendChild(sprite);
+    Node::addChild(child, zOrder, tag);
 }
 
 void SpriteBatchNode::addChild(Node* child, int zOrder, const std::string& name)
@@ -134,8 +135,8 @@ void SpriteBatchNode::addChild(Node* child, int zOrder, const std::string& name)
     Sprite* sprite = dynamic_cast<Sprite*>(child);
     if (!sprite)
         return;
-    Node::addChild(child, zOrder, name);
     appendChild(sprite);
+    Node::addChild(child, zOrder, name);
 }
 
 void SpriteBatchNode::reorderChild(Node* child, int zOrder)
@@ -163,12 +164,22 @@ void SpriteBatchNode::removeChildAtIndex(ssize_t index, bool cleanup)
 
 void SpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup)
 {
+    // Unbatched before the removal: the children's handlers may free this node during it.
     for (Sprite* sprite : _descendants)
         sprite->setBatchNode(nullptr);
-    Node::removeAllChildrenWithCleanup(cleanup);
     _descendants.clear();
     if (_textureAtlas)
         _textureAtlas->removeAllQuads();
+    Node::removeAllChildrenWithCleanup(cleanup);
+}
+
+void SpriteBatchNode::onChildDetached(Node* child)
+{
+    Node::onChildDetached(child);
+    // A sprite still batched here (one a handler added during a removal) leaves the atlas too.
+    Sprite* sprite = dynamic_cast<Sprite*>(child);
+    if (sprite && sprite->getBatchNode() == this)
+        removeSpriteFromAtlas(sprite);
 }
 
 void SpriteBatchNode::increaseAtlasCapacity()
@@ -288,6 +299,9 @@ SpriteBatchNode* SpriteBatchNode::addSpriteWithoutQuad(Sprite* child, int z, int
     auto it = std::find_if(_descendants.begin(), _descendants.end(),
                            [z](Sprite* sprite) { return sprite->getAtlasIndex() >= z; });
     _descendants.insert(it, child);
+    // The child's enter handler may let this node go; it is returned, so it lasts the frame.
+    retain();
+    autorelease();
     Node::addChild(child, z, tag);
     _childrenNeedSort = false;
     return this;

@@ -66,6 +66,8 @@ public:
     const std::vector<Sprite*>& getDescendants() const { return _descendants; }
 
 protected:
+    void onChildDetached(Node* child) override;
+
     TextureAtlas* _textureAtlas = nullptr;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
 

@@ -24,6 +24,8 @@ class Scale9Sprite;
 // them. Anchored at its corner and keeping the size it is given.
 class Layout : public Widget, public LayoutProtocol
 {
+    friend class ScrollView;
+
 public:
     enum class Type
     {
@@ -120,6 +122,7 @@ protected:
     void onSizeChanged() override;
     Widget* createCloneInstance() override;
     void copySpecialProperties(Widget* model) override;
+    void onChildDetached(Node* child) override;
 
     void supplyTheLayoutParameterLackToChild(Widget* child);
     void addBackGroundImage();
@@ -194,6 +197,9 @@ protected:
     CustomCommand _beforeScissorCommand;
     CustomCommand _afterScissorCommand;
     bool _doLayoutDirty = true;
+    // The layout whose children this one holds (a scroll view's inner container): told too when
+    // one leaves. Not retained; the owner clears it when it goes.
+    Layout* _childrenOwner = nullptr;
     bool _touchIntercepting = false;
     bool _loopFocus = false;
     bool _passFocusToChild = true;

@@ -62,10 +62,12 @@ void ListView::setItemModel(Widget* model)
 {
     if (!model)
         return;
+    // Stored before the old one goes: the old model may own this list.
+    Widget* old = _model;
     model->retain();
-    if (_model)
-        _model->release();
     _model = model;
+    if (old)
+        old->release();
 }
 
 void ListView::pushBackDefaultItem()
@@ -74,17 +76,18 @@ void ListView::pushBackDefaultItem()
         return;
     Widget* item = _model->clone();
     remedyLayoutParameter(item);
-    addChild(item);
+    // The add comes last: the item's handlers may free this list during it.
     _refreshViewDirty = true;
+    addChild(item);
 }
 
 void ListView::insertItem(Widget* item, ssize_t index)
 {
     _items.insert(index, item);
-    // The scroll view's own add: this list has placed the item already.
-    ScrollView::addChild(item, item->getLocalZOrder(), item->getTag());
     remedyLayoutParameter(item);
     _refreshViewDirty = true;
+    // The scroll view's own add, last: this list has placed the item already.
+    ScrollView::addChild(item, item->getLocalZOrder(), item->getTag());
 }
 
 void ListView::insertDefaultItem(ssize_t index)
@@ -101,8 +104,8 @@ void ListView::insertDefaultItem(ssize_t index)
 void ListView::pushBackCustomItem(Widget* item)
 {
     remedyLayoutParameter(item);
-    addChild(item);
     _refreshViewDirty = true;
+    addChild(item);
 }
 
 void ListView::insertCustomItem(Widget* item, ssize_t index)
@@ -122,7 +125,6 @@ void ListView::removeItem(ssize_t index)
     if (!item)
         return;
     removeChild(item, true);
-    _refreshViewDirty = true;
 }
 
 void ListView::removeLastItem()
@@ -163,34 +165,30 @@ void ListView::addChild(Node* child, int localZOrder)
 
 void ListView::addChild(Node* child, int localZOrder, int tag)
 {
-    ScrollView::addChild(child, localZOrder, tag);
+    // An item before it is a child: its enter handler may take it out again, or free this list.
     if (auto* widget = dynamic_cast<Widget*>(child))
         _items.pushBack(widget);
+    ScrollView::addChild(child, localZOrder, tag);
 }
 
 void ListView::addChild(Node* child, int localZOrder, const std::string& name)
 {
-    ScrollView::addChild(child, localZOrder, name);
     if (auto* widget = dynamic_cast<Widget*>(child))
         _items.pushBack(widget);
+    ScrollView::addChild(child, localZOrder, name);
 }
 
-void ListView::removeChild(Node* child, bool cleanup)
+void ListView::onChildDetached(Node* child)
 {
-    if (auto* widget = dynamic_cast<Widget*>(child))
-        _items.eraseObject(widget);
-    ScrollView::removeChild(child, cleanup);
-}
-
-void ListView::removeAllChildren()
-{
-    removeAllChildrenWithCleanup(true);
-}
-
-void ListView::removeAllChildrenWithCleanup(bool cleanup)
-{
-    ScrollView::removeAllChildrenWithCleanup(cleanup);
-    _items.clear();
+    ScrollView::onChildDetached(child);
+    // Whichever way an item left the inner container, it is no item any more.
+    if (auto* widget = dynamic_cast<Widget*>(child)) {
+        const ssize_t index = _items.getIndex(widget);
+        if (index != -1) {
+            _items.erase(index);
+            _refreshViewDirty = true;
+        }
+    }
 }
 
 // ---- arrangement ----

@@ -74,9 +74,6 @@ public:
     void addChild(Node* child, int localZOrder) override;
     void addChild(Node* child, int localZOrder, int tag) override;
     void addChild(Node* child, int localZOrder, const std::string& name) override;
-    void removeChild(Node* child, bool cleanup = true) override;
-    void removeAllChildren() override;
-    void removeAllChildrenWithCleanup(bool cleanup) override;
     std::string getDescription() const override;
     bool init() override;
 
@@ -89,6 +86,8 @@ protected:
     Widget* createCloneInstance() override;
     void copySpecialProperties(Widget* model) override;
     void copyClonedWidgetChildren(Widget* model) override;
+    // Told of the inner container's children too.
+    void onChildDetached(Node* child) override;
 
     void insertItem(Widget* item, ssize_t index);
     void remedyLayoutParameter(Widget* item);

@@ -72,9 +72,11 @@ void PageView::addPage(Layout* page)
 {
     if (!page || _pages.contains(page))
         return;
-    addChild(page);
+    // A page before it is a child, and the add last: the page's enter handler may take it out
+    // again, or free this view.
     _pages.pushBack(page);
     _doLayoutDirty = true;
+    addChild(page);
 }
 
 void PageView::insertPage(Layout* page, int index)
@@ -83,22 +85,19 @@ void PageView::insertPage(Layout* page, int index)
         return;
     if (index >= _pages.size()) {
         addPage(page);
-    } else {
-        _pages.insert(index, page);
-        addChild(page);
+        return;
     }
+    _pages.insert(index, page);
     _doLayoutDirty = true;
+    addChild(page);
 }
 
 void PageView::removePage(Layout* page)
 {
     if (!page)
         return;
+    // The page leaves the pages as it leaves the children (onChildDetached).
     removeChild(page, true);
-    _pages.eraseObject(page);
-    // The boundary pages are not retained: never leave one pointing at a page that is gone.
-    updateBoundaryPages();
-    _doLayoutDirty = true;
 }
 
 void PageView::removePageAtIndex(ssize_t index)
@@ -110,10 +109,25 @@ void PageView::removePageAtIndex(ssize_t index)
 
 void PageView::removeAllPages()
 {
-    for (Layout* page : _pages)
+    // A page's handlers may free this view, or change its pages.
+    const Hold hold(this);
+    const Vector<Layout*> pages(_pages);
+    for (Layout* page : pages)
         removeChild(page, true);
-    _pages.clear();
+}
+
+void PageView::onChildDetached(Node* child)
+{
+    Layout::onChildDetached(child);
+    // Whichever way a page left, it is no page any more.
+    auto* page = dynamic_cast<Layout*>(child);
+    const ssize_t index = page ? _pages.getIndex(page) : -1;
+    if (index == -1)
+        return;
+    _pages.erase(index);
+    // The boundary pages are not retained: never leave one pointing at a page that is gone.
     updateBoundaryPages();
+    _doLayoutDirty = true;
 }
 
 void PageView::addWidgetToPage(Widget* widget, ssize_t pageIndex, bool forceCreate)

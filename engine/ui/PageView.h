@@ -82,6 +82,7 @@ protected:
     Widget* createCloneInstance() override;
     void copySpecialProperties(Widget* model) override;
     void copyClonedWidgetChildren(Widget* model) override;
+    void onChildDetached(Node* child) override;
 
     void updateAllPagesPosition();
     void updateAllPagesSize();

@@ -38,7 +38,12 @@ ScrollView::ScrollView()
     setTouchEnabled(true);
 }
 
-ScrollView::~ScrollView() = default;
+ScrollView::~ScrollView()
+{
+    // The inner container may outlive this view (a script holding it).
+    if (_innerContainer)
+        _innerContainer->_childrenOwner = nullptr;
+}
 
 ScrollView* ScrollView::create()
 {
@@ -72,6 +77,7 @@ void ScrollView::initRenderer()
     _innerContainer->setOpacity(255);
     _innerContainer->setCascadeColorEnabled(true);
     _innerContainer->setCascadeOpacityEnabled(true);
+    _innerContainer->_childrenOwner = this;
     addRenderer(_innerContainer, kInnerContainerZ, kInnerContainerTag);
 }
 

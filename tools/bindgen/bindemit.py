@@ -110,6 +110,27 @@ def public_methods(cursor):
             yield child
 
 
+def using_names(cursor):
+    """Names of base-class methods that a public using-declaration makes visible in cursor."""
+    return {child.spelling for child in cursor.get_children()
+            if child.kind == CursorKind.USING_DECLARATION and child.access_specifier == AccessSpecifier.PUBLIC}
+
+
+def base_methods_named(cursor, name):
+    """The public methods called name that the native bases declare, nearest first."""
+    found = []
+    stack = native_bases(cursor)
+    seen = set()
+    while stack:
+        base = stack.pop(0)
+        if base.hash in seen:
+            continue
+        seen.add(base.hash)
+        found.extend(m for m in public_methods(base) if m.spelling == name)
+        stack.extend(native_bases(base))
+    return found
+
+
 def inherited_signatures(cursor):
     """(name, parameter key) of every method the native base classes declare."""
     found = set()
@@ -295,6 +316,14 @@ class Generator:
                 methods[name] = []
                 order.append(name)
             methods[name].append(method)
+        # A new overload hides the base's, as in C++, unless a using-declaration brings them back:
+        # then the Lua function takes the base's forms too.
+        for name in using_names(cursor) & set(methods):
+            keys = {param_key(m) for m in methods[name]}
+            for method in base_methods_named(cursor, name):
+                if param_key(method) not in keys and not method.is_static_method():
+                    keys.add(param_key(method))
+                    methods[name].append(method)
 
         joined_natives = {n for natives in cfg.joins.values() for n in natives}
         plan = []  # (lua name, [native names], joined)

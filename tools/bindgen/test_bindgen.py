@@ -98,6 +98,18 @@ HEADERS = {
         };
         }
     """,
+    "2d/Ring.h": """
+        #pragma once
+        #include "2d/Shape.h"
+        namespace kite {
+        class Ring : public Shape {
+        public:
+            using Shape::add;
+            void add(Shape* child, int z) override;
+            void add(Shape* child, int z, float width);
+        };
+        }
+    """,
     "base/Profile.h": """
         #pragma once
         namespace kite {
@@ -121,6 +133,7 @@ CONFIG = """
     class Profile
     class Mesh
     class Square
+    class Ring
     keep Square getName
     rename Shape halt=stop
     join Shape clear=clear,clearWithCleanup
@@ -170,7 +183,15 @@ class GeneratorTest(unittest.TestCase):
                          ["void add(kite::Shape *, int)", "void add(kite::Shape *, double)"])
         self.assertEqual(self.manifest["classes"]["tk.Circle"]["base"], "tk.Shape")
         self.assertEqual(self.manifest["modules"][0]["classes"], ["tk.Ref", "tk.Shape", "tk.Circle", "tk.Profile",
-                                                                  "tk.Mesh", "tk.Square"])
+                                                                  "tk.Mesh", "tk.Square", "tk.Ring"])
+
+    def test_using_declaration_keeps_the_base_forms_beside_a_new_overload(self):
+        # Ring's own overload would hide the base's; its using-declaration brings them back, so
+        # Lua takes every form C++ takes, the class's own first.
+        self.assertEqual(self.functions("tk.Ring"), ["add", "new"])
+        self.assertEqual(self.manifest["classes"]["tk.Ring"]["functions"]["add"]["signatures"],
+                         ["void add(kite::Shape *, int)", "void add(kite::Shape *, int, float)",
+                          "void add(kite::Shape *)", "void add(kite::Shape *, const std::string &)"])
 
     def test_kept_function_stands_beside_the_base_one(self):
         # getName hides the base's non-virtual one: kept, it calls the class's own; clear is
@@ -293,7 +314,7 @@ class GeneratorTest(unittest.TestCase):
         self.assertEqual(names,
                          ["OUT/base/lua_test_Ref.cpp", "OUT/2d/lua_test_Shape.cpp", "OUT/2d/lua_test_Circle.cpp",
                           "OUT/base/lua_test_Profile.cpp", "OUT/2d/lua_test_Mesh.cpp", "OUT/2d/lua_test_Square.cpp",
-                          "OUT/lua_test_module.cpp",
+                          "OUT/2d/lua_test_Ring.cpp", "OUT/lua_test_module.cpp",
                           "OUT/lua_test_auto.h"])
         # What the build compiles is what the generator wrote.
         for name in names:

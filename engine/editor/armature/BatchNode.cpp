@@ -41,17 +41,19 @@ bool BatchNode::init()
 
 void BatchNode::addChild(kite::Node* child, int localZOrder, int tag)
 {
+    // Batched before the add: the armature's enter handler may take it out again, or free this node.
+    batch(child);
     Node::addChild(child, localZOrder, tag);
-    if (auto* armature = dynamic_cast<Armature*>(child)) {
-        armature->setBatchNode(this);
-        if (_groupCommands.empty())
-            _groupCommands.push_back(new kite::GroupCommand());
-    }
 }
 
 void BatchNode::addChild(kite::Node* child, int localZOrder, const std::string& name)
 {
+    batch(child);
     Node::addChild(child, localZOrder, name);
+}
+
+void BatchNode::batch(kite::Node* child)
+{
     if (auto* armature = dynamic_cast<Armature*>(child)) {
         armature->setBatchNode(this);
         if (_groupCommands.empty())

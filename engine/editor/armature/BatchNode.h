@@ -34,6 +34,8 @@ public:
     using kite::Node::visit;
 
 protected:
+    // Gives an armature this batch node (and the first group command); other nodes need nothing.
+    void batch(kite::Node* child);
     // Clears the batch node of every armature child.
     void forgetArmatures();
     // Opens the group of the next run of armatures.
