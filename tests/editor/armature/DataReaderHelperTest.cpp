@@ -351,3 +351,31 @@ TEST_F(DataReaderHelperTest, AProgressCallMayDestroyTheManager)
     }
     manager = ArmatureDataManager::getInstance();
 }
+
+TEST_F(DataReaderHelperTest, AnAnswerGivenAtOnceMayDestroyTheManager)
+{
+    const std::string sheets = std::string(KITE_TEST_FIXTURES) + "/armature/";
+    const std::string path = folder.write("loaded.xml", armatureXml("loaded"));
+    struct Row
+    {
+        const char* name;
+        bool withSheet;
+    };
+    for (const Row& row : {Row{"the file alone", false}, Row{"with its sheet", true}}) {
+        SCOPED_TRACE(row.name);
+        manager = ArmatureDataManager::getInstance();
+        manager->addArmatureFileInfo(path);
+        ProgressProbe probe;
+        probe.then = [] { ArmatureDataManager::destroyInstance(); };
+        if (row.withSheet)
+            manager->addArmatureFileInfoAsync(sheets + "parts.png", sheets + "parts.plist", path, &probe, kOnProgress);
+        else
+            manager->addArmatureFileInfoAsync(path, &probe, kOnProgress);
+        EXPECT_EQ(probe.values, std::vector<float>{1.0f});
+        EXPECT_EQ(probe.getReferenceCount(), 1u);
+        // The new manager knows nothing of the old one's file or sheet.
+        manager = ArmatureDataManager::getInstance();
+        EXPECT_EQ(manager->getRelativeData(path), nullptr);
+        EXPECT_EQ(manager->getArmatureData("loaded"), nullptr);
+    }
+}
