@@ -59,6 +59,8 @@ struct TextureCache::Loader
     // Guards the texture map against the loader's lookups while the main thread changes it.
     std::mutex textureMapMutex;
     bool needQuit = false;
+    // The request sent back to be decoded again; the results after it wait for it. Main thread only.
+    AsyncStruct* redecoding = nullptr;
 };
 
 TextureCache::TextureCache() : _loader(new (std::nothrow) Loader()) {}
@@ -209,11 +211,11 @@ void TextureCache::loadImage()
         }
 
         bool decode = true;
-        {
+        if (!request->decodeAgain) {
             std::lock_guard<std::mutex> lock(loader.textureMapMutex);
             decode = _textures.find(request->filename) == _textures.end();
         }
-        if (decode) {
+        if (decode && !request->decodeAgain) {
             // A result for the same file already waiting gives this request its texture.
             std::lock_guard<std::mutex> lock(loader.resultMutex);
             for (const _ImageInfo* waiting : loader.results) {
@@ -226,6 +228,7 @@ void TextureCache::loadImage()
 
         auto* info = new _ImageInfo();
         info->asyncStruct = request;
+        info->shared = !decode;
         if (decode) {
             // A failed decode still goes to the main thread, which calls back with null; objects are
             // released there too.
@@ -236,7 +239,10 @@ void TextureCache::loadImage()
                 info->discarded = image;
         }
         std::lock_guard<std::mutex> lock(loader.resultMutex);
-        loader.results.push_back(info);
+        if (request->decodeAgain)
+            loader.results.push_front(info);
+        else
+            loader.results.push_back(info);
     }
 }
 
@@ -249,9 +255,12 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/)
         std::lock_guard<std::mutex> lock(_loader->resultMutex);
         if (_loader->results.empty())
             return;
+        if (_loader->redecoding && _loader->results.front()->asyncStruct != _loader->redecoding)
+            return;
         info = _loader->results.front();
         _loader->results.pop_front();
     }
+    _loader->redecoding = nullptr;
 
     AsyncStruct* request = info->asyncStruct;
     Image* image = info->image;
@@ -260,6 +269,18 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/)
     if (cached != _textures.end()) {
         // Cached meanwhile (by an earlier result or by addImage): the decoded copy is not needed.
         texture = cached->second;
+    } else if (info->shared) {
+        // The texture it was to share left the cache before its turn (a callback purged it): the
+        // loader decodes the file again, and the requests after it keep their order by waiting.
+        delete info;
+        request->decodeAgain = true;
+        _loader->redecoding = request;
+        {
+            std::lock_guard<std::mutex> lock(_loader->requestMutex);
+            _loader->requests.push_front(request);
+        }
+        _loader->sleepCondition.notify_one();
+        return;
     } else if (image) {
         texture = ktCreate(new (std::nothrow) Texture2D(), [&](Texture2D* t) { return t->initWithImage(image); });
         if (texture) {
@@ -471,6 +492,7 @@ void TextureCache::waitForQuit()
         _loader->thread = nullptr;
     }
     _loader->running = false;
+    _loader->redecoding = nullptr;
 
     dropPendingResults();
     if (_asyncRefCount > 0) {

@@ -26,6 +26,8 @@ public:
 
         std::string filename;
         std::function<void(Texture2D*)> callback;
+        // Sent back to the loader because the texture it was to share left the cache first.
+        bool decodeAgain = false;
     };
 
     // A request that the loader has handled; image is null when nothing was decoded for it (the file
@@ -36,6 +38,8 @@ public:
         Image* image = nullptr;
         // An image whose decode failed, released on the main thread with the rest.
         Image* discarded = nullptr;
+        // Not decoded because the file was cached or another result for it was waiting.
+        bool shared = false;
     };
 
     TextureCache();

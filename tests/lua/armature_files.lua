@@ -90,6 +90,60 @@ check.eq(manager:getArmatureData("hero"), nil, "unloaded")
 manager:addArmatureFileInfo(hero)
 check.eq(tolua.type(manager:getArmatureData("hero")), "kts.ArmatureData", "and loaded again")
 
+-- Askers of a file still on its way, and functions that destroy the manager calling them: each
+-- asker hears its file once, nothing arrives for what the destroyed manager dropped, and every
+-- function is given back. {name, the file of each asker, the asker whose function destroys, heard}
+local asyncRows = {
+    {"two askers of one file", {"a", "a"}, nil, {{1}, {1}}},
+    {"a file of a batch asked twice", {"a", "b", "a"}, nil, {{0.5}, {1}, {0.5}}},
+    {"a function that destroys the manager", {"a"}, 1, {{1}}},
+    {"the first of two files destroys the manager", {"a", "b"}, 1, {{0.5}, {}}},
+    {"the first asker of a file asked twice destroys the manager", {"a", "a"}, 1, {{1}, {}}},
+    {"the second asker of a file destroys the manager", {"a", "a"}, 2, {{1}, {1}}},
+}
+for index, row in ipairs(asyncRows) do
+    local name, files, destroyer, expected = row[1], row[2], row[3], row[4]
+    local held = registry.functionCount()
+    local heard, destroyed = {}, false
+    for asker, file in ipairs(files) do
+        heard[asker] = {}
+        kts.ArmatureDataManager:getInstance():addArmatureFileInfoAsync(write("row" .. index .. file), function(value)
+            table.insert(heard[asker], value)
+            if asker == destroyer and not destroyed then
+                destroyed = true
+                kts.ArmatureDataManager:destroyInstance()
+            end
+        end)
+    end
+    local function count()
+        local total = 0
+        for _, values in ipairs(heard) do
+            total = total + #values
+        end
+        return total
+    end
+    local wanted = 0
+    for _, values in ipairs(expected) do
+        wanted = wanted + #values
+    end
+    check.eq(count(), 0, name .. ": nobody hears before the file is in")
+    for _ = 1, 20000 do
+        if count() >= wanted and (destroyer == nil or destroyed) then
+            break
+        end
+        step(1)
+    end
+    step(3)
+    for asker, values in ipairs(expected) do
+        check.eq(#heard[asker], #values, name .. ": asker " .. asker .. " hears once")
+        for i, value in ipairs(values) do
+            check.near(heard[asker][i], value, name .. ": asker " .. asker, 1e-6)
+        end
+    end
+    step(1)
+    check.eq(registry.functionCount(), held, name .. ": the functions are given back")
+end
+
 kts.ArmatureDataManager:destroyInstance()
 for _, path in ipairs(written) do
     os.remove(path)

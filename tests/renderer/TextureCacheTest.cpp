@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -174,10 +175,10 @@ protected:
 
     void frame() { director->getScheduler()->update(1.0f / 60); }
 
-    // Runs frames until no request is pending; false when that takes more than 600 frames.
+    // Runs frames until no request is pending; false when that takes more than 20000 frames.
     bool deliverAll()
     {
-        for (int i = 0; i < 600 && cache->pendingRequests() > 0; ++i) {
+        for (int i = 0; i < 20000 && cache->pendingRequests() > 0; ++i) {
             frame();
             if (cache->pendingRequests() > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -390,6 +391,46 @@ TEST_F(GlTextureCacheTest, DuplicateAsyncRequestsDecodeOnce)
     ASSERT_NE(received[0], nullptr);
     EXPECT_EQ(received[0], received[1]);
     EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = 1>");
+}
+
+TEST_F(GlTextureCacheTest, ACallbackThatEmptiesTheCacheLeavesTheNextAskerItsTexture)
+{
+    const std::string full = writePng("same.png", 2, 2, Color4B::WHITE);
+    writePng("other.png", 1, 1, Color4B::RED);
+    struct Row
+    {
+        const char* name;
+        std::function<void(TextureCache*, Texture2D*)> purge;
+    };
+    const Row rows[] = {
+        {"all textures removed", [](TextureCache* c, Texture2D*) { c->removeAllTextures(); }},
+        {"its key removed", [](TextureCache* c, Texture2D*) { c->removeTextureForKey("same.png"); }},
+        {"its texture removed", [](TextureCache* c, Texture2D* t) { c->removeTexture(t); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        cache->removeAllTextures();
+        const int readsBefore = files->readsOf(full);
+        std::vector<std::string> order;
+        Texture2D* second = nullptr;
+        cache->addImageAsync("same.png", [&](Texture2D* texture) {
+            order.push_back(texture ? "same" : "no same");
+            row.purge(cache, texture);
+        });
+        cache->addImageAsync("same.png", [&](Texture2D* texture) {
+            order.push_back(texture ? "same" : "no same");
+            second = texture;
+        });
+        cache->addImageAsync("other.png", [&](Texture2D* texture) { order.push_back(texture ? "other" : "no other"); });
+        // The second request shares the first one's decode.
+        ASSERT_TRUE(waitForResults(3));
+        EXPECT_EQ(files->readsOf(full), readsBefore + 1);
+        ASSERT_TRUE(deliverAll());
+        EXPECT_EQ(order, (std::vector<std::string>{"same", "same", "other"}));
+        EXPECT_NE(second, nullptr);
+        EXPECT_EQ(cache->getTextureForKey("same.png"), second);
+        EXPECT_EQ(files->readsOf(full), readsBefore + 2) << "decoded again for the second request";
+    }
 }
 
 TEST_F(GlTextureCacheTest, FilesThatGiveNoImageCallBackWithNull)

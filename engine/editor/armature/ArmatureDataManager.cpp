@@ -196,8 +196,13 @@ void ArmatureDataManager::addArmatureFileInfoAsync(const std::string& imagePath,
 {
     addRelativeData(configFilePath);
     _autoLoadSpriteFile = false;
+    // A file already in is answered within this call, and the answer may destroy the manager: the
+    // sheet then goes with it.
+    retain();
     DataReaderHelper::getInstance()->addDataFromFileAsync(imagePath, plistPath, configFilePath, target, selector);
-    addSpriteFrameFromFile(plistPath, imagePath, configFilePath);
+    if (s_manager == this)
+        addSpriteFrameFromFile(plistPath, imagePath, configFilePath);
+    release();
 }
 
 } // namespace studio

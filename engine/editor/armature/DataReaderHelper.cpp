@@ -47,13 +47,26 @@ DataReaderHelper* DataReaderHelper::getInstance()
 void DataReaderHelper::purge()
 {
     s_configFileList.clear();
-    if (s_reader)
-        s_reader->release();
+    DataReaderHelper* reader = s_reader;
     s_reader = nullptr;
+    if (!reader)
+        return;
+    // Stopped now even when a step still holds the reader: the worker adds to the manager, which
+    // goes next.
+    reader->stop();
+    reader->release();
 }
 
 DataReaderHelper::~DataReaderHelper()
 {
+    stop();
+    if (s_reader == this)
+        s_reader = nullptr;
+}
+
+void DataReaderHelper::stop()
+{
+    _stopped = true;
     if (_loadingThread) {
         {
             std::lock_guard<std::mutex> lock(_sleepMutex);
@@ -86,8 +99,12 @@ DataReaderHelper::~DataReaderHelper()
         delete _dataQueue;
         _dataQueue = nullptr;
     }
-    if (s_reader == this)
-        s_reader = nullptr;
+    std::unordered_map<std::string, InFlight> inFlight;
+    inFlight.swap(_inFlight);
+    for (auto& path : inFlight) {
+        for (const Waiter& waiter : path.second.waiters)
+            waiter.target->release();
+    }
 }
 
 std::string DataReaderHelper::basePathOf(const std::string& filePath)
@@ -160,6 +177,13 @@ void DataReaderHelper::addDataFromFileAsync(const std::string& imagePath, const 
                                             const std::string& filePath, kite::Ref* target, ProgressSelector selector)
 {
     if (isLoaded(filePath)) {
+        auto pending = _inFlight.find(filePath);
+        if (pending != _inFlight.end() && target && selector) {
+            // Heard when the file is in, as its first asker hears it.
+            target->retain();
+            pending->second.waiters.push_back({target, selector});
+            return;
+        }
         if (target && selector) {
             const float progress = _asyncRefTotalCount == 0 && _asyncRefCount == 0
                                        ? 1.0f
@@ -180,6 +204,7 @@ void DataReaderHelper::addDataFromFileAsync(const std::string& imagePath, const 
         scheduleStep();
     ++_asyncRefCount;
     ++_asyncRefTotalCount;
+    ++_inFlight[filePath].requests;
     if (target)
         target->retain();
 
@@ -265,18 +290,34 @@ void DataReaderHelper::addDataAsyncCallBack(float)
                                         dataInfo->filePath);
     }
 
+    std::vector<Waiter> answers{Waiter{request->target, request->selector}};
+    auto pending = _inFlight.find(request->filePath);
+    if (pending != _inFlight.end()) {
+        answers.insert(answers.end(), pending->second.waiters.begin(), pending->second.waiters.end());
+        pending->second.waiters.clear();
+        if (--pending->second.requests == 0)
+            _inFlight.erase(pending);
+    }
     --_asyncRefCount;
-    if (request->target && request->selector)
-        (request->target->*request->selector)(float(_asyncRefTotalCount - _asyncRefCount) / float(_asyncRefTotalCount));
-    if (request->target)
-        request->target->release();
-    delete request;
-    delete dataInfo;
-
+    const float progress = float(_asyncRefTotalCount - _asyncRefCount) / float(_asyncRefTotalCount);
+    // Counted as finished before the calls, which may ask for more.
     if (_asyncRefCount == 0) {
         _asyncRefTotalCount = 0;
         unscheduleStep();
     }
+    delete request;
+    delete dataInfo;
+
+    // A call may purge the reader: it is held until the calls are over, and the answers not given
+    // by then are dropped as purge drops every pending one.
+    retain();
+    for (const Waiter& answer : answers) {
+        if (!_stopped && answer.target && answer.selector)
+            (answer.target->*answer.selector)(progress);
+        if (answer.target)
+            answer.target->release();
+    }
+    release();
 }
 
 void DataReaderHelper::scheduleStep()

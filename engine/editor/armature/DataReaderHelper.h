@@ -74,7 +74,8 @@ public:
 
     static DataReaderHelper* getInstance();
     // Stops the worker and drops what is still pending: queued requests and decoded results are
-    // freed and their targets released without a call, and the per-frame step is unscheduled.
+    // freed and their targets released without a call, and the per-frame step is unscheduled. From
+    // inside a progress call too: the step that makes it holds the reader until its calls are over.
     static void purge();
 
     // Directory part of a path, up to and including its last '/'; empty without one.
@@ -83,6 +84,8 @@ public:
     static std::string extensionOf(const std::string& filePath);
 
     void addDataFromFile(const std::string& filePath);
+    // A file already on its way is not read again: its later askers are called with the progress
+    // its own request reports, when that request finishes.
     void addDataFromFileAsync(const std::string& imagePath, const std::string& plistPath, const std::string& filePath,
                               kite::Ref* target, ProgressSelector selector);
     // Forgets that the file was loaded (its last mention), so the next load decodes it again.
@@ -119,6 +122,21 @@ protected:
     void readFile(const std::string& filePath, std::string* content);
     void scheduleStep();
     void unscheduleStep();
+    // What the destructor does, for purge to do at once while a step still holds the reader.
+    void stop();
+
+    // An asker of a file whose request is still pending; the target is retained.
+    struct Waiter
+    {
+        kite::Ref* target = nullptr;
+        ProgressSelector selector = nullptr;
+    };
+    // The requests of one path not finished yet, and who asked for the path again meanwhile.
+    struct InFlight
+    {
+        int requests = 0;
+        std::vector<Waiter> waiters;
+    };
 
     std::condition_variable _sleepCondition;
     std::thread* _loadingThread = nullptr;
@@ -133,6 +151,10 @@ protected:
     std::queue<DataInfo*>* _dataQueue = nullptr;
     // The scheduler the step was put on, to take it off again.
     kite::Scheduler* _stepScheduler = nullptr;
+    // By path; main thread only.
+    std::unordered_map<std::string, InFlight> _inFlight;
+    // Purged: answers a step has not given yet are dropped.
+    bool _stopped = false;
 };
 
 } // namespace studio

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,12 +30,18 @@ std::string armatureXml(const std::string& name)
            name + ".png\" width=\"4\" height=\"4\" pX=\"1\" pY=\"1\"/></TextureAtlas></skeleton>";
 }
 
-// Records the progress it is given; counts itself out when released for good.
+// Records the progress it is given, then does what it is told to.
 class ProgressProbe : public kite::Ref
 {
 public:
-    void onProgress(float progress) { values.push_back(progress); }
+    void onProgress(float progress)
+    {
+        values.push_back(progress);
+        if (then)
+            then();
+    }
     std::vector<float> values;
+    std::function<void()> then;
 };
 
 const ArmatureDataManager::ProgressSelector kOnProgress =
@@ -70,6 +77,17 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return frames;
+    }
+
+    // Runs frames until done() holds; false when it still does not after many frames.
+    bool framesUntil(const std::function<bool()>& done)
+    {
+        for (int frame = 0; frame < 20000 && !done(); ++frame) {
+            director->getScheduler()->update(1.0f / 60.0f);
+            if (!done())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
     }
 
     kite::AutoreleasePool pool{"DataReaderHelperTest"};
@@ -139,10 +157,6 @@ TEST_F(DataReaderHelperTest, ABatchReportsOneFilePerFrameInOrder)
         manager->addArmatureFileInfoAsync(path, &probe, kOnProgress);
     // Retained once per pending request.
     EXPECT_EQ(probe.getReferenceCount(), 4u);
-    // A second request for a pending file answers at once with the batch's progress so far.
-    manager->addArmatureFileInfoAsync(paths[0], &probe, kOnProgress);
-    ASSERT_EQ(probe.values, std::vector<float>{0.0f});
-    probe.values.clear();
 
     const std::vector<int> frames = framesUntil(probe, 3);
     ASSERT_EQ(probe.values.size(), 3u);
@@ -230,4 +244,138 @@ TEST_F(DataReaderHelperTest, MainThreadUsesTheManagerWhileTheWorkerAdds)
     EXPECT_FLOAT_EQ(probe.values.back(), 1.0f);
     for (int i = 0; i < files; ++i)
         EXPECT_NE(manager->getArmatureData("async" + std::to_string(i)), nullptr) << i;
+}
+
+TEST_F(DataReaderHelperTest, EveryAskerOfAFileOnItsWayHearsItOnce)
+{
+    struct Ask
+    {
+        const char* file;
+        int asker;
+    };
+    struct Row
+    {
+        const char* name;
+        std::vector<Ask> asks;
+        // What each of two askers hears, in order.
+        std::vector<float> heard[2];
+    };
+    const Row rows[] = {
+        {"two askers of one file", {{"a", 0}, {"a", 1}}, {{1.0f}, {1.0f}}},
+        {"one asker twice", {{"a", 0}, {"a", 0}}, {{1.0f, 1.0f}, {}}},
+        {"a second asker of the first of a batch", {{"a", 0}, {"b", 0}, {"a", 1}}, {{0.5f, 1.0f}, {0.5f}}},
+        {"a second asker of the last of a batch", {{"a", 0}, {"b", 0}, {"b", 1}}, {{0.5f, 1.0f}, {1.0f}}},
+    };
+    int rowNumber = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string prefix = "row" + std::to_string(rowNumber++);
+        ProgressProbe probes[2];
+        for (const Ask& ask : row.asks) {
+            const std::string name = prefix + ask.file;
+            const std::string path = folder.write(name + ".xml", armatureXml(name));
+            manager->addArmatureFileInfoAsync(path, &probes[ask.asker], kOnProgress);
+        }
+        EXPECT_TRUE(probes[0].values.empty() && probes[1].values.empty()) << "nobody hears before the file is in";
+        const size_t expected = row.heard[0].size() + row.heard[1].size();
+        ASSERT_TRUE(framesUntil([&] { return probes[0].values.size() + probes[1].values.size() >= expected; }));
+        for (int frame = 0; frame < 3; ++frame)
+            director->getScheduler()->update(1.0f / 60.0f);
+        for (int asker = 0; asker < 2; ++asker) {
+            EXPECT_EQ(probes[asker].values, row.heard[asker]) << "asker " << asker;
+            EXPECT_EQ(probes[asker].getReferenceCount(), 1u) << "asker " << asker;
+        }
+        for (const Ask& ask : row.asks)
+            EXPECT_NE(manager->getArmatureData(prefix + ask.file), nullptr) << ask.file;
+    }
+}
+
+TEST_F(DataReaderHelperTest, AProgressCallMayDestroyTheManager)
+{
+    struct Row
+    {
+        const char* name;
+        // File and asker of each request.
+        std::vector<std::pair<const char*, int>> asks;
+        // The asker whose first call destroys the manager.
+        int destroyer;
+        // The destroying call then asks the new manager for another file.
+        bool loadsAgain;
+        std::vector<float> heard[2];
+    };
+    const Row rows[] = {
+        {"the only file", {{"a", 0}}, 0, false, {{1.0f}, {}}},
+        {"the first of a batch: the rest is dropped", {{"a", 0}, {"b", 0}, {"c", 1}}, 0, false, {{1.0f / 3}, {}}},
+        {"the first asker of a file asked twice: the second is let go", {{"a", 0}, {"a", 1}}, 0, false, {{1.0f}, {}}},
+        {"the second asker of a file", {{"a", 0}, {"a", 1}}, 1, false, {{1.0f}, {1.0f}}},
+        {"and asks the new manager for a file", {{"a", 0}}, 0, true, {{1.0f, 1.0f}, {}}},
+    };
+    int rowNumber = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string prefix = "destroy" + std::to_string(rowNumber++);
+        const std::string again = folder.write(prefix + "again.xml", armatureXml(prefix + "again"));
+        ProgressProbe probes[2];
+        bool destroyed = false;
+        ProgressProbe& destroyer = probes[row.destroyer];
+        destroyer.then = [&] {
+            if (destroyed)
+                return;
+            destroyed = true;
+            ArmatureDataManager::destroyInstance();
+            if (row.loadsAgain)
+                ArmatureDataManager::getInstance()->addArmatureFileInfoAsync(again, &destroyer, kOnProgress);
+        };
+        manager = ArmatureDataManager::getInstance();
+        for (const auto& ask : row.asks) {
+            const std::string name = prefix + ask.first;
+            manager->addArmatureFileInfoAsync(folder.write(name + ".xml", armatureXml(name)), &probes[ask.second],
+                                              kOnProgress);
+        }
+        ASSERT_TRUE(framesUntil([&] { return destroyed; }));
+        if (row.loadsAgain) {
+            ASSERT_TRUE(framesUntil([&] { return destroyer.values.size() == 2; }));
+        }
+        // Nothing more arrives for what the destroyed manager had pending.
+        for (int frame = 0; frame < 5; ++frame)
+            director->getScheduler()->update(1.0f / 60.0f);
+        for (int asker = 0; asker < 2; ++asker) {
+            EXPECT_EQ(probes[asker].values, row.heard[asker]) << "asker " << asker;
+            EXPECT_EQ(probes[asker].getReferenceCount(), 1u) << "asker " << asker;
+        }
+        manager = ArmatureDataManager::getInstance();
+        if (row.loadsAgain) {
+            EXPECT_NE(manager->getArmatureData(prefix + "again"), nullptr);
+        }
+        ArmatureDataManager::destroyInstance();
+    }
+    manager = ArmatureDataManager::getInstance();
+}
+
+TEST_F(DataReaderHelperTest, AnAnswerGivenAtOnceMayDestroyTheManager)
+{
+    const std::string sheets = std::string(KITE_TEST_FIXTURES) + "/armature/";
+    const std::string path = folder.write("loaded.xml", armatureXml("loaded"));
+    struct Row
+    {
+        const char* name;
+        bool withSheet;
+    };
+    for (const Row& row : {Row{"the file alone", false}, Row{"with its sheet", true}}) {
+        SCOPED_TRACE(row.name);
+        manager = ArmatureDataManager::getInstance();
+        manager->addArmatureFileInfo(path);
+        ProgressProbe probe;
+        probe.then = [] { ArmatureDataManager::destroyInstance(); };
+        if (row.withSheet)
+            manager->addArmatureFileInfoAsync(sheets + "parts.png", sheets + "parts.plist", path, &probe, kOnProgress);
+        else
+            manager->addArmatureFileInfoAsync(path, &probe, kOnProgress);
+        EXPECT_EQ(probe.values, std::vector<float>{1.0f});
+        EXPECT_EQ(probe.getReferenceCount(), 1u);
+        // The new manager knows nothing of the old one's file or sheet.
+        manager = ArmatureDataManager::getInstance();
+        EXPECT_EQ(manager->getRelativeData(path), nullptr);
+        EXPECT_EQ(manager->getArmatureData("loaded"), nullptr);
+    }
 }
