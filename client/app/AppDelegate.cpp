@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/CommandLine.h"
+#include "app/SimpleConfigParser.h"
 
 #include <cstdio>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "audio/SimpleAudioEngine.h"
+#include "base/Log.h"
 #include "base/ScriptEngineManager.h"
 #include "game/AppFacade.h"
 #include "game/StartUpCommand.h"
@@ -26,6 +28,7 @@
 #include "platform/linux/FileUtilsLinux.h"
 #include "runtime/Director.h"
 #include "scenes/LauncherScene.h"
+#include "update/GameFileUtils.h"
 
 using namespace kite;
 
@@ -197,6 +200,15 @@ bool AppDelegate::applicationDidFinishLaunching()
             return fail("the writable folder " + writable + " and the bundle folder " + bundle +
                         " overlap: files written there would load as trusted bytecode");
         stack->addTrustedScriptFolder(bundle);
+        // Read from the shipped bundle only: a patch must not widen where patches may come from.
+        const bool plainHttp = SimpleConfigParser::allowsPlainHttpUpdates(bundle + "config.json");
+        GameFileUtils::setPlainHttpAllowed(plainHttp);
+        if (plainHttp) {
+            const char notice[] = "updates over plain http are allowed from any host (config.json "
+                                  "init_cfg.allowPlainHttpUpdates): for a closed test network only";
+            std::fprintf(stderr, "kite-client: %s\n", notice);
+            log("%s", notice);
+        }
     }
 
     step("facade");

@@ -18,11 +18,12 @@ SimpleConfigParser* SimpleConfigParser::getInstance()
     return instance;
 }
 
-void SimpleConfigParser::readConfig(const std::string& path)
+namespace {
+
+// Sets `value` from the boolean "init_cfg".`name` of the file; anything else leaves it.
+void readSetting(const std::string& fullPath, const char* name, bool& value)
 {
-    FileUtils* files = FileUtils::getInstance();
-    const std::string fullPath = path.empty() ? files->fullPathForFilename("config.json") : path;
-    const std::string text = files->getStringFromFile(fullPath);
+    const std::string text = FileUtils::getInstance()->getStringFromFile(fullPath);
     if (text.empty())
         return;
     rapidjson::Document document;
@@ -37,7 +38,22 @@ void SimpleConfigParser::readConfig(const std::string& path)
     auto settings = document.FindMember("init_cfg");
     if (settings == document.MemberEnd() || !settings->value.IsObject())
         return;
-    auto landscape = settings->value.FindMember("isLandscape");
-    if (landscape != settings->value.MemberEnd() && landscape->value.IsBool())
-        _landscape = landscape->value.GetBool();
+    auto setting = settings->value.FindMember(name);
+    if (setting != settings->value.MemberEnd() && setting->value.IsBool())
+        value = setting->value.GetBool();
+}
+
+} // namespace
+
+void SimpleConfigParser::readConfig(const std::string& path)
+{
+    const std::string fullPath = path.empty() ? FileUtils::getInstance()->fullPathForFilename("config.json") : path;
+    readSetting(fullPath, "isLandscape", _landscape);
+}
+
+bool SimpleConfigParser::allowsPlainHttpUpdates(const std::string& path)
+{
+    bool allowed = false;
+    readSetting(path, "allowPlainHttpUpdates", allowed);
+    return allowed;
 }

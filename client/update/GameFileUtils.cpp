@@ -24,6 +24,7 @@
 #include "runtime/Director.h"
 #include "update/LocalDB.h"
 #include "update/MD5.h"
+#include "update/UpdateServerPolicy.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +32,8 @@ namespace {
 
 // Updater folders are never world-writable.
 constexpr mode_t kFolderMode = 0755;
+
+std::atomic<bool> s_plainHttpAllowed{false};
 
 class DelegateProtocolImpl : public GameFileUtilsDelegateProtocol
 {
@@ -412,14 +415,39 @@ void GameFileUtils::postSuccess()
     });
 }
 
-bool GameFileUtils::fetch(const std::string& url, const std::function<bool(const std::string&)>& parse)
+void GameFileUtils::setPlainHttpAllowed(bool allowed)
 {
+    s_plainHttpAllowed = allowed;
+}
+
+bool GameFileUtils::isPlainHttpAllowed()
+{
+    return s_plainHttpAllowed;
+}
+
+bool GameFileUtils::allowed(const std::string& url, const std::string& finalUrl)
+{
+    const bool plainHttp = isPlainHttpAllowed();
+    if (UpdateServerPolicy::allows(url, finalUrl, plainHttp))
+        return true;
+    const std::string& refused = UpdateServerPolicy::allows(url, "", plainHttp) ? finalUrl : url;
+    kite::log("Update refused: %s is neither https nor on this machine", refused.c_str());
+    return false;
+}
+
+GameFileUtils::Fetched GameFileUtils::fetch(const std::string& url,
+                                            const std::function<bool(const std::string&)>& parse)
+{
+    if (!allowed(url))
+        return Fetched::REFUSED;
     // A handle of its own per check: nothing of an earlier transfer carries over.
     CURL* curl = curl_easy_init();
     if (!curl)
-        return false;
+        return Fetched::FAILED;
     std::string body;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    if (!_caFile.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, _caFile.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     if (_connectTimeout)
@@ -437,21 +465,29 @@ bool GameFileUtils::fetch(const std::string& url, const std::function<bool(const
     };
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkAttemptTick);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &attempt);
-    bool done = false;
-    for (int number = 1; number <= kCheckAttempts && !done && !_stopping; ++number) {
+    Fetched outcome = Fetched::FAILED;
+    for (int number = 1; number <= kCheckAttempts && outcome == Fetched::FAILED && !_stopping; ++number) {
         attempt.number = number;
         attempt.start = std::chrono::steady_clock::now();
         attempt.shown = false;
         body.clear();
         if (curl_easy_perform(curl) != CURLE_OK)
             continue;
+        // Where the answer came from is judged again: a redirect may have led elsewhere.
+        char* finalUrl = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &finalUrl);
+        if (!allowed(url, finalUrl ? finalUrl : url)) {
+            outcome = Fetched::REFUSED;
+            break;
+        }
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         // An error page or a body that is not the list is a failed attempt, not an empty list.
-        done = status >= 200 && status < 300 && parse(body);
+        if (status >= 200 && status < 300 && parse(body))
+            outcome = Fetched::OK;
     }
     curl_easy_cleanup(curl);
-    return done;
+    return outcome;
 }
 
 bool GameFileUtils::parseServerList(const std::string& body, std::vector<GameServer>& servers)
@@ -510,18 +546,30 @@ bool GameFileUtils::fetchLists(Lists& lists)
 {
     if (_serverListUrl.empty() || _transferLost)
         return false;
-    if (!fetch(_serverListUrl, [&lists](const std::string& body) { return parseServerList(body, lists.servers); })) {
+    // Every server the check leads to is judged before anything is fetched, so a refused one leaves
+    // the store and the storage folder as they were.
+    for (const std::string* url : {&_serverListUrl, &_versionFileUrl, &_packageUrl}) {
+        if (!url->empty() && !allowed(*url)) {
+            lists.failure = kRefusedServer;
+            return false;
+        }
+    }
+    const Fetched servers =
+        fetch(_serverListUrl, [&lists](const std::string& body) { return parseServerList(body, lists.servers); });
+    if (servers != Fetched::OK) {
         if (!_stopping)
-            lists.failure = "1";
+            lists.failure = servers == Fetched::REFUSED ? kRefusedServer : "1";
         return false;
     }
     lists.serversFetched = true;
     if (_versionFileUrl.empty())
         return false;
-    if (!fetch(_versionFileUrl,
-               [&lists](const std::string& body) { return parseVersionFile(body, lists.announced, lists.tags); })) {
+    const Fetched versions = fetch(_versionFileUrl, [&lists](const std::string& body) {
+        return parseVersionFile(body, lists.announced, lists.tags);
+    });
+    if (versions != Fetched::OK) {
         if (!_stopping)
-            lists.failure = "2";
+            lists.failure = versions == Fetched::REFUSED ? kRefusedServer : "2";
         return false;
     }
     return true;
@@ -793,14 +841,19 @@ bool GameFileUtils::downLoad(const VersionTag* entry)
 {
     if (!entry)
         return false;
+    const std::string url = _packageUrl + entry->patch;
+    if (!allowed(url)) {
+        postError(NETWORK, kRefusedServer);
+        return false;
+    }
     const std::string local = getStoragePath() + entry->patch;
     FILE* file = std::fopen(local.c_str(), "wb");
     if (!file) {
         postError(CREATE_FILE, local);
         return false;
     }
-    const std::string url = _packageUrl + entry->patch;
     _transferFile = file;
+    bool refused = false;
     // A fresh handle per attempt: a reused one carries the last response's headers into the next
     // transfer, where a hostile response reads them after they were freed.
     auto perform = [&](long long from) {
@@ -809,6 +862,8 @@ bool GameFileUtils::downLoad(const VersionTag* entry)
             return CURLE_FAILED_INIT;
         _transfer = curl;
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        if (!_caFile.empty())
+            curl_easy_setopt(curl, CURLOPT_CAINFO, _caFile.c_str());
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeFunc);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -824,13 +879,17 @@ bool GameFileUtils::downLoad(const VersionTag* entry)
         _resumeFrom = from;
         _attemptStarted = false;
         const CURLcode result = curl_easy_perform(curl);
+        // Bytes from anywhere a redirect led are not the archive.
+        char* finalUrl = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &finalUrl);
+        refused = refused || !allowed(url, finalUrl ? finalUrl : url);
         _transfer = nullptr;
         curl_easy_cleanup(curl);
         return result;
     };
     _bytesWritten = 0;
     CURLcode result = perform(0);
-    for (int retry = 0; retry < 5 && result != CURLE_OK && !_stopping; ++retry) {
+    for (int retry = 0; retry < 5 && result != CURLE_OK && !_stopping && !refused; ++retry) {
         std::fflush(file);
         // Refused by the library when a resume is answered without a range: fetch it whole again.
         if (result == CURLE_RANGE_ERROR) {
@@ -842,6 +901,10 @@ bool GameFileUtils::downLoad(const VersionTag* entry)
     }
     const bool closed = std::fclose(file) == 0;
     _transferFile = nullptr;
+    if (refused) {
+        postError(NETWORK, kRefusedServer);
+        return false;
+    }
     if (result != CURLE_OK || !closed) {
         if (!_stopping)
             postError(NETWORK, entry->patch);

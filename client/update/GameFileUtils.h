@@ -23,6 +23,9 @@ public:
         NO_NEW_VERSION = 2,
         UNCOMPRESS = 3,
     };
+    // The text of a NETWORK error for an update server the updater does not take answers from
+    // (UpdateServerPolicy): nothing was fetched from it, installed or stored.
+    static constexpr const char* kRefusedServer = "5";
 
     // Three text parts compared as decimal numbers.
     class Version
@@ -120,6 +123,13 @@ public:
     void setServerListPath(const std::string& url) { _serverListUrl = url; }
     std::string getStoragePath() const;
     void setStoragePath(const std::string& path);
+    // The certificate authorities that https peers are verified against; empty: the system's.
+    void setSslCaFile(const std::string& path) { _caFile = path; }
+
+    // Plain http from hosts other than loopback, for a closed test network: off unless the
+    // bundle's configuration turns it on. Applies to every updater of the process.
+    static void setPlainHttpAllowed(bool allowed);
+    static bool isPlainHttpAllowed();
 
     std::string getVersion() const;
     std::string getInstallVersion() const;
@@ -167,8 +177,18 @@ private:
     // The worker's whole run: the check, then the patches when they are due.
     void checkAndDownload();
     void runOnMainThread(const std::function<void()>& call);
-    // Fetches url up to 10 times; `parse` is given the whole body and says whether it parsed.
-    bool fetch(const std::string& url, const std::function<bool(const std::string&)>& parse);
+    enum class Fetched
+    {
+        OK,
+        FAILED,
+        REFUSED,
+    };
+    // Fetches url up to 10 times; `parse` is given the whole body and says whether it parsed. A
+    // server the policy refuses is not asked, nor is its answer parsed.
+    Fetched fetch(const std::string& url, const std::function<bool(const std::string&)>& parse);
+    // Whether the policy lets the updater use what `url` answers (`finalUrl`: where the transfer
+    // ended, empty before it); a refusal is logged.
+    static bool allowed(const std::string& url, const std::string& finalUrl = std::string());
     void wipeStorage();
     void postError(int code, const std::string& text);
     void postProgress(int percent, const std::string& text);
@@ -201,6 +221,7 @@ private:
     std::string _packageUrl;
     std::string _versionFileUrl;
     std::string _serverListUrl;
+    std::string _caFile;
     Version _serverVersion;
     Version _installVersion;
     std::vector<GameServer> _serverList;

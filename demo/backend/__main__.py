@@ -1,11 +1,13 @@
-"""python3 -m demo.backend --dir DIR --port-file F [--tls] [--faults LIST] ...
+"""python3 -m demo.backend --dir DIR --port-file F [--tls] [--host ADDRESS] [--faults LIST] ...
 
 Serves the demo's update server, platform endpoint, WebSocket echo and game server on
-127.0.0.1 (ports chosen by the system), writes the client's server.xml and then the port file
-(JSON). Runs until SIGTERM or SIGINT, until its parent process ends, or for --lifetime seconds.
+127.0.0.1, or the address --host names (ports chosen by the system), writes the client's
+server.xml and then the port file (JSON). Runs until SIGTERM or SIGINT, until its parent process
+ends, or for --lifetime seconds.
 """
 
 import argparse
+import ipaddress
 import os
 import signal
 import sys
@@ -28,6 +30,8 @@ def main(argv=None):
     parser.add_argument("--journal", help="JSON-lines record of what was received (default: beside the port file)")
     parser.add_argument("--tls", action="store_true",
                         help="also serve HTTPS with a certificate made now; its CA goes beside the port file")
+    parser.add_argument("--host", default=app.HOST,
+                        help="the IPv4 address of this machine to serve on (default: %(default)s)")
     parser.add_argument("--faults", action="append", default=[], help="comma-separated faults (below)")
     parser.add_argument("--login", choices=("accept", "reject"), help="answer channel logins so (default: backend.json)")
     parser.add_argument("--idle-seconds", type=float, default=game.IDLE_SECONDS,
@@ -38,6 +42,10 @@ def main(argv=None):
     if not args.idle_seconds > 0:
         parser.error("--idle-seconds must be a positive number of seconds")
     try:
+        ipaddress.IPv4Address(args.host)
+    except ValueError:
+        parser.error("--host must be an IPv4 address, not %r" % args.host)
+    try:
         faultlib.parse(args.faults)
     except faultlib.FaultError as e:
         parser.error(str(e))
@@ -45,7 +53,7 @@ def main(argv=None):
     parent = os.getppid()
     try:
         backend = app.Backend(args.dir, args.port_file, args.server_xml, args.tls, args.faults, args.login,
-                              args.journal, args.idle_seconds)
+                              args.journal, args.idle_seconds, args.host)
     except (contentlib.ContentError, tls.TlsError, OSError) as e:
         print("backend: %s" % e, file=sys.stderr)
         return 1

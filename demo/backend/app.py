@@ -11,7 +11,7 @@ from . import journal as journallib
 from . import tls
 from . import web
 
-HOST = "127.0.0.1"
+HOST = "127.0.0.1"  # the default: nothing but this machine reaches it
 
 
 def _write_atomically(path, data):
@@ -23,10 +23,11 @@ def _write_atomically(path, data):
 
 class Backend:
     def __init__(self, content_dir, port_file, server_xml=None, use_tls=False, fault_lists=(), login=None,
-                 journal_path=None, idle_seconds=game.IDLE_SECONDS):
-        """Binds every server (nothing is served before start()). login: None (as backend.json
-        says), "accept" or "reject". idle_seconds: how long a game connection that has not logged in
-        may stay silent."""
+                 journal_path=None, idle_seconds=game.IDLE_SECONDS, host=HOST):
+        """Binds every server (nothing is served before start()) to the IPv4 address host. login:
+        None (as backend.json says), "accept" or "reject". idle_seconds: how long a game connection
+        that has not logged in may stay silent."""
+        self.host = host
         self.stop_event = threading.Event()
         self.port_file = os.path.abspath(port_file)
         folder = os.path.dirname(self.port_file)
@@ -39,21 +40,21 @@ class Backend:
         self.journal = journallib.Journal(self.journal_path)
         accept = self.content.login_accept if login is None else login == "accept"
         check = web.LoginCheck(accept, self.content.product_code, self.content.login_tokens)
-        self.site = web.Site(self.content, self.faults, self.journal, self.stop_event, HOST, check)
+        self.site = web.Site(self.content, self.faults, self.journal, self.stop_event, host, check)
 
         self._certificates = None
         self._servers = []
         self._serving = []
         try:
-            self.game = game.GameServer(HOST, self.content, self.faults, self.journal, self.stop_event,
+            self.game = game.GameServer(host, self.content, self.faults, self.journal, self.stop_event,
                                         idle_seconds)
             self.site.game_port = self.game.port
-            self.http = web.WebServer(HOST, self.site)
+            self.http = web.WebServer(host, self.site)
             self._servers.append(self.http)
             self.https = None
             if use_tls:
-                self._certificates = tls.Certificates(self.ca_file)
-                self.https = web.WebServer(HOST, self.site, self._certificates.server_context())
+                self._certificates = tls.Certificates(self.ca_file, host)
+                self.https = web.WebServer(host, self.site, self._certificates.server_context())
                 self._servers.append(self.https)
         except BaseException:
             self.close()
@@ -64,16 +65,16 @@ class Backend:
         scheme = "https" if self.https else "http"
         return {
             "pid": os.getpid(),
-            "host": HOST,
+            "host": self.host,
             "http": self.http.port,
             "https": self.https.port if self.https else None,
             "game": self.game.port,
             "ca_file": self.ca_file,
             "server_xml": self.server_xml_path,
             "journal": self.journal_path,
-            "platform_url": "%s://%s:%d/plat/" % (scheme, HOST, scheme_port),
-            "login_url": "%s://%s:%d%s" % (scheme, HOST, scheme_port, web.LOGIN_PATH),
-            "websocket_url": "ws://%s:%d/ws" % (HOST, self.http.port),
+            "platform_url": "%s://%s:%d/plat/" % (scheme, self.host, scheme_port),
+            "login_url": "%s://%s:%d%s" % (scheme, self.host, scheme_port, web.LOGIN_PATH),
+            "websocket_url": "ws://%s:%d/ws" % (self.host, self.http.port),
         }
 
     def start(self):
@@ -85,7 +86,7 @@ class Backend:
             thread.start()
             self._serving.append(server)
         scheme, port = ("https", self.https.port) if self.https else ("http", self.http.port)
-        _write_atomically(self.server_xml_path, contentlib.server_xml(scheme, HOST, port, self.game.port))
+        _write_atomically(self.server_xml_path, contentlib.server_xml(scheme, self.host, port, self.game.port))
         _write_atomically(self.port_file, (json.dumps(self.ports(), indent=2) + "\n").encode("utf-8"))
 
     def stop(self):

@@ -1,4 +1,4 @@
-"""A throw-away certificate authority and server certificate for 127.0.0.1, made at start.
+"""A throw-away certificate authority and server certificate for the backend's address, made at start.
 
 Only the authority's certificate is kept (for the client to trust); its key is deleted once the
 server certificate is signed, and the server's key lives in a private folder removed at exit.
@@ -28,8 +28,9 @@ def _openssl(args, cwd):
 
 
 class Certificates:
-    def __init__(self, ca_file):
+    def __init__(self, ca_file, host="127.0.0.1"):
         self.ca_file = ca_file
+        self.host = host
         self._private = tempfile.mkdtemp(prefix="kite-backend-tls-")
         try:
             self._make()
@@ -49,7 +50,7 @@ class Certificates:
             f.write("basicConstraints=critical,CA:FALSE\n"
                     "keyUsage=critical,digitalSignature,keyEncipherment\n"
                     "extendedKeyUsage=serverAuth\n"
-                    "subjectAltName=IP:127.0.0.1,DNS:localhost\n")
+                    "subjectAltName=IP:%s,DNS:localhost\n" % self.host)
         _openssl(["x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
                   "-days", "2", "-extfile", "server.ext", "-out", "server.pem"], d)
         os.remove(os.path.join(d, "ca.key"))

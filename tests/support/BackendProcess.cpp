@@ -54,12 +54,12 @@ BackendProcess::~BackendProcess()
 
 std::string BackendProcess::httpUrl() const
 {
-    return "http://127.0.0.1:" + std::to_string(_httpPort);
+    return "http://" + _host + ":" + std::to_string(_httpPort);
 }
 
 std::string BackendProcess::httpsUrl() const
 {
-    return "https://127.0.0.1:" + std::to_string(_httpsPort);
+    return "https://" + _host + ":" + std::to_string(_httpsPort);
 }
 
 std::string BackendProcess::stderrText() const
@@ -80,6 +80,10 @@ void BackendProcess::start(const BackendOptions& options)
         args.insert(args.end(), {"--login", options.login});
     if (options.idleSeconds > 0)
         args.insert(args.end(), {"--idle-seconds", std::to_string(options.idleSeconds)});
+    if (!options.host.empty()) {
+        _host = options.host;
+        args.insert(args.end(), {"--host", options.host});
+    }
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());

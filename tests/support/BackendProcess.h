@@ -17,6 +17,7 @@ struct BackendOptions
     std::string faults;     // a fault list as --faults takes it, e.g. "split=1,drop@2"
     std::string login;      // "accept", "reject", or empty for what backend.json says
     double idleSeconds = 0; // how long a game connection may stay silent before a login; 0: the default
+    std::string host{};     // the IPv4 address to serve on; empty: 127.0.0.1
 };
 
 // The demo's own backend with a fault list.
@@ -46,8 +47,9 @@ public:
     int httpPort() const { return _httpPort; }
     int httpsPort() const { return _httpsPort; } // 0 without TLS
     int gamePort() const { return _gamePort; }
-    std::string httpUrl() const;  // http://127.0.0.1:port
-    std::string httpsUrl() const; // https://127.0.0.1:port
+    const std::string& host() const { return _host; }
+    std::string httpUrl() const;  // http://host:port
+    std::string httpsUrl() const; // https://host:port
 
     // The run folder: the port file, server.xml, the CA file, the journal, the backend's stderr.
     const std::string& folder() const { return _folder.path(); }
@@ -70,6 +72,7 @@ private:
     bool readPortFile();
 
     TempFolder _folder;
+    std::string _host = "127.0.0.1";
     pid_t _pid = -1;
     std::string _error;
     int _httpPort = 0;

@@ -93,6 +93,7 @@ class ProcessTest(unittest.TestCase):
             (["--login", "maybe"], 2, "invalid choice"),
             (["--dir", os.path.join(self.folder, "missing")], 1, "does not exist"),
             (["--server-xml", os.path.join(self.folder, "missing", "server.xml")], 1, "No such file"),
+            (["--host", "example.com"], 2, "--host must be an IPv4 address"),
         ]
         for extra, code, message in cases:
             with self.subTest(message):
@@ -100,6 +101,20 @@ class ProcessTest(unittest.TestCase):
                 self.assertEqual(process.wait(15), code)
                 self.assertIn(message, process.stderr.read().decode())
                 self.assertFalse(os.path.exists(self.port_file))
+
+    def test_host_is_where_it_serves_and_what_server_xml_names(self):
+        # Another loopback address stands in for one of this machine's own.
+        process = self.start("--host", "127.0.0.2")
+        self.wait_until_ready(process)
+        ports = self.ports()
+        self.assertEqual(ports["host"], "127.0.0.2")
+        socket.create_connection(("127.0.0.2", ports["http"]), timeout=2).close()
+        self.assertTrue(refused(ports["http"]), "nothing on 127.0.0.1")
+        with open(ports["server_xml"]) as f:
+            xml = f.read()
+        self.assertIn('url="http://127.0.0.2"', xml)
+        self.assertIn('<host name="game" url="127.0.0.2"', xml)
+        self.assertNotIn("127.0.0.1", xml)
 
     def test_tls_writes_the_authority_beside_the_port_file(self):
         process = self.start("--tls")

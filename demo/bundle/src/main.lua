@@ -159,6 +159,8 @@ local NETWORK_SENTENCES = {
     ["2"] = "The update server's version file did not download.",
     ["3"] = "A downloaded patch is damaged: its checksum does not match.",
     ["4"] = "The update server offers an older version than it did before.",
+    -- Plain http from another host: nothing was fetched or installed.
+    ["5"] = "The update was refused: the update server is not on a secure connection (https).",
 }
 local function updateFailure(code, text)
     if code == NETWORK then

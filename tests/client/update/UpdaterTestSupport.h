@@ -79,8 +79,13 @@ public:
     // An updater on the backend, held by the test until the end.
     GameFileUtils* makeUpdater(const BackendProcess& backend, const std::shared_ptr<Recorder>& recorder)
     {
+        return makeUpdater(backend.httpUrl(), recorder);
+    }
+    // An updater on the backend at `base` (scheme, host and port).
+    GameFileUtils* makeUpdater(const std::string& base, const std::shared_ptr<Recorder>& recorder)
+    {
         auto* updater = GameFileUtils::create(
-            backend.httpUrl() + "/patches/", backend.httpUrl() + "/update/update.xml", storage(),
+            base + "/patches/", base + "/update/update.xml", storage(),
             [recorder](int code, const std::string& text) {
                 recorder->events.push_back("error " + std::to_string(code) + " " + text);
             },
@@ -88,7 +93,7 @@ public:
                 recorder->events.push_back("progress " + std::to_string(percent) + " " + text);
             },
             [recorder] { recorder->events.push_back("success"); });
-        updater->setServerListPath(backend.httpUrl() + "/update/serverlist.xml");
+        updater->setServerListPath(base + "/update/serverlist.xml");
         updater->retain();
         held.emplace_back(updater, [](GameFileUtils* u) { u->release(); });
         return updater;
