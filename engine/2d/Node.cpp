@@ -888,7 +888,7 @@ void Node::detachFrom(Vector<Node*>& list, Node* child, ssize_t index, bool doCl
     const Hold holdThis(this);
     const Hold holdChild(child);
     child->_detaching = true;
-    if (_running) {
+    if (child->hasEntered()) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
@@ -920,7 +920,7 @@ void Node::detachAll(Vector<Node*>& list, bool doCleanup)
     const Hold holdThis(this);
     forEachChildStill(list, [this, doCleanup](Node* child) {
         child->_detaching = true;
-        if (_running) {
+        if (child->hasEntered()) {
             child->onExitTransitionDidStart();
             child->onExit();
         }

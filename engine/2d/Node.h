@@ -338,6 +338,9 @@ protected:
     // own), once, after its exit and cleanup handlers, while both are still held: a container
     // forgets here what it keeps of the child, whichever way the child left. No script runs here.
     virtual void onChildDetached(Node* child) { (void)child; }
+    // Whether the node has been told to enter and not to exit since. A child runs before its parent
+    // does, and stops after: its own state, not its parent's, says whether leaving is an exit.
+    bool hasEntered() const { return _running || _entering; }
     // Removes child, found at index of list (this node's children or another list of its own).
     // The exit and cleanup handlers may remove it again, remove this node, or drop what else held
     // either: both stay alive until the removal is done, and the child is removed once.

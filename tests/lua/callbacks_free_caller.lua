@@ -249,6 +249,53 @@ for _, row in ipairs({
     gone(child, name .. ": its child")
 end
 
+-- A node taken out of a parent that is entering or exiting, by a handler of its own or of a
+-- sibling: it ran, so it exits, and nothing of it runs after.
+for _, row in ipairs({
+    -- {name, build(victim) -> the layer to take away after}
+    {"its own enter handler, from an entering layer", function(victim)
+        victim:registerScriptHandler(function(what)
+            if what == "enter" then
+                victim:removeFromParent()
+            end
+        end)
+        local layer = kt.Node:create()
+        layer:addChild(victim)
+        scene:addChild(layer)
+        return layer
+    end},
+    {"an earlier sibling's exit handler, from an exiting layer", function(victim)
+        local layer = kt.Node:create()
+        local first = kt.Node:create()
+        first:registerScriptHandler(function(what)
+            if what == "exit" then
+                victim:removeFromParent()
+            end
+        end)
+        layer:addChild(first)
+        layer:addChild(victim)
+        scene:addChild(layer)
+        layer:removeFromParent()
+    end},
+}) do
+    local name, build = row[1], row[2]
+    local victim = kt.Node:create()
+    local updates = 0
+    victim:scheduleUpdateWithPriorityLua(function() updates = updates + 1 end, 0)
+    victim:retain()
+    local layer = build(victim)
+    check.eq(victim:getParent(), nil, name .. ": the node left")
+    check.eq(victim:isRunning(), false, name .. ": the node does not run")
+    settle()
+    check.eq(updates, 0, name .. ": its update does not run")
+    victim:release()
+    if layer then
+        layer:removeFromParent()
+    end
+    settle()
+    gone(victim, name .. ": the node")
+end
+
 -- A child's enter handler that adds a sibling while their panel enters: the sibling enters too,
 -- once, after the others, as before any handler could remove what the walk holds.
 do

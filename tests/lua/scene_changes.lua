@@ -392,3 +392,36 @@ check.eq(director:getRunningScene(), scenes.a.scene, "the scene still runs")
 local before = scenes.a.updates
 step(1)
 check.eq(scenes.a.updates, before + 1, "and is updated")
+
+-- Two changes in one frame, the second a push: a running scene that the first took out of the stack
+-- is cleaned up when it leaves, and goes with the node whose action it ran; one that stays under
+-- the pushed scene is not.
+for _, row in ipairs({
+    {"replaced, then a scene pushed", function() replace(tracked("b")) end, true},
+    {"popped, then a scene pushed", function() director:popScene() end, true},
+    {"pushed over, then a scene replacing the pushed one", function() push(tracked("b")) end, false},
+}) do
+    local name, first, leaves = row[1], row[2], row[3]
+    scenes = {}
+    director:popToRootScene()
+    step(2)
+    push(tracked("a"))
+    step(2)
+    local spinner = kt.Node:create()
+    a():addChild(spinner)
+    spinner:runAction(kt.RepeatForever:create(kt.RotateBy:create(1, 90)))
+    step(1)
+    later(1, function()
+        first()
+        if leaves then
+            push(tracked("c"))
+        else
+            replace(tracked("c"))
+        end
+    end)
+    step(3)
+    check.eq(director:getRunningScene(), scenes.c.scene, name .. ": the scene pushed last runs")
+    local events = table.concat(scenes.a.events, ",")
+    check.eq(count(scenes.a.events, "clean"), leaves and 1 or 0, name .. ": a's cleanup (" .. events .. ")")
+    check.eq(tolua.isnull(spinner), leaves, name .. ": the spinning node is freed")
+end
