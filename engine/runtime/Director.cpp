@@ -380,6 +380,15 @@ void Director::calculateDeltaTime()
     *_lastUpdateTime = now;
 }
 
+namespace {
+
+bool runningSceneLeaves(Scene* running, const Vector<Scene*>& stack)
+{
+    return running && !stack.contains(running);
+}
+
+} // namespace
+
 void Director::setNextScene()
 {
     Scene* outgoing = _runningScene;
@@ -407,7 +416,9 @@ void Director::setNextScene()
     if (exitOutgoing) {
         outgoing->onExitTransitionDidStart();
         outgoing->onExit();
-        if (cleanupOutgoing)
+        // Its exit handlers may have taken it out of the stack (a replace while it left): it is
+        // then not coming back either.
+        if (cleanupOutgoing || runningSceneLeaves(outgoing, _sceneStack))
             outgoing->cleanup();
     }
     if (!takeFirst)
@@ -453,11 +464,6 @@ void leaveStackAndRelease(Scene* scene)
 
 // The running scene is cleaned up at the switch when no place in the stack keeps it, whatever
 // changes were asked for since it began running.
-bool runningSceneLeaves(Scene* running, const Vector<Scene*>& stack)
-{
-    return running && !stack.contains(running);
-}
-
 } // namespace
 
 void Director::runWithScene(Scene* scene)

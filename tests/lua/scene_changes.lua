@@ -425,3 +425,31 @@ for _, row in ipairs({
     check.eq(count(scenes.a.events, "clean"), leaves and 1 or 0, name .. ": a's cleanup (" .. events .. ")")
     check.eq(tolua.isnull(spinner), leaves, name .. ": the spinning node is freed")
 end
+
+-- A push and a pop in one frame make the running scene leave and come back; its exit handler
+-- replacing it then takes it out of the stack: it is cleaned up, and goes with its spinning node.
+do
+    scenes = {}
+    director:popToRootScene()
+    step(2)
+    local replaced = false
+    push(tracked("a", {exit = function()
+        if not replaced then
+            replaced = true
+            replace(tracked("c"))
+        end
+    end}))
+    step(2)
+    local spinner = kt.Node:create()
+    a():addChild(spinner)
+    spinner:runAction(kt.RepeatForever:create(kt.RotateBy:create(1, 90)))
+    step(1)
+    later(1, function()
+        push(tracked("b"))
+        director:popScene()
+    end)
+    step(3)
+    check.eq(director:getRunningScene(), scenes.c.scene, "a replaced as it left: the replacing scene runs")
+    check.eq(count(scenes.a.events, "clean"), 1, "a replaced as it left is cleaned up (" .. table.concat(scenes.a.events, ",") .. ")")
+    check.truthy(tolua.isnull(spinner), "a replaced as it left: its spinning node is freed")
+end
