@@ -212,88 +212,74 @@ do
     gone(panel, "its panel")
 end
 
--- A child's enter handler that takes its entering panel out of the tree, from a running parent or
--- from one that is entering too: the panel does not run without a parent, and goes when dropped.
-for _, row in ipairs({
-    {"from the running scene", function(panel) scene:addChild(panel) end},
-    {"from an entering layer", function(panel)
-        local layer = kt.Node:create()
-        layer:addChild(panel)
-        scene:addChild(layer)
-        return layer
-    end},
-}) do
-    local name, enter = row[1], row[2]
-    local panel = kt.Node:create()
+-- A node taken out of a parent that is entering or exiting, by its own handler, a child's or a
+-- sibling's: it ran (or was entering), so it exits, nothing of it runs after, and it goes when
+-- dropped.
+-- A child whose enter handler takes the node out of its parent.
+local function withLeavingChild(node)
     local child = kt.Node:create()
     child:registerScriptHandler(function(what)
         if what == "enter" then
-            panel:removeFromParent()
+            node:removeFromParent()
         end
     end)
-    panel:addChild(child)
-    local scheduled = 0
-    panel:scheduleUpdateWithPriorityLua(function() scheduled = scheduled + 1 end, 0)
-    panel:retain()
-    local layer = enter(panel)
-    check.eq(panel:getParent(), nil, name .. ": the panel left")
-    check.eq(panel:isRunning(), false, name .. ": the panel does not run")
-    settle()
-    check.eq(scheduled, 0, name .. ": its update does not run")
-    panel:release()
-    if layer then
-        layer:removeFromParent()
-    end
-    settle()
-    gone(panel, name .. ": the panel")
-    gone(child, name .. ": its child")
+    node:addChild(child)
 end
-
--- A node taken out of a parent that is entering or exiting, by a handler of its own or of a
--- sibling: it ran, so it exits, and nothing of it runs after.
+-- Adds node to a new layer, and the layer to the scene.
+local function inEnteringLayer(node)
+    local layer = kt.Node:create()
+    layer:addChild(node)
+    scene:addChild(layer)
+    return layer
+end
 for _, row in ipairs({
-    -- {name, build(victim) -> the layer to take away after}
-    {"its own enter handler, from an entering layer", function(victim)
-        victim:registerScriptHandler(function(what)
+    -- {name, build(node) -> a layer to take away after}
+    {"a child's enter handler, from the running scene", function(node)
+        withLeavingChild(node)
+        scene:addChild(node)
+    end},
+    {"a child's enter handler, from an entering layer", function(node)
+        withLeavingChild(node)
+        return inEnteringLayer(node)
+    end},
+    {"its own enter handler, from an entering layer", function(node)
+        node:registerScriptHandler(function(what)
             if what == "enter" then
-                victim:removeFromParent()
+                node:removeFromParent()
             end
         end)
-        local layer = kt.Node:create()
-        layer:addChild(victim)
-        scene:addChild(layer)
-        return layer
+        return inEnteringLayer(node)
     end},
-    {"an earlier sibling's exit handler, from an exiting layer", function(victim)
-        local layer = kt.Node:create()
+    {"an earlier sibling's exit handler, from an exiting layer", function(node)
         local first = kt.Node:create()
         first:registerScriptHandler(function(what)
             if what == "exit" then
-                victim:removeFromParent()
+                node:removeFromParent()
             end
         end)
+        local layer = kt.Node:create()
         layer:addChild(first)
-        layer:addChild(victim)
+        layer:addChild(node)
         scene:addChild(layer)
         layer:removeFromParent()
     end},
 }) do
     local name, build = row[1], row[2]
-    local victim = kt.Node:create()
+    local node = kt.Node:create()
     local updates = 0
-    victim:scheduleUpdateWithPriorityLua(function() updates = updates + 1 end, 0)
-    victim:retain()
-    local layer = build(victim)
-    check.eq(victim:getParent(), nil, name .. ": the node left")
-    check.eq(victim:isRunning(), false, name .. ": the node does not run")
+    node:scheduleUpdateWithPriorityLua(function() updates = updates + 1 end, 0)
+    node:retain()
+    local layer = build(node)
+    check.eq(node:getParent(), nil, name .. ": the node left")
+    check.eq(node:isRunning(), false, name .. ": the node does not run")
     settle()
     check.eq(updates, 0, name .. ": its update does not run")
-    victim:release()
+    node:release()
     if layer then
         layer:removeFromParent()
     end
     settle()
-    gone(victim, name .. ": the node")
+    gone(node, name .. ": the node")
 end
 
 -- A child's enter handler that adds a sibling while their panel enters: the sibling enters too,

@@ -393,63 +393,51 @@ local before = scenes.a.updates
 step(1)
 check.eq(scenes.a.updates, before + 1, "and is updated")
 
--- Two changes in one frame, the second a push: a running scene that the first took out of the stack
--- is cleaned up when it leaves, and goes with the node whose action it ran; one that stays under
--- the pushed scene is not.
-for _, row in ipairs({
-    {"replaced, then a scene pushed", function() replace(tracked("b")) end, true},
-    {"popped, then a scene pushed", function() director:popScene() end, true},
-    {"pushed over, then a scene replacing the pushed one", function() push(tracked("b")) end, false},
-}) do
-    local name, first, leaves = row[1], row[2], row[3]
-    scenes = {}
-    director:popToRootScene()
-    step(2)
-    push(tracked("a"))
-    step(2)
-    local spinner = kt.Node:create()
-    a():addChild(spinner)
-    spinner:runAction(kt.RepeatForever:create(kt.RotateBy:create(1, 90)))
-    step(1)
-    later(1, function()
-        first()
-        if leaves then
-            push(tracked("c"))
-        else
-            replace(tracked("c"))
-        end
-    end)
-    step(3)
-    check.eq(director:getRunningScene(), scenes.c.scene, name .. ": the scene pushed last runs")
-    local events = table.concat(scenes.a.events, ",")
-    check.eq(count(scenes.a.events, "clean"), leaves and 1 or 0, name .. ": a's cleanup (" .. events .. ")")
-    check.eq(tolua.isnull(spinner), leaves, name .. ": the spinning node is freed")
-end
-
--- A push and a pop in one frame make the running scene leave and come back; its exit handler
--- replacing it then takes it out of the stack: it is cleaned up, and goes with its spinning node.
-do
-    scenes = {}
-    director:popToRootScene()
-    step(2)
+-- Two changes in one frame: a running scene that they take out of the stack (the first, or its own
+-- exit handler as it leaves) is cleaned up when it leaves, and goes with the node whose action it
+-- ran; one that stays under the pushed scene is not. c is the scene that runs after.
+local function replaceOnceOnExit()
     local replaced = false
-    push(tracked("a", {exit = function()
+    return {exit = function()
         if not replaced then
             replaced = true
             replace(tracked("c"))
         end
-    end}))
+    end}
+end
+for _, row in ipairs({
+    -- {name, a's handlers, the frame's changes, whether a leaves the stack}
+    {"replaced, then a scene pushed", nil, function()
+        replace(tracked("b"))
+        push(tracked("c"))
+    end, true},
+    {"popped, then a scene pushed", nil, function()
+        director:popScene()
+        push(tracked("c"))
+    end, true},
+    {"pushed over, then a scene replacing the pushed one", nil, function()
+        push(tracked("b"))
+        replace(tracked("c"))
+    end, false},
+    {"pushed over and popped back, replaced by its exit handler", replaceOnceOnExit(), function()
+        push(tracked("b"))
+        director:popScene()
+    end, true},
+}) do
+    local name, on, changes, leaves = row[1], row[2], row[3], row[4]
+    scenes = {}
+    director:popToRootScene()
+    step(2)
+    push(tracked("a", on))
     step(2)
     local spinner = kt.Node:create()
     a():addChild(spinner)
     spinner:runAction(kt.RepeatForever:create(kt.RotateBy:create(1, 90)))
     step(1)
-    later(1, function()
-        push(tracked("b"))
-        director:popScene()
-    end)
+    later(1, changes)
     step(3)
-    check.eq(director:getRunningScene(), scenes.c.scene, "a replaced as it left: the replacing scene runs")
-    check.eq(count(scenes.a.events, "clean"), 1, "a replaced as it left is cleaned up (" .. table.concat(scenes.a.events, ",") .. ")")
-    check.truthy(tolua.isnull(spinner), "a replaced as it left: its spinning node is freed")
+    check.eq(director:getRunningScene(), scenes.c.scene, name .. ": c runs")
+    local events = table.concat(scenes.a.events, ",")
+    check.eq(count(scenes.a.events, "clean"), leaves and 1 or 0, name .. ": a's cleanup (" .. events .. ")")
+    check.eq(tolua.isnull(spinner), leaves, name .. ": the spinning node is freed")
 end
