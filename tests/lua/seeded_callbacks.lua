@@ -12,7 +12,10 @@
 local stage = require "support.stage"
 
 -- The seeds run by default.
-local fixedSeeds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}
+local fixedSeeds = {}
+for each = 1, 30 do
+    fixedSeeds[each] = each
+end
 local opsPerSeed = tonumber(os.getenv("KITE_NET_OPS")) or 300
 -- A seed whose callbacks make few operations still ends.
 local framesPerSeed = opsPerSeed * 2
