@@ -54,18 +54,8 @@ protected:
     std::unique_ptr<BackendProcess> start(const std::string& faults = "")
     {
         BackendOptions options;
-        options.contentDir = contentDir();
         options.faults = faults;
-        auto backend = std::make_unique<BackendProcess>(options);
-        EXPECT_TRUE(backend->running()) << backend->error();
-        return backend;
-    }
-    // Starts an update and waits until its worker ended.
-    void run(GameFileUtils* updater)
-    {
-        updater->update();
-        EXPECT_TRUE(pump([&] { return !updater->isBusy(); }, 60));
-        settle();
+        return startBackend(options);
     }
     std::vector<std::string> patchRequests(const BackendProcess& backend) const
     {

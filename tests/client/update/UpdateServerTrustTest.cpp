@@ -108,18 +108,9 @@ protected:
     std::unique_ptr<BackendProcess> start(bool tls, const std::string& host = "")
     {
         BackendOptions options;
-        options.contentDir = contentDir();
         options.tls = tls;
         options.host = host;
-        auto backend = std::make_unique<BackendProcess>(options);
-        EXPECT_TRUE(backend->running()) << backend->error();
-        return backend;
-    }
-    void run(GameFileUtils* updater)
-    {
-        updater->update();
-        EXPECT_TRUE(pump([&] { return !updater->isBusy(); }, 60));
-        settle();
+        return startBackend(options);
     }
     // An installation at 1.0.0 with a file of its own, as an earlier start left it.
     void installed(GameFileUtils* updater)

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "base/AutoreleasePool.h"
 #include "base/Scheduler.h"
 #include "base/UserDefault.h"
@@ -133,6 +135,22 @@ public:
     static void settle()
     {
         pump([] { return false; }, 0.2);
+    }
+
+    // The demo backend over this fixture's content folder.
+    std::unique_ptr<BackendProcess> startBackend(BackendOptions options) const
+    {
+        options.contentDir = contentDir();
+        auto backend = std::make_unique<BackendProcess>(options);
+        EXPECT_TRUE(backend->running()) << backend->error();
+        return backend;
+    }
+    // Starts an update and waits until its worker ended.
+    static void run(GameFileUtils* updater)
+    {
+        updater->update();
+        EXPECT_TRUE(pump([&] { return !updater->isBusy(); }, 60));
+        settle();
     }
 
     std::string stored(GameFileUtils* updater, const char* name)
