@@ -402,11 +402,17 @@ class Generator:
             call = "%s::%s(%s)" % (info.qualified, overload.native, ", ".join(args))
         else:
             call = "cobj->%s(%s)" % (overload.native, ", ".join(args))
+        # A call the engine refuses (base/Refusal.h) is the script's error, raised before any result.
+        refusal = 'if (watch.refused()) return kite::lua_binding::refused(tolua_S, "%s:%s", watch);' % (
+            info.lua_name, function.lua_name)
+        lines.append(pad + "kite::RefusalWatch watch;")
         if overload.result.is_void:
             lines.append(pad + call + ";")
+            lines.append(pad + refusal)
             lines.append(pad + "lua_settop(tolua_S, 1);")
         else:
             lines.append(pad + "auto&& ret = " + call + ";")
+            lines.append(pad + refusal)
             lines.append(pad + overload.result.push.format(L="tolua_S", r="ret"))
         lines.append(pad + "return 1;")
 

@@ -130,4 +130,15 @@ int wrongCount(lua_State* L, const char* format, const char* method, int given, 
     return luaL_error(L, format, method, given, expected);
 }
 
+int refused(lua_State* L, const char* method, RefusalWatch& watch)
+{
+    char message[1024];
+    {
+        const std::string reason = watch.take();
+        std::snprintf(message, sizeof message, "%s: %s", method, reason.c_str());
+    }
+    lua_pushstring(L, message);
+    return lua_error(L);
+}
+
 } // namespace kite::lua_binding

@@ -8,6 +8,7 @@
 #include "tolua++.h"
 
 #include "base/Ref.h"
+#include "base/Refusal.h"
 #include "base/SaturatingConversions.h"
 #include "lua/core/LuaBasicConversions.h"
 
@@ -46,6 +47,8 @@ template <class T> T* self(lua_State* L, const char* luaType)
 int invalidSelf(lua_State* L, const char* wrapper);
 int invalidArguments(lua_State* L, const char* wrapper);
 int wrongCount(lua_State* L, const char* format, const char* method, int given, int expected);
+// The engine turned the call down (see base/Refusal.h): "method: reason".
+int refused(lua_State* L, const char* method, RefusalWatch& watch);
 
 // An int read from Lua, clamped into a narrower integer type.
 template <class T> T narrow(int value)
