@@ -3,6 +3,7 @@
 #include "support/HeadlessDirectorFixture.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,7 @@ protected:
             xs.push_back(x + 10.0f * static_cast<float>(i));
             ys.push_back(y);
         }
-        (view->*handler)(static_cast<int>(ids.size()), ids.data(), xs.data(), ys.data());
+        std::invoke(handler, view, static_cast<int>(ids.size()), ids.data(), xs.data(), ys.data());
     }
     double number(const std::string& expression) { return kite::test::luaNumber(L, expression); }
     std::string dump(const std::string& expression) { return kite::test::dumpLua(L, expression); }
