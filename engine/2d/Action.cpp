@@ -1,8 +1,10 @@
 #include "2d/Action.h"
 
 #include <cfloat>
+#include <cmath>
 #include <new>
 
+#include "base/Refusal.h"
 #include "base/StringUtils.h"
 
 namespace kite {
@@ -35,12 +37,28 @@ void Action::update(float time)
     (void)time;
 }
 
+// ---- FiniteTimeAction ---------------------------------------------------------
+
+void FiniteTimeAction::setDuration(float duration)
+{
+    if (std::isnan(duration)) {
+        refuseCall("FiniteTimeAction::setDuration", "the duration is not a number");
+        return;
+    }
+    _duration = duration;
+}
+
 // ---- ActionInterval -----------------------------------------------------------
 
 bool ActionInterval::initWithDuration(float d)
 {
-    // A zero duration would divide by zero when turned into progress.
-    _duration = d == 0.0f ? FLT_EPSILON : d;
+    if (std::isnan(d)) {
+        refuseCall("ActionInterval::initWithDuration", "the duration is not a number");
+        return false;
+    }
+    // A duration computed as "deadline - now" may come out below zero when late: it acts as zero.
+    // Zero itself would divide by zero when turned into progress.
+    _duration = d > 0.0f ? d : FLT_EPSILON;
     _elapsed = 0.0f;
     _firstTick = true;
     return true;

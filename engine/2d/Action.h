@@ -45,7 +45,7 @@ class FiniteTimeAction : public Action
 {
 public:
     float getDuration() const { return _duration; }
-    void setDuration(float duration) { _duration = duration; }
+    void setDuration(float duration);
 
     FiniteTimeAction* clone() const override { return nullptr; }
     FiniteTimeAction* reverse() const override { return nullptr; }

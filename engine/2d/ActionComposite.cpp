@@ -90,7 +90,8 @@ bool Sequence::initWithTwoActions(FiniteTimeAction* actionOne, FiniteTimeAction*
 {
     if (refuseNullPair("Sequence", actionOne, actionTwo))
         return false;
-    initWithDuration(actionOne->getDuration() + actionTwo->getDuration());
+    if (!initWithDuration(actionOne->getDuration() + actionTwo->getDuration()))
+        return false;
     ktRetainAssign(_actions[0], actionOne);
     ktRetainAssign(_actions[1], actionTwo);
     return true;
@@ -197,7 +198,8 @@ bool Spawn::initWithTwoActions(FiniteTimeAction* action1, FiniteTimeAction* acti
         return false;
     const float d1 = action1->getDuration();
     const float d2 = action2->getDuration();
-    initWithDuration(std::max(d1, d2));
+    if (!initWithDuration(std::max(d1, d2)))
+        return false;
     ktRetainAssign(_one, action1);
     ktRetainAssign(_two, action2);
     // The shorter child waits out the rest, so both last the Spawn's duration.
@@ -263,7 +265,8 @@ bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times)
     // Null also arrives from reverse() of an action that has no reverse.
     if (!action)
         return false;
-    initWithDuration(action->getDuration() * static_cast<float>(times));
+    if (!initWithDuration(action->getDuration() * static_cast<float>(times)))
+        return false;
     _times = times;
     setInnerAction(action);
     _actionInstant = dynamic_cast<ActionInstant*>(action) != nullptr;
@@ -419,7 +422,8 @@ bool ReverseTime::initWithAction(FiniteTimeAction* action)
 {
     if (!action)
         return false;
-    initWithDuration(action->getDuration());
+    if (!initWithDuration(action->getDuration()))
+        return false;
     ktRetainAssign(_other, action);
     return true;
 }
@@ -476,7 +480,8 @@ bool TargetedAction::initWithTarget(Node* target, FiniteTimeAction* action)
 {
     if (!action)
         return false;
-    initWithDuration(action->getDuration());
+    if (!initWithDuration(action->getDuration()))
+        return false;
     setForcedTarget(target);
     ktRetainAssign(_action, action);
     return true;

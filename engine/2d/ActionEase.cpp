@@ -13,7 +13,8 @@ bool ActionEase::initWithAction(ActionInterval* action)
 {
     if (!action)
         return false;
-    initWithDuration(action->getDuration());
+    if (!initWithDuration(action->getDuration()))
+        return false;
     ktRetainAssign(_inner, action);
     return true;
 }

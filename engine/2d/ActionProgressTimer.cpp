@@ -15,7 +15,8 @@ ProgressTo* ProgressTo::create(float duration, float percent)
 
 bool ProgressTo::initWithDuration(float duration, float percent)
 {
-    ActionInterval::initWithDuration(duration);
+    if (!ActionInterval::initWithDuration(duration))
+        return false;
     _to = percent;
     return true;
 }
@@ -47,7 +48,8 @@ ProgressFromTo* ProgressFromTo::create(float duration, float fromPercentage, flo
 
 bool ProgressFromTo::initWithDuration(float duration, float fromPercentage, float toPercentage)
 {
-    ActionInterval::initWithDuration(duration);
+    if (!ActionInterval::initWithDuration(duration))
+        return false;
     _from = fromPercentage;
     _to = toPercentage;
     return true;

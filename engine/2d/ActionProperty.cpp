@@ -60,7 +60,8 @@ RotateTo* RotateTo::create(float duration, const Vec3& dstAngle3D)
 
 bool RotateTo::init(float duration, const Vec3& dstAngle, bool is3D)
 {
-    initWithDuration(duration);
+    if (!initWithDuration(duration))
+        return false;
     _dstAngle = dstAngle;
     _is3D = is3D;
     return true;
@@ -121,7 +122,8 @@ RotateBy* RotateBy::create(float duration, const Vec3& deltaAngle3D)
 
 bool RotateBy::init(float duration, const Vec3& deltaAngle, bool is3D)
 {
-    initWithDuration(duration);
+    if (!initWithDuration(duration))
+        return false;
     _deltaAngle = deltaAngle;
     _is3D = is3D;
     return true;
@@ -179,7 +181,8 @@ MoveBy* MoveBy::create(float duration, const Vec3& deltaPosition)
 
 bool MoveBy::initWithDuration(float duration, const Vec3& deltaPosition)
 {
-    ActionInterval::initWithDuration(duration);
+    if (!ActionInterval::initWithDuration(duration))
+        return false;
     _positionDelta = deltaPosition;
     return true;
 }
@@ -224,7 +227,8 @@ MoveTo* MoveTo::create(float duration, const Vec3& position)
 
 bool MoveTo::initWithDuration(float duration, const Vec3& position)
 {
-    ActionInterval::initWithDuration(duration);
+    if (!ActionInterval::initWithDuration(duration))
+        return false;
     _endPosition = position;
     return true;
 }
@@ -250,7 +254,8 @@ SkewTo* SkewTo::create(float t, float sx, float sy)
 
 bool SkewTo::initWithDuration(float t, float sx, float sy)
 {
-    ActionInterval::initWithDuration(t);
+    if (!ActionInterval::initWithDuration(t))
+        return false;
     _endSkewX = sx;
     _endSkewY = sy;
     return true;
@@ -298,7 +303,8 @@ SkewBy* SkewBy::create(float t, float deltaSkewX, float deltaSkewY)
 
 bool SkewBy::initWithDuration(float t, float sx, float sy)
 {
-    SkewTo::initWithDuration(t, sx, sy);
+    if (!SkewTo::initWithDuration(t, sx, sy))
+        return false;
     _skewX = sx;
     _skewY = sy;
     return true;
@@ -333,7 +339,8 @@ JumpBy* JumpBy::create(float duration, const Vec2& position, float height, int j
 
 bool JumpBy::initWithDuration(float duration, const Vec2& position, float height, int jumps)
 {
-    ActionInterval::initWithDuration(duration);
+    if (!ActionInterval::initWithDuration(duration))
+        return false;
     if (jumps >= 0) {
         _delta = position;
         _height = height;
@@ -382,7 +389,8 @@ JumpTo* JumpTo::create(float duration, const Vec2& position, float height, int j
 
 bool JumpTo::initWithDuration(float duration, const Vec2& position, float height, int jumps)
 {
-    ActionInterval::initWithDuration(duration);
+    if (!ActionInterval::initWithDuration(duration))
+        return false;
     if (jumps >= 0) {
         _endPosition = position;
         _height = height;
@@ -412,7 +420,8 @@ BezierBy* BezierBy::create(float t, const _ktBezierConfig& c)
 
 bool BezierBy::initWithDuration(float t, const _ktBezierConfig& c)
 {
-    ActionInterval::initWithDuration(t);
+    if (!ActionInterval::initWithDuration(t))
+        return false;
     _config = c;
     return true;
 }
@@ -459,7 +468,8 @@ BezierTo* BezierTo::create(float t, const _ktBezierConfig& c)
 
 bool BezierTo::initWithDuration(float t, const _ktBezierConfig& c)
 {
-    ActionInterval::initWithDuration(t);
+    if (!ActionInterval::initWithDuration(t))
+        return false;
     _toConfig = c;
     return true;
 }
@@ -497,7 +507,8 @@ ScaleTo* ScaleTo::create(float duration, float sx, float sy, float sz)
 
 bool ScaleTo::initWithDuration(float duration, float sx, float sy, float sz)
 {
-    ActionInterval::initWithDuration(duration);
+    if (!ActionInterval::initWithDuration(duration))
+        return false;
     _endScaleX = sx;
     _endScaleY = sy;
     _endScaleZ = sz;
@@ -573,7 +584,8 @@ Blink* Blink::create(float duration, int blinks)
 
 bool Blink::initWithDuration(float duration, int blinks)
 {
-    ActionInterval::initWithDuration(duration);
+    if (!ActionInterval::initWithDuration(duration))
+        return false;
     if (blinks >= 0)
         _times = blinks;
     return true;
@@ -622,7 +634,8 @@ FadeTo* FadeTo::create(float duration, uint8_t opacity)
 
 bool FadeTo::initWithDuration(float duration, uint8_t opacity)
 {
-    ActionInterval::initWithDuration(duration);
+    if (!ActionInterval::initWithDuration(duration))
+        return false;
     _toOpacity = opacity;
     return true;
 }
@@ -734,7 +747,8 @@ TintTo* TintTo::create(float duration, const Color3B& color)
 
 bool TintTo::initWithDuration(float duration, uint8_t red, uint8_t green, uint8_t blue)
 {
-    ActionInterval::initWithDuration(duration);
+    if (!ActionInterval::initWithDuration(duration))
+        return false;
     _to = Color3B(red, green, blue);
     return true;
 }
@@ -769,7 +783,8 @@ TintBy* TintBy::create(float duration, int16_t deltaRed, int16_t deltaGreen, int
 
 bool TintBy::initWithDuration(float duration, int16_t deltaRed, int16_t deltaGreen, int16_t deltaBlue)
 {
-    ActionInterval::initWithDuration(duration);
+    if (!ActionInterval::initWithDuration(duration))
+        return false;
     _deltaR = deltaRed;
     _deltaG = deltaGreen;
     _deltaB = deltaBlue;

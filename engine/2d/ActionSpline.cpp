@@ -60,7 +60,8 @@ CardinalSplineTo::~CardinalSplineTo()
 
 bool CardinalSplineTo::initWithDuration(float duration, PointArray* points, float tension)
 {
-    ActionInterval::initWithDuration(duration);
+    if (!ActionInterval::initWithDuration(duration))
+        return false;
     ktRetainAssign(_points, points);
     _tension = tension;
     return true;

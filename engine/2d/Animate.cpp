@@ -23,7 +23,8 @@ bool Animate::initWithAnimation(Animation* animation)
     if (!animation)
         return false;
     const float singleDuration = animation->getDuration();
-    initWithDuration(singleDuration * static_cast<float>(animation->getLoops()));
+    if (!initWithDuration(singleDuration * static_cast<float>(animation->getLoops())))
+        return false;
     _nextFrame = 0;
     setAnimation(animation);
     _origFrame = nullptr;

@@ -1,8 +1,24 @@
 #include "2d/Speed.h"
 
+#include <cmath>
 #include <new>
 
+#include "base/Refusal.h"
+
 namespace kite {
+
+namespace {
+
+// NaN never lets the inner action finish; an infinite speed turns a step of 0 into NaN.
+bool refuseSpeed(const char* call, float speed)
+{
+    if (std::isfinite(speed))
+        return false;
+    refuseCall(call, "the speed is not a finite number");
+    return true;
+}
+
+} // namespace
 
 Speed* Speed::create(ActionInterval* action, float speed)
 {
@@ -11,7 +27,7 @@ Speed* Speed::create(ActionInterval* action, float speed)
 
 bool Speed::initWithAction(ActionInterval* action, float speed)
 {
-    if (!action)
+    if (!action || refuseSpeed("Speed::create", speed))
         return false;
     setInnerAction(action);
     _speed = speed;
@@ -32,6 +48,12 @@ Speed* Speed::clone() const
 Speed* Speed::reverse() const
 {
     return create(_innerAction->reverse(), _speed);
+}
+
+void Speed::setSpeed(float speed)
+{
+    if (!refuseSpeed("Speed::setSpeed", speed))
+        _speed = speed;
 }
 
 bool Speed::isDone() const

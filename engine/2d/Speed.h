@@ -13,7 +13,7 @@ public:
     static Speed* create(ActionInterval* action, float speed);
 
     float getSpeed() const { return _speed; }
-    void setSpeed(float speed) { _speed = speed; }
+    void setSpeed(float speed);
     ActionInterval* getInnerAction() const { return _innerAction; }
     void setInnerAction(ActionInterval* action) { ktRetainAssign(_innerAction, action); }
 

@@ -1,10 +1,12 @@
 #include "2d/TransitionScene.h"
 
+#include <cmath>
 #include <new>
 
 #include "2d/ActionInstant.h"
 #include "2d/ActionManager.h"
 #include "base/Log.h"
+#include "base/Refusal.h"
 #include "runtime/Director.h"
 #include "runtime/EventDispatcher.h"
 
@@ -33,6 +35,11 @@ TransitionScene::~TransitionScene()
 
 bool TransitionScene::initWithDuration(float t, Scene* scene)
 {
+    // Its actions take their durations from this one, and an action refuses a NaN duration.
+    if (std::isnan(t)) {
+        refuseCall("TransitionScene::initWithDuration", "the duration is not a number");
+        return false;
+    }
     if (!Scene::init())
         return false;
     // The course of a transition needs two different scenes: one leaving, one coming in.

@@ -1,11 +1,13 @@
 #include "base/Scheduler.h"
 
+#include <cmath>
 #include <new>
 
 #include <uthash.h>
 #include <utlist.h>
 
 #include "base/KtArray.h"
+#include "base/Refusal.h"
 #include "base/SchedulerScriptHandlerEntry.h"
 
 namespace kite {
@@ -62,9 +64,30 @@ Scheduler::~Scheduler()
     unscheduleAll();
 }
 
+void Scheduler::setTimeScale(float timeScale)
+{
+    // Either would make a frame's time NaN (infinity times a step of 0), which every timer and
+    // running action then keeps.
+    if (std::isnan(timeScale) || timeScale == INFINITY) {
+        refuseCall("Scheduler::setTimeScale", "the time scale is not a finite number");
+        return;
+    }
+    // Time does not run backwards.
+    _timeScale = timeScale < 0.0f ? 0.0f : timeScale;
+}
+
 // ---- timers -------------------------------------------------------------------
 
 namespace {
+
+// A timer of NaN seconds would never fire.
+bool refuseInterval(float interval)
+{
+    if (!std::isnan(interval))
+        return false;
+    refuseCall("Scheduler::schedule", "the interval is not a number");
+    return true;
+}
 
 Timer* timerAt(_hashSelectorEntry* element, ssize_t index)
 {
@@ -106,6 +129,8 @@ _hashSelectorEntry* Scheduler::findOrAddTimerRecord(void* target, bool paused)
 void Scheduler::schedule(const std::function<void(float)>& callback, void* target, float interval, unsigned int repeat,
                          float delay, bool paused, const std::string& key)
 {
+    if (refuseInterval(interval))
+        return;
     _hashSelectorEntry* element = findOrAddTimerRecord(target, paused);
     if (!element)
         return;
@@ -126,6 +151,8 @@ void Scheduler::schedule(const std::function<void(float)>& callback, void* targe
 void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, unsigned int repeat, float delay,
                          bool paused)
 {
+    if (refuseInterval(interval))
+        return;
     _hashSelectorEntry* element = findOrAddTimerRecord(target, paused);
     if (!element)
         return;

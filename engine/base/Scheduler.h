@@ -30,7 +30,8 @@ public:
     ~Scheduler() override;
 
     float getTimeScale() const { return _timeScale; }
-    void setTimeScale(float timeScale) { _timeScale = timeScale; }
+    // NaN and +infinity are refused; below zero time stands still (the scale is kept as 0).
+    void setTimeScale(float timeScale);
 
     void update(float dt);
 

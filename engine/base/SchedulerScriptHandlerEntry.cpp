@@ -1,7 +1,9 @@
 #include "base/SchedulerScriptHandlerEntry.h"
 
+#include <cmath>
 #include <new>
 
+#include "base/Refusal.h"
 #include "base/Timer.h"
 
 namespace kite {
@@ -14,6 +16,11 @@ SchedulerScriptHandlerEntry* SchedulerScriptHandlerEntry::create(int handler, fl
 
 bool SchedulerScriptHandlerEntry::init(float interval, bool paused)
 {
+    // A timer of NaN seconds would never fire. The refused entry dies and gives its handler back.
+    if (std::isnan(interval)) {
+        refuseCall("Scheduler::scheduleScriptFunc", "the interval is not a number");
+        return false;
+    }
     _timer = new (std::nothrow) TimerScriptHandler();
     if (!_timer)
         return false;

@@ -226,10 +226,12 @@ TEST_F(LuaBindingsTest, MissingTrailingArgumentsTakeTheirNativeDefaults)
 TEST_F(LuaBindingsTest, NumbersSaturateAtTheLimitsOfTheNativeType)
 {
     run("n = kt.Node:create() n:setTag(3e10) big = n:getTag() n:setTag(-3e10) small = n:getTag() "
-        "n:setTag(0/0) nan = n:getTag() n:setPositionX(1e300) n:setLocalZOrder(-2.9)");
+        "nanTaken, nanError = pcall(n.setTag, n, 0/0) n:setPositionX(1e300) n:setLocalZOrder(-2.9)");
     EXPECT_EQ(eval("big"), "2147483647");
     EXPECT_EQ(eval("small"), "-2147483648");
-    EXPECT_EQ(eval("nan"), "0");
+    // NaN names no integer: refused, and the tag stays.
+    EXPECT_EQ(eval("tostring(nanTaken) .. ' ' .. n:getTag()"), "false -2147483648");
+    EXPECT_EQ(eval("nanError"), "kt.Node:setTag: argument 1 (tag) is not a finite number");
     EXPECT_EQ(eval("n:getPositionX() == " + std::to_string(FLT_MAX) + " and n:getLocalZOrder()"), "-2");
     EXPECT_EQ(eval("n:getPositionX()"), eval(std::to_string(static_cast<double>(FLT_MAX))));
 }

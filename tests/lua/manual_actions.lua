@@ -106,7 +106,7 @@ draw:drawPoly(tri, 4, true, red)
 draw:drawPoly(tri, 1e12, true, red)
 draw:drawPoly(tri, 3, 1, red)
 check.fails(function() draw:drawPoly(tri, 0, true, red) end,
-    "kt.DrawNode:drawPoly has wrong number of arguments: 4, was expecting 4 \n", "zero count")
+    "kt.DrawNode:drawPoly: argument 2 %(count%) must be a number of points of at least 1", "zero count")
 check.fails(function() draw:drawPolygon(tri, 3, red, 1) end,
     "kt.DrawNode:drawPolygon has wrong number of arguments: 4, was expecting 5\n", "polygon count")
 draw:drawPoly(tri, 3, nil, red)

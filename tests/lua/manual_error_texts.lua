@@ -120,7 +120,8 @@ local cases = {
         "'alignItemsInColumns' has wrong number of arguments in tolua_kite_Menu_alignItemsInColumns: 0, was expecting 1\n"},
     -- drawing
     {function() draw:drawPolygon(tri, 3, red, 1) end, text(A, "kt.DrawNode:drawPolygon", 4, 5)},
-    {function() draw:drawSolidPoly(tri, 0, red) end, text(B, "kt.DrawNode:drawSolidPoly", 3, 3)},
+    {function() draw:drawSolidPoly(tri, 0, red) end,
+        "kt.DrawNode:drawSolidPoly: argument 2 (count) must be a number of points of at least 1"},
     {function() draw:drawPoly(tri, 3, true) end, text(B, "kt.DrawNode:drawPoly", 3, 4)},
     {function() draw:drawCardinalSpline(tri, 1, 1) end, text(B, "kt.DrawNode:drawCardinalSpline", 3, 4)},
     {function() draw:drawCatmullRom(tri) end, text(B, "kt.DrawNode:drawCatmullRom", 1, 3)},

@@ -428,6 +428,22 @@ class Generator:
                 reads.append("%s != nullptr" % v)
         return decls, reads
 
+    def integer_arguments(self, overloads, count):
+        """The C++ list of (stack index, name) of the arguments read as integers when argc is count, leaving
+        out those another overload of that count reads as a floating number, which takes NaN."""
+        seen = {}
+        floating = set()
+        for overload in overloads:
+            if not overload.required <= count <= overload.full:
+                continue
+            for i in range(count):
+                param = overload.params[i]
+                if param.integer and i + 2 not in seen:
+                    seen[i + 2] = param.name
+                elif param.read.startswith("luaval_to_number("):
+                    floating.add(i + 2)
+        return ", ".join('{%d, "%s"}' % (index, seen[index]) for index in sorted(seen) if index not in floating)
+
     def emit_function(self, info, function):
         lines = ["static int %s(lua_State* tolua_S)" % function.wrapper, "{"]
         static = function.is_static
@@ -437,9 +453,18 @@ class Generator:
             lines.append('        return kite::lua_binding::invalidSelf(tolua_S, "%s");' % function.wrapper)
         lines.append("    const int argc = lua_gettop(tolua_S) - 1;")
         single = len(function.overloads) == 1 and not function.joined
+        checked = set()
         for overload in function.overloads:
             lines.append("    // %s" % signature_of(overload.cursor))
             for count in range(overload.required, overload.full + 1):
+                if not single and count not in checked:
+                    checked.add(count)
+                    integers = self.integer_arguments(function.overloads, count)
+                    if integers:
+                        # Before any overload is tried: a later one may take NaN or an infinity as text.
+                        lines.append("    if (argc == %d)" % count)
+                        lines.append('        kite::lua_binding::refuseNonFiniteIntegers(tolua_S, "%s:%s", {%s});' %
+                                     (info.lua_name, function.lua_name, integers))
                 decls, reads = self.emit_reads(function, overload, count)
                 lines.append("    if (argc == %d) {" % count)
                 for d in decls:
@@ -447,8 +472,15 @@ class Generator:
                 if single:
                     if reads:
                         lines.append("        if (!(%s))" % ("\n              && ".join(reads)))
-                        lines.append('            return kite::lua_binding::invalidArguments(tolua_S, "%s");' %
-                                     function.wrapper)
+                        integers = self.integer_arguments([overload], count)
+                        if integers:
+                            # NaN or an infinity where an integer is read is named as the fault.
+                            lines.append('            return kite::lua_binding::invalidArguments(tolua_S, "%s", '
+                                         '"%s:%s", {%s});' % (function.wrapper, info.lua_name, function.lua_name,
+                                                              integers))
+                        else:
+                            lines.append('            return kite::lua_binding::invalidArguments(tolua_S, "%s");' %
+                                         function.wrapper)
                     self.emit_call(info, function, overload, count, lines, 8)
                 else:
                     if reads:

@@ -87,6 +87,7 @@ class Param:
         self.use = use  # format with {v}
         self.lua_class = lua_class  # the Lua class of an object pointer, else None
         self.nullable = False  # an object pointer the native side takes as null
+        self.integer = False  # read by an integer reader, which takes no NaN or infinity
         self.name = ""
 
 
@@ -97,7 +98,9 @@ class Result:
 
 
 def _number_param(kind_name, cpp, reader, use="{v}"):
-    return Param(cpp + " {v} = 0;", reader + "({L}, {i}, &{v}, {fn})", use)
+    param = Param(cpp + " {v} = 0;", reader + "({L}, {i}, &{v}, {fn})", use)
+    param.integer = reader != "luaval_to_number"
+    return param
 
 
 def _integer_param(canonical):

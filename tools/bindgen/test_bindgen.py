@@ -277,6 +277,20 @@ class GeneratorTest(unittest.TestCase):
         self.assertIn('"tk.Shape:clear", argc, 0)', text)
         self.assertIn("cobj->clearWithCleanup(arg0)", text)
 
+    def test_a_number_that_is_no_integer_is_named_where_an_integer_is_read(self):
+        # One form names NaN or an infinity once its reads fail; overloads refuse it before any form is
+        # tried (another could take it as text), unless a form of that count reads a floating number there.
+        self.assertIn('invalidArguments(tolua_S, "lua_test_Shape_setCorner", "tk.Shape:setCorner", {{2, "corner"}})',
+                      self.body("2d/lua_test_Shape.cpp", "lua_test_Shape_setCorner"))
+        add = self.body("2d/lua_test_Shape.cpp", "lua_test_Shape_add")
+        self.assertIn('refuseNonFiniteIntegers(tolua_S, "tk.Shape:add", {{3, "z"}})', add)
+        self.assertLess(add.index("refuseNonFiniteIntegers"), add.index("int arg1"))
+        circle = self.body("2d/lua_test_Circle.cpp", "lua_test_Circle_add")
+        self.assertIn("double arg1", circle)
+        self.assertNotIn("refuseNonFiniteIntegers", circle)
+        self.assertIn('invalidArguments(tolua_S, "lua_test_Shape_resize");',
+                      self.body("2d/lua_test_Shape.cpp", "lua_test_Shape_resize"))
+
     def test_enumerations_are_cast_within_their_range(self):
         text = self.source("2d/lua_test_Shape.cpp")
         self.assertIn("static_cast<kite::Corner>(kite::lua_binding::clamp(arg0, 0, 7))", text)

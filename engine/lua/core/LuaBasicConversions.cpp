@@ -231,11 +231,12 @@ bool readScalarNumber(lua_State* L, int lo, double* out)
     return true;
 }
 
-// A scalar number argument turned into T by convert.
+// A scalar number argument turned into the integer type T by convert. NaN and the infinities name no
+// integer (the conversion would make 0 or a limit of them, a real index or tag): they do not convert.
 template <class T, class Convert> bool readConvertedNumber(lua_State* L, int lo, T* outValue, Convert convert)
 {
     double value = 0;
-    if (!outValue || !readScalarNumber(L, lo, &value))
+    if (!outValue || !readScalarNumber(L, lo, &value) || !std::isfinite(value))
         return false;
     *outValue = convert(value);
     return true;

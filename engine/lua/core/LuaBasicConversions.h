@@ -43,8 +43,9 @@ struct AnimationInfo;
 } // namespace studio::timeline
 
 // Readers take the value at a stack index and return false, writing nothing, when the state or
-// the out-pointer is null or the value has the wrong Lua type. They raise no Lua error and leave
-// the stack as they found it. funcName names the calling Lua method; it does not change results.
+// the out-pointer is null or the value has the wrong Lua type; the integer readers also refuse NaN
+// and the infinities. They raise no Lua error and leave the stack as they found it. funcName names
+// the calling Lua method; it does not change results.
 
 bool luaval_to_boolean(lua_State* L, int lo, bool* outValue, const char* funcName = "");
 bool luaval_to_std_string(lua_State* L, int lo, std::string* outValue, const char* funcName = "");

@@ -125,6 +125,20 @@ int invalidArguments(lua_State* L, const char* wrapper)
     return raiseNamed(L, "invalid arguments in function '", wrapper);
 }
 
+int nonFiniteInteger(lua_State* L, const char* method, const IntegerArgument& argument)
+{
+    if (argument.name && argument.name[0])
+        return luaL_error(L, "%s: argument %d (%s) is not a finite number", method, argument.index - 1, argument.name);
+    return luaL_error(L, "%s: argument %d is not a finite number", method, argument.index - 1);
+}
+
+int invalidArguments(lua_State* L, const char* wrapper, const char* method,
+                     std::initializer_list<IntegerArgument> integers)
+{
+    refuseNonFiniteIntegers(L, method, integers);
+    return invalidArguments(L, wrapper);
+}
+
 int wrongCount(lua_State* L, const char* format, const char* method, int given, int expected)
 {
     return luaL_error(L, format, method, given, expected);

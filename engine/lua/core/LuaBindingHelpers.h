@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <limits>
 #include <type_traits>
 
@@ -46,6 +48,27 @@ template <class T> T* self(lua_State* L, const char* luaType)
 // "return invalidSelf(...)".
 int invalidSelf(lua_State* L, const char* wrapper);
 int invalidArguments(lua_State* L, const char* wrapper);
+
+// An argument a wrapper reads as an integer: its stack index and its name in the declaration.
+struct IntegerArgument
+{
+    int index;
+    const char* name;
+};
+// Raises "method: argument n (name) is not a finite number" (n counted from the first argument after
+// the object or class) and does not return.
+int nonFiniteInteger(lua_State* L, const char* method, const IntegerArgument& argument);
+// That error for the first of the arguments that holds NaN or an infinity, which name no integer;
+// returns when none does.
+inline void refuseNonFiniteIntegers(lua_State* L, const char* method, std::initializer_list<IntegerArgument> integers)
+{
+    for (const IntegerArgument& argument : integers)
+        if (lua_type(L, argument.index) == LUA_TNUMBER && !std::isfinite(lua_tonumber(L, argument.index)))
+            nonFiniteInteger(L, method, argument);
+}
+// That error when it applies, otherwise invalidArguments(L, wrapper).
+int invalidArguments(lua_State* L, const char* wrapper, const char* method,
+                     std::initializer_list<IntegerArgument> integers);
 int wrongCount(lua_State* L, const char* format, const char* method, int given, int expected);
 // The engine turned the call down (see base/Refusal.h): "method: reason".
 int refused(lua_State* L, const char* method, RefusalWatch& watch);

@@ -172,12 +172,15 @@ template <class Action> int splineCreate(lua_State* L, const char* name, const c
         return 0;
     PointArray* array = points.empty() ? nullptr : pointArrayOf(points);
     Action* action = nullptr;
+    RefusalWatch watch;
     if (array) {
         if constexpr (std::is_same<Action, CardinalSplineBy>::value)
             action = Action::create(static_cast<float>(duration), array, static_cast<float>(tension));
         else
             action = Action::create(static_cast<float>(duration), array);
     }
+    if (watch.refused())
+        return lua_binding::refused(L, name, watch);
     if (!action)
         return luaL_error(L, kCountError, name, argc, expected);
     object_to_luaval<Action>(L, luaType, action);
@@ -212,7 +215,10 @@ template <class Action> int bezierCreate(lua_State* L, const char* name, const c
     config.controlPoint_1 = points[0];
     config.controlPoint_2 = points[1];
     config.endPosition = points[2];
+    RefusalWatch watch;
     Action* action = Action::create(static_cast<float>(duration), config);
+    if (watch.refused())
+        return lua_binding::refused(L, name, watch);
     if (!action)
         return luaL_error(L, kCountError, name, argc, 2);
     object_to_luaval<Action>(L, luaType, action);
@@ -289,6 +295,12 @@ DrawNode* drawNodeOrRaise(lua_State* L, const char* native)
     return selfOrRaise<DrawNode>(L, "kt.DrawNode", native);
 }
 
+// A count of 0 is also what -1, a fraction below 1, NaN and a value that is no number read as.
+int refusePointCount(lua_State* L, const char* method)
+{
+    return luaL_error(L, "%s: argument 2 (count) must be a number of points of at least 1", method);
+}
+
 int drawPolygon(lua_State* L)
 {
     const int argc = argumentCount(L);
@@ -297,7 +309,7 @@ int drawPolygon(lua_State* L)
     DrawNode* node = drawNodeOrRaise(L, "tolua_kite_DrawNode_drawPolygon");
     const unsigned int count = uintArgument(L, 3);
     if (count == 0)
-        return luaL_error(L, kCountError, "kt.DrawNode:drawPolygon", argc, 5);
+        return refusePointCount(L, "kt.DrawNode:drawPolygon");
     std::vector<Vec2> points;
     if (!readCountedPoints(L, 2, count, &points))
         return 0;
@@ -317,7 +329,7 @@ int drawSolidPoly(lua_State* L)
     DrawNode* node = drawNodeOrRaise(L, "tolua_kite_DrawNode_drawSolidPoly");
     const unsigned int count = uintArgument(L, 3);
     if (count == 0)
-        return luaL_error(L, kCountErrorSpaced, "kt.DrawNode:drawSolidPoly", argc, 3);
+        return refusePointCount(L, "kt.DrawNode:drawSolidPoly");
     std::vector<Vec2> points;
     Color4F color;
     if (readCountedPoints(L, 2, count, &points) && luaval_to_color4f(L, 4, &color))
@@ -333,7 +345,7 @@ int drawPoly(lua_State* L)
     DrawNode* node = drawNodeOrRaise(L, "tolua_kite_DrawNode_drawPoly");
     const unsigned int count = uintArgument(L, 3);
     if (count == 0)
-        return luaL_error(L, kCountErrorSpaced, "kt.DrawNode:drawPoly", argc, 4);
+        return refusePointCount(L, "kt.DrawNode:drawPoly");
     std::vector<Vec2> points;
     if (!readCountedPoints(L, 2, count, &points))
         return 0;
@@ -352,7 +364,7 @@ int drawPoints(lua_State* L)
     DrawNode* node = drawNodeOrRaise(L, "tolua_kite_DrawNode_drawPoints");
     const unsigned int count = uintArgument(L, 3);
     if (count == 0)
-        return luaL_error(L, kCountErrorSpaced, "kt.DrawNode:drawPoints", argc, 3);
+        return refusePointCount(L, "kt.DrawNode:drawPoints");
     std::vector<Vec2> points;
     if (!readCountedPoints(L, 2, count, &points))
         return 0;

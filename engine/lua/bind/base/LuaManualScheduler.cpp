@@ -3,6 +3,7 @@
 
 #include "lua.hpp"
 
+#include "base/Refusal.h"
 #include "base/Scheduler.h"
 #include "lua/core/LuaBasicConversions.h"
 #include "lua/core/ToluaFix.h"
@@ -24,8 +25,11 @@ int schedulerScheduleScriptFunc(lua_State* L)
     bool paused = false;
     luaval_to_boolean(L, 4, &paused, "tolua_kite_Scheduler_scheduleScriptFunc");
     const int handler = toluafix_ref_function(L, 2, 0);
+    RefusalWatch watch;
     const unsigned int entry =
         scheduler->scheduleScriptFunc(static_cast<unsigned int>(handler), static_cast<float>(interval), paused);
+    if (watch.refused())
+        return lua_binding::refused(L, "kt.Scheduler:scheduleScriptFunc", watch);
     lua_pushnumber(L, entry);
     return 1;
 }
