@@ -112,13 +112,13 @@ local rows = {
      function(c, child) c:insertCustomItem(child, 0) end, "ktui.ListView:insertCustomItem: " .. HAS_PARENT,
      keeps = function(c) return count(c:getItems()) end},
     {"ListView:addChild", widget, function() return ktui.ListView:create() end,
-     function(c, child) c:addChild(child, 0, 3) end, "ktui.ListView:addChild: " .. HAS_PARENT,
+     function(c, child) c:addChild(child, 0, 3) end, "kt.Node:addChild: " .. HAS_PARENT,
      keeps = function(c) return count(c:getItems()) end},
     {"ScrollView:addChild", node, function() return ktui.ScrollView:create() end,
-     function(c, child) c:addChild(child) end, "ktui.ScrollView:addChild: " .. HAS_PARENT,
+     function(c, child) c:addChild(child) end, "kt.Node:addChild: " .. HAS_PARENT,
      keeps = function(c) return count(c:getInnerContainer():getChildren()) end},
     {"Layout:addChild", widget, function() return ktui.Layout:create() end, function(c, child) c:addChild(child) end,
-     "ktui.Layout:addChild: " .. HAS_PARENT},
+     "kt.Node:addChild: " .. HAS_PARENT},
     {"PageView:addPage", page, function() return ktui.PageView:create() end, function(c, child) c:addPage(child) end,
      "ktui.PageView:addPage: " .. HAS_PARENT, keeps = function(c) return count(c:getPages()) end},
     {"PageView:insertPage", page, function() return ktui.PageView:create() end,
@@ -128,14 +128,14 @@ local rows = {
      function(c, child) c:addWidgetToPage(child, 0, true) end, "ktui.PageView:addWidgetToPage: " .. HAS_PARENT,
      keeps = function(c) return count(c:getPages()) end},
     {"SpriteBatchNode:addChild", whiteSprite, function() return kt.SpriteBatchNode:create(white) end,
-     function(c, child) c:addChild(child) end, "kt.SpriteBatchNode:addChild: " .. HAS_PARENT,
+     function(c, child) c:addChild(child, 0, 2) end, "kt.Node:addChild: " .. HAS_PARENT,
      keeps = function(c) return count(c:getDescendants()) end},
     {"SpriteBatchNode:addSpriteWithoutQuad", whiteSprite, function() return kt.SpriteBatchNode:create(white) end,
      function(c, child) c:addSpriteWithoutQuad(child, 0, 0) end,
      "kt.SpriteBatchNode:addSpriteWithoutQuad: " .. HAS_PARENT, keeps = function(c) return count(c:getDescendants()) end},
     {"ParticleBatchNode:addChild", function() return kt.ParticleSystemQuad:createWithTotalParticles(10) end,
      function() return kt.ParticleBatchNode:createWithTexture(kt.Sprite:create(white):getTexture()) end,
-     function(c, child) c:addChild(child, 0, 5) end, "kt.ParticleBatchNode:addChild: " .. HAS_PARENT},
+     function(c, child) c:addChild(child, 0, 5) end, "kt.Node:addChild: " .. HAS_PARENT},
     {"ParallaxNode:addChild", node, function() return kt.ParallaxNode:create() end,
      function(c, child) c:addChild(child, 1, {x = 1, y = 1}, {x = 0, y = 0}) end, "kt.ParallaxNode:addChild: " .. HAS_PARENT},
 }
@@ -152,6 +152,7 @@ for _, row in ipairs(rows) do
         inScene(old)
     end
     local child = counted(makeChild())
+    child:retain()
     child:setLocalZOrder(4)
     child:setTag(9)
     place(old, child)
@@ -180,6 +181,7 @@ for _, row in ipairs(rows) do
     end
     check.eq(child:getParent(), nil, name .. ": the parent once removed")
     check.eq(drawsPerFrame(), 0, name .. ": drawn once removed")
+    child:release()
     if root then
         root:release()
     end
@@ -243,7 +245,7 @@ local cycleRows = {
      end, function(t) t.b:addProtectedChild(t.a) end, "kt.ProtectedNode:addProtectedChild: " .. CYCLE},
     {"a scroll view added to itself", function()
         return {a = ktui.ScrollView:create()}
-     end, function(t) t.a:addChild(t.a) end, "ktui.ScrollView:addChild: " .. CYCLE},
+     end, function(t) t.a:addChild(t.a) end, "kt.Node:addChild: " .. CYCLE},
     {"the running scene added under one of its nodes", function()
         local holder = kt.Node:create()
         scene:addChild(holder)
@@ -255,10 +257,12 @@ for _, row in ipairs(cycleRows) do
     local t = build()
     check.eq(check.errorText(add, t), expected, name)
     check.eq(scene:getParent(), nil, name .. ": the scene's parent")
+    if not t.inScene then
+        check.eq(t.a:getParent(), nil, name .. ": the top node's parent")
+    end
     step(1)
     check.eq(director:getRunningScene(), scene, name .. ": the running scene")
     if not t.inScene then
-        check.eq(t.a:getParent(), nil, name .. ": the top node's parent")
         stage.settle()
         for key, value in pairs(t) do
             check.truthy(tolua.isnull(value), name .. ": " .. key .. " is freed")
