@@ -232,9 +232,15 @@ void Camera::setScene(Scene* scene)
 
 void Camera::onEnter()
 {
+    // The nearest scene above, not the root: a scene added under a node of another keeps its
+    // cameras to itself, or the running scene would draw its whole tree once more for each.
     if (!_scene) {
-        if (Scene* scene = getScene())
-            setScene(scene);
+        for (Node* above = getParent(); above; above = above->getParent()) {
+            if (auto* scene = dynamic_cast<Scene*>(above)) {
+                setScene(scene);
+                break;
+            }
+        }
     }
     Node::onEnter();
 }

@@ -17,6 +17,7 @@
 
 #include "2d/ActionManager.h"
 #include "2d/Camera.h"
+#include "2d/ChildChecks.h"
 #include "2d/ComponentContainer.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
@@ -706,10 +707,8 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name)
 
 void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag)
 {
-    if (!child) {
-        log("Node::addChild: the child is null");
+    if (!acceptsChild(this, child, "Node::addChild"))
         return;
-    }
     if (_children.empty())
         _children.reserve(4);
     _transformChanged = true;
@@ -930,11 +929,20 @@ void Node::detachAll(Vector<Node*>& list, bool doCleanup)
         child->_detaching = false;
         onChildDetached(child);
     });
-    list.clear();
+    // A handler may have added back a child removed before it ran: that one stays, listed once, or
+    // it would name this node as its parent from outside the list.
+    Vector<Node*> addedBack;
+    for (Node* child : list) {
+        if (child->_parent == this && !addedBack.contains(child))
+            addedBack.pushBack(child);
+    }
+    list = std::move(addedBack);
 }
 
 void Node::reorderChild(Node* child, int localZOrder)
 {
+    if (!isChildOf(this, child, "Node::reorderChild"))
+        return;
     _childrenNeedSort = true;
     child->setOrderOfArrival(nextOrderOfArrival());
     child->_localZOrder = localZOrder;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "2d/ChildChecks.h"
 #include "2d/PointObject.h"
 #include "base/KtArray.h"
 
@@ -33,7 +34,7 @@ ParallaxNode::~ParallaxNode()
 
 void ParallaxNode::addChild(Node* child, int z, const Vec2& ratio, const Vec2& offset)
 {
-    if (!child)
+    if (!acceptsChild(this, child, "ParallaxNode::addChild"))
         return;
     PointObject* point = PointObject::create(ratio, offset);
     if (!point)

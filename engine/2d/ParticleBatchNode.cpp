@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "2d/ChildChecks.h"
 #include "2d/ParticleSystem.h"
 #include "base/Log.h"
 #include "renderer/GLProgramState.h"
@@ -136,10 +137,8 @@ bool ParticleBatchNode::reserveQuads(int count)
 void ParticleBatchNode::addChildByTagOrName(ParticleSystem* child, int zOrder, int tag, const std::string& name,
                                             bool setTag)
 {
-    if (_children.contains(child)) {
-        log("ParticleBatchNode::addChild: the system is already a child");
+    if (!acceptsChild(this, child, "ParticleBatchNode::addChild"))
         return;
-    }
     if (!reserveQuads(child->getTotalParticles()))
         return;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "2d/ChildChecks.h"
 #include "runtime/Director.h"
 #include "base/ScriptEngineManager.h"
 
@@ -33,6 +34,8 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder)
 
 void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag)
 {
+    if (!acceptsChild(this, child, "ProtectedNode::addProtectedChild"))
+        return;
     if (_protectedChildren.empty())
         _protectedChildren.reserve(4);
     _protectedChildrenNeedSort = true;
@@ -81,6 +84,8 @@ void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup)
 
 void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder)
 {
+    if (!isChildOf(this, child, "ProtectedNode::reorderProtectedChild"))
+        return;
     _protectedChildrenNeedSort = true;
     child->setOrderOfArrival(nextOrderOfArrival());
     child->setLocalZOrder(localZOrder);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 
+#include "2d/ChildChecks.h"
 #include "2d/AnimationCache.h"
 #include "2d/SpriteBatchNode.h"
 #include "2d/SpriteDraw.h"
@@ -513,7 +514,7 @@ void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode)
 
 void Sprite::addChild(Node* child, int zOrder, int tag)
 {
-    if (!child)
+    if (!acceptsChild(this, child, "Sprite::addChild"))
         return;
     if (_batchNode) {
         Sprite* sprite = dynamic_cast<Sprite*>(child);
@@ -529,7 +530,7 @@ void Sprite::addChild(Node* child, int zOrder, int tag)
 
 void Sprite::addChild(Node* child, int zOrder, const std::string& name)
 {
-    if (!child)
+    if (!acceptsChild(this, child, "Sprite::addChild"))
         return;
     if (_batchNode) {
         Sprite* sprite = dynamic_cast<Sprite*>(child);
@@ -544,6 +545,8 @@ void Sprite::addChild(Node* child, int zOrder, const std::string& name)
 
 void Sprite::reorderChild(Node* child, int zOrder)
 {
+    if (!isChildOf(this, child, "Sprite::reorderChild"))
+        return;
     if (_batchNode && !_childrenNeedSort) {
         setReorderChildDirtyRecursively();
         _batchNode->reorderBatch(true);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "2d/ChildChecks.h"
 #include "2d/Sprite.h"
 #include "runtime/Director.h"
 #include "renderer/GLProgramState.h"
@@ -122,6 +123,8 @@ std::string SpriteBatchNode::getDescription() const
 void SpriteBatchNode::addChild(Node* child, int zOrder, int tag)
 {
     // Only sprites have quads to keep.
+    if (!acceptsChild(this, child, "SpriteBatchNode::addChild"))
+        return;
     Sprite* sprite = dynamic_cast<Sprite*>(child);
     if (!sprite)
         return;
@@ -132,6 +135,8 @@ void SpriteBatchNode::addChild(Node* child, int zOrder, int tag)
 
 void SpriteBatchNode::addChild(Node* child, int zOrder, const std::string& name)
 {
+    if (!acceptsChild(this, child, "SpriteBatchNode::addChild"))
+        return;
     Sprite* sprite = dynamic_cast<Sprite*>(child);
     if (!sprite)
         return;
@@ -295,6 +300,8 @@ void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index)
 
 SpriteBatchNode* SpriteBatchNode::addSpriteWithoutQuad(Sprite* child, int z, int tag)
 {
+    if (!acceptsChild(this, child, "SpriteBatchNode::addSpriteWithoutQuad"))
+        return this;
     child->setAtlasIndex(z);
     auto it = std::find_if(_descendants.begin(), _descendants.end(),
                            [z](Sprite* sprite) { return sprite->getAtlasIndex() >= z; });

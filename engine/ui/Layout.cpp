@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "2d/ChildChecks.h"
 #include "2d/ClippingNode.h"
 #include "2d/DrawNode.h"
 #include "2d/LayerColor.h"
@@ -96,6 +97,8 @@ void Layout::addChild(Node* child, int localZOrder)
 
 void Layout::addChild(Node* child, int localZOrder, int tag)
 {
+    if (!acceptsChild(this, child, "Layout::addChild"))
+        return;
     if (auto* widget = dynamic_cast<Widget*>(child))
         supplyTheLayoutParameterLackToChild(widget);
     // Marked first: the child's handlers may free this layout during the add.
@@ -105,6 +108,8 @@ void Layout::addChild(Node* child, int localZOrder, int tag)
 
 void Layout::addChild(Node* child, int localZOrder, const std::string& name)
 {
+    if (!acceptsChild(this, child, "Layout::addChild"))
+        return;
     if (auto* widget = dynamic_cast<Widget*>(child))
         supplyTheLayoutParameterLackToChild(widget);
     _doLayoutDirty = true;

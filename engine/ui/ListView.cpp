@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "2d/ChildChecks.h"
 #include "base/Log.h"
 #include "ui/LinearLayoutParameter.h"
 
@@ -103,6 +104,8 @@ void ListView::insertDefaultItem(ssize_t index)
 
 void ListView::pushBackCustomItem(Widget* item)
 {
+    if (!acceptsChild(this, item, "ListView::pushBackCustomItem"))
+        return;
     remedyLayoutParameter(item);
     _refreshViewDirty = true;
     addChild(item);
@@ -110,7 +113,7 @@ void ListView::pushBackCustomItem(Widget* item)
 
 void ListView::insertCustomItem(Widget* item, ssize_t index)
 {
-    if (!item)
+    if (!acceptsChild(this, item, "ListView::insertCustomItem"))
         return;
     if (index < 0 || index > _items.size()) {
         log("ListView: no item inserted at %zd, the list has %zd items", index, _items.size());
@@ -165,6 +168,8 @@ void ListView::addChild(Node* child, int localZOrder)
 
 void ListView::addChild(Node* child, int localZOrder, int tag)
 {
+    if (!acceptsChild(this, child, "ListView::addChild"))
+        return;
     // An item before it is a child: its enter handler may take it out again, or free this list.
     if (auto* widget = dynamic_cast<Widget*>(child))
         _items.pushBack(widget);
@@ -173,6 +178,8 @@ void ListView::addChild(Node* child, int localZOrder, int tag)
 
 void ListView::addChild(Node* child, int localZOrder, const std::string& name)
 {
+    if (!acceptsChild(this, child, "ListView::addChild"))
+        return;
     if (auto* widget = dynamic_cast<Widget*>(child))
         _items.pushBack(widget);
     ScrollView::addChild(child, localZOrder, name);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "2d/ChildChecks.h"
 #include "platform/Touch.h"
 
 // Keeps the registration below in programs that create page views by name only (see kite_ui in
@@ -70,7 +71,7 @@ std::string PageView::getDescription() const
 
 void PageView::addPage(Layout* page)
 {
-    if (!page || _pages.contains(page))
+    if (!acceptsChild(this, page, "PageView::addPage"))
         return;
     // A page before it is a child, and the add last: the page's enter handler may take it out
     // again, or free this view.
@@ -81,7 +82,7 @@ void PageView::addPage(Layout* page)
 
 void PageView::insertPage(Layout* page, int index)
 {
-    if (!page || index < 0 || _pages.contains(page))
+    if (index < 0 || !acceptsChild(this, page, "PageView::insertPage"))
         return;
     if (index >= _pages.size()) {
         addPage(page);
@@ -138,7 +139,8 @@ void PageView::addWidgetToPage(Widget* widget, ssize_t pageIndex, bool forceCrea
         _pages.at(pageIndex)->addChild(widget);
         return;
     }
-    if (!forceCreate)
+    // Asked before the page is made: a refused widget must leave no empty page behind.
+    if (!forceCreate || !acceptsChild(this, widget, "PageView::addWidgetToPage"))
         return;
     Layout* page = Layout::create();
     page->setContentSize(_contentSize);

@@ -213,10 +213,23 @@ local function liveNodes()
     return count
 end
 
+-- Whether node is in the tree of a node that a rich text will add when it lays itself out: what
+-- goes there may end up above the text, which would then add its own ancestor.
+local function underPendingText(node)
+    while node do
+        if inRichText[node] and not node:getParent() then
+            return true
+        end
+        node = node:getParent()
+    end
+    return false
+end
+
 -- Puts child in parent the way parent's kind takes children; a child that has a parent, or is
--- above parent, stays where it is.
+-- above parent, stays where it is, and so does one that would go under a rich text's pending node.
 local function place(parent, child)
-    if not alive(parent) or not alive(child) or child:getParent() or isAncestor(child, parent) then
+    if not alive(parent) or not alive(child) or child:getParent() or isAncestor(child, parent)
+        or underPendingText(parent) then
         return
     end
     child:setPosition(random(320) - 1, random(240) - 1)

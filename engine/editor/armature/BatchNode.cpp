@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "2d/ChildChecks.h"
 #include "editor/armature/Armature.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -41,6 +42,8 @@ bool BatchNode::init()
 
 void BatchNode::addChild(kite::Node* child, int localZOrder, int tag)
 {
+    if (!acceptsChild(this, child, "BatchNode::addChild"))
+        return;
     // Batched before the add: the armature's enter handler may take it out again, or free this node.
     batch(child);
     Node::addChild(child, localZOrder, tag);
@@ -48,6 +51,8 @@ void BatchNode::addChild(kite::Node* child, int localZOrder, int tag)
 
 void BatchNode::addChild(kite::Node* child, int localZOrder, const std::string& name)
 {
+    if (!acceptsChild(this, child, "BatchNode::addChild"))
+        return;
     batch(child);
     Node::addChild(child, localZOrder, name);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/HeadlessDirectorFixture.h"
+#include "support/LogCapture.h"
 
 #include <string>
 #include <vector>
@@ -103,6 +104,24 @@ TEST_F(GlBatchNodeTest, EachRunOfArmaturesDrawsInAGroupOfItsOwn)
     EXPECT_EQ(types(first), (std::vector<Type>{Type::QUAD_COMMAND, Type::QUAD_COMMAND}));
     EXPECT_EQ(types(second), (std::vector<Type>{Type::QUAD_COMMAND}));
     renderer->clean();
+}
+
+// An armature that has a parent is refused before the batch takes it: it stays where it was, and
+// the batch neither lists nor batches it.
+TEST_F(GlBatchNodeTest, AnArmatureWithAParentStaysUnbatched)
+{
+    kite::Node* holder = kite::Node::create();
+    Armature* armature = box(60);
+    holder->addChild(armature);
+    BatchNode* batch = BatchNode::create();
+    kite::test::LogCapture log;
+    batch->addChild(armature, 0, 1);
+    batch->addChild(armature, 0, "armature");
+    EXPECT_EQ(armature->getParent(), holder);
+    EXPECT_EQ(armature->getBatchNode(), nullptr);
+    EXPECT_EQ(batch->getChildrenCount(), 0);
+    EXPECT_EQ(holder->getChildrenCount(), 1);
+    EXPECT_TRUE(log.contains("BatchNode::addChild: the node already has a parent; remove it from that parent first"));
 }
 
 TEST_F(GlBatchNodeTest, BothRunsDraw)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "2d/Node.h"
+#include "base/Refusal.h"
 #include "lua/core/LuaBasicConversions.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaStack.h"
@@ -188,6 +189,31 @@ int nodeEnumerateChildren(lua_State* L)
     return 1;
 }
 
+// A parent link that its parent's list does not back would outlive that parent, or keep the node
+// out of its tree: a script may only restate the link a node has (nil for one without a parent).
+int nodeSetParent(lua_State* L)
+{
+    const int argc = argumentCount(L);
+    if (argc != 1)
+        return luaL_error(L, kCountErrorSpaced, "kt.Node:setParent", argc, 1);
+    Node* node = selfOrRaise<Node>(L, "kt.Node", "lua_kite_Node_setParent");
+    Node* parent = nullptr;
+    if (!luaval_to_object<Node>(L, 2, "kt.Node", &parent, "lua_kite_Node_setParent"))
+        return lua_binding::invalidArguments(L, "lua_kite_Node_setParent");
+    RefusalWatch watch;
+    if (parent == node->getParent())
+        node->setParent(parent);
+    else if (parent)
+        refuseCall("Node::setParent", "a node takes its parent from addChild; remove it from its parent and add it "
+                                      "to the new one");
+    else
+        refuseCall("Node::setParent", "the node is still its parent's child; use removeFromParent() instead");
+    if (watch.refused())
+        return lua_binding::refused(L, "kt.Node:setParent", watch);
+    lua_settop(L, 1);
+    return 1;
+}
+
 } // namespace
 
 namespace kite::lua_manual {
@@ -204,6 +230,7 @@ void registerNodeBindings(lua_State* L)
                                     {"setAdditionalTransform", nodeSetAdditionalTransform},
                                     {"setRotationQuat", nodeSetRotationQuat},
                                     {"enumerateChildren", nodeEnumerateChildren},
+                                    {"setParent", nodeSetParent},
                                     {nullptr, nullptr}};
     addFunctions(L, "kt.Node", node);
 }

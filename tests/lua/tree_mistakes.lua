@@ -1,0 +1,363 @@
+-- The everyday mistakes of scene-graph code: a node added while it has a parent, a node added
+-- under itself or under one of its own descendants, a scene added under a node, a parent link set
+-- by hand, and a reorder asked of a node's wrong parent. Each is either refused with an error that
+-- names the call and the reason, leaving the tree as it was, or takes its plain meaning; the tree is
+-- drawn as it is listed, once a frame.
+local check = require "support.check"
+local stage = require "support.stage"
+
+local director, scene = stage.start()
+-- 16 x 16, all white.
+local white = stage.fixtures .. "sprites/b.png"
+
+-- A GL node under node whose drawing is counted: how often the renderer really draws the subtree.
+local draws = 0
+local function counted(node)
+    local counter = kt.GLNode:create()
+    counter:registerScriptDrawHandler(function()
+        draws = draws + 1
+    end)
+    node:addChild(counter)
+    return node
+end
+
+local function drawsPerFrame()
+    step(1)
+    draws = 0
+    step(1)
+    return draws
+end
+
+-- The colour the last frame left at scene point (x, y).
+local function pixel(x, y)
+    local rgba = gl.readPixels(x, y, 1, 1, 0x1908, 0x1401, 4)
+    return string.format("%d,%d,%d", rgba[1], rgba[2], rgba[3])
+end
+
+local function sprite(x, y, colour)
+    local s = kt.Sprite:create(white)
+    s:setPosition(x, y)
+    s:setColor(colour)
+    return s
+end
+
+local function inScene(node)
+    scene:addChild(node)
+    return node
+end
+
+local function clear()
+    scene:removeAllChildren()
+    stage.settle()
+end
+
+local HAS_PARENT = "the node already has a parent; remove it from that parent first"
+local ITSELF = "a node cannot be added to itself"
+local CYCLE = "the node is an ancestor of this one; adding it would make a cycle"
+
+-- ---- a node added while it has a parent ------------------------------------------------------
+
+local function node()
+    return kt.Node:create()
+end
+local function widget()
+    return ktui.Widget:create()
+end
+local function page()
+    return ktui.Layout:create()
+end
+local function whiteSprite()
+    return kt.Sprite:create(white)
+end
+local function count(list)
+    return #list
+end
+
+-- {name, the child, the container (in the scene), the add, its error, what the container keeps of
+-- the child}. The child is already under a parent of its own, or, with old, under the parent that
+-- function makes, by the function it gives. The add is refused, and the child stays where it was:
+-- listed there once, drawn once, and gone from the frame once it is removed from there.
+local rows = {
+    {"Node:addChild(child)", node, node, function(c, child) c:addChild(child) end, "kt.Node:addChild: " .. HAS_PARENT},
+    {"Node:addChild(child, z)", node, node, function(c, child) c:addChild(child, 3) end,
+     "kt.Node:addChild: " .. HAS_PARENT},
+    {"Node:addChild(child, z, tag)", node, node, function(c, child) c:addChild(child, 3, 7) end,
+     "kt.Node:addChild: " .. HAS_PARENT},
+    {"Node:addChild(child, z, name)", node, node, function(c, child) c:addChild(child, 3, "moved") end,
+     "kt.Node:addChild: " .. HAS_PARENT},
+    {"added twice to its own parent", node, nil, function(c, child) c:addChild(child) end,
+     "kt.Node:addChild: " .. HAS_PARENT},
+    {"a node of a scene that is not running", node, node, function(c, child) c:addChild(child) end,
+     "kt.Node:addChild: " .. HAS_PARENT, old = function()
+        local other = kt.Scene:create()
+        local holder = kt.Node:create()
+        other:addChild(holder)
+        return holder, function(p, child) p:addChild(child) end, other
+     end},
+    {"addProtectedChild of a child", node, function() return kt.ProtectedNode:create() end,
+     function(c, child) c:addProtectedChild(child) end, "kt.ProtectedNode:addProtectedChild: " .. HAS_PARENT},
+    {"addProtectedChild of a protected child", node, function() return kt.ProtectedNode:create() end,
+     function(c, child) c:addProtectedChild(child, 2) end, "kt.ProtectedNode:addProtectedChild: " .. HAS_PARENT,
+     old = function()
+        return kt.ProtectedNode:create(), function(p, child) p:addProtectedChild(child) end
+     end},
+    {"addChild of a protected child", node, nil, function(c, child) c:addChild(child) end,
+     "kt.Node:addChild: " .. HAS_PARENT, old = function()
+        return kt.ProtectedNode:create(), function(p, child) p:addProtectedChild(child) end
+     end},
+    {"ListView:pushBackCustomItem", widget, function() return ktui.ListView:create() end,
+     function(c, child) c:pushBackCustomItem(child) end, "ktui.ListView:pushBackCustomItem: " .. HAS_PARENT,
+     keeps = function(c) return count(c:getItems()) end},
+    {"ListView:insertCustomItem", widget, function() return ktui.ListView:create() end,
+     function(c, child) c:insertCustomItem(child, 0) end, "ktui.ListView:insertCustomItem: " .. HAS_PARENT,
+     keeps = function(c) return count(c:getItems()) end},
+    {"ListView:addChild", widget, function() return ktui.ListView:create() end,
+     function(c, child) c:addChild(child, 0, 3) end, "kt.Node:addChild: " .. HAS_PARENT,
+     keeps = function(c) return count(c:getItems()) end},
+    {"ScrollView:addChild", node, function() return ktui.ScrollView:create() end,
+     function(c, child) c:addChild(child) end, "kt.Node:addChild: " .. HAS_PARENT,
+     keeps = function(c) return count(c:getInnerContainer():getChildren()) end},
+    {"Layout:addChild", widget, function() return ktui.Layout:create() end, function(c, child) c:addChild(child) end,
+     "kt.Node:addChild: " .. HAS_PARENT},
+    {"PageView:addPage", page, function() return ktui.PageView:create() end, function(c, child) c:addPage(child) end,
+     "ktui.PageView:addPage: " .. HAS_PARENT, keeps = function(c) return count(c:getPages()) end},
+    {"PageView:insertPage", page, function() return ktui.PageView:create() end,
+     function(c, child) c:insertPage(child, 0) end, "ktui.PageView:insertPage: " .. HAS_PARENT,
+     keeps = function(c) return count(c:getPages()) end},
+    {"PageView:addWidgetToPage of a new page", widget, function() return ktui.PageView:create() end,
+     function(c, child) c:addWidgetToPage(child, 0, true) end, "ktui.PageView:addWidgetToPage: " .. HAS_PARENT,
+     keeps = function(c) return count(c:getPages()) end},
+    {"SpriteBatchNode:addChild", whiteSprite, function() return kt.SpriteBatchNode:create(white) end,
+     function(c, child) c:addChild(child, 0, 2) end, "kt.Node:addChild: " .. HAS_PARENT,
+     keeps = function(c) return count(c:getDescendants()) end},
+    {"SpriteBatchNode:addSpriteWithoutQuad", whiteSprite, function() return kt.SpriteBatchNode:create(white) end,
+     function(c, child) c:addSpriteWithoutQuad(child, 0, 0) end,
+     "kt.SpriteBatchNode:addSpriteWithoutQuad: " .. HAS_PARENT, keeps = function(c) return count(c:getDescendants()) end},
+    {"ParticleBatchNode:addChild", function() return kt.ParticleSystemQuad:createWithTotalParticles(10) end,
+     function() return kt.ParticleBatchNode:createWithTexture(kt.Sprite:create(white):getTexture()) end,
+     function(c, child) c:addChild(child, 0, 5) end, "kt.Node:addChild: " .. HAS_PARENT},
+    {"ParallaxNode:addChild", node, function() return kt.ParallaxNode:create() end,
+     function(c, child) c:addChild(child, 1, {x = 1, y = 1}, {x = 0, y = 0}) end, "kt.ParallaxNode:addChild: " .. HAS_PARENT},
+}
+for _, row in ipairs(rows) do
+    local name, makeChild, makeContainer, add, expected = row[1], row[2], row[3], row[4], row[5]
+    local old, place, root = kt.Node:create(), function(p, child) p:addChild(child) end, nil
+    if row.old then
+        old, place, root = row.old()
+    end
+    -- A scene of its own stays off the running one, held by the script.
+    if root then
+        root:retain()
+    else
+        inScene(old)
+    end
+    local child = counted(makeChild())
+    child:retain()
+    child:setLocalZOrder(4)
+    child:setTag(9)
+    place(old, child)
+    local container = makeContainer and inScene(makeContainer()) or old
+    local before = container:getChildrenCount()
+    local kept = row.keeps and row.keeps(container)
+    local running = root == nil
+    check.eq(drawsPerFrame(), running and 1 or 0, name .. ": drawn before")
+
+    check.eq(check.errorText(add, container, child), expected, name)
+    check.eq(child:getParent(), old, name .. ": the parent")
+    check.eq(container:getChildrenCount(), before, name .. ": the container's children")
+    if row.keeps then
+        check.eq(row.keeps(container), kept, name .. ": what the container keeps")
+    end
+    check.eq(child:getLocalZOrder(), 4, name .. ": the local z order")
+    check.eq(child:getTag(), 9, name .. ": the tag")
+    check.eq(child:isRunning(), running, name .. ": running")
+    check.eq(drawsPerFrame(), running and 1 or 0, name .. ": drawn once a frame")
+
+    -- Taken out of where it is, it is out of every list.
+    if row.old and not root then
+        old:removeProtectedChild(child)
+    else
+        child:removeFromParent()
+    end
+    check.eq(child:getParent(), nil, name .. ": the parent once removed")
+    check.eq(drawsPerFrame(), 0, name .. ": drawn once removed")
+    child:release()
+    if root then
+        root:release()
+    end
+    clear()
+end
+
+-- A child added back to its parent by a sibling's exit handler while the parent empties itself is
+-- its child again, listed once.
+do
+    local parent = inScene(kt.Node:create())
+    local first = counted(kt.Node:create())
+    local second = kt.Node:create()
+    parent:addChild(first)
+    parent:addChild(second)
+    step(1)
+    second:registerScriptHandler(function(what)
+        if what == "exit" then
+            parent:addChild(first)
+        end
+    end)
+    parent:removeAllChildren()
+    check.eq(first:getParent(), parent, "added back: the parent")
+    check.eq(parent:getChildrenCount(), 1, "added back: the children")
+    check.eq(drawsPerFrame(), 1, "added back: drawn once a frame")
+    first:removeFromParent()
+    check.eq(parent:getChildrenCount(), 0, "added back, then removed: the children")
+    check.eq(drawsPerFrame(), 0, "added back, then removed: drawn")
+    clear()
+end
+
+-- ---- cycles ------------------------------------------------------------------------------------
+
+-- {name, a tree it builds, the add that would close a cycle, its error}. The tree is off the scene
+-- unless the row puts it there; after the refusal a frame is drawn, and the off-scene nodes are
+-- freed when nothing holds them (a cycle would hold itself).
+local cycleRows = {
+    {"a node added to itself", function()
+        local a = kt.Node:create()
+        return {a = a}
+     end, function(t) t.a:addChild(t.a) end, "kt.Node:addChild: " .. ITSELF},
+    {"a node added to its child", function()
+        local t = {a = kt.Node:create(), b = kt.Node:create()}
+        t.a:addChild(t.b)
+        return t
+     end, function(t) t.b:addChild(t.a) end, "kt.Node:addChild: " .. CYCLE},
+    {"a node added to its grandchild, with a tag", function()
+        local t = {a = kt.Node:create(), b = kt.Node:create(), c = kt.Node:create()}
+        t.a:addChild(t.b)
+        t.b:addChild(t.c)
+        return t
+     end, function(t) t.c:addChild(t.a, 0, 1) end, "kt.Node:addChild: " .. CYCLE},
+    {"a protected node added to its protected child", function()
+        local t = {a = kt.ProtectedNode:create(), b = kt.Node:create()}
+        t.a:addProtectedChild(t.b)
+        return t
+     end, function(t) t.b:addChild(t.a) end, "kt.Node:addChild: " .. CYCLE},
+    {"a node added as a protected child of its child", function()
+        local t = {a = kt.Node:create(), b = kt.ProtectedNode:create()}
+        t.a:addChild(t.b)
+        return t
+     end, function(t) t.b:addProtectedChild(t.a) end, "kt.ProtectedNode:addProtectedChild: " .. CYCLE},
+    {"a scroll view added to itself", function()
+        return {a = ktui.ScrollView:create()}
+     end, function(t) t.a:addChild(t.a) end, "kt.Node:addChild: " .. CYCLE},
+    {"the running scene added under one of its nodes", function()
+        local holder = kt.Node:create()
+        scene:addChild(holder)
+        return {holder = holder, inScene = true}
+     end, function(t) t.holder:addChild(scene) end, "kt.Node:addChild: " .. CYCLE},
+}
+for _, row in ipairs(cycleRows) do
+    local name, build, add, expected = row[1], row[2], row[3], row[4]
+    local t = build()
+    check.eq(check.errorText(add, t), expected, name)
+    check.eq(scene:getParent(), nil, name .. ": the scene's parent")
+    if not t.inScene then
+        check.eq(t.a:getParent(), nil, name .. ": the top node's parent")
+    end
+    step(1)
+    check.eq(director:getRunningScene(), scene, name .. ": the running scene")
+    if not t.inScene then
+        stage.settle()
+        for key, value in pairs(t) do
+            check.truthy(tolua.isnull(value), name .. ": " .. key .. " is freed")
+        end
+    end
+    clear()
+end
+
+-- Off the scene, the second of two adds that would hold each other.
+do
+    local a, b = kt.Node:create(), kt.Node:create()
+    a:addChild(b)
+    check.eq(check.errorText(function() b:addChild(a) end), "kt.Node:addChild: " .. CYCLE, "a pair")
+    stage.settle()
+    check.truthy(tolua.isnull(a) and tolua.isnull(b), "a pair: both freed")
+end
+
+-- ---- a scene under a node ----------------------------------------------------------------------
+
+-- The nested scene's nodes draw once a frame, through the running scene's cameras only, and so do
+-- the running scene's own.
+do
+    local mark = inScene(counted(sprite(100, 100, {r = 255, g = 255, b = 255})))
+    mark:setOpacity(128)
+    check.eq(drawsPerFrame(), 1, "a scene nested: drawn alone")
+    local alone = pixel(100, 100)
+    local holder = inScene(kt.Node:create())
+    local nested = counted(kt.Scene:create())
+    holder:addChild(nested)
+    check.eq(drawsPerFrame(), 2, "a scene nested: each drawn once a frame")
+    check.eq(pixel(100, 100), alone, "a scene nested: the running scene's node drawn once")
+    holder:removeChild(nested)
+    check.eq(drawsPerFrame(), 1, "a scene nested, then removed")
+    clear()
+end
+
+-- ---- the parent link -----------------------------------------------------------------------------
+
+local TAKES_ADD = "kt.Node:setParent: a node takes its parent from addChild; remove it from its parent and add "
+                  .. "it to the new one"
+local STILL_CHILD = "kt.Node:setParent: the node is still its parent's child; use removeFromParent() instead"
+-- {name, where the icon is (nil: nowhere), what setParent is given, the error (nil: none)}.
+local parentRows = {
+    {"a node without a parent given one", nil, "panel", TAKES_ADD},
+    {"a child given another parent", "home", "panel", TAKES_ADD},
+    {"a child given none", "home", nil, STILL_CHILD},
+    {"a child given its own parent", "home", "home", nil},
+    {"a node without a parent given none", nil, nil, nil},
+}
+for _, row in ipairs(parentRows) do
+    local name, at, given, expected = row[1], row[2], row[3], row[4]
+    local nodes = {home = inScene(kt.Node:create()), panel = inScene(kt.Node:create())}
+    local icon = counted(kt.Node:create())
+    icon:retain()
+    if at then
+        nodes[at]:addChild(icon)
+    end
+    check.eq(check.errorText(function() icon:setParent(given and nodes[given]) end), expected, name)
+    check.eq(icon:getParent(), at and nodes[at], name .. ": the parent")
+    check.eq(drawsPerFrame(), at and 1 or 0, name .. ": drawn")
+    -- The panel goes, and the icon is taken out where it is.
+    nodes.panel:removeFromParent()
+    nodes.panel = nil
+    stage.settle()
+    icon:removeFromParent()
+    check.eq(icon:getParent(), nil, name .. ": the parent once removed")
+    check.eq(drawsPerFrame(), 0, name .. ": drawn once removed")
+    icon:release()
+    clear()
+end
+
+-- ---- a reorder asked of the wrong parent --------------------------------------------------------
+
+-- Red below green where they overlap; a reorder of red asked of another node changes nothing, not
+-- even once its real parent sorts its children again.
+local reorders = {
+    {"Node:reorderChild", function() return kt.Node:create() end, function(o, s) o:reorderChild(s, 5) end},
+    {"ProtectedNode:reorderProtectedChild", function() return kt.ProtectedNode:create() end,
+     function(o, s) o:reorderProtectedChild(s, 5) end},
+}
+for _, row in ipairs(reorders) do
+    local name, makeOther, reorder = row[1], row[2], row[3]
+    local parent = inScene(kt.Node:create())
+    local other = inScene(makeOther())
+    local red = sprite(100, 100, {r = 255, g = 0, b = 0})
+    parent:addChild(red)
+    parent:addChild(sprite(104, 100, {r = 0, g = 255, b = 0}))
+    step(1)
+    check.eq(pixel(102, 100), "0,255,0", name .. ": green on top before")
+    local arrival = red:getOrderOfArrival()
+    reorder(other, red)
+    check.eq(red:getLocalZOrder(), 0, name .. ": the local z order")
+    check.eq(red:getOrderOfArrival(), arrival, name .. ": the order of arrival")
+    parent:addChild(kt.Node:create())
+    step(1)
+    check.eq(pixel(102, 100), "0,255,0", name .. ": green on top after")
+    clear()
+end
