@@ -38,6 +38,11 @@ protected:
     Node* _originalTarget = nullptr; // kept after stop
     Node* _target = nullptr;         // null before the first start and after stop
     int _tag = -1;                   // -1: no tag
+
+private:
+    friend class ActionManager;
+    // Listed by an action manager: running, so it must not be started on a second node.
+    bool _managed = false;
 };
 
 // An action with a duration in seconds.

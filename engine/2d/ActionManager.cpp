@@ -7,6 +7,7 @@
 #include "2d/Action.h"
 #include "2d/Node.h"
 #include "base/KtArray.h"
+#include "base/Refusal.h"
 
 namespace kite {
 
@@ -53,6 +54,12 @@ void ActionManager::addAction(Action* action, Node* target, bool paused)
 {
     if (!action || !target)
         return;
+    // One action object keeps one target and one clock: a second start would take it from the
+    // node it runs on, which then points at a target it no longer holds.
+    if (action->_managed) {
+        refuseCall("ActionManager::addAction", "the action is already running; clone() it to run it again");
+        return;
+    }
     _hashElement* element = nullptr;
     HASH_FIND_PTR(_targets, &target, element);
     if (!element) {
@@ -72,6 +79,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused)
 
     // Doubles the capacity when full.
     ktArrayAppendObjectWithResize(element->actions, action);
+    action->_managed = true;
     action->startWithTarget(target);
 }
 
@@ -86,6 +94,7 @@ void ActionManager::removeActionAtIndex(ssize_t index, _hashElement* element)
 
     // Released only once the bookkeeping is done; its destruction may come back here.
     ktArrayRemoveObjectAtIndex(element->actions, index, false);
+    action->_managed = false;
     if (element->actionIndex >= index)
         element->actionIndex--;
 
@@ -123,6 +132,9 @@ void ActionManager::removeAllActionsFromTarget(Node* target)
         element->currentActionSalvaged = true;
     }
 
+    for (ssize_t i = 0; i < element->actions->num; ++i)
+        if (Action* action = actionAt(element, i))
+            action->_managed = false;
     ktArrayRemoveAllObjects(element->actions); // last first
 
     if (_currentTarget == element)

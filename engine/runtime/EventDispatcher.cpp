@@ -15,6 +15,7 @@
 #include "base/EventListenerTouchAllAtOnce.h"
 #include "base/EventListenerTouchOneByOne.h"
 #include "base/EventTouch.h"
+#include "base/Refusal.h"
 
 namespace kite {
 
@@ -127,9 +128,23 @@ EventDispatcher::EventListenerVector* EventDispatcher::findListeners(const std::
     return it == _listenerMap.end() ? nullptr : it->second;
 }
 
+namespace {
+// A listener keeps one node and one place in the lists: a second registration would list it twice
+// and leave the first node's entry behind when it goes.
+bool refuseRegistered(const char* call, EventListener* listener)
+{
+    if (!listener->isRegistered())
+        return false;
+    refuseCall(call, "the listener is already registered; clone() it to register it again");
+    return true;
+}
+} // namespace
+
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node)
 {
     if (!listener || !node || !listener->checkAvailable())
+        return;
+    if (refuseRegistered("EventDispatcher::addEventListenerWithSceneGraphPriority", listener))
         return;
     listener->setAssociatedNode(node);
     listener->setFixedPriority(0);
@@ -140,6 +155,8 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
 void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority)
 {
     if (!listener || !listener->checkAvailable() || fixedPriority == 0)
+        return;
+    if (refuseRegistered("EventDispatcher::addEventListenerWithFixedPriority", listener))
         return;
     listener->setAssociatedNode(nullptr);
     listener->setFixedPriority(fixedPriority);
