@@ -5,7 +5,9 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "2d/ClippingNode.h"
@@ -197,6 +199,83 @@ TEST_F(GlRenderTextureTest, SavedFilesRoundTripAndTheCallbackNamesOnlyWrittenFil
     director->getRenderer()->render();
     EXPECT_EQ(reported, "");
     EXPECT_TRUE(logs.contains("lost.png"));
+}
+
+// A save queued with the texture's other commands: each one writes the picture the texture held at
+// that point of the frame, whatever else the script asks for before the frame is drawn.
+TEST_F(GlRenderTextureTest, EverySaveThatAnswersTrueWritesItsFile)
+{
+    test::TempFolder folder;
+    FileUtils::getInstance()->setWritablePath(folder.path());
+    Scene* scene = Scene::create();
+    director->replaceScene(scene);
+    const auto fill = [](RenderTexture* texture, const Rgba& colour) {
+        texture->beginWithClear(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, 1);
+        texture->end();
+    };
+
+    struct Case
+    {
+        const char* name;
+        // Asks for the saves, with the scene as the texture's only holder.
+        std::function<void(RenderTexture*)> ask;
+        std::vector<std::pair<std::string, Rgba>> files;
+    };
+    const Case cases[] = {
+        {"two in a frame, drawn between",
+         [&](RenderTexture* texture) {
+             fill(texture, kRed);
+             EXPECT_TRUE(texture->saveToFile("first.png"));
+             fill(texture, kBlue);
+             EXPECT_TRUE(texture->saveToFile("second.png"));
+         },
+         {{"first.png", kRed}, {"second.png", kBlue}}},
+        {"saved, then removed and so let go",
+         [&](RenderTexture* texture) {
+             fill(texture, kGreen);
+             EXPECT_TRUE(texture->saveToFile("removed.png"));
+             texture->removeFromParent();
+         },
+         {{"removed.png", kGreen}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderTexture* texture = RenderTexture::create(8, 8);
+        ASSERT_NE(texture, nullptr);
+        scene->addChild(texture);
+        director->mainLoop();
+        c.ask(texture);
+        director->mainLoop();
+        for (const auto& [name, colour] : c.files) {
+            SCOPED_TRACE(name);
+            Image* image = new Image();
+            ASSERT_TRUE(image->initWithImageFile(folder.path() + name));
+            EXPECT_EQ(filePixel(image, 4, 4), Rgba(colour.begin(), colour.begin() + 3));
+            image->release();
+        }
+    }
+
+    // Asked for while the frame is drawn (here from a save's callback), a save could be dropped with
+    // that frame: it answers false and the first one is still made once.
+    RenderTexture* texture = RenderTexture::create(8, 8);
+    ASSERT_NE(texture, nullptr);
+    scene->addChild(texture);
+    std::vector<std::string> answers;
+    test::LogCapture logs;
+    EXPECT_TRUE(texture->saveToFile("outer.png", true, [&](RenderTexture* node, const std::string& path) {
+        answers.push_back(path);
+        answers.push_back(node->saveToFile("inner.png", true,
+                                           [&](RenderTexture*, const std::string& inner) {
+                                               answers.push_back("inner callback " + inner);
+                                           })
+                              ? "true"
+                              : "false");
+    }));
+    director->mainLoop();
+    director->mainLoop();
+    EXPECT_EQ(answers, (std::vector<std::string>{folder.path() + "outer.png", "false"}));
+    EXPECT_TRUE(logs.contains("inner.png is not saved"));
+    EXPECT_FALSE(FileUtils::getInstance()->isFileExist(folder.path() + "inner.png"));
 }
 
 TEST_F(GlRenderTextureTest, IncompleteFrameBuffersAndEmptySizesAreRefused)
