@@ -58,19 +58,34 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     const float scale = director->getContentScaleFactor();
     _rtTextureRect = Rect(0, 0, static_cast<float>(w), static_cast<float>(h));
     _fullRect = _rtTextureRect;
-    const int pw = static_cast<int>(w * scale);
-    const int ph = static_cast<int>(h * scale);
-    _fullviewPort = Rect(0, 0, static_cast<float>(pw), static_cast<float>(ph));
-    if (pw <= 0 || ph <= 0) {
-        log("RenderTexture: cannot render into %d x %d pixels", pw, ph);
+    // Checked before anything is allocated for it: a texture the GL cannot hold fails here.
+    const double scaledW = static_cast<double>(w) * scale;
+    const double scaledH = static_cast<double>(h) * scale;
+    if (!(scaledW >= 1 && scaledH >= 1)) {
+        log("RenderTexture: cannot render into %.0f x %.0f pixels", scaledW, scaledH);
         return false;
     }
+    const int maxSide = Image::getMaxImageSide();
+    if (scaledW > maxSide || scaledH > maxSide) {
+        log("RenderTexture: %.0f x %.0f pixels are more than the GL's largest texture side, %d", scaledW, scaledH,
+            maxSide);
+        return false;
+    }
+    const int pw = static_cast<int>(scaledW);
+    const int ph = static_cast<int>(scaledH);
+    _fullviewPort = Rect(0, 0, static_cast<float>(pw), static_cast<float>(ph));
 
     int powW = pw;
     int powH = ph;
     if (!Configuration::getInstance()->supportsNPOT()) {
         powW = static_cast<int>(ktNextPOT(static_cast<unsigned long>(pw)));
         powH = static_cast<int>(ktNextPOT(static_cast<unsigned long>(ph)));
+        if (powW > maxSide || powH > maxSide) {
+            log("RenderTexture: %d x %d pixels, rounded up to powers of two, are more than the GL's largest "
+                "texture side, %d",
+                pw, ph, maxSide);
+            return false;
+        }
     }
     const size_t dataLen = static_cast<size_t>(powW) * static_cast<size_t>(powH) * 4;
     void* data = std::calloc(dataLen, 1);
