@@ -5,8 +5,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "2d/ShapePoints.h"
+#include "base/Refusal.h"
 #include "base/Configuration.h"
 #include "runtime/Director.h"
 #include "renderer/GLProgram.h"
@@ -23,8 +25,15 @@ namespace {
 constexpr int kInitialTriangles = 512;
 constexpr int kInitialPoints = 64;
 constexpr int kInitialLines = 256;
-// Keeps every vertex count of a curve (segments + 2 points, two vertices a line) inside int.
-constexpr unsigned int kMaxSegments = INT_MAX / 4;
+// Refused before the points are made: the script learns why nothing was drawn.
+bool segmentsRefused(const char* call, unsigned int segments)
+{
+    if (segments <= kMaxCurveSegments)
+        return false;
+    refuseCall(call, std::to_string(segments) + " segments are more than a curve is drawn with; use at most " +
+                         std::to_string(kMaxCurveSegments));
+    return true;
+}
 
 // The disc program names its texture coordinate off the fixed list, so the linker places it; every
 // other program takes the fixed location.
@@ -276,7 +285,7 @@ void DrawNode::drawPoly(const Vec2* poli, unsigned int numberOfPoints, bool clos
 void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigned int segments, bool drawLineToCenter,
                           float scaleX, float scaleY, const Color4F& color)
 {
-    if (segments > kMaxSegments)
+    if (segmentsRefused("DrawNode::drawCircle", segments))
         return;
     auto points = circlePoints(center, radius, angle, segments, scaleX, scaleY);
     if (points)
@@ -292,7 +301,7 @@ void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigne
 void DrawNode::drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination, unsigned int segments,
                               const Color4F& color)
 {
-    if (segments > kMaxSegments)
+    if (segmentsRefused("DrawNode::drawQuadBezier", segments))
         return;
     auto points = quadBezierPoints(origin, control, destination, segments);
     if (points)
@@ -302,7 +311,7 @@ void DrawNode::drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec
 void DrawNode::drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2, const Vec2& destination,
                                unsigned int segments, const Color4F& color)
 {
-    if (segments > kMaxSegments)
+    if (segmentsRefused("DrawNode::drawCubicBezier", segments))
         return;
     auto points = cubicBezierPoints(origin, control1, control2, destination, segments);
     if (points)
@@ -311,7 +320,7 @@ void DrawNode::drawCubicBezier(const Vec2& origin, const Vec2& control1, const V
 
 void DrawNode::drawCardinalSpline(PointArray* config, float tension, unsigned int segments, const Color4F& color)
 {
-    if (segments > kMaxSegments)
+    if (segmentsRefused("DrawNode::drawCardinalSpline", segments))
         return;
     auto points = cardinalSplinePoints(config, tension, segments);
     if (points)
@@ -461,7 +470,7 @@ void DrawNode::drawSolidPoly(const Vec2* poli, unsigned int numberOfPoints, cons
 void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int segments, float scaleX,
                                float scaleY, const Color4F& color)
 {
-    if (segments > kMaxSegments)
+    if (segmentsRefused("DrawNode::drawSolidCircle", segments))
         return;
     // The rim without its closing point and the centre: the fill closes the polygon itself.
     auto points = circlePoints(center, radius, angle, segments, scaleX, scaleY);

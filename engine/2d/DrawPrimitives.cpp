@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "2d/ShapePoints.h"
+#include "base/Log.h"
 #include "runtime/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLDraw.h"
@@ -15,8 +16,14 @@ namespace DrawPrimitives {
 
 namespace {
 
-// Bounds the scratch point lists of the curves.
-constexpr unsigned int kMaxSegments = 1u << 28;
+bool segmentsRefused(const char* call, unsigned int segments)
+{
+    if (segments <= kMaxCurveSegments)
+        return false;
+    log("DrawPrimitives::%s: %u segments are more than a curve is drawn with; use at most %u", call, segments,
+        kMaxCurveSegments);
+    return true;
+}
 
 GLProgram* s_shader = nullptr;
 int s_colorLocation = -1;
@@ -127,7 +134,7 @@ void drawSolidPoly(const Vec2* poli, unsigned int numberOfPoints, Color4F color)
 void drawCircle(const Vec2& center, float radius, float angle, unsigned int segments, bool drawLineToCenter,
                 float scaleX, float scaleY)
 {
-    if (segments > kMaxSegments)
+    if (segmentsRefused("drawCircle", segments))
         return;
     auto points = circlePoints(center, radius, angle, segments, scaleX, scaleY);
     if (points)
@@ -142,7 +149,7 @@ void drawCircle(const Vec2& center, float radius, float angle, unsigned int segm
 
 void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int segments, float scaleX, float scaleY)
 {
-    if (segments > kMaxSegments)
+    if (segmentsRefused("drawSolidCircle", segments))
         return;
     auto points = circlePoints(center, radius, angle, segments, scaleX, scaleY);
     if (points)
@@ -156,7 +163,7 @@ void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int
 
 void drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination, unsigned int segments)
 {
-    if (segments > kMaxSegments)
+    if (segmentsRefused("drawQuadBezier", segments))
         return;
     auto points = quadBezierPoints(origin, control, destination, segments);
     if (points)
@@ -166,7 +173,7 @@ void drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destina
 void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2, const Vec2& destination,
                      unsigned int segments)
 {
-    if (segments > kMaxSegments)
+    if (segmentsRefused("drawCubicBezier", segments))
         return;
     auto points = cubicBezierPoints(origin, control1, control2, destination, segments);
     if (points)
@@ -175,7 +182,7 @@ void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& contr
 
 void drawCardinalSpline(PointArray* config, float tension, unsigned int segments)
 {
-    if (segments > kMaxSegments)
+    if (segmentsRefused("drawCardinalSpline", segments))
         return;
     auto points = cardinalSplinePoints(config, tension, segments);
     if (points)

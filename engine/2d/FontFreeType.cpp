@@ -95,6 +95,12 @@ int FontFreeType::getFontDataUsers(const std::string& fontName)
 FontFreeType* FontFreeType::create(const std::string& fontName, int fontSize, GlyphCollection glyphs,
                                    const char* customGlyphs, bool distanceFieldEnabled, int outline)
 {
+    if (outline > MAX_OUTLINE) {
+        log("FreeType font: %s: an outline of %d pixels is wider than the %d a glyph page allows; the font is not "
+            "loaded",
+            fontName.c_str(), outline, MAX_OUTLINE);
+        return nullptr;
+    }
     FontFreeType* font = new (std::nothrow) FontFreeType(distanceFieldEnabled, outline);
     if (!font)
         return nullptr;

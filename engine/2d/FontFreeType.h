@@ -22,9 +22,12 @@ class FontFreeType : public Font
 public:
     // Pixels of distance-field margin on each side of a glyph.
     static const int DistanceMapSpread;
+    // The widest outline: half a glyph page. A wider one leaves no room for the glyph, and its
+    // bitmaps grow with the square of it (10^18 bytes for 10^9).
+    static constexpr int MAX_OUTLINE = 256;
 
     // Not autoreleased: the caller's reference goes to the atlas (see createFontAtlas). Null when
-    // the file cannot be read, FreeType refuses it or the size.
+    // the file cannot be read, FreeType refuses it or the size, or the outline is above MAX_OUTLINE.
     static FontFreeType* create(const std::string& fontName, int fontSize, GlyphCollection glyphs,
                                 const char* customGlyphs, bool distanceFieldEnabled = false, int outline = 0);
     // Closes the library. With faces still open it closes once the last of them goes.

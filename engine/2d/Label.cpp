@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "2d/Font.h"
 #include "2d/FontAtlasCache.h"
+#include "2d/FontFreeType.h"
 #include "2d/LabelTextFormatter.h"
 #include "2d/Sprite.h"
 #include "base/EventCustom.h"
 #include "base/EventListenerCustom.h"
+#include "base/Refusal.h"
 #include "base/StringUtils.h"
 #include "math/Vec3.h"
 #include "platform/FileUtils.h"
@@ -755,6 +758,12 @@ void Label::updateShaderProgram()
 
 void Label::enableOutline(const Color4B& outlineColor, int outlineSize)
 {
+    if (outlineSize > FontFreeType::MAX_OUTLINE) {
+        refuseCall("Label::enableOutline", "an outline of " + std::to_string(outlineSize) +
+                                               " pixels is wider than a label draws; use at most " +
+                                               std::to_string(FontFreeType::MAX_OUTLINE));
+        return;
+    }
     if (outlineSize <= 0 && _effect != LabelEffect::OUTLINE)
         return;
     if (_fontKind == LabelFontKind::FREETYPE_FONT) {

@@ -58,19 +58,34 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     const float scale = director->getContentScaleFactor();
     _rtTextureRect = Rect(0, 0, static_cast<float>(w), static_cast<float>(h));
     _fullRect = _rtTextureRect;
-    const int pw = static_cast<int>(w * scale);
-    const int ph = static_cast<int>(h * scale);
-    _fullviewPort = Rect(0, 0, static_cast<float>(pw), static_cast<float>(ph));
-    if (pw <= 0 || ph <= 0) {
-        log("RenderTexture: cannot render into %d x %d pixels", pw, ph);
+    // Checked before anything is allocated for it: a texture the GL cannot hold fails here.
+    const double scaledW = static_cast<double>(w) * scale;
+    const double scaledH = static_cast<double>(h) * scale;
+    if (!(scaledW >= 1 && scaledH >= 1)) {
+        log("RenderTexture: cannot render into %.0f x %.0f pixels", scaledW, scaledH);
         return false;
     }
+    const int maxSide = Image::getMaxImageSide();
+    if (scaledW > maxSide || scaledH > maxSide) {
+        log("RenderTexture: %.0f x %.0f pixels are more than the GL's largest texture side, %d", scaledW, scaledH,
+            maxSide);
+        return false;
+    }
+    const int pw = static_cast<int>(scaledW);
+    const int ph = static_cast<int>(scaledH);
+    _fullviewPort = Rect(0, 0, static_cast<float>(pw), static_cast<float>(ph));
 
     int powW = pw;
     int powH = ph;
     if (!Configuration::getInstance()->supportsNPOT()) {
         powW = static_cast<int>(ktNextPOT(static_cast<unsigned long>(pw)));
         powH = static_cast<int>(ktNextPOT(static_cast<unsigned long>(ph)));
+        if (powW > maxSide || powH > maxSide) {
+            log("RenderTexture: %d x %d pixels, rounded up to powers of two, are more than the GL's largest "
+                "texture side, %d",
+                pw, ph, maxSide);
+            return false;
+        }
     }
     const size_t dataLen = static_cast<size_t>(powW) * static_cast<size_t>(powH) * 4;
     void* data = std::calloc(dataLen, 1);
@@ -349,28 +364,49 @@ bool RenderTexture::saveToFile(const std::string& fileName, bool isRGBA,
 bool RenderTexture::saveToFile(const std::string& fileName, Image::Format /*format*/, bool isRGBA,
                                std::function<void(RenderTexture*, const std::string&)> callback)
 {
-    _saveFileCallback = std::move(callback);
-    const std::string fullpath = FileUtils::getInstance()->getWritablePath() + fileName;
-    _saveToFileCommand.init(_globalZOrder);
-    _saveToFileCommand.func = [this, fullpath, isRGBA]() { onSaveToFile(fullpath, isRGBA); };
-    Director::getInstance()->getRenderer()->addCommand(&_saveToFileCommand);
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    // Asked for from a drawing callback, the command could go with the frame being drawn, unrun.
+    if (renderer->isRendering()) {
+        log("RenderTexture: %s is not saved: a save cannot be queued while the frame is drawn", fileName.c_str());
+        return false;
+    }
+    // Saves run in their frame; no command of theirs is running now.
+    _saves.remove_if([](const PendingSave& save) { return save.done; });
+    PendingSave& save = _saves.emplace_back();
+    save.path = FileUtils::getInstance()->getWritablePath() + fileName;
+    save.isRGBA = isRGBA;
+    save.callback = std::move(callback);
+    save.command.init(_globalZOrder);
+    save.command.func = [this, &save]() {
+        const bool written = writeToFile(save.path, save.isRGBA);
+        save.done = true;
+        // The callback names a file only when one was written.
+        if (save.callback)
+            save.callback(this, written ? save.path : std::string());
+    };
+    renderer->addCommand(&save.command);
+    // Kept to the end of the frame, so that the save is made even if the script lets go of the
+    // texture at once.
+    retain();
+    autorelease();
     return true;
 }
 
 void RenderTexture::onSaveToFile(const std::string& fileName, bool isRGBA)
 {
+    writeToFile(fileName, isRGBA);
+}
+
+bool RenderTexture::writeToFile(const std::string& fileName, bool isRGBA)
+{
     Image* image = newImage(true);
-    bool written = false;
-    if (image) {
-        written = image->saveToFile(fileName, !isRGBA);
-        if (!written)
-            log("RenderTexture: could not write %s", fileName.c_str());
-    }
-    // The callback names a file only when one was written.
-    if (_saveFileCallback)
-        _saveFileCallback(this, written ? fileName : std::string());
-    if (image)
-        image->release();
+    if (!image)
+        return false;
+    const bool written = image->saveToFile(fileName, !isRGBA);
+    if (!written)
+        log("RenderTexture: could not write %s", fileName.c_str());
+    image->release();
+    return written;
 }
 
 Image* RenderTexture::newImage(bool flipImage)

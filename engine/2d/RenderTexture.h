@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <string>
 
 #include "2d/Node.h"
@@ -48,7 +49,9 @@ public:
 
     // Saves into the writable folder during the next render: PNG when the name contains ".png" in
     // any case, JPEG otherwise. The callback gets the full path of the written file, or an empty
-    // path when nothing could be written.
+    // path when nothing could be written. Each save is made, however many are asked for in a frame
+    // and even if the texture is let go before the frame is drawn; false, and nothing saved, when
+    // asked for while the frame is being drawn (from a drawing or a save's callback).
     bool saveToFile(const std::string& fileName, bool isRGBA = true,
                     std::function<void(RenderTexture*, const std::string&)> callback = nullptr);
     bool saveToFile(const std::string& fileName, Image::Format format, bool isRGBA = true,
@@ -78,6 +81,7 @@ public:
     void onEnd();
     void onClear();
     void onClearDepth();
+    // Writes the texture's pixels now.
     void onSaveToFile(const std::string& fileName, bool isRGBA);
 
 protected:
@@ -85,6 +89,7 @@ protected:
 
     // Colour attachment through the copy, colour and depth cleared, then the texture again.
     void clearThroughCopy();
+    bool writeToFile(const std::string& fileName, bool isRGBA);
 
     bool _keepMatrix = false;
     Rect _rtTextureRect;
@@ -107,8 +112,16 @@ protected:
     CustomCommand _clearCommand;
     CustomCommand _beginCommand;
     CustomCommand _endCommand;
-    CustomCommand _saveToFileCommand;
-    std::function<void(RenderTexture*, const std::string&)> _saveFileCallback;
+    struct PendingSave
+    {
+        CustomCommand command;
+        std::string path;
+        bool isRGBA = true;
+        std::function<void(RenderTexture*, const std::string&)> callback;
+        bool done = false;
+    };
+    // A command each: a second save in a frame must not take the first one's place.
+    std::list<PendingSave> _saves;
 
     Mat4 _oldTransMatrix;
     Mat4 _oldProjMatrix;

@@ -16,7 +16,7 @@ void RenderCommand::init3D(const Mat4& modelViewTransform)
 
 void RenderCommand::leaveQueue()
 {
-    Renderer::forgetCommand(this, _queuedFrame);
+    Renderer::forgetCommand(this, _queuedFrame.frame);
 }
 
 } // namespace kite

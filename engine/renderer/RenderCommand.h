@@ -32,25 +32,11 @@ public:
     RenderCommand() = default;
     virtual ~RenderCommand()
     {
-        if (_queuedFrame != 0)
+        if (_queuedFrame.frame != 0)
             leaveQueue();
     }
-    // A copy is not queued, whatever the original is.
-    RenderCommand(const RenderCommand& other)
-        : _globalOrder(other._globalOrder), _depth(other._depth), _type(other._type),
-          _isTransparent(other._isTransparent), _skipBatching(other._skipBatching), _is3D(other._is3D)
-    {
-    }
-    RenderCommand& operator=(const RenderCommand& other)
-    {
-        _type = other._type;
-        _globalOrder = other._globalOrder;
-        _isTransparent = other._isTransparent;
-        _skipBatching = other._skipBatching;
-        _is3D = other._is3D;
-        _depth = other._depth;
-        return *this;
-    }
+    RenderCommand(const RenderCommand&) = default;
+    RenderCommand& operator=(const RenderCommand&) = default;
 
     // Inline: every sprite calls it each frame, and the 2D case is two stores.
     void init(float globalZOrder, const Mat4& modelViewTransform, uint32_t flags)
@@ -84,7 +70,15 @@ protected:
 private:
     friend class Renderer;
     // The frame of the renderer that last queued it (see Renderer::addCommand); 0 when never queued.
-    uint32_t _queuedFrame = 0;
+    // A copy is not queued, whatever the original is, and an assignment keeps the target's own stamp.
+    struct QueueStamp
+    {
+        uint32_t frame = 0;
+        QueueStamp() = default;
+        QueueStamp(const QueueStamp&) {}
+        QueueStamp& operator=(const QueueStamp&) { return *this; }
+    };
+    QueueStamp _queuedFrame;
 
 protected:
     Type _type = Type::UNKNOWN_COMMAND;

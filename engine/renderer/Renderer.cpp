@@ -335,9 +335,11 @@ int Renderer::createRenderQueue()
 void Renderer::render()
 {
     if (_glViewAssigned) {
+        _rendering = true;
         for (RenderQueue& queue : _renderGroups)
             queue.sort();
         visitRenderQueue(0);
+        _rendering = false;
     }
     clean();
 }

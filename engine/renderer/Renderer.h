@@ -42,10 +42,12 @@ public:
 
     // Into the render queue on top of the group stack, until the end of render. The command is stamped
     // with this frame, so that its destructor finds it while it is queued.
-    void addCommand(RenderCommand* command)
+    void addCommand(RenderCommand* command) { addCommand(command, _commandGroupStack.back()); }
+    // Into that queue, whatever group is open: the frame's own queue is 0.
+    void addCommand(RenderCommand* command, int renderQueueID)
     {
-        command->_queuedFrame = _frame;
-        _renderGroups[static_cast<size_t>(_commandGroupStack.back())].push_back(command);
+        command->_queuedFrame.frame = _frame;
+        _renderGroups[static_cast<size_t>(renderQueueID)].push_back(command);
     }
     void pushGroup(int renderQueueID);
     // The default queue at the bottom of the stack is never popped.
@@ -53,6 +55,8 @@ public:
     int createRenderQueue();
 
     void render();
+    // True while render() draws: a command queued now may be dropped with the frame, undrawn.
+    bool isRendering() const { return _rendering; }
     void clean();
     void clear();
 
@@ -155,6 +159,7 @@ protected:
     int64_t _drawnBatches = 0;
     int64_t _drawnVertices = 0;
     bool _isDepthTestFor2D = false;
+    bool _rendering = false;
     GroupCommandManager* _groupCommandManager = nullptr;
 
     // The open frame: a number no other live renderer's frame has, taken anew at every clean.

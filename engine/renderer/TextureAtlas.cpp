@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/Configuration.h"
+#include "base/Log.h"
 #include "renderer/RenderHost.h"
 #include "base/Types.h"
 #include "renderer/GLExtensions.h"
@@ -49,6 +50,15 @@ GLsizeiptr indexBytes(ssize_t quads)
     return static_cast<GLsizeiptr>(static_cast<size_t>(quads) * kIndicesPerQuad * sizeof(unsigned short));
 }
 
+bool capacityRefused(ssize_t capacity)
+{
+    if (capacity >= 0 && capacity <= TextureAtlas::MAX_CAPACITY)
+        return false;
+    log("TextureAtlas: a capacity of %lld quads is refused: it must lie between 0 and %lld",
+        static_cast<long long>(capacity), static_cast<long long>(TextureAtlas::MAX_CAPACITY));
+    return true;
+}
+
 } // namespace
 
 TextureAtlas::TextureAtlas() = default;
@@ -76,7 +86,7 @@ std::string TextureAtlas::getDescription() const
 
 bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity)
 {
-    if (capacity < 0)
+    if (capacityRefused(capacity))
         return false;
     _totalQuads = 0;
     _capacity = capacity;
@@ -256,7 +266,7 @@ void TextureAtlas::fillWithEmptyQuadsFromIndex(ssize_t index, ssize_t amount)
 
 bool TextureAtlas::resizeCapacity(ssize_t newCapacity)
 {
-    if (newCapacity < 0)
+    if (capacityRefused(newCapacity))
         return false;
     if (newCapacity == _capacity)
         return true;

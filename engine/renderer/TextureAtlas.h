@@ -24,7 +24,12 @@ public:
 
     virtual std::string getDescription() const;
 
-    // False when the arrays cannot be had; the texture is then let go.
+    // The most quads an atlas holds, as many as a tile-map layer has cells at most (about 450 MB of
+    // quads and indices). More is refused, with a log line, before anything is allocated.
+    static constexpr ssize_t MAX_CAPACITY = ssize_t(1) << 22;
+
+    // False when the capacity is refused (nothing changes) or the arrays cannot be had (the texture
+    // is then let go).
     bool initWithTexture(Texture2D* texture, ssize_t capacity);
 
     void updateQuad(V3F_C4B_T2F_Quad* quad, ssize_t index);
@@ -38,7 +43,8 @@ public:
     // Moves the quads from index to the end as one block to newIndex; the caller updates the rest.
     void moveQuadsFromIndex(ssize_t index, ssize_t newIndex);
     void fillWithEmptyQuadsFromIndex(ssize_t index, ssize_t amount);
-    // On failure the atlas is left empty, with no arrays and capacity 0.
+    // A capacity refused leaves the atlas as it was; when the arrays cannot be had it is left empty,
+    // with no arrays and capacity 0.
     bool resizeCapacity(ssize_t newCapacity);
 
     // The caller has made the program current and set the blend function.

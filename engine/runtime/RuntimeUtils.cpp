@@ -118,7 +118,9 @@ void queueCaptures()
     if (!state.command.func)
         state.command.func = makeCaptures;
     state.queued = true;
-    Director::getInstance()->getRenderer()->addCommand(&state.command);
+    // Into the frame's own queue: asked for between a render texture's begin and end, the open group
+    // is the texture's, which runs where the texture is drawn, not at the end of the frame.
+    Director::getInstance()->getRenderer()->addCommand(&state.command, 0);
 }
 
 void retryAfterEachFrame()

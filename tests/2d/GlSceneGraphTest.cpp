@@ -8,6 +8,7 @@
 
 #include "2d/Camera.h"
 #include "2d/Node.h"
+#include "2d/RenderTexture.h"
 #include "2d/Scene.h"
 #include "runtime/Director.h"
 #include "runtime/Engine.h"
@@ -279,17 +280,46 @@ TEST_F(GlSceneGraphTest, ConvertToGLAndBackRoundTrips)
     }
 }
 
-TEST_F(GlSceneGraphTest, CapturedScreenIsUpright)
+// A 64 x 32 screen, red above blue, whose relative capture names go to a folder of the test's own.
+class GlCaptureTest : public GlSceneGraphTest
 {
-    start(64, 32);
-    kite::test::TempFolder folder;
-    FileUtils::getInstance()->setWritablePath(folder.path());
-    director->setProjection(Director::Projection::_2D);
-    Scene* scene = Scene::create();
-    scene->addChild(quad(Color4B(255, 0, 0, 255), 0, 16, 64, 16)); // top half
-    scene->addChild(quad(Color4B(0, 0, 255, 255), 0, 0, 64, 16));  // bottom half
-    director->runWithScene(scene);
+protected:
+    void SetUp() override
+    {
+        start(64, 32);
+        FileUtils::getInstance()->setWritablePath(folder.path());
+        director->setProjection(Director::Projection::_2D);
+        Scene* scene = Scene::create();
+        top = quad(Color4B(255, 0, 0, 255), 0, 16, 64, 16);
+        scene->addChild(top);
+        scene->addChild(quad(Color4B(0, 0, 255, 255), 0, 0, 64, 16));
+        director->runWithScene(scene);
+    }
+    // RGB of the picture saved at path, at (x, y) from its top left; empty when there is none.
+    static Rgba savedAt(const std::string& path, int x, int y)
+    {
+        auto* image = new Image();
+        Rgba rgb;
+        if (image->initWithImageFile(path)) {
+            const int bytes = image->getBitPerPixel() / 8;
+            const size_t at =
+                (static_cast<size_t>(y) * static_cast<size_t>(image->getWidth()) + static_cast<size_t>(x)) *
+                static_cast<size_t>(bytes);
+            rgb.assign(image->getData() + at, image->getData() + at + 3);
+        }
+        image->release();
+        return rgb;
+    }
 
+    kite::test::TempFolder folder;
+    ColourQuad* top = nullptr;
+    const Rgba red{255, 0, 0};
+    const Rgba green{0, 255, 0};
+    const Rgba blue{0, 0, 255};
+};
+
+TEST_F(GlCaptureTest, CapturedScreenIsUpright)
+{
     std::vector<std::pair<bool, std::string>> results;
     auto remember = [&](bool ok, const std::string& path) { results.emplace_back(ok, path); };
     utils::captureScreen(remember, folder.path() + "absolute.png");
@@ -307,50 +337,22 @@ TEST_F(GlSceneGraphTest, CapturedScreenIsUpright)
         ASSERT_TRUE(image->initWithImageFile(path));
         EXPECT_EQ(image->getWidth(), 64);
         EXPECT_EQ(image->getHeight(), 32);
-        const int bytes = image->getBitPerPixel() / 8;
-        const unsigned char* top = image->getData();
-        const unsigned char* bottom = image->getData() + static_cast<size_t>(31 * 64 * bytes);
-        EXPECT_EQ(Rgba(top, top + 3), Rgba(kRed.begin(), kRed.begin() + 3));
-        EXPECT_EQ(Rgba(bottom, bottom + 3), Rgba(kBlue.begin(), kBlue.begin() + 3));
         image->release();
+        EXPECT_EQ(savedAt(path, 0, 0), red);
+        EXPECT_EQ(savedAt(path, 0, 31), blue);
     }
 }
 
-// The colour of the picture saved at path, at its centre.
-Rgba savedCentre(const std::string& path)
+TEST_F(GlCaptureTest, EveryCaptureIsMadeAndAnsweredOnceInOrder)
 {
-    auto* image = new Image();
-    Rgba centre;
-    if (image->initWithImageFile(path)) {
-        const int bytes = image->getBitPerPixel() / 8;
-        const size_t at = (static_cast<size_t>(image->getHeight() / 2) * static_cast<size_t>(image->getWidth()) +
-                           static_cast<size_t>(image->getWidth() / 2)) *
-                          static_cast<size_t>(bytes);
-        centre.assign(image->getData() + at, image->getData() + at + 3);
-    }
-    image->release();
-    return centre;
-}
-
-TEST_F(GlSceneGraphTest, EveryCaptureIsMadeAndAnsweredOnceInOrder)
-{
-    start(64, 32);
-    kite::test::TempFolder folder;
-    FileUtils::getInstance()->setWritablePath(folder.path());
-    director->setProjection(Director::Projection::_2D);
-    Scene* scene = Scene::create();
-    ColourQuad* screen = quad(Color4B(255, 0, 0, 255), 0, 0, 64, 32);
-    scene->addChild(screen);
-    director->runWithScene(scene);
-
     std::vector<std::string> answers;
     const auto answer = [&answers](const std::string& name) {
         return [&answers, name](bool ok, const std::string&) { answers.push_back(name + (ok ? "" : " failed")); };
     };
-    // The first callback turns the screen blue and asks for another capture, which is of the next frame.
+    // The first callback turns the top green and asks for another capture, which is of the next frame.
     utils::captureScreen(
         [&](bool, const std::string&) {
-            screen->colour = Color4B(0, 0, 255, 255);
+            top->colour = Color4B(0, 255, 0, 255);
             utils::captureScreen(answer("b"), "b.png");
             answers.push_back("a");
         },
@@ -362,11 +364,29 @@ TEST_F(GlSceneGraphTest, EveryCaptureIsMadeAndAnsweredOnceInOrder)
     director->mainLoop();
     EXPECT_EQ(answers, (std::vector<std::string>{"a", "c", "b"}));
 
-    const Rgba red(kRed.begin(), kRed.begin() + 3);
-    const Rgba blue(kBlue.begin(), kBlue.begin() + 3);
-    EXPECT_EQ(savedCentre(folder.path() + "a.png"), red);
-    EXPECT_EQ(savedCentre(folder.path() + "c.png"), red);
-    EXPECT_EQ(savedCentre(folder.path() + "b.png"), blue);
+    EXPECT_EQ(savedAt(folder.path() + "a.png", 32, 8), red);
+    EXPECT_EQ(savedAt(folder.path() + "c.png", 32, 8), red);
+    EXPECT_EQ(savedAt(folder.path() + "b.png", 32, 8), green);
+}
+
+// Asked for between a render texture's begin and end (a game drawing into one in an update), the
+// capture is still of the whole frame on the screen, not of the texture or of a frame half drawn.
+TEST_F(GlCaptureTest, ACaptureAskedForWhileDrawingIntoATextureShowsTheScreen)
+{
+    RenderTexture* texture = RenderTexture::create(16, 16);
+    ASSERT_NE(texture, nullptr);
+    texture->retain();
+    std::vector<std::pair<bool, std::string>> results;
+    texture->beginWithClear(0, 1, 0, 1);
+    utils::captureScreen([&](bool ok, const std::string& path) { results.emplace_back(ok, path); }, "between.png");
+    texture->end();
+    director->mainLoop();
+    texture->release();
+
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0], std::make_pair(true, folder.path() + "between.png"));
+    EXPECT_EQ(savedAt(folder.path() + "between.png", 32, 8), red);
+    EXPECT_EQ(savedAt(folder.path() + "between.png", 32, 24), blue);
 }
 
 class GlCaptureWithoutViewTest : public kite::test::DirectorRenderTestFixture

@@ -5,7 +5,10 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <climits>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "2d/ClippingNode.h"
@@ -199,6 +202,82 @@ TEST_F(GlRenderTextureTest, SavedFilesRoundTripAndTheCallbackNamesOnlyWrittenFil
     EXPECT_TRUE(logs.contains("lost.png"));
 }
 
+// A save is queued with the texture's other commands: each one writes the picture the texture holds
+// at that point of the frame, whatever else the script asks for before the frame is drawn.
+TEST_F(GlRenderTextureTest, EverySaveThatAnswersTrueWritesItsFile)
+{
+    test::TempFolder folder;
+    FileUtils::getInstance()->setWritablePath(folder.path());
+    Scene* scene = Scene::create();
+    director->replaceScene(scene);
+    const auto fill = [](RenderTexture* texture, const Rgba& colour) {
+        texture->beginWithClear(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, 1);
+        texture->end();
+    };
+
+    struct Case
+    {
+        const char* name;
+        // Asks for the saves, with the scene as the texture's only holder.
+        std::function<void(RenderTexture*)> ask;
+        std::vector<std::pair<std::string, Rgba>> files;
+    };
+    const Case cases[] = {
+        {"two in a frame",
+         [&](RenderTexture* texture) {
+             fill(texture, kRed);
+             EXPECT_TRUE(texture->saveToFile("first.png"));
+             EXPECT_TRUE(texture->saveToFile("second.png"));
+         },
+         {{"first.png", kRed}, {"second.png", kRed}}},
+        {"saved, then removed and so let go",
+         [&](RenderTexture* texture) {
+             fill(texture, kGreen);
+             EXPECT_TRUE(texture->saveToFile("removed.png"));
+             texture->removeFromParent();
+         },
+         {{"removed.png", kGreen}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderTexture* texture = RenderTexture::create(8, 8);
+        ASSERT_NE(texture, nullptr);
+        scene->addChild(texture);
+        director->mainLoop();
+        c.ask(texture);
+        director->mainLoop();
+        for (const auto& [name, colour] : c.files) {
+            SCOPED_TRACE(name);
+            Image* image = new Image();
+            ASSERT_TRUE(image->initWithImageFile(folder.path() + name));
+            EXPECT_EQ(filePixel(image, 4, 4), Rgba(colour.begin(), colour.begin() + 3));
+            image->release();
+        }
+    }
+
+    // Asked for while the frame is drawn (here from a save's callback), a save could be dropped with
+    // that frame: it answers false and the first one is still made once.
+    RenderTexture* texture = RenderTexture::create(8, 8);
+    ASSERT_NE(texture, nullptr);
+    scene->addChild(texture);
+    std::vector<std::string> answers;
+    test::LogCapture logs;
+    EXPECT_TRUE(texture->saveToFile("outer.png", true, [&](RenderTexture* node, const std::string& path) {
+        answers.push_back(path);
+        answers.push_back(node->saveToFile("inner.png", true,
+                                           [&](RenderTexture*, const std::string& inner) {
+                                               answers.push_back("inner callback " + inner);
+                                           })
+                              ? "true"
+                              : "false");
+    }));
+    director->mainLoop();
+    director->mainLoop();
+    EXPECT_EQ(answers, (std::vector<std::string>{folder.path() + "outer.png", "false"}));
+    EXPECT_TRUE(logs.contains("inner.png is not saved"));
+    EXPECT_FALSE(FileUtils::getInstance()->isFileExist(folder.path() + "inner.png"));
+}
+
 TEST_F(GlRenderTextureTest, IncompleteFrameBuffersAndEmptySizesAreRefused)
 {
     test::LogCapture logs;
@@ -214,6 +293,33 @@ TEST_F(GlRenderTextureTest, IncompleteFrameBuffersAndEmptySizesAreRefused)
     GLint after = -2;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &after);
     EXPECT_EQ(after, framebuffer);
+}
+
+// Sizes are checked against the GL's largest texture before any memory is asked for them (a
+// 100000 x 100000 texture would take 40 GB just to be cleared).
+TEST_F(GlRenderTextureTest, SizesTheGLCannotHoldAreRefusedBeforeAnythingIsAllocated)
+{
+    const int most = Image::getMaxImageSide();
+    ASSERT_GE(most, 2048);
+    struct Case
+    {
+        int w;
+        int h;
+        float scale;
+    } cases[] = {
+        {100000, 100000, 1}, {most + 1, 1, 1}, {1, most + 1, 1}, {most / 2 + 1, 1, 2}, {INT_MAX, INT_MAX, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " at scale " + std::to_string(c.scale));
+        director->setContentScaleFactor(c.scale);
+        test::LogCapture logs;
+        EXPECT_EQ(RenderTexture::create(c.w, c.h), nullptr);
+        EXPECT_TRUE(logs.contains("more than the GL's largest texture side, " + std::to_string(most)));
+    }
+    director->setContentScaleFactor(1);
+    RenderTexture* widest = RenderTexture::create(most, 1);
+    ASSERT_NE(widest, nullptr);
+    EXPECT_EQ(widest->getSprite()->getTexture()->getPixelsWide(), most);
 }
 
 TEST_F(GlRenderTextureTest, SizesFollowTheContentScaleFactor)

@@ -13,6 +13,7 @@
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
 #include "support/GlCallRecorder.h"
+#include "support/LogCapture.h"
 #include "support/RenderTestFixture.h"
 
 using namespace kite;
@@ -199,6 +200,31 @@ TEST_F(GlTextureAtlasTest, ResizingKeepsWhatFitsAndRewritesTheIndices)
     EXPECT_FALSE(atlas->resizeCapacity(-1));
     EXPECT_TRUE(atlas->resizeCapacity(0));
     EXPECT_EQ(atlas->getTotalQuads(), 0);
+}
+
+// A capacity is checked before the quads and indices are allocated for it (a billion quads would
+// ask for about 100 GB): beyond the bound it is refused with a log line and nothing changes.
+TEST_F(GlTextureAtlasTest, CapacitiesBeyondTheBoundAreRefusedBeforeAllocating)
+{
+    initRenderer();
+    const ssize_t refused[] = {TextureAtlas::MAX_CAPACITY + 1, 1000000000, -1};
+    for (const ssize_t capacity : refused) {
+        SCOPED_TRACE(capacity);
+        test::LogCapture logs;
+        TextureAtlas* fresh = new TextureAtlas();
+        EXPECT_FALSE(fresh->initWithTexture(nullptr, capacity));
+        EXPECT_EQ(fresh->getCapacity(), 0);
+        fresh->release();
+
+        makeAtlas(4);
+        fill("ABC");
+        EXPECT_FALSE(atlas->resizeCapacity(capacity));
+        EXPECT_EQ(atlas->getCapacity(), 4) << "the atlas is left as it was";
+        EXPECT_EQ(letters(), "ABC");
+        atlas->release();
+        atlas = nullptr;
+        EXPECT_TRUE(logs.contains("TextureAtlas: a capacity of " + std::to_string(capacity) + " quads is refused"));
+    }
 }
 
 class GlTextureAtlasDrawTest : public GlTextureAtlasTest, public ::testing::WithParamInterface<const char*>
