@@ -18,6 +18,8 @@ Panel base (write_base_panels), the folder base/ that a test puts on the search 
                             notes in the global table panel_calls each thing that happens: "file"
                             when the file runs, then "init", "open" and "close" with the Lua type
                             of the argument ("init BasePanel"); each call's panel goes to panel_args
+  scripts/hooked_panel.lua  calls panel_hooks.init, .open and .close with the panel, those the
+                            test set
 
 Alert (write_alert_panels), the folder alert/ that a test puts on the search path:
   ui/messagebox.json        a grey Panel root "box" (240 x 120 at 360, 260) with a Label "message"
@@ -117,6 +119,22 @@ function recording_panel_close(panel, ...) note("close", panel, ...) end
 """
 
 
+HOOKED_SCRIPT = """\
+-- A panel script that hands each call to the test's function for it, if any (written by
+-- tools/make_panel_fixtures.py).
+local function hook(what, panel)
+    local f = panel_hooks and panel_hooks[what]
+    if f then
+        f(panel)
+    end
+end
+
+function hooked_panel(panel) hook("init", panel) end
+function hooked_panel_open(panel) hook("open", panel) end
+function hooked_panel_close(panel) hook("close", panel) end
+"""
+
+
 def write_base_panels(root):
     doc = probe_layout()
     ui = os.path.join(root, "ui")
@@ -129,6 +147,7 @@ def write_base_panels(root):
     write_json(os.path.join(root, "ui.v2", "probe"), doc)
     write_layout_container(os.path.join(root, "ui.v2", "probe_container"), doc)
     write_bytes(os.path.join(root, "scripts", "recording_panel.lua"), RECORDING_SCRIPT.encode("utf-8"))
+    write_bytes(os.path.join(root, "scripts", "hooked_panel.lua"), HOOKED_SCRIPT.encode("utf-8"))
 
 
 def solid_png(width, height, colour):

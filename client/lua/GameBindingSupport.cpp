@@ -3,7 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include "base/Refusal.h"
 #include "base/SaturatingConversions.h"
+#include "lua/core/LuaBindingHelpers.h"
+#include "lua/core/ScriptReferences.h"
 #include "lua/core/ToluaFix.h"
 
 namespace gamebinding {
@@ -161,6 +164,24 @@ int invalidSelfInVariable(lua_State* L, const char* variable)
 int invalidArgument(lua_State* L, const char* name, const char* member)
 {
     return luaL_error(L, "invalid '%s' in function '%s'", name, member);
+}
+
+void adoptByScript(kite::Ref* object)
+{
+    kite::ScriptReferences::adopt(object);
+}
+
+bool mayDelete(const kite::Ref* object)
+{
+    return kite::ScriptReferences::holdAll(object);
+}
+
+int refusedDelete(lua_State* L, const char* call)
+{
+    kite::RefusalWatch watch;
+    kite::refuseCall(call, "the engine still holds this object (a parent lists it, or it was made this frame); "
+                           "delete only what the script alone holds");
+    return kite::lua_binding::refused(L, call, watch);
 }
 
 int pushNativeError(lua_State* L, const char* message)

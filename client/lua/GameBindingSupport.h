@@ -89,6 +89,29 @@ template <class T> void pushOwnedObject(lua_State* L, T* object, const char* typ
     tolua_register_gc(L, lua_gettop(L));
 }
 
+// The reference a new engine object starts with is the script's that made it (after its push).
+void adoptByScript(kite::Ref* object);
+template <class T> void adoptByScript(T* object)
+{
+    if constexpr (std::is_convertible<T*, kite::Ref*>::value)
+        if (object)
+            adoptByScript(static_cast<kite::Ref*>(object));
+}
+
+// Whether a script may destroy the object now: an engine object only while scripts alone hold it
+// (through their new or retain), never while a parent lists it or the frame's pool still waits to
+// let it go.
+bool mayDelete(const kite::Ref* object);
+template <class T> bool mayDelete(T* object)
+{
+    if constexpr (std::is_convertible<T*, kite::Ref*>::value)
+        return mayDelete(static_cast<const kite::Ref*>(object));
+    else
+        return true;
+}
+// Logs and raises "<call>: <why>" for a delete mayDelete turned down.
+int refusedDelete(lua_State* L, const char* call);
+
 // Text ends at its first zero byte; a null pointer gives nil.
 void pushText(lua_State* L, const char* text);
 void pushText(lua_State* L, const std::string& text);

@@ -531,11 +531,19 @@ void Label::alignText()
     // Letter sprites handed out by getLetter follow their letters.
     const int length = static_cast<int>(_utf16Text.length());
     std::vector<Sprite*> letterSprites;
+    bool held = false;
     for (SpriteBatchNode* batch : _pageBatches) {
         const Vector<Node*> children = batch->getChildren();
         for (Node* child : children) {
             const int tag = child->getTag();
             if (tag >= length) {
+                // A letter's exit handler may let this label go: it lasts the frame, through
+                // whichever call is laying it out and the drawing of what it queued.
+                if (!held) {
+                    held = true;
+                    retain();
+                    autorelease();
+                }
                 batch->removeChild(child, true);
             } else if (tag >= 0) {
                 Sprite* sprite = dynamic_cast<Sprite*>(child);

@@ -285,3 +285,38 @@ for _, event in ipairs({"exit", "cleanup"}) do
     closeLabel(event, {"removeAllChildren", function(label) label:removeAllChildren() end})
     closeLabel(event, {"removeChild", function(label, letter) label:removeChild(letter, true) end})
 end
+
+-- A shorter text drops the letters past its end when the label lays it out again: the last
+-- letter's exit handler closes the label in the middle of that layout. {what lays it out}.
+local relayouts = {
+    {"the next frame's drawing", function() end},
+    {"getLetter", function(label) label:getLetter(0) end},
+    {"getContentSize", function(label) label:getContentSize() end},
+    {"getStringNumLines", function(label) label:getStringNumLines() end},
+}
+for _, row in ipairs(relayouts) do
+    local name = "Label, a shorter text laid out by " .. row[1] .. ", the dropped letter's exit handler closes the label"
+    local holder = kt.Node:create()
+    scene:addChild(holder)
+    local label = kt.Label:createWithBMFont(fixtures .. "fonts/boxes.fnt", "AB")
+    holder:addChild(label)
+    settle()
+    local letter = label:getLetter(1)
+    local handled = 0
+    letter:registerScriptHandler(function(what)
+        if what == "exit" then
+            handled = handled + 1
+            label:removeFromParent()
+        end
+    end)
+    label:setString("A")
+    row[2](label)
+    settle()
+    check.eq(handled, 1, name .. ": the handler ran once")
+    check.eq(holder:getChildrenCount(), 0, name .. ": the label left")
+    settle()
+    gone(label, name .. ": the label")
+    gone(letter, name .. ": the letter")
+    holder:removeFromParent()
+    settle()
+end

@@ -227,6 +227,32 @@ doomed:delete()
 check.fails(function() doomed:show() end, ": invalid 'self' in function 'show'$")
 check.fails(function() BasePanel.hide(nil) end, ": invalid 'self' in function 'hide'$")
 
+-- A panel the engine still holds is not the script's to delete: deleted from its own open
+-- function, made this frame, or open on a parent. Each delete is refused and the panel lives on,
+-- open where it was; the panel handed back is that live panel.
+local HELD = "BasePanel:delete: the engine still holds this object (a parent lists it, or it was made this frame); "
+    .. "delete only what the script alone holds"
+local heard
+panel_hooks = {open = function(opening) heard = check.errorText(function() opening:delete() end) end}
+local selfDeleting = UIOperatorUtils:openScriptPanelByMediator("self_deleting", "BaseMediator", "ui/probe.json",
+                                                               "hooked_panel")
+panel_hooks = nil
+check.eq(heard, HELD, "deleted from its own open function")
+check.eq(tolua.isnull(selfDeleting), false, "the panel handed back lives")
+check.truthy(rawequal(UIOperatorUtils:getPanelByMediator("self_deleting"), selfDeleting), "the mediator's panel")
+check.truthy(rawequal(tolua.cast(selfDeleting, "kt.Node"):getParent(), uiLayer), "still open on the UI layer")
+step(1)
+local fresh = BasePanel:create("ui/probe.json")
+check.eq(check.errorText(function() fresh:delete() end), HELD, "made this frame")
+check.eq(check.errorText(function() selfDeleting:delete() end), HELD, "open, a frame later")
+step(1)
+check.eq(tolua.isnull(fresh), true, "the frame let the new panel go")
+UIOperatorUtils:doPanelOpCmdByMediator(UIOP_CLOSE, "self_deleting")
+check.eq(takeOperated(), "1:self_deleting,2:")
+check.eq(uiLayer:getChildrenCount(), 0, "closed: the panel and its layout left")
+step(1)
+check.eq(tolua.isnull(selfDeleting), true, "freed once closed")
+
 holder:removeFromParent()
 check.eq(table.concat(panel_calls, ","), "file,init BasePanel,open BasePanel,close BasePanel",
          "a panel leaves the stage with its parent")

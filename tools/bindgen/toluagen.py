@@ -490,6 +490,10 @@ class Emitter:
                     lines.append("    if (!%s)" % v)
                     lines.append("        return gamebinding::invalidArgument(tolua_S, %s, %s);" % (
                         c_string(arg.name or "#%d" % (first + i)), c_string(member.name)))
+            if kind == "delete":
+                lines.append("    if (!gamebinding::mayDelete(self))")
+                lines.append("        return gamebinding::refusedDelete(tolua_S, %s);" %
+                             c_string("%s:delete" % cls.lua))
             lines.append("    int tolua_results = 0;")
             lines.append("    try {")
             if kind == "delete":
@@ -503,6 +507,7 @@ class Emitter:
                     lines.append("        gamebinding::pushOwnedObject(tolua_S, made, %s);" % c_string(cls.type_name))
                 else:
                     lines.append("        gamebinding::pushObject(tolua_S, made, %s);" % c_string(cls.type_name))
+                lines.append("        gamebinding::adoptByScript(made);")
                 lines.append("        tolua_results = 1;")
             else:
                 if member.expr:

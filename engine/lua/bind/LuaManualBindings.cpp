@@ -12,6 +12,7 @@ int register_all_kite_manual(lua_State* L)
 {
     if (!L)
         return 0;
+    registerRefBindings(L);
     registerNodeBindings(L);
     registerLayerBindings(L);
     registerMenuBindings(L);

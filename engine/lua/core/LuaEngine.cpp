@@ -11,6 +11,7 @@
 #include "platform/Touch.h"
 #include "lua/core/LuaEventData.h"
 #include "lua/core/LuaStack.h"
+#include "lua/core/ScriptReferences.h"
 
 namespace kite {
 
@@ -89,6 +90,8 @@ LuaEngine::~LuaEngine()
 {
     if (_stack)
         _stack->release();
+    // No script is left to give those references back, and dying objects no longer report here.
+    ScriptReferences::forgetAll();
     if (s_engine == this)
         s_engine = nullptr;
 }
@@ -97,6 +100,7 @@ void LuaEngine::removeScriptObjectByObject(Ref* object)
 {
     _stack->removeScriptObjectByObject(object);
     ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(object);
+    ScriptReferences::forget(object);
 }
 
 void LuaEngine::removeScriptHandler(int handler)

@@ -20,6 +20,7 @@
 #include "lua/core/LuaEventData.h"
 #include "lua/core/LuaFunction.h"
 #include "lua/core/LuaStack.h"
+#include "lua/core/ScriptReferences.h"
 #include "lua/core/ScriptHandlerMgr.h"
 #include "lua/core/ToluaFix.h"
 
@@ -204,6 +205,9 @@ int customReaderCreate(lua_State* L)
     // Never released: the class registry and the layout reader keep calling it.
     auto* reader = studio::CustomGUIReader::create(className, createFunction, propertyFunction);
     object_to_luaval<studio::CustomGUIReader>(L, "kts.CustomGUIReader", reader);
+    // Not autoreleased: its first reference is the script's to release.
+    if (reader)
+        ScriptReferences::adopt(reader);
     return 1;
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+
+namespace kite {
+
+class Ref;
+
+// The references scripts hold on engine objects. A script gives back only what a script took:
+// release and autorelease undo a retain made from a script (or the reference a script's own new
+// handed over) and are refused otherwise, so nothing a script calls frees an object the engine
+// still holds. Only script retains and releases look here; the engine's own counting does not.
+class ScriptReferences
+{
+public:
+    static void retain(Ref* object);
+    // Refused (logged, recorded for the calling binding, nothing changed) when scripts hold none.
+    static void release(Ref* object);
+    static Ref* autorelease(Ref* object);
+    // The reference a new object starts with becomes the script's (an object a script made).
+    static void adopt(Ref* object);
+    // Whether every reference left is one scripts hold, so that a script may destroy the object.
+    static bool holdAll(const Ref* object);
+    // A dying object's count goes with it.
+    static void forget(const Ref* object);
+    static void forgetAll();
+};
+
+} // namespace kite
