@@ -1,5 +1,5 @@
--- Nodes whose last holders go: an action left paused on a node taken out of the tree does not keep
--- anything alive.
+-- Nodes whose last holders go: an action left paused on a node taken out of the tree, and a rich
+-- text's element that holds the rich text's own ancestor, do not keep anything alive.
 local check = require "support.check"
 local stage = require "support.stage"
 
@@ -56,4 +56,68 @@ for _, row in ipairs(rows) do
         settle()
     end
     check.truthy(gone(node), name .. ": freed with its parent")
+end
+
+-- A rich text cannot show its own ancestor: adding such an element is refused and changes
+-- nothing; an element whose node became an ancestor afterwards is dropped when the rich text is
+-- moved or laid out. Either way nothing of the group is left once the script lets go.
+local white = {r = 255, g = 255, b = 255}
+local function element(node)
+    return ktui.RichElementCustomNode:create(1, white, 255, node)
+end
+local refusal = "the element's node holds this rich text; a rich text cannot show its own ancestor"
+
+-- {name, the shown node: the rich text itself or how many levels above it, the call}
+local refused = {
+    {"itself, pushed", 0, function(rich, made) rich:pushBackElement(made) end, "pushBackElement"},
+    {"its parent, pushed", 1, function(rich, made) rich:pushBackElement(made) end, "pushBackElement"},
+    {"its grandparent, inserted", 2, function(rich, made) rich:insertElement(made, 0) end, "insertElement"},
+}
+for _, row in ipairs(refused) do
+    local name, levels, call, method = row[1], row[2], row[3], row[4]
+    local rich = ktui.RichText:create()
+    local top = rich
+    for _ = 1, levels do
+        local above = kt.Node:create()
+        above:addChild(top)
+        top = above
+    end
+    local ok, err = pcall(call, rich, element(top))
+    check.truthy(not ok, name .. ": refused")
+    check.eq(err, "ktui.RichText:" .. method .. ": " .. refusal, name .. ": the error")
+    -- Nothing was added: in the scene, it lays out with nothing to show.
+    scene:addChild(top)
+    step(1)
+    check.eq(rich:getVirtualRendererSize().width, 0, name .. ": nothing to show")
+    scene:removeChild(top)
+    top = nil
+    settle()
+    check.truthy(gone(rich), name .. ": freed")
+end
+
+-- {name, how the rich text ends up under its element's node, then what lays it out}
+local dropped = {
+    {"the rich text is moved under it", function(box, rich)
+        box:addChild(rich)
+    end},
+    {"the rich text's parent is moved under it, then laid out in the scene", function(box, rich)
+        local holder = kt.Node:create()
+        holder:addChild(rich)
+        box:addChild(holder)
+        scene:addChild(box)
+        step(1)
+        scene:removeChild(box)
+    end},
+}
+for _, row in ipairs(dropped) do
+    local name, arrange = row[1], row[2]
+    local box = kt.Node:create()
+    local rich = ktui.RichText:create()
+    rich:retain()
+    rich:pushBackElement(element(box))
+    arrange(box, rich)
+    rich:release()
+    settle()
+    check.truthy(gone(rich), name .. ": the rich text is freed")
+    check.truthy(gone(box), name .. ": its element's node is freed")
 end
