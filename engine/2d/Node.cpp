@@ -141,6 +141,16 @@ Node::~Node()
     }
     for (Node* child : _children)
         child->_parent = nullptr;
+    // A child taken out without cleanup keeps its actions paused, and the action manager
+    // keeps a reference for them. When this node's reference and that one are all the child
+    // has, nothing can add it anywhere again: its actions go, so it goes with this node
+    // instead of living on held by actions that never run. A child someone else holds keeps
+    // them. Only the child's own actions: each level lets go of its own children.
+    for (Node* child : _children) {
+        ActionManager* actions = child->_actionManager;
+        if (actions && actions->getNumberOfRunningActionsInTarget(child) > 0 && child->getReferenceCount() == 2)
+            actions->removeAllActionsFromTarget(child);
+    }
 
     removeAllComponents();
     delete _componentContainer;

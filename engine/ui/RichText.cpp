@@ -6,6 +6,7 @@
 #include "2d/Label.h"
 #include "2d/Sprite.h"
 #include "base/Log.h"
+#include "base/Refusal.h"
 #include "base/StringUtils.h"
 #include "platform/FileUtils.h"
 #include "ui/Helper.h"
@@ -38,6 +39,54 @@ Sprite* makeImage(const RichElementImage& element)
 
 } // namespace
 
+bool RichText::showsOwnAncestor(const RichElement& element) const
+{
+    if (element.getType() != RichElement::Type::CUSTOM)
+        return false;
+    const Node* shown = static_cast<const RichElementCustomNode&>(element).getCustomNode();
+    if (!shown)
+        return false;
+    for (const Node* node = this; node; node = node->getParent()) {
+        if (node == shown)
+            return true;
+    }
+    return false;
+}
+
+bool RichText::refuseOwnAncestor(const RichElement& element, const char* call) const
+{
+    if (!showsOwnAncestor(element))
+        return false;
+    refuseCall(call, "the element's node holds this rich text; a rich text cannot show its own ancestor");
+    return true;
+}
+
+void RichText::dropElementsShowingAncestors()
+{
+    for (ssize_t i = 0; i < _richElements.size();) {
+        RichElement* element = _richElements.at(i);
+        if (!showsOwnAncestor(*element)) {
+            ++i;
+            continue;
+        }
+        log("RichText: element %d dropped, its node now holds this rich text", static_cast<int>(i));
+        // Let go at the frame's end: the node it holds may be all that holds the caller.
+        element->retain();
+        element->autorelease();
+        _richElements.erase(i);
+        _formatTextDirty = true;
+    }
+}
+
+void RichText::setParent(Node* parent)
+{
+    Widget::setParent(parent);
+    // Moved under the node of one of its elements: the element and the node would hold each
+    // other for ever, even off the tree, where no layout comes to drop the element.
+    if (parent)
+        dropElementsShowingAncestors();
+}
+
 RichText::RichText() = default;
 
 RichText::~RichText() = default;
@@ -65,13 +114,15 @@ void RichText::insertElement(RichElement* element, int index)
         log("RichText: insertElement at %d refused, %d elements", index, static_cast<int>(_richElements.size()));
         return;
     }
+    if (refuseOwnAncestor(*element, "RichText::insertElement"))
+        return;
     _richElements.insert(index, element);
     _formatTextDirty = true;
 }
 
 void RichText::pushBackElement(RichElement* element)
 {
-    if (!element)
+    if (!element || refuseOwnAncestor(*element, "RichText::pushBackElement"))
         return;
     _richElements.pushBack(element);
     _formatTextDirty = true;
@@ -162,6 +213,7 @@ void RichText::formatText()
 
 void RichText::layOut()
 {
+    dropElementsShowingAncestors();
     _elementRenderersContainer->removeAllChildren();
     _elementRenders.clear();
     addNewLine();

@@ -20,7 +20,8 @@ public:
     RichText();
     static RichText* create();
 
-    // An index outside 0 to the element count is refused with a log line.
+    // An index outside 0 to the element count is refused with a log line; an element whose node
+    // is this rich text or one of its ancestors is refused.
     void insertElement(RichElement* element, int index);
     void pushBackElement(RichElement* element);
     void removeElement(int index);
@@ -29,6 +30,7 @@ public:
     void formatText();
 
     void setAnchorPoint(const Vec2& anchor) override;
+    void setParent(Node* parent) override;
     void ignoreContentAdaptWithSize(bool ignore) override;
     Size getVirtualRendererSize() const override;
     std::string getDescription() const override;
@@ -41,6 +43,10 @@ protected:
     void adaptRenderers() override;
 
 private:
+    bool showsOwnAncestor(const RichElement& element) const;
+    bool refuseOwnAncestor(const RichElement& element, const char* call) const;
+    // Drops each element whose node has become this rich text's ancestor.
+    void dropElementsShowingAncestors();
     // One pass of formatText.
     void layOut();
     void addNewLine();

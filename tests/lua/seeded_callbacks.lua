@@ -16,6 +16,10 @@ local fixedSeeds = {}
 for each = 1, 30 do
     fixedSeeds[each] = each
 end
+-- Seeds that once left nodes behind: a node whose paused action outlived its parent.
+for _, each in ipairs({39, 49}) do
+    fixedSeeds[#fixedSeeds + 1] = each
+end
 local opsPerSeed = tonumber(os.getenv("KITE_NET_OPS")) or 300
 -- A seed whose callbacks make few operations still ends.
 local framesPerSeed = opsPerSeed * 2
