@@ -16,8 +16,9 @@ local fixedSeeds = {}
 for each = 1, 30 do
     fixedSeeds[each] = each
 end
--- Seeds that once left nodes behind: a node whose paused action outlived its parent.
-for _, each in ipairs({39, 49}) do
+-- Seeds that once left nodes behind: a node whose paused action outlived its parent (39, 49), and
+-- a rich text whose custom element held its own ancestor (95).
+for _, each in ipairs({39, 49, 95}) do
     fixedSeeds[#fixedSeeds + 1] = each
 end
 local opsPerSeed = tonumber(os.getenv("KITE_NET_OPS")) or 300
