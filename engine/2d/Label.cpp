@@ -723,6 +723,10 @@ void Label::createShadowSpriteForSystemFont()
 
 void Label::removeOwnChild(Node* child)
 {
+    // The child's exit or cleanup handler may let this label go while the caller still lays it out
+    // or draws it: it lasts the frame.
+    retain();
+    autorelease();
     Node::removeChild(child, true);
 }
 

@@ -286,37 +286,60 @@ for _, event in ipairs({"exit", "cleanup"}) do
     closeLabel(event, {"removeChild", function(label, letter) label:removeChild(letter, true) end})
 end
 
--- A shorter text drops the letters past its end when the label lays it out again: the last
--- letter's exit handler closes the label in the middle of that layout. {what lays it out}.
+-- A shorter text drops what showed the old one when the label lays it out again: a letter past
+-- its end, or a system-font label's picture of its text. Given a handler, that child's exit
+-- closes the label in the middle of the layout. A frame passes first, so that nothing but its
+-- parent holds the label then. {label, its child that the new text drops}.
+local ttf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+local labels = {
+    {"a bitmap-font label's letter", function()
+        local label = kt.Label:createWithBMFont(fixtures .. "fonts/boxes.fnt", "AB")
+        return label, function() return label:getLetter(1) end
+    end},
+    {"a TrueType label's letter", function()
+        local label = kt.Label:createWithTTF("AB", ttf, 20)
+        return label, function() return label:getLetter(1) end
+    end},
+    {"a system-font label's text picture", function()
+        local label = kt.Label:createWithSystemFont("AB", "sans", 20)
+        return label, function() return label:getChildren()[1] end
+    end, letterless = true},
+}
+-- {what lays the new text out}
 local relayouts = {
     {"the next frame's drawing", function() end},
-    {"getLetter", function(label) label:getLetter(0) end},
     {"getContentSize", function(label) label:getContentSize() end},
     {"getStringNumLines", function(label) label:getStringNumLines() end},
+    {"getLetter", function(label) label:getLetter(0) end, letters = true},
 }
-for _, row in ipairs(relayouts) do
-    local name = "Label, a shorter text laid out by " .. row[1] .. ", the dropped letter's exit handler closes the label"
-    local holder = kt.Node:create()
-    scene:addChild(holder)
-    local label = kt.Label:createWithBMFont(fixtures .. "fonts/boxes.fnt", "AB")
-    holder:addChild(label)
-    settle()
-    local letter = label:getLetter(1)
-    local handled = 0
-    letter:registerScriptHandler(function(what)
-        if what == "exit" then
-            handled = handled + 1
-            label:removeFromParent()
+for _, kind in ipairs(labels) do
+    for _, relayout in ipairs(relayouts) do
+        if not (relayout.letters and kind.letterless) then
+            local name = string.format("Label, %s closes the label, laid out by %s", kind[1], relayout[1])
+            local holder = kt.Node:create()
+            scene:addChild(holder)
+            local label, dropped = kind[2]()
+            holder:addChild(label)
+            settle()
+            local child = dropped()
+            check.truthy(child, name .. ": the child is there")
+            settle()
+            local handled = 0
+            child:registerScriptHandler(function(what)
+                if what == "exit" then
+                    handled = handled + 1
+                    label:removeFromParent()
+                end
+            end)
+            label:setString("A")
+            relayout[2](label)
+            settle()
+            check.eq(handled, 1, name .. ": the handler ran once")
+            check.eq(holder:getChildrenCount(), 0, name .. ": the label left")
+            gone(label, name .. ": the label")
+            gone(child, name .. ": the child")
+            holder:removeFromParent()
+            settle()
         end
-    end)
-    label:setString("A")
-    row[2](label)
-    settle()
-    check.eq(handled, 1, name .. ": the handler ran once")
-    check.eq(holder:getChildrenCount(), 0, name .. ": the label left")
-    settle()
-    gone(label, name .. ": the label")
-    gone(letter, name .. ": the letter")
-    holder:removeFromParent()
-    settle()
+    end
 end
