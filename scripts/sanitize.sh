@@ -21,6 +21,8 @@ export TSAN_OPTIONS="suppressions=$here/tests/support/tsan.supp"
 cd "$build_dir"
 status=0
 unpinned='GlWindowSurfaceTest|GlWindowPresentTest|GlAppStartUp|GlClientRunTest'
+# Single tests of other suites that open an SDL window, with the same unloaded driver.
+windowed='GlDeviceTest\.KeepScreenOnReachesAWindowOpenedLater'
 # A font atlas of the layout's bitmap-font reader; what a failed init leaves (motion streak, edit
 # box) when a script passes nil; an HTTP command's reply; the director and a game scene the panel
 # and network scripts make with new; a custom layout reader a script makes; now and then, on a
@@ -32,7 +34,7 @@ known_tests='GlLauncherScene\.ForegroundRelaunchesTheUpdaterOnlyFromTheLauncher|
 known_scripts='game_network|layouts|panels'
 # The seeded callback net (tests/lua/seeded_callbacks.lua) runs with the scripts, leak detection
 # on, its work a count of operations and its time capped by ctest; KITE_NET_SEEDS=1-200 widens it.
-leaky="^(${unpinned}|${known_leaks})\\.|^(${known_tests})$|^LuaScripts/LuaScriptTest\\.Passes/(${known_scripts})( |$)"
+leaky="^(${unpinned}|${known_leaks})\\.|^(${known_tests}|${windowed})$|^LuaScripts/LuaScriptTest\\.Passes/(${known_scripts})( |$)"
 ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" -LE gl "$@" || status=1
 ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" -L gl -E "$leaky" "$@" || status=1
 ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" -L gl -R "$leaky" "$@" || status=1
