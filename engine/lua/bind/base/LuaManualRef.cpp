@@ -17,14 +17,21 @@ namespace {
 
 constexpr char kCount[] = "%s has wrong number of arguments: %d, was expecting %d \n";
 
-int refRetain(lua_State* L)
+// The object of a call that takes no arguments; a Lua error (which does not return) otherwise.
+Ref* selfWithoutArguments(lua_State* L, const char* wrapper, const char* method)
 {
     Ref* object = lua_binding::self<Ref>(L, "kt.Ref");
     if (!object)
-        return lua_binding::invalidSelf(L, "lua_kite_Ref_retain");
+        lua_binding::invalidSelf(L, wrapper);
     const int argc = argumentCount(L);
     if (argc != 0)
-        return lua_binding::wrongCount(L, kCount, "kt.Ref:retain", argc, 0);
+        lua_binding::wrongCount(L, kCount, method, argc, 0);
+    return object;
+}
+
+int refRetain(lua_State* L)
+{
+    Ref* object = selfWithoutArguments(L, "lua_kite_Ref_retain", "kt.Ref:retain");
     ScriptReferences::retain(object);
     lua_settop(L, 1);
     return 1;
@@ -32,12 +39,7 @@ int refRetain(lua_State* L)
 
 int refRelease(lua_State* L)
 {
-    Ref* object = lua_binding::self<Ref>(L, "kt.Ref");
-    if (!object)
-        return lua_binding::invalidSelf(L, "lua_kite_Ref_release");
-    const int argc = argumentCount(L);
-    if (argc != 0)
-        return lua_binding::wrongCount(L, kCount, "kt.Ref:release", argc, 0);
+    Ref* object = selfWithoutArguments(L, "lua_kite_Ref_release", "kt.Ref:release");
     RefusalWatch watch;
     ScriptReferences::release(object);
     if (watch.refused())
@@ -48,12 +50,7 @@ int refRelease(lua_State* L)
 
 int refAutorelease(lua_State* L)
 {
-    Ref* object = lua_binding::self<Ref>(L, "kt.Ref");
-    if (!object)
-        return lua_binding::invalidSelf(L, "lua_kite_Ref_autorelease");
-    const int argc = argumentCount(L);
-    if (argc != 0)
-        return lua_binding::wrongCount(L, kCount, "kt.Ref:autorelease", argc, 0);
+    Ref* object = selfWithoutArguments(L, "lua_kite_Ref_autorelease", "kt.Ref:autorelease");
     RefusalWatch watch;
     Ref* result = ScriptReferences::autorelease(object);
     if (watch.refused())
