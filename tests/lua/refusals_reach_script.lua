@@ -242,6 +242,9 @@ stage.settle()
 do
     local text = held(label("AB"))
     local ok, made = pcall(function() return kt.MenuItemLabel:create(text) end)
+    if ok and made then
+        scene:addChild(made)
+    end
     holder:removeChild(text, true)
     text = nil
     stage.settle()
