@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "2d/ChildChecks.h"
 #include "runtime/Director.h"
 
 namespace kite {
@@ -40,6 +41,10 @@ bool LayerMultiplex::initWithArray(const Vector<Layer*>& layers)
     // Nothing to show from an empty list.
     if (layers.empty())
         return false;
+    // Each layer is added when shown: one held elsewhere fails the multiplexer before it holds any.
+    for (Layer* layer : layers)
+        if (!acceptsChild(this, layer, "LayerMultiplex::initWithArray"))
+            return false;
     setContentSize(Director::getInstance()->getWinSize());
     _layers.reserve(static_cast<size_t>(layers.size()));
     for (Layer* layer : layers) {
@@ -64,6 +69,8 @@ void LayerMultiplex::switchTo(int n)
     // An index outside the list, or an emptied slot, leaves the current layer showing.
     if (n < 0 || static_cast<size_t>(n) >= _layers.size() || !_layers[static_cast<size_t>(n)])
         return;
+    if (!acceptsShown(static_cast<unsigned int>(n), "LayerMultiplex::switchTo"))
+        return;
     if (Layer* current = _layers[_enabledLayer])
         removeChild(current, true);
     _enabledLayer = static_cast<unsigned int>(n);
@@ -75,6 +82,8 @@ void LayerMultiplex::switchToAndReleaseMe(int n)
     if (n < 0 || static_cast<size_t>(n) >= _layers.size() || !_layers[static_cast<size_t>(n)] ||
         static_cast<unsigned int>(n) == _enabledLayer)
         return;
+    if (!acceptsShown(static_cast<unsigned int>(n), "LayerMultiplex::switchToAndReleaseMe"))
+        return;
     if (Layer* current = _layers[_enabledLayer]) {
         removeChild(current, true);
         current->release();
@@ -82,6 +91,13 @@ void LayerMultiplex::switchToAndReleaseMe(int n)
     }
     _enabledLayer = static_cast<unsigned int>(n);
     addChild(_layers[_enabledLayer]);
+}
+
+bool LayerMultiplex::acceptsShown(unsigned int n, const char* call) const
+{
+    // The layer shown now is let go first, so it may come back.
+    Layer* layer = _layers[n];
+    return layer->getParent() == this || acceptsChild(this, layer, call);
 }
 
 std::string LayerMultiplex::getDescription() const

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "2d/ChildChecks.h"
 #include "2d/MenuItem.h"
 #include "base/EventListenerTouchOneByOne.h"
 #include "platform/Touch.h"
@@ -76,6 +77,10 @@ bool Menu::init()
 
 bool Menu::initWithArray(const Vector<MenuItem*>& items)
 {
+    // An item held elsewhere fails the menu before it holds any of them.
+    for (MenuItem* item : items)
+        if (!acceptsChild(this, item, "Menu::initWithArray"))
+            return false;
     if (!Layer::init())
         return false;
     _enabled = true;

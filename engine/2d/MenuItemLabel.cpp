@@ -3,6 +3,7 @@
 #include <new>
 
 #include "2d/ActionProperty.h"
+#include "2d/ChildChecks.h"
 #include "2d/LabelProtocol.h"
 
 namespace kite {
@@ -24,6 +25,9 @@ MenuItemLabel* MenuItemLabel::create(Node* label)
 
 bool MenuItemLabel::initWithLabel(Node* label, const ktMenuCallback& callback)
 {
+    // A label held elsewhere fails the item: it would name a node it does not hold.
+    if (label && !acceptsChild(this, label, "MenuItemLabel::initWithLabel"))
+        return false;
     initWithCallback(callback);
     _restScale = 1.f;
     _colorBackup = Color3B::WHITE;
@@ -36,6 +40,9 @@ bool MenuItemLabel::initWithLabel(Node* label, const ktMenuCallback& callback)
 
 void MenuItemLabel::setLabel(Node* label)
 {
+    // Refused before anything changes: the old label stays.
+    if (label && label->getParent() != this && !acceptsChild(this, label, "MenuItemLabel::setLabel"))
+        return;
     if (label) {
         label->setAnchorPoint(Vec2::ZERO);
         setContentSize(label->getContentSize());

@@ -1,6 +1,9 @@
 #include "2d/MenuItemSprite.h"
 
+#include <initializer_list>
 #include <new>
+
+#include "2d/ChildChecks.h"
 
 namespace kite {
 
@@ -20,6 +23,10 @@ MenuItemSprite* MenuItemSprite::create(Node* normalSprite, Node* selectedSprite,
 bool MenuItemSprite::initWithNormalSprite(Node* normalSprite, Node* selectedSprite, Node* disabledSprite,
                                           const ktMenuCallback& callback)
 {
+    // An image held elsewhere fails the item before it holds any of them.
+    for (Node* image : {normalSprite, selectedSprite, disabledSprite})
+        if (image && !acceptsChild(this, image, "MenuItemSprite::initWithNormalSprite"))
+            return false;
     initWithCallback(callback);
     setNormalImage(normalSprite);
     setSelectedImage(selectedSprite);
@@ -31,8 +38,11 @@ bool MenuItemSprite::initWithNormalSprite(Node* normalSprite, Node* selectedSpri
     return true;
 }
 
-void MenuItemSprite::replaceImage(Node* old, Node* image, int tag)
+bool MenuItemSprite::replaceImage(Node* old, Node* image, int tag, const char* call)
 {
+    // Refused before anything changes: the old image stays.
+    if (image && image->getParent() != this && !acceptsChild(this, image, call))
+        return false;
     if (image && image->getParent() != this) {
         addChild(image, 0, tag);
         image->setAnchorPoint(Vec2::ZERO);
@@ -40,13 +50,15 @@ void MenuItemSprite::replaceImage(Node* old, Node* image, int tag)
     const int uses = (old == _normalImage) + (old == _selectedImage) + (old == _disabledImage);
     if (old && old != image && uses < 2)
         removeChild(old, true);
+    return true;
 }
 
 void MenuItemSprite::setNormalImage(Node* image)
 {
     if (image == _normalImage)
         return;
-    replaceImage(_normalImage, image, NORMAL_TAG);
+    if (!replaceImage(_normalImage, image, NORMAL_TAG, "MenuItemSprite::setNormalImage"))
+        return;
     _normalImage = image;
     // Without a normal image the item keeps the size it had.
     if (_normalImage)
@@ -58,7 +70,8 @@ void MenuItemSprite::setSelectedImage(Node* image)
 {
     if (image == _normalImage || image == _selectedImage)
         return;
-    replaceImage(_selectedImage, image, SELECTED_TAG);
+    if (!replaceImage(_selectedImage, image, SELECTED_TAG, "MenuItemSprite::setSelectedImage"))
+        return;
     _selectedImage = image;
     updateImagesVisibility();
 }
@@ -67,7 +80,8 @@ void MenuItemSprite::setDisabledImage(Node* image)
 {
     if (image == _normalImage || image == _disabledImage)
         return;
-    replaceImage(_disabledImage, image, DISABLED_TAG);
+    if (!replaceImage(_disabledImage, image, DISABLED_TAG, "MenuItemSprite::setDisabledImage"))
+        return;
     _disabledImage = image;
     updateImagesVisibility();
 }

@@ -49,8 +49,8 @@ protected:
 
 private:
     // Puts image in place of old: adds it unless it already is a child, drops old unless another
-    // look still uses it.
-    void replaceImage(Node* old, Node* image, int tag);
+    // look still uses it. False, with nothing changed, when the add is refused under call.
+    bool replaceImage(Node* old, Node* image, int tag, const char* call);
 };
 
 } // namespace kite

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "2d/ChildChecks.h"
+
 namespace kite {
 
 const int MenuItemToggle::SHOWN_ITEM_TAG = static_cast<int>(0xc0c05001u);
@@ -21,6 +23,9 @@ MenuItemToggle::~MenuItemToggle()
 
 bool MenuItemToggle::initWithItem(MenuItem* item)
 {
+    // An item held elsewhere fails the toggle: it would list an item it cannot show.
+    if (item && !acceptsChild(this, item, "MenuItemToggle::initWithItem"))
+        return false;
     initWithCallback(ktMenuCallback());
     if (item)
         _subItems.pushBack(item);
@@ -40,10 +45,13 @@ void MenuItemToggle::setSelectedIndex(unsigned int index)
 {
     if (index == _selectedIndex || _subItems.empty() || index >= static_cast<size_t>(_subItems.size()))
         return;
+    MenuItem* item = _subItems.at(index);
+    // Refused before the shown item goes: it stays shown.
+    if (item->getParent() != this && !acceptsChild(this, item, "MenuItemToggle::setSelectedIndex"))
+        return;
     _selectedIndex = index;
     // Without cleanup: the item that goes keeps its actions and timers.
     removeChildByTag(SHOWN_ITEM_TAG, false);
-    MenuItem* item = _subItems.at(index);
     addChild(item, 0, SHOWN_ITEM_TAG);
     const Size& size = item->getContentSize();
     setContentSize(size);

@@ -5,6 +5,7 @@
 #include "2d/ChildChecks.h"
 #include "2d/PointObject.h"
 #include "base/KtArray.h"
+#include "base/Refusal.h"
 
 namespace kite {
 
@@ -50,6 +51,7 @@ void ParallaxNode::addChild(Node* child, int zOrder, int tag)
     (void)child;
     (void)zOrder;
     (void)tag;
+    refuseWithoutRatio();
 }
 
 void ParallaxNode::addChild(Node* child, int zOrder, const std::string& name)
@@ -57,6 +59,13 @@ void ParallaxNode::addChild(Node* child, int zOrder, const std::string& name)
     (void)child;
     (void)zOrder;
     (void)name;
+    refuseWithoutRatio();
+}
+
+void ParallaxNode::refuseWithoutRatio()
+{
+    refuseCall("ParallaxNode::addChild",
+               "a parallax child needs its ratio and offset; use addChild(child, zOrder, ratio, offset)");
 }
 
 void ParallaxNode::removeChild(Node* child, bool cleanup)

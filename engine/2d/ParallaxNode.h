@@ -19,7 +19,7 @@ public:
 
     using Node::addChild;
     void addChild(Node* child, int z, const Vec2& ratio, const Vec2& offset);
-    // Children come only with a ratio and an offset: these add nothing.
+    // Children come only with a ratio and an offset: these add nothing and are refused.
     void addChild(Node* child, int zOrder, int tag) override;
     void addChild(Node* child, int zOrder, const std::string& name) override;
     void removeChild(Node* child, bool cleanup) override;
@@ -30,6 +30,8 @@ public:
     _ktArray* getParallaxArray() const { return _parallaxArray; }
 
 private:
+    static void refuseWithoutRatio();
+
     Vec2 _lastPosition;
     _ktArray* _parallaxArray = nullptr;
 };

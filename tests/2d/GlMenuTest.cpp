@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -23,6 +24,7 @@
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "base/EventListenerTouchOneByOne.h"
+#include "base/Refusal.h"
 #include "base/ScriptEngineManager.h"
 #include "runtime/EventDispatcher.h"
 #include "support/TestScriptEngine.h"
@@ -496,6 +498,48 @@ TEST_F(GlMenuTest, ALabelItemHoldsEachLabelOnce)
     EXPECT_EQ(text->getString(), "a much longer text");
     EXPECT_GT(labelled->getContentSize().width, narrow);
     EXPECT_EQ(labelled->getContentSize(), text->getContentSize());
+}
+
+// A node held elsewhere fails the create: the caller gets null and the refusal, and nothing keeps
+// a node it does not hold.
+TEST_F(GlMenuTest, ACreateGivenANodeHeldElsewhereFailsAndKeepsNothing)
+{
+    Node* holder = Node::create();
+    scene->addChild(holder);
+    struct Case
+    {
+        const char* what;
+        std::function<Ref*(Node* held, Node* free)> create;
+    };
+    const Case cases[] = {
+        {"label item", [](Node* held, Node*) { return MenuItemLabel::create(held); }},
+        {"sprite item, normal image",
+         [](Node* held, Node* free) { return MenuItemSprite::create(held, free, nullptr); }},
+        {"sprite item, disabled image",
+         [](Node* held, Node* free) { return MenuItemSprite::create(free, nullptr, held); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node* held = box(10, 10);
+        holder->addChild(held);
+        Node* free = box(10, 10);
+        RefusalWatch watch;
+        EXPECT_EQ(c.create(held, free), nullptr);
+        EXPECT_TRUE(watch.refused());
+        EXPECT_EQ(held->getParent(), holder);
+        EXPECT_TRUE(held->isVisible());
+        EXPECT_EQ(free->getParent(), nullptr);
+        holder->removeAllChildren();
+    }
+
+    MenuItem* freeItem = MenuItemLabel::create(box(10, 10));
+    MenuItem* heldItem = MenuItemLabel::create(box(10, 10));
+    holder->addChild(heldItem);
+    RefusalWatch watch;
+    EXPECT_EQ(Menu::createWithArray(listOf({freeItem, heldItem})), nullptr);
+    EXPECT_TRUE(watch.refused());
+    EXPECT_EQ(freeItem->getParent(), nullptr);
+    EXPECT_EQ(heldItem->getParent(), holder);
 }
 
 TEST_F(GlMenuTest, FontItemsTakeTheDefaultsInForceWhenMade)

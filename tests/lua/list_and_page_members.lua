@@ -200,7 +200,7 @@ end
 -- ---- a parallax node's plain addChild --------------------------------------------------------------
 
 -- The plain forms are the node's: they add with the name or tag form, which a parallax node takes
--- only with a ratio and an offset; the child stays out, as with those forms.
+-- only with a ratio and an offset; they are refused and the child stays out.
 do
     local parallax = kt.ParallaxNode:create()
     scene:addChild(parallax)
@@ -213,9 +213,8 @@ do
     for _, form in ipairs(forms) do
         local node = kt.Node:create()
         node:setPosition(5, 6)
-        local ok, result = pcall(form[2], node)
-        check.truthy(ok, "parallax " .. form[1] .. ": " .. tostring(result))
-        check.eq(result, parallax, "parallax " .. form[1] .. ": returns the node")
+        check.eq(check.errorText(form[2], node), "kt.ParallaxNode:addChild: a parallax child needs its ratio and "
+            .. "offset; use addChild(child, zOrder, ratio, offset)", "parallax " .. form[1] .. ": refused")
         check.eq(node:getParent(), nil, "parallax " .. form[1] .. ": the child stays out")
         check.eq(parallax:getChildrenCount(), 0, "parallax " .. form[1] .. ": no child")
         check.eq(node:getPositionX(), 5, "parallax " .. form[1] .. ": the child is not placed")

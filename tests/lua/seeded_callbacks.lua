@@ -247,8 +247,13 @@ local function place(parent, child)
         end
     elseif kind == "PageView" and kindOf[child] == "Layout" then
         parent:addPage(child)
-    elseif kind == "ParallaxNode" and chance(50) then
-        parent:addChild(child, random(3) - 1, {x = 0.5, y = 0.5}, {x = random(20), y = random(20)})
+    elseif kind == "ParallaxNode" then
+        if chance(50) then
+            parent:addChild(child, random(3) - 1, {x = 0.5, y = 0.5}, {x = random(20), y = random(20)})
+        else
+            -- The plain forms are refused on a parallax node; the child stays out, the draw is kept.
+            random(3)
+        end
     elseif kind == "RichText" and chance(50) then
         -- The rich text adds it when it lays itself out, in its visit; it is the text's from now on.
         inRichText[child] = true

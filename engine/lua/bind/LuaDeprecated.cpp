@@ -225,7 +225,7 @@ int arrayCreateWithArray(lua_State* L)
 int arrayCreateWithCapacity(lua_State* L)
 {
     checkArguments(L, "Cn", "KTArray", "createWithCapacity");
-    pushArray(L, __Array::createWithCapacity(uintArgument(L, 2)));
+    pushArray(L, __Array::createWithCapacity(uintArgument(L, 2, "capacity")));
     return 1;
 }
 
@@ -495,7 +495,7 @@ int stringCreateWithData(lua_State* L)
     checkArguments(L, "Csn", "KTString", "createWithData");
     size_t available = 0;
     const char* bytes = lua_tolstring(L, 2, &available);
-    const int wanted = intArgument(L, 3);
+    const int wanted = intArgument(L, 3, "length");
     // Never past the end of the Lua string, whatever length the script names.
     const int length =
         wanted < 0 ? 0 : (static_cast<size_t>(wanted) > available ? static_cast<int>(available) : wanted);
@@ -602,8 +602,9 @@ void registerClass(lua_State* L, const char* name, const char* base, lua_CFuncti
     tolua_usertype(L, name);
     tolua_cclass(L, name, name, base, collector);
     tolua_beginmodule(L, name);
+    std::string call;
     for (const luaL_Reg* f = functions; f->name; ++f)
-        tolua_function(L, f->name, f->func);
+        setBinding(L, f->name, call.assign(name).append(":").append(f->name).c_str(), f->func);
     tolua_endmodule(L);
 }
 
@@ -710,10 +711,10 @@ int register_all_kite_deprecated(lua_State* L)
 
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
-    tolua_function(L, "ktGLPushMatrix", matrixPush);
-    tolua_function(L, "ktGLPopMatrix", matrixPop);
-    tolua_function(L, "ktGLTranslatef", matrixTranslate);
-    tolua_function(L, "ktGLLoadMatrix", matrixLoad);
+    setBinding(L, "ktGLPushMatrix", "ktGLPushMatrix", matrixPush);
+    setBinding(L, "ktGLPopMatrix", "ktGLPopMatrix", matrixPop);
+    setBinding(L, "ktGLTranslatef", "ktGLTranslatef", matrixTranslate);
+    setBinding(L, "ktGLLoadMatrix", "ktGLLoadMatrix", matrixLoad);
     tolua_endmodule(L);
     return 0;
 }

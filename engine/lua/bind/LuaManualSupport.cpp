@@ -1,9 +1,12 @@
 #include "lua/bind/LuaManualSupport.h"
 
+#include <cmath>
+#include <cstring>
 #include <string>
 
 #include "lua.hpp"
 
+#include "base/Refusal.h"
 #include "lua/core/LuaEngine.h"
 #include "lua/core/LuaStack.h"
 
@@ -46,19 +49,70 @@ void callWithEvent(const LuaFunction& function, Ref* sender, int event)
     callWith(function, sender, &event);
 }
 
-int intArgument(lua_State* L, int lo, int fallback)
+namespace {
+
+// The upvalues every binding pushed by pushBinding starts with; its own follow them.
+constexpr int kFunctionUpvalue = 1;
+constexpr int kNameUpvalue = 2;
+constexpr int kBindingUpvalues = 2;
+
+int watchedBinding(lua_State* L)
+{
+    lua_CFunction function = nullptr;
+    std::memcpy(&function, lua_touserdata(L, lua_upvalueindex(kFunctionUpvalue)), sizeof function);
+    RefusalWatch watch;
+    const int results = function(L);
+    if (watch.refused())
+        return lua_binding::refused(L, bindingName(L), watch);
+    return results;
+}
+
+template <class T>
+bool readFiniteInteger(lua_State* L, int lo, const char* name, T* value, bool (*read)(lua_State*, int, T*, const char*))
+{
+    if (lua_type(L, lo) == LUA_TNUMBER && !std::isfinite(lua_tonumber(L, lo)))
+        lua_binding::nonFiniteInteger(L, bindingName(L), {lo, name});
+    return read(L, lo, value, "");
+}
+
+} // namespace
+
+const char* bindingName(lua_State* L)
+{
+    const char* name = lua_type(L, lua_upvalueindex(kNameUpvalue)) == LUA_TSTRING
+                           ? lua_tostring(L, lua_upvalueindex(kNameUpvalue))
+                           : nullptr;
+    return name ? name : "?";
+}
+
+bool readInteger(lua_State* L, int lo, const char* name, int* value)
+{
+    return readFiniteInteger(L, lo, name, value, luaval_to_int32);
+}
+
+bool readInteger(lua_State* L, int lo, const char* name, unsigned int* value)
+{
+    return readFiniteInteger(L, lo, name, value, luaval_to_uint32);
+}
+
+bool readInteger(lua_State* L, int lo, const char* name, long* value)
+{
+    return readFiniteInteger(L, lo, name, value, luaval_to_long);
+}
+
+int intArgument(lua_State* L, int lo, const char* name, int fallback)
 {
     int value = fallback;
     if (lua_type(L, lo) == LUA_TNUMBER)
-        luaval_to_int32(L, lo, &value);
+        readInteger(L, lo, name, &value);
     return value;
 }
 
-unsigned int uintArgument(lua_State* L, int lo, unsigned int fallback)
+unsigned int uintArgument(lua_State* L, int lo, const char* name, unsigned int fallback)
 {
     unsigned int value = fallback;
     if (lua_type(L, lo) == LUA_TNUMBER)
-        luaval_to_uint32(L, lo, &value);
+        readInteger(L, lo, name, &value);
     return value;
 }
 
@@ -77,16 +131,40 @@ std::string stringArgument(lua_State* L, int lo)
     return std::string(text, length);
 }
 
+void pushBinding(lua_State* L, const char* call, lua_CFunction function, int upvalues)
+{
+    // The function's own upvalues go after the two every binding has.
+    std::memcpy(lua_newuserdata(L, sizeof function), &function, sizeof function);
+    lua_pushstring(L, call);
+    for (int i = 0; i < upvalues; ++i)
+        lua_pushvalue(L, -2 - upvalues);
+    lua_pushcclosure(L, watchedBinding, kBindingUpvalues + upvalues);
+    if (upvalues > 0) {
+        lua_replace(L, -1 - upvalues);
+        lua_pop(L, upvalues - 1);
+    }
+}
+
+int bindingUpvalue(int i)
+{
+    return lua_upvalueindex(kBindingUpvalues + i);
+}
+
+void setBinding(lua_State* L, const char* name, const char* call, lua_CFunction function)
+{
+    lua_pushstring(L, name);
+    pushBinding(L, call, function);
+    lua_rawset(L, -3);
+}
+
 void addFunctions(lua_State* L, const char* luaType, const luaL_Reg* functions)
 {
     lua_pushstring(L, luaType);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1)) {
-        for (const luaL_Reg* f = functions; f->name; ++f) {
-            lua_pushstring(L, f->name);
-            lua_pushcfunction(L, f->func);
-            lua_rawset(L, -3);
-        }
+        std::string call;
+        for (const luaL_Reg* f = functions; f->name; ++f)
+            setBinding(L, f->name, call.assign(luaType).append(":").append(f->name).c_str(), f->func);
     }
     lua_pop(L, 1);
 }

@@ -50,10 +50,21 @@ template <class T> T* objectAt(lua_State* L, int lo)
     return detail::engineObjectOfType<T*>(L, lo);
 }
 
-// A number argument truncated toward zero into an int, saturating; default for non-numbers.
-int intArgument(lua_State* L, int lo, int fallback = 0);
+// The name the running hand-written binding's errors carry, "<lua class>:<function>".
+const char* bindingName(lua_State* L);
+
+// An integer argument read as the engine's readers read it (false, nothing written, for a value
+// that is no number). NaN and the infinities name no integer: they raise the error the generated
+// bindings raise, "<binding>: argument n (name) is not a finite number".
+bool readInteger(lua_State* L, int lo, const char* name, int* value);
+bool readInteger(lua_State* L, int lo, const char* name, unsigned int* value);
+bool readInteger(lua_State* L, int lo, const char* name, long* value);
+
+// A number argument truncated toward zero into an int, saturating; default for non-numbers. NaN
+// and the infinities raise as readInteger does.
+int intArgument(lua_State* L, int lo, const char* name, int fallback = 0);
 // The same into an unsigned int.
-unsigned int uintArgument(lua_State* L, int lo, unsigned int fallback = 0);
+unsigned int uintArgument(lua_State* L, int lo, const char* name, unsigned int fallback = 0);
 // Lua truth of the argument (nil and false are false), fallback when absent.
 bool boolArgument(lua_State* L, int lo, bool fallback);
 // A string argument; numbers give their text, other values the empty string.
@@ -77,8 +88,21 @@ std::function<void(Ref*, EventType)> eventCallback(const std::shared_ptr<LuaFunc
     return [function](Ref* sender, EventType event) { callWithEvent(*function, sender, static_cast<int>(event)); };
 }
 
-// Sets the functions raw into the class table the registry holds under the Lua type name; a
-// class the generated module did not register gets nothing.
+// Pushes function as the binding named call ("<lua class>:<function>"): a call the engine refuses
+// while it runs (base/Refusal.h) raises "call: reason" as a generated wrapper's does, whatever the
+// function returned. The upvalues values on the stack top become the function's own, reached
+// through bindingUpvalue.
+void pushBinding(lua_State* L, const char* call, lua_CFunction function, int upvalues = 0);
+// The pseudo-index of the binding's own upvalue i, counted from 1.
+int bindingUpvalue(int i);
+
+// Sets the binding pushed by pushBinding(L, call, function) raw under name into the table on the
+// stack top: tolua_function's work for a hand-written binding.
+void setBinding(lua_State* L, const char* name, const char* call, lua_CFunction function);
+
+// Sets the functions raw into the class table the registry holds under the Lua type name, each
+// pushed by pushBinding as "<luaType>:<name>"; a class the generated module did not register gets
+// nothing.
 void addFunctions(lua_State* L, const char* luaType, const luaL_Reg* functions);
 
 } // namespace kite::lua_manual

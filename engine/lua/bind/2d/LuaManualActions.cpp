@@ -1,6 +1,7 @@
 #include "lua/bind/2d/LuaManual2d.h"
 #include "lua/bind/LuaManualSupport.h"
 
+#include <cmath>
 #include <memory>
 #include <new>
 #include <string>
@@ -301,13 +302,22 @@ int refusePointCount(lua_State* L, const char* method)
     return luaL_error(L, "%s: argument 2 (count) must be a number of points of at least 1", method);
 }
 
+// The count argument; 0 for NaN, an infinity or a value that is no number, refused with the rest.
+unsigned int pointCount(lua_State* L, int lo)
+{
+    unsigned int count = 0;
+    if (lua_type(L, lo) == LUA_TNUMBER && std::isfinite(lua_tonumber(L, lo)))
+        luaval_to_uint32(L, lo, &count);
+    return count;
+}
+
 int drawPolygon(lua_State* L)
 {
     const int argc = argumentCount(L);
     if (argc != 5)
         return luaL_error(L, kCountError, "kt.DrawNode:drawPolygon", argc, 5);
     DrawNode* node = drawNodeOrRaise(L, "tolua_kite_DrawNode_drawPolygon");
-    const unsigned int count = uintArgument(L, 3);
+    const unsigned int count = pointCount(L, 3);
     if (count == 0)
         return refusePointCount(L, "kt.DrawNode:drawPolygon");
     std::vector<Vec2> points;
@@ -327,7 +337,7 @@ int drawSolidPoly(lua_State* L)
     if (argc != 3)
         return luaL_error(L, kCountErrorSpaced, "kt.DrawNode:drawSolidPoly", argc, 3);
     DrawNode* node = drawNodeOrRaise(L, "tolua_kite_DrawNode_drawSolidPoly");
-    const unsigned int count = uintArgument(L, 3);
+    const unsigned int count = pointCount(L, 3);
     if (count == 0)
         return refusePointCount(L, "kt.DrawNode:drawSolidPoly");
     std::vector<Vec2> points;
@@ -343,7 +353,7 @@ int drawPoly(lua_State* L)
     if (argc != 4)
         return luaL_error(L, kCountErrorSpaced, "kt.DrawNode:drawPoly", argc, 4);
     DrawNode* node = drawNodeOrRaise(L, "tolua_kite_DrawNode_drawPoly");
-    const unsigned int count = uintArgument(L, 3);
+    const unsigned int count = pointCount(L, 3);
     if (count == 0)
         return refusePointCount(L, "kt.DrawNode:drawPoly");
     std::vector<Vec2> points;
@@ -362,7 +372,7 @@ int drawPoints(lua_State* L)
     if (argc != 3 && argc != 4)
         return luaL_error(L, kCountErrorSpaced, "kt.DrawNode:drawPoints", argc, 3);
     DrawNode* node = drawNodeOrRaise(L, "tolua_kite_DrawNode_drawPoints");
-    const unsigned int count = uintArgument(L, 3);
+    const unsigned int count = pointCount(L, 3);
     if (count == 0)
         return refusePointCount(L, "kt.DrawNode:drawPoints");
     std::vector<Vec2> points;
@@ -392,7 +402,8 @@ int drawCardinalSpline(lua_State* L)
     double tension = 0;
     unsigned int segments = 0;
     Color4F color;
-    if (!luaval_to_number(L, 3, &tension) || !luaval_to_uint32(L, 4, &segments) || !luaval_to_color4f(L, 5, &color))
+    if (!luaval_to_number(L, 3, &tension) || !readInteger(L, 4, "segments", &segments) ||
+        !luaval_to_color4f(L, 5, &color))
         return 0;
     if (PointArray* array = pointArrayOf(points))
         node->drawCardinalSpline(array, static_cast<float>(tension), segments, color);
@@ -410,7 +421,7 @@ int drawCatmullRom(lua_State* L)
         return 0;
     unsigned int segments = 0;
     Color4F color;
-    if (!luaval_to_uint32(L, 3, &segments) || !luaval_to_color4f(L, 4, &color))
+    if (!readInteger(L, 3, "segments", &segments) || !luaval_to_color4f(L, 4, &color))
         return 0;
     if (PointArray* array = pointArrayOf(points))
         node->drawCatmullRom(array, segments, color);
@@ -419,7 +430,7 @@ int drawCatmullRom(lua_State* L)
 
 // ---- blend functions from two numbers ----
 
-// Two numbers set the pair; any other call goes to the generated binding kept as upvalue 1.
+// Two numbers set the pair; any other call goes to the generated binding kept as the binding's own upvalue 1.
 template <class T> struct BlendTarget;
 #define BLEND_TARGET(Class)                                                                                            \
     template <> struct BlendTarget<Class>                                                                              \
@@ -439,9 +450,9 @@ BLEND_TARGET(ParticleBatchNode)
 template <class T> int setBlendFunc(lua_State* L)
 {
     if (argumentCount(L) != 2) {
-        if (!lua_isfunction(L, lua_upvalueindex(1)))
+        if (!lua_isfunction(L, bindingUpvalue(1)))
             return 0;
-        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_pushvalue(L, bindingUpvalue(1));
         lua_insert(L, 1);
         lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
         return lua_gettop(L);
@@ -449,7 +460,7 @@ template <class T> int setBlendFunc(lua_State* L)
     T* object = selfOrRaise<T>(L, BlendTarget<T>::luaType, "setBlendFunc");
     int source = 0;
     int destination = 0;
-    if (luaval_to_int32(L, 2, &source) && luaval_to_int32(L, 3, &destination))
+    if (readInteger(L, 2, "src", &source) && readInteger(L, 3, "dst", &destination))
         object->setBlendFunc(BlendFunc{static_cast<uint32_t>(source), static_cast<uint32_t>(destination)});
     return 0;
 }
@@ -463,7 +474,7 @@ template <class T> void replaceBlendFunc(lua_State* L)
         lua_pushstring(L, "setBlendFunc");
         lua_pushstring(L, "setBlendFunc");
         lua_rawget(L, -3);
-        lua_pushcclosure(L, setBlendFunc<T>, 1);
+        pushBinding(L, (std::string(luaType) + ":setBlendFunc").c_str(), setBlendFunc<T>, 1);
         lua_rawset(L, -3);
     }
     lua_pop(L, 1);

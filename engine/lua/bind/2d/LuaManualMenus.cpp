@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "2d/ChildChecks.h"
 #include "2d/Menu.h"
 #include "2d/MenuItem.h"
 #include "2d/MenuItemFont.h"
@@ -116,9 +117,18 @@ int itemToggleCreate(lua_State* L)
     MenuItemToggle* toggle = MenuItemToggle::create();
     if (!toggle)
         return 0;
-    for (int i = 2; i <= argc + 1; ++i)
-        if (MenuItem* item = objectAt<MenuItem>(L, i))
-            toggle->addSubItem(item);
+    // Each item is added when shown: one held elsewhere fails the toggle before it lists any, and
+    // the refusal is the script's error.
+    Vector<MenuItem*> items;
+    for (int i = 2; i <= argc + 1; ++i) {
+        MenuItem* item = objectAt<MenuItem>(L, i);
+        if (!item)
+            continue;
+        if (!acceptsChild(toggle, item, "MenuItemToggle::create"))
+            return 0;
+        items.pushBack(item);
+    }
+    toggle->setSubItems(items);
     toggle->setSelectedIndex(0);
     object_to_luaval<MenuItemToggle>(L, "kt.MenuItemToggle", toggle);
     return 1;

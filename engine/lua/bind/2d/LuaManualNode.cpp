@@ -54,7 +54,7 @@ int nodeScheduleUpdateWithPriorityLua(lua_State* L)
     Node* node = selfOrRaise<Node>(L, "kt.Node", "tolua_Kite_Node_scheduleUpdateWithPriorityLua");
     int priority = 0;
     // The priority is read before the function is kept, so a bad priority keeps nothing.
-    if (!luaval_to_int32(L, 3, &priority, "tolua_Kite_Node_scheduleUpdateWithPriorityLua"))
+    if (!readInteger(L, 3, "priority", &priority))
         return 0;
     node->scheduleUpdateWithPriorityLua(toluafix_ref_function(L, 2, 0), priority);
     return 0;

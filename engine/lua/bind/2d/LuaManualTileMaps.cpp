@@ -53,7 +53,7 @@ int mapGetPropertiesForGID(lua_State* L)
         return luaL_error(L, kCountErrorSpaced, "kt.TMXTiledMap:getPropertiesForGID", argc, 1);
     TMXTiledMap* map = selfOrRaise<TMXTiledMap>(L, "kt.TMXTiledMap", "lua_kite_TMXTiledMap_getPropertiesForGID");
     int gid = 0;
-    if (!luaval_to_int32(L, 2, &gid))
+    if (!readInteger(L, 2, "gid", &gid))
         return 0;
     const Value properties = map->getPropertiesForGID(gid);
     if (properties.getType() == Value::Type::NONE)

@@ -24,7 +24,7 @@ template <class Layer> int tileGIDAt(lua_State* L, const char* method, const cha
         return 2;
     }
     int given = 0;
-    if (!luaval_to_int32(L, 3, &given))
+    if (!readInteger(L, 3, "flags", &given))
         return 0;
     auto flags = static_cast<TMXTileFlags>(static_cast<uint32_t>(given));
     const uint32_t gid = layer->getTileGIDAt(coordinate, &flags);

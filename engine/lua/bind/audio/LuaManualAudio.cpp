@@ -47,7 +47,7 @@ int profileSetMaxInstances(lua_State* L)
 {
     AudioProfile* profile = profileOrRaise(L, "lua_kite_audioengine_AudioProfile_setMaxInstances");
     if (lua_gettop(L) == 2)
-        profile->maxInstances = uintArgument(L, 2);
+        profile->maxInstances = uintArgument(L, 2, "maxInstances");
     return 0;
 }
 
@@ -71,7 +71,7 @@ int audioEngineSetFinishCallback(lua_State* L)
     if (argc != 2)
         return luaL_error(L, kCountErrorTrailing, "ktexp.AudioEngine:setFinishCallback", argc, 2);
     int audioId = 0;
-    if (!luaval_to_int32(L, 2, &audioId))
+    if (!readInteger(L, 2, "audioID", &audioId))
         return 0;
     // The engine keeps a callback only for an id it knows; for any other the function would sit in
     // the registry for ever, never to be called.

@@ -41,7 +41,7 @@ int schedulerUnscheduleScriptEntry(lua_State* L)
         return luaL_error(L, kCountError, "kt.Scheduler:unscheduleScriptEntry", argc, 1);
     Scheduler* scheduler = selfOrRaise<Scheduler>(L, "kt.Scheduler", "tolua_kite_Scheduler_unscheduleScriptEntry");
     unsigned int entry = 0;
-    if (luaval_to_uint32(L, 2, &entry, "tolua_kite_Scheduler_unscheduleScriptEntry"))
+    if (readInteger(L, 2, "scheduleScriptEntryID", &entry))
         scheduler->unscheduleScriptEntry(entry);
     return 0;
 }

@@ -271,7 +271,7 @@ int lua_register_kite_studio_CustomGUIReader(lua_State* L)
     tolua_usertype(L, "kts.CustomGUIReader");
     tolua_cclass(L, "CustomGUIReader", "kts.CustomGUIReader", "kt.Ref", nullptr);
     tolua_beginmodule(L, "CustomGUIReader");
-    tolua_function(L, "create", customReaderCreate);
+    setBinding(L, "create", "kts.CustomGUIReader:create", customReaderCreate);
     tolua_endmodule(L);
     g_luaType[typeid(studio::CustomGUIReader).name()] = "kts.CustomGUIReader";
     g_typeCast["CustomGUIReader"] = "kts.CustomGUIReader";

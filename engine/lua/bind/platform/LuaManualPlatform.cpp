@@ -145,7 +145,7 @@ int consoleWait(lua_State* L)
         return luaL_error(L, kCountErrorBare, "kt.Console:wait", argc, 1);
     selfOrRaise<Console>(L, "kt.Console", "lua_kite_Console_wait");
     int seconds = 0;
-    if (luaval_to_int32(L, 2, &seconds) && seconds > 0)
+    if (readInteger(L, 2, "seconds", &seconds) && seconds > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long long>(seconds) * 1000));
     return 0;
 }
@@ -158,7 +158,7 @@ int consoleSend(lua_State* L)
     selfOrRaise<Console>(L, "kt.Console", "lua_kite_Console_send");
     int fd = 0;
     std::string text;
-    if (luaval_to_int32(L, 2, &fd) && luaval_to_std_string(L, 3, &text)) {
+    if (readInteger(L, 2, "fd", &fd) && luaval_to_std_string(L, 3, &text)) {
         // A client that went away must not take the process down with SIGPIPE.
         const ssize_t sent = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
         (void)sent;
@@ -387,8 +387,8 @@ int register_all_kite_module_manual(lua_State* L)
     tolua_beginmodule(L, "kt");
     tolua_module(L, "utils", 0);
     tolua_beginmodule(L, "utils");
-    tolua_function(L, "captureScreen", utilsCaptureScreen);
-    tolua_function(L, "findChildren", utilsFindChildren);
+    setBinding(L, "captureScreen", "kt.utils.captureScreen", utilsCaptureScreen);
+    setBinding(L, "findChildren", "kt.utils.findChildren", utilsFindChildren);
     tolua_endmodule(L);
     tolua_endmodule(L);
     tolua_endmodule(L);
@@ -399,10 +399,15 @@ int register_all_kite_math_manual(lua_State* L)
 {
     if (!L)
         return 0;
-    lua_register(L, "mat4_getInversed", mat4GetInversed);
-    lua_register(L, "mat4_transformVector", mat4TransformVector);
-    lua_register(L, "mat4_decompose", mat4Decompose);
-    lua_register(L, "mat4_multiply", mat4Multiply);
-    lua_register(L, "vec3_cross", vec3Cross);
+    pushBinding(L, "mat4_getInversed", mat4GetInversed);
+    lua_setglobal(L, "mat4_getInversed");
+    pushBinding(L, "mat4_transformVector", mat4TransformVector);
+    lua_setglobal(L, "mat4_transformVector");
+    pushBinding(L, "mat4_decompose", mat4Decompose);
+    lua_setglobal(L, "mat4_decompose");
+    pushBinding(L, "mat4_multiply", mat4Multiply);
+    lua_setglobal(L, "mat4_multiply");
+    pushBinding(L, "vec3_cross", vec3Cross);
+    lua_setglobal(L, "vec3_cross");
     return 0;
 }

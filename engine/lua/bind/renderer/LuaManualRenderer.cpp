@@ -68,7 +68,7 @@ int programSetUniformLocationF32(lua_State* L)
         return luaL_error(L, " %s has wrong number of arguments: %d, was expecting %d\n",
                           "kt.GLProgram:setUniformLocationF32", argc, 2);
     GLProgram* program = programOrRaise(L, "tolua_kite_GLProgram_setUniformLocationF32");
-    const int location = intArgument(L, 2);
+    const int location = intArgument(L, 2, "location");
     auto value = [L](int lo) { return static_cast<float>(lua_tonumber(L, lo)); };
     switch (argc) {
     case 2:
@@ -133,7 +133,7 @@ int arraySetter(lua_State* L, const char* luaName, const char* native, void (*ap
     GLProgram* program = programOrRaise(L, native);
     int location = 0;
     unsigned int count = 0;
-    if (!luaval_to_int32(L, 2, &location) || !luaval_to_uint32(L, 4, &count))
+    if (!readInteger(L, 2, "location", &location) || !readInteger(L, 4, "count", &count))
         return luaL_error(L, "Parse params error in the %s", native);
     const uint64_t total = uint64_t{count} * N;
     std::unique_ptr<Value[]> values;
@@ -198,12 +198,12 @@ int stateSetVertexAttribPointer(lua_State* L)
     unsigned int type = 0;
     bool normalized = false;
     int stride = 0;
-    const bool read = luaval_to_std_string(L, 2, &name) && luaval_to_int32(L, 3, &size) &&
-                      luaval_to_uint32(L, 4, &type) && luaval_to_boolean(L, 5, &normalized) &&
-                      luaval_to_int32(L, 6, &stride);
+    const bool read = luaval_to_std_string(L, 2, &name) && readInteger(L, 3, "size", &size) &&
+                      readInteger(L, 4, "type", &type) && luaval_to_boolean(L, 5, &normalized) &&
+                      readInteger(L, 6, "stride", &stride);
     if (argc == 6) {
         long offset = 0;
-        if (!read || !luaval_to_long(L, 7, &offset))
+        if (!read || !readInteger(L, 7, "offset", &offset))
             return 0;
         state->setVertexAttribPointer(name, size, type, normalized, stride,
                                       reinterpret_cast<const void*>(static_cast<intptr_t>(offset)));
@@ -211,7 +211,7 @@ int stateSetVertexAttribPointer(lua_State* L)
         return 1;
     }
     int length = 0;
-    luaval_to_int32(L, 8, &length);
+    readInteger(L, 8, "length", &length);
     const size_t tableLength = lua_istable(L, 7) ? lua_objlen(L, 7) : 0;
     if (length < 0 || tableLength != static_cast<size_t>(length)) {
         // Lua's own formatter knows no %zu.
@@ -241,7 +241,8 @@ int textureSetTexParameters(lua_State* L)
         return luaL_error(
             L, "'setTexParameters' function of Texture2D wrong number of arguments: %d, was expecting %d\n", argc, 4);
     Texture2D* texture = selfOrRaise<Texture2D>(L, "kt.Texture2D", "tolua_kite_Texture2D_setTexParameters");
-    Texture2D::_TexParams params{uintArgument(L, 2), uintArgument(L, 3), uintArgument(L, 4), uintArgument(L, 5)};
+    Texture2D::_TexParams params{uintArgument(L, 2, "minFilter"), uintArgument(L, 3, "magFilter"),
+                                 uintArgument(L, 4, "wrapS"), uintArgument(L, 5, "wrapT")};
     texture->setTexParameters(params);
     return 0;
 }
@@ -299,8 +300,8 @@ int labelCreateWithTTFConfig(lua_State* L)
     std::string text;
     if (!luaval_to_ttfconfig(L, 2, &config) || !luaval_to_std_string(L, 3, &text))
         return 0;
-    const int alignment = intArgument(L, 4, 1);
-    const int maxLineWidth = intArgument(L, 5, 0);
+    const int alignment = intArgument(L, 4, "alignment", 1);
+    const int maxLineWidth = intArgument(L, 5, "maxLineWidth", 0);
     object_to_luaval<Label>(L, "kt.Label", Label::createWithTTF(config, text, hAlignment(alignment), maxLineWidth));
     return 1;
 }
@@ -321,8 +322,8 @@ int labelCreateWithTTF(lua_State* L)
     Size dimensions = Size::ZERO;
     if (argc >= 4)
         luaval_to_size(L, 5, &dimensions);
-    const TextHAlignment h = hAlignment(intArgument(L, 6, 0));
-    const auto v = static_cast<TextVAlignment>(lua_binding::clamp(intArgument(L, 7, 0), 0, 2));
+    const TextHAlignment h = hAlignment(intArgument(L, 6, "hAlignment", 0));
+    const auto v = static_cast<TextVAlignment>(lua_binding::clamp(intArgument(L, 7, "vAlignment", 0), 0, 2));
     object_to_luaval<Label>(L, "kt.Label", Label::createWithTTF(text, fontFile, fontSize, dimensions, h, v));
     return 1;
 }

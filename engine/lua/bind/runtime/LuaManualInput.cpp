@@ -240,7 +240,7 @@ int layerRegisterScriptTouchHandler(lua_State* L)
     Layer* layer = layerOrRaise(L, "tolua_kite_Layer_registerScriptTouchHandler");
     LayerInputSwitches* switches = switchesFor(L, layer, "kt.Layer:registerScriptTouchHandler");
     const bool multiTouches = argc >= 2 && lua_toboolean(L, 3);
-    const int priority = argc >= 3 ? intArgument(L, 4) : 0;
+    const int priority = argc >= 3 ? intArgument(L, 4, "priority") : 0;
     const bool swallow = argc == 4 ? boolArgument(L, 5, true) : true;
     const int handler = toluafix_ref_function(L, 2, 0);
     const int mode = multiTouches ? 0 : 1;
@@ -322,7 +322,7 @@ int layerSetTouchMode(lua_State* L)
     CHECK_COUNT("setTouchMode", argc == 1, 1)
     Layer* layer = layerOrRaise(L, "lua_kite_Layer_setTouchMode");
     LayerInputSwitches* switches = switchesFor(L, layer, "kt.Layer:setTouchMode");
-    const int mode = intArgument(L, 2);
+    const int mode = intArgument(L, 2, "mode");
     if (integerOf(switches, "touchMode") != mode) {
         switches->setObject(__Integer::create(mode), "touchMode");
         reEnable(switches, layer);
@@ -579,7 +579,7 @@ template <class Listener> int listenerRegisterScriptHandler(lua_State* L)
         return luaL_error(L, kCountError, bindingName(Traits::luaType, "registerScriptHandler").c_str(), argc, 2);
     const std::string native = std::string(Traits::native) + "_registerScriptHandler";
     Listener* listener = selfOrRaise<Listener>(L, Traits::luaType, native.c_str());
-    const int type = intArgument(L, 3);
+    const int type = intArgument(L, 3, "type");
     bool known = false;
     for (HandlerType t : Traits::types)
         known = known || static_cast<int>(t) == type;
