@@ -918,7 +918,9 @@ TEST_F(LuaConversionsTest, ObjectArraysKeepOnlyObjectsOfTheElementClass)
     texture->release();
 }
 
-TEST_F(LuaConversionsTest, ContainersOfObjectsLeaveOutUnregisteredClasses)
+// An element whose own class has no Lua class is pushed as the container's element class, as a single
+// result is pushed as its declared class; only when neither names one is it left out, leaving no hole.
+TEST_F(LuaConversionsTest, ContainersOfObjectsFallBackToTheElementClass)
 {
     auto* sprite = new LuaSprite();
     auto* layer = new LuaLayer();
@@ -927,14 +929,22 @@ TEST_F(LuaConversionsTest, ContainersOfObjectsLeaveOutUnregisteredClasses)
     children.pushBack(sprite);
     ktvector_to_luaval(L, children);
     lua_setglobal(L, "children");
-    EXPECT_EQ(dump("children"), "{[1]=kt.Sprite#" + std::to_string(sprite->objectId) + "}");
+    const std::string spriteText = "kt.Sprite#" + std::to_string(sprite->objectId);
+    const std::string layerText = "kt.Node#" + std::to_string(layer->objectId);
+    EXPECT_EQ(dump("children"), "{[1]=" + layerText + ",[2]=" + spriteText + "}");
 
     Map<std::string, Node*> named;
     named.insert("hero", sprite);
     named.insert("ghost", layer);
     ktmap_string_key_to_luaval(L, named);
     lua_setglobal(L, "named");
-    EXPECT_EQ(dump("named"), "{hero=kt.Sprite#" + std::to_string(sprite->objectId) + "}");
+    EXPECT_EQ(dump("named"), "{ghost=" + layerText + ",hero=" + spriteText + "}");
+
+    Vector<LuaLayer*> unnamed;
+    unnamed.pushBack(layer);
+    ktvector_to_luaval(L, unnamed);
+    lua_setglobal(L, "unnamed");
+    EXPECT_EQ(dump("unnamed"), "{}");
     EXPECT_EQ(stackTop(), 0);
     sprite->release();
     layer->release();

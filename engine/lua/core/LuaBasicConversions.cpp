@@ -1056,11 +1056,13 @@ bool isEngineObject(lua_State* L, int lo)
     return tolua_isusertype(L, lo, "kt.Ref", 0, &error) != 0;
 }
 
-bool pushRegisteredObject(lua_State* L, kite::Ref* object)
+bool pushRegisteredObject(lua_State* L, kite::Ref* object, const char* fallbackType)
 {
     if (!object)
         return false;
     const char* type = registeredLuaType(typeid(*object).name());
+    if (!type)
+        type = fallbackType;
     if (!type)
         return false;
     const int top = lua_gettop(L);
