@@ -290,6 +290,9 @@ class GeneratorTest(unittest.TestCase):
         self.assertNotIn("refuseNonFiniteIntegers", circle)
         self.assertIn('invalidArguments(tolua_S, "lua_test_Shape_resize");',
                       self.body("2d/lua_test_Shape.cpp", "lua_test_Shape_resize"))
+        # An array of integers is named too, when one of its elements is NaN or infinite.
+        self.assertIn('invalidArguments(tolua_S, "lua_test_Mesh_create", "tk.Mesh:create", {{2, "indices", true}})',
+                      self.body("2d/lua_test_Mesh.cpp", "lua_test_Mesh_create"))
 
     def test_enumerations_are_cast_within_their_range(self):
         text = self.source("2d/lua_test_Shape.cpp")

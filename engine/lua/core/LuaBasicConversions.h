@@ -102,6 +102,7 @@ bool luaval_to_ttfconfig(lua_State* L, int lo, kite::_ttfConfig* outValue, const
 bool luaval_to_fontdefinition(lua_State* L, int lo, kite::FontDefinition* outValue, const char* funcName = "");
 
 bool luaval_to_std_vector_string(lua_State* L, int lo, std::vector<std::string>* ret, const char* funcName = "");
+// The integer arrays fail at an element that holds NaN or an infinity, which names no integer.
 bool luaval_to_std_vector_int(lua_State* L, int lo, std::vector<int>* ret, const char* funcName = "");
 bool luaval_to_std_vector_float(lua_State* L, int lo, std::vector<float>* ret, const char* funcName = "");
 bool luaval_to_std_vector_ushort(lua_State* L, int lo, std::vector<unsigned short>* ret, const char* funcName = "");
