@@ -16,6 +16,13 @@ std::unordered_map<const Ref*, unsigned int>& held()
     return counts;
 }
 
+// Of those, the references a Lua value owns (see own).
+std::unordered_map<const Ref*, unsigned int>& owned()
+{
+    static std::unordered_map<const Ref*, unsigned int> counts;
+    return counts;
+}
+
 const char kUnmatched[] = "the script holds no retain on this object; release only what retain gave";
 
 // Takes one of the script's references; false when it has none.
@@ -65,6 +72,41 @@ void ScriptReferences::adopt(Ref* object)
         ++count;
 }
 
+void ScriptReferences::own(Ref* object)
+{
+    if (object->luaId == 0)
+        return;
+    unsigned int& count = held()[object];
+    const unsigned int references = object->getReferenceCount();
+    if (count >= references)
+        return;
+    owned()[object] += references - count;
+    count = references;
+}
+
+void ScriptReferences::giveBackOwned(Ref* object)
+{
+    auto ownedEntry = owned().find(object);
+    if (ownedEntry == owned().end())
+        return;
+    unsigned int count = ownedEntry->second;
+    owned().erase(ownedEntry);
+    // Those a script released meanwhile are given back already.
+    auto heldEntry = held().find(object);
+    if (heldEntry == held().end())
+        return;
+    if (count > heldEntry->second)
+        count = heldEntry->second;
+    if (count > object->getReferenceCount())
+        count = object->getReferenceCount();
+    heldEntry->second -= count;
+    if (heldEntry->second == 0)
+        held().erase(heldEntry);
+    // The last release may free the object, which is not read after it.
+    for (; count > 0; --count)
+        object->release();
+}
+
 bool ScriptReferences::holdAll(const Ref* object)
 {
     auto found = held().find(object);
@@ -74,11 +116,13 @@ bool ScriptReferences::holdAll(const Ref* object)
 void ScriptReferences::forget(const Ref* object)
 {
     held().erase(object);
+    owned().erase(object);
 }
 
 void ScriptReferences::forgetAll()
 {
     held().clear();
+    owned().clear();
 }
 
 } // namespace kite
