@@ -16,7 +16,7 @@ std::unordered_map<const Ref*, unsigned int>& held()
     return counts;
 }
 
-// Of those, the references a Lua value owns (see own).
+// Of those, the references a Lua value owns (see own); never more than scripts hold.
 std::unordered_map<const Ref*, unsigned int>& owned()
 {
     static std::unordered_map<const Ref*, unsigned int> counts;
@@ -31,8 +31,17 @@ bool take(Ref* object)
     auto found = held().find(object);
     if (found == held().end())
         return false;
-    if (--found->second == 0)
+    const unsigned int left = --found->second;
+    if (left == 0)
         held().erase(found);
+    // A value never owns more than scripts still hold.
+    auto ownedEntry = owned().find(object);
+    if (ownedEntry != owned().end() && ownedEntry->second > left) {
+        if (left == 0)
+            owned().erase(ownedEntry);
+        else
+            ownedEntry->second = left;
+    }
     return true;
 }
 
@@ -91,17 +100,15 @@ void ScriptReferences::giveBackOwned(Ref* object)
         return;
     unsigned int count = ownedEntry->second;
     owned().erase(ownedEntry);
-    // Those a script released meanwhile are given back already.
-    auto heldEntry = held().find(object);
-    if (heldEntry == held().end())
-        return;
-    if (count > heldEntry->second)
-        count = heldEntry->second;
     if (count > object->getReferenceCount())
         count = object->getReferenceCount();
-    heldEntry->second -= count;
-    if (heldEntry->second == 0)
-        held().erase(heldEntry);
+    // Gone when the engine has ended: the state closing collects the values that still own theirs.
+    auto heldEntry = held().find(object);
+    if (heldEntry != held().end()) {
+        heldEntry->second = heldEntry->second > count ? heldEntry->second - count : 0;
+        if (heldEntry->second == 0)
+            held().erase(heldEntry);
+    }
     // The last release may free the object, which is not read after it.
     for (; count > 0; --count)
         object->release();
@@ -122,7 +129,8 @@ void ScriptReferences::forget(const Ref* object)
 void ScriptReferences::forgetAll()
 {
     held().clear();
-    owned().clear();
+    // Kept: the values that own references are collected when the state closes, which may be after
+    // the engine has ended, and give theirs back then.
 }
 
 } // namespace kite

@@ -27,6 +27,7 @@ public:
     static bool holdAll(const Ref* object);
     // A dying object's count goes with it.
     static void forget(const Ref* object);
+    // The engine has ended: the counts go, except what Lua values own, for their collectors.
     static void forgetAll();
 };
 
