@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "2d/ChildChecks.h"
 #include "editor/GUIReader.h"
 #include "game/BaseMediator.h"
 #include "lua/core/LuaEngine.h"
@@ -96,6 +97,11 @@ bool BasePanel::open(Node* parent)
     if (getParent())
         return false;
     if (parent) {
+        // Both adds are asked before either is made, so a refused open changes nothing (a parent
+        // inside the panel's own layout would take the panel but not the layout).
+        if (!acceptsChild(parent, this, "Node::addChild") ||
+            (_rootLayout && !acceptsChild(parent, _rootLayout, "Node::addChild")))
+            return false;
         parent->addChild(this);
         if (_rootLayout) {
             _rootLayout->setVisible(true);

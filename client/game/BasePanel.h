@@ -33,7 +33,8 @@ public:
     // from inside the close function.
     virtual void clear();
     // Adds the layer and the visible root layout to parent and calls <script>_open; false without
-    // effect when the panel already has a parent. A null parent attaches nothing.
+    // effect when the panel already has a parent, or when parent may not take the panel or its
+    // layout (a refusal, base/Refusal.h). A null parent attaches nothing.
     virtual bool open(kite::Node* parent);
     // Nothing from inside the close function: the panel is leaving already.
     virtual void close();

@@ -40,6 +40,17 @@ uint32_t toUInt32(lua_State* L, int index, double def)
     return static_cast<uint32_t>(d);
 }
 
+void refuseNonFiniteIntegers(lua_State* L, const char* call, int first,
+                             std::initializer_list<kite::lua_binding::IntegerArgument> integers)
+{
+    for (const kite::lua_binding::IntegerArgument& argument : integers) {
+        if (lua_type(L, argument.index) == LUA_TNUMBER && !std::isfinite(lua_tonumber(L, argument.index))) {
+            // The engine's wording counts from the stack index after its object (index 2 is argument 1).
+            kite::lua_binding::nonFiniteInteger(L, call, {argument.index - first + 2, argument.name});
+        }
+    }
+}
+
 float toFloat(lua_State* L, int index, double def)
 {
     return kite::detail::toFloatSaturating(numberAt(L, index, def));
@@ -169,6 +180,17 @@ int invalidArgument(lua_State* L, const char* name, const char* member)
 void adoptByScript(kite::Ref* object)
 {
     kite::ScriptReferences::adopt(object);
+}
+
+void ownByScript(kite::Ref* object)
+{
+    kite::ScriptReferences::own(object);
+}
+
+void collectOwned(kite::Ref* object)
+{
+    if (object)
+        kite::ScriptReferences::giveBackOwned(object);
 }
 
 bool mayDelete(const kite::Ref* object)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <type_traits>
 
@@ -8,6 +9,7 @@
 #include "tolua++.h"
 
 #include "base/Ref.h"
+#include "lua/core/LuaBindingHelpers.h"
 
 // What the generated game bindings share: argument conversions (numbers saturate instead of
 // wrapping or invoking undefined conversions), pushes that keep one userdata per object, and
@@ -36,6 +38,11 @@ inline unsigned char toByte(lua_State* L, int index, double def)
 {
     return static_cast<unsigned char>(static_cast<uint32_t>(toInt32(L, index, def)));
 }
+// NaN or an infinity among the arguments read as integers (their stack indices) raises
+// "call: argument n (name) is not a finite number", n counted from first, the stack index of the
+// first argument after the object or class table; returns when none holds one.
+void refuseNonFiniteIntegers(lua_State* L, const char* call, int first,
+                             std::initializer_list<kite::lua_binding::IntegerArgument> integers);
 float toFloat(lua_State* L, int index, double def);
 double toDouble(lua_State* L, int index, double def);
 // The bytes of a string or the text of a number (valid during the call); absent or nil give def.
@@ -75,7 +82,12 @@ template <class T> void pushObject(lua_State* L, T* object, const char* type)
         tolua_pushusertype(L, const_cast<void*>(static_cast<const void*>(object)), type);
 }
 
-// As pushObject, and the class's collector destroys the object when Lua collects the value.
+// The references an engine object has that no script holds yet become the script's, owned by the
+// value just pushed: its collector gives them back (collectOwned).
+void ownByScript(kite::Ref* object);
+
+// As pushObject, and the value owns the object: Lua's collector destroys it, or gives an engine
+// object back the references the value owns.
 template <class T> void pushOwnedObject(lua_State* L, T* object, const char* type)
 {
     if (!object) {
@@ -87,6 +99,19 @@ template <class T> void pushOwnedObject(lua_State* L, T* object, const char* typ
     else
         tolua_pushusertype(L, static_cast<void*>(object), type);
     tolua_register_gc(L, lua_gettop(L));
+    if constexpr (std::is_convertible<T*, kite::Ref*>::value)
+        ownByScript(object);
+}
+
+// The collector of an owned value: an engine object is given back what the value owns and lives
+// on while anything else holds it; any other object is destroyed.
+void collectOwned(kite::Ref* object);
+template <class T> void collectOwned(T* object)
+{
+    if constexpr (std::is_convertible<T*, kite::Ref*>::value)
+        collectOwned(static_cast<kite::Ref*>(object));
+    else
+        delete object;
 }
 
 // The reference a new engine object starts with is the script's that made it (after its push).

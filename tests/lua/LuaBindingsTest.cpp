@@ -288,8 +288,9 @@ TEST_F(LuaBindingsTest, ResultsTakeTheMostDerivedRegisteredClass)
     EXPECT_EQ(eval("tolua.type(parent:getChildByTag(1))"), "kt.Layer");
     EXPECT_EQ(eval("tolua.type(parent:getChildByTag(2))"), "kt.Node");
     EXPECT_EQ(eval("parent:getChildByTag(3)"), "nil");
-    // Arrays leave out what no Lua class names.
-    EXPECT_EQ(eval("#parent:getChildren()"), "1");
+    // Arrays fall back to their element class, as a single result does to its declared one.
+    EXPECT_EQ(eval("#parent:getChildren()"), "2");
+    EXPECT_EQ(eval("tolua.type(parent:getChildren()[2])"), "kt.Node");
     // Inherited functions come through the base class; the director and Ref stay apart.
     EXPECT_EQ(eval("rawequal(parent:getChildByTag(1).addChild, kt.Node.addChild)"), "true");
     EXPECT_EQ(eval("kt.Director:getInstance().retain"), "nil");

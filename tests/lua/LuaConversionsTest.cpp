@@ -576,6 +576,11 @@ const ReadCase kArrayCases[] = {
     {"ints", readInts, "{1, 2.7, '3', 'x', true, -4.5}", "[1, 2, 3, -4]"},
     {"floats", readFloats, "{1.5, 'x', 2}", "[1.5, 2]"},
     {"ushorts", readUshorts, "{-1, 65536, 7}", "[65535, 0, 7]"},
+    // NaN and the infinities name no integer: the read fails there, the elements before it read.
+    {"ints_nan", readInts, "{1, 0/0, 3}", "fail [1]"},
+    {"ints_infinity", readInts, "{-1/0}", "fail []"},
+    {"ushorts_nan", readUshorts, "{0, 1, 2, 0, 2, 0/0}", "fail [0, 1, 2, 0, 2]"},
+    {"ushorts_infinity", readUshorts, "{1/0, 1}", "fail []"},
     {"points", readPoints, "{{x = 1, y = 2}, 5, {y = 3}}", "[(1, 2), (0, 3)]"},
     {"point_array", readPointArray, "{{x = 1}, {y = 2}}", "count 2 (1, 0) (0, 2)"},
     {"point_array_empty", readPointArray, "{}", "count -1 no array"},
@@ -918,23 +923,33 @@ TEST_F(LuaConversionsTest, ObjectArraysKeepOnlyObjectsOfTheElementClass)
     texture->release();
 }
 
-TEST_F(LuaConversionsTest, ContainersOfObjectsLeaveOutUnregisteredClasses)
+// An element whose own class has no Lua class is pushed as the container's element class, as a single
+// result is pushed as its declared class; only when neither names one is it left out, leaving no hole.
+TEST_F(LuaConversionsTest, ContainersOfObjectsFallBackToTheElementClass)
 {
     auto* sprite = new LuaSprite();
     auto* layer = new LuaLayer();
+    const std::string spriteText = "kt.Sprite#" + std::to_string(sprite->objectId);
+    const std::string layerText = "kt.Node#" + std::to_string(layer->objectId);
     Vector<Node*> children;
     children.pushBack(layer);
     children.pushBack(sprite);
     ktvector_to_luaval(L, children);
     lua_setglobal(L, "children");
-    EXPECT_EQ(dump("children"), "{[1]=kt.Sprite#" + std::to_string(sprite->objectId) + "}");
+    EXPECT_EQ(dump("children"), "{[1]=" + layerText + ",[2]=" + spriteText + "}");
 
     Map<std::string, Node*> named;
     named.insert("hero", sprite);
     named.insert("ghost", layer);
     ktmap_string_key_to_luaval(L, named);
     lua_setglobal(L, "named");
-    EXPECT_EQ(dump("named"), "{hero=kt.Sprite#" + std::to_string(sprite->objectId) + "}");
+    EXPECT_EQ(dump("named"), "{ghost=" + layerText + ",hero=" + spriteText + "}");
+
+    Vector<LuaLayer*> unnamed;
+    unnamed.pushBack(layer);
+    ktvector_to_luaval(L, unnamed);
+    lua_setglobal(L, "unnamed");
+    EXPECT_EQ(dump("unnamed"), "{}");
     EXPECT_EQ(stackTop(), 0);
     sprite->release();
     layer->release();

@@ -52,7 +52,6 @@ local conversions = {
     {"writeInt", -3.7, "FD FF FF FF"},
     {"writeInt", 1e12, "FF FF FF 7F"},
     {"writeInt", -1e12, "00 00 00 80"},
-    {"writeInt", 0 / 0, "00 00 00 00"},
     {"writeWord", -1, "FF FF"},
     {"writeWord", 0x12345, "45 23"},
     {"writeShort", 40000, "40 9C"},
@@ -68,6 +67,10 @@ for _, case in ipairs(conversions) do
     m[case[1]](m, case[2])
     check.eq(bytes(m), case[3], case[1] .. "(" .. tostring(case[2]) .. ")")
 end
+-- NaN names no integer: refused, nothing written.
+local refused = TransMsg:new_local()
+check.fails(function() refused:writeInt(0 / 0) end, "TransMsg:writeInt: argument 1 %(value%) is not a finite number$")
+check.eq(bytes(refused), "", "nothing written")
 local float = TransMsg()
 float:writeFloat(1e300)
 check.eq(float:readFloat(), 3.4028234663852886e38, "a float beyond the range saturates")

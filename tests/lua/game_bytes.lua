@@ -31,7 +31,6 @@ local writes = {
     {"writeDWord", -1, "00 00 00 00"},
     {"writeDWord", 4294967295, "ff ff ff ff"},
     {"writeDWord", 1e12, "ff ff ff ff"},
-    {"writeDWord", 0 / 0, "00 00 00 00"},
     {"writeInt", -1, "ff ff ff ff"},
     {"writeInt", 3e9, "ff ff ff 7f"},
     {"writeInt", -3e9, "00 00 00 80"},
@@ -46,6 +45,10 @@ for _, case in ipairs(writes) do
     check.eq(hexOf(msg), case[3], case[1] .. "(" .. tostring(case[2]) .. ")")
     msg:delete()
 end
+-- NaN names no integer: refused, nothing written.
+local nanMsg = TransMsg()
+check.fails(function() nanMsg:writeDWord(0 / 0) end, "TransMsg:writeDWord: argument 1 %(value%) is not a finite number$")
+check.eq(nanMsg:dataSize(), 0, "nothing written")
 
 -- One record, written in order and read back in order.
 local msg = TransMsg()

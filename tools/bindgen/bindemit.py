@@ -429,8 +429,9 @@ class Generator:
         return decls, reads
 
     def integer_arguments(self, overloads, count):
-        """The C++ list of (stack index, name) of the arguments read as integers when argc is count, leaving
-        out those another overload of that count reads as a floating number, which takes NaN."""
+        """The C++ list of (stack index, name[, array]) of the arguments read as integers, or as arrays of
+        integers, when argc is count, leaving out those another overload of that count reads as a floating
+        number, which takes NaN (for an array: reads in any other way)."""
         seen = {}
         floating = set()
         for overload in overloads:
@@ -438,11 +439,17 @@ class Generator:
                 continue
             for i in range(count):
                 param = overload.params[i]
-                if param.integer and i + 2 not in seen:
-                    seen[i + 2] = param.name
+                if (param.integer or param.integer_array) and i + 2 not in seen:
+                    seen[i + 2] = param
                 elif param.read.startswith("luaval_to_number("):
                     floating.add(i + 2)
-        return ", ".join('{%d, "%s"}' % (index, seen[index]) for index in sorted(seen) if index not in floating)
+        for overload in overloads:
+            if overload.required <= count <= overload.full:
+                for i in range(count):
+                    if i + 2 in seen and seen[i + 2].integer_array and not overload.params[i].integer_array:
+                        floating.add(i + 2)
+        return ", ".join(('{%d, "%s", true}' if seen[index].integer_array else '{%d, "%s"}') % (index, seen[index].name)
+                         for index in sorted(seen) if index not in floating)
 
     def emit_function(self, info, function):
         lines = ["static int %s(lua_State* tolua_S)" % function.wrapper, "{"]

@@ -88,6 +88,7 @@ class Param:
         self.lua_class = lua_class  # the Lua class of an object pointer, else None
         self.nullable = False  # an object pointer the native side takes as null
         self.integer = False  # read by an integer reader, which takes no NaN or infinity
+        self.integer_array = False  # an array of integers: none of its elements may be NaN or infinite
         self.name = ""
 
 
@@ -210,7 +211,9 @@ class TypeContext:
                 reader = ("kite::V3F_C4B_T2F", "luaval_to_std_vector_v3f_c4b_t2f")
         if reader is None:
             return None
-        return Param("std::vector<%s> {v};" % reader[0], reader[1] + "({L}, {i}, &{v}, {fn})", "{v}")
+        param = Param("std::vector<%s> {v};" % reader[0], reader[1] + "({L}, {i}, &{v}, {fn})", "{v}")
+        param.integer_array = element.kind in (TypeKind.INT, TypeKind.USHORT)
+        return param
 
     def classify_param(self, t):
         original = t

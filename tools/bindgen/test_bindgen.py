@@ -290,6 +290,9 @@ class GeneratorTest(unittest.TestCase):
         self.assertNotIn("refuseNonFiniteIntegers", circle)
         self.assertIn('invalidArguments(tolua_S, "lua_test_Shape_resize");',
                       self.body("2d/lua_test_Shape.cpp", "lua_test_Shape_resize"))
+        # An array of integers is named too, when one of its elements is NaN or infinite.
+        self.assertIn('invalidArguments(tolua_S, "lua_test_Mesh_create", "tk.Mesh:create", {{2, "indices", true}})',
+                      self.body("2d/lua_test_Mesh.cpp", "lua_test_Mesh_create"))
 
     def test_enumerations_are_cast_within_their_range(self):
         text = self.source("2d/lua_test_Shape.cpp")
@@ -344,6 +347,7 @@ TOLUA_CONFIG = """
         constant LIMIT 4
         new()
         new(string& name, ptr data=nullptr)
+        new(ptr data, int length)
         delete
         method write(word value)
         method write(word value, text label)
@@ -372,6 +376,7 @@ TOLUA_CONFIG = """
         register Mvc.Facade
         invoke register_probe_by_hand
         function isProbe(text name) -> bool = probeNamed($1)
+        function countOf(int n) -> number = probeCount($1)
         call tolua_Other_open
     end
 """
@@ -415,7 +420,8 @@ class ToluaStyleTest(unittest.TestCase):
         # Every module and class table opened is closed again.
         self.assertEqual(text.count("tolua_beginmodule("), text.count("tolua_endmodule("))
         self.assertEqual(self.manifest["tolua_Probe_open"]["entries"][0]["members"],
-                         ["LIMIT", "new", "new_local", ".call", "new", "new_local", ".call", "delete", "write", "write",
+                         ["LIMIT", "new", "new_local", ".call", "new", "new_local", ".call", "new", "new_local", ".call",
+                          "delete", "write", "write",
                           "watch", "size", "find", "make", "_name", "uLen"])
 
     def test_later_overloads_fall_back_and_only_the_first_raises(self):
@@ -486,6 +492,49 @@ class ToluaStyleTest(unittest.TestCase):
         catch = body.index("catch (const std::exception& error)")
         self.assertLess(catch, body.index("return lua_error(tolua_S);"))
         self.assertIn("catch (...)", body)
+
+    def test_calls_raise_what_the_engine_refuses_before_any_result(self):
+        cases = [
+            ("tolua_Probe_Probe_write00", "Probe:write"),
+            ("tolua_Probe_Probe_find00", "Probe:find"),
+            ("tolua_Probe_Probe_size00", "Probe:size"),
+            ("tolua_Probe_Probe_Inner_name00", "Probe.Inner:name"),
+            ("tolua_Probe_Mvc_Patterns_Facade_add00", "Mvc.Patterns.Facade:add"),
+            ("tolua_Probe_isProbe00", "isProbe"),
+        ]
+        for wrapper, call in cases:
+            body = self.body(wrapper)
+            raised = body.index('return kite::lua_binding::refused(tolua_S, "%s", watch);' % call)
+            self.assertLess(body.index("kite::RefusalWatch watch;"), body.index("try {"), wrapper)
+            self.assertLess(body.index("catch (...)"), raised, wrapper)
+            self.assertLess(raised, body.index("return lua_error(tolua_S);"), wrapper)
+        # Results, and names given back by reference, are pushed only when nothing was refused.
+        find = self.body("tolua_Probe_Probe_find00")
+        self.assertLess(find.index("if (!watch.refused()) {"), find.index("gamebinding::pushObject("))
+        self.assertLess(find.index("if (!watch.refused()) {"), find.index("gamebinding::pushText(tolua_S, arg0);"))
+        # new and delete are not watched, as the engine's constructors are not.
+        for wrapper in ("tolua_Probe_Probe_new00", "tolua_Probe_Probe_new01_local", "tolua_Probe_Probe_delete00"):
+            self.assertNotIn("RefusalWatch", self.body(wrapper), wrapper)
+
+    def test_integers_that_are_not_finite_are_refused_by_name_before_any_read(self):
+        write = self.body("tolua_Probe_Probe_write01")
+        self.assertIn('gamebinding::refuseNonFiniteIntegers(tolua_S, "Probe:write", 2, {{2, "value"}});', write)
+        self.assertLess(write.index("refuseNonFiniteIntegers"), write.index("gamebinding::toWord"))
+        self.assertIn('refuseNonFiniteIntegers(tolua_S, "Probe:new_local", 2, {{3, "length"}});',
+                      self.body("tolua_Probe_Probe_new02_local"))
+        self.assertIn('refuseNonFiniteIntegers(tolua_S, "Probe.uLen", 2, {{2, ""}});', self.body("tolua_set_Probe_uLen"))
+        self.assertIn('refuseNonFiniteIntegers(tolua_S, "countOf", 1, {{1, "n"}});', self.body("tolua_Probe_countOf00"))
+        # Nothing else is read as an integer.
+        for wrapper in ("tolua_Probe_Probe_watch00", "tolua_Probe_Probe_size00", "tolua_Probe_isProbe00"):
+            self.assertNotIn("refuseNonFiniteIntegers", self.body(wrapper), wrapper)
+
+    def test_the_collector_gives_an_engine_object_back_what_its_value_owns(self):
+        self.assertIn("gamebinding::collectOwned(gamebinding::toObject<Probe>(tolua_S, 1));",
+                      self.body("tolua_collect_Probe"))
+        self.assertNotIn("delete ", self.body("tolua_collect_Probe"))
+        # What new_local makes its value owns; what new makes the script holds until it deletes it.
+        self.assertNotIn("adoptByScript", self.body("tolua_Probe_Probe_new00_local"))
+        self.assertIn("gamebinding::adoptByScript(made);", self.body("tolua_Probe_Probe_new00"))
 
     def test_bad_declarations_are_reported_with_their_line(self):
         cases = [

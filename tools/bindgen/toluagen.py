@@ -45,8 +45,13 @@ of a userdata), obj<T> (nil refused), nobj<T> (nil gives null), obj<T>& (by refe
 obj<A|B@C++ type>: a value of any of them, or of a class derived from one, passes (the engine's
 own classes, kt.Node and the like, are derived through the runtime; the API's member-less names
 are not). The C++ type defaults to the first name. Results: void, bool, number, text, ptr, obj<T>,
-own<T> (an object handed to Lua: the collector of its class, collect=delete, destroys it).
+own<T> (an object handed to Lua: the collector of its class, collect=delete, destroys it; an engine
+object, a kite::Ref, is only given back its references, so whatever else holds it keeps it).
 In EXPR, $self is the object, $1.. the arguments, $args all of them.
+
+Every wrapper refuses NaN and the infinities where it reads an integer, naming the argument, and
+the calls (not new or delete) raise a call the engine refuses (base/Refusal.h) as the script's
+error "Class:member: reason", with no result pushed.
 """
 
 import re
@@ -68,6 +73,8 @@ NUMBER_KINDS = {
     "float": ("float", "toFloat"),
     "double": ("double", "toDouble"),
 }
+# The number kinds read as integers: NaN and the infinities name none of them.
+INTEGER_KINDS = ("int", "uint", "short", "word", "char", "byte")
 TEXT_KINDS = ("text", "ntext", "string")
 RESULT_KINDS = ("void", "bool", "number", "text", "ptr", "obj", "own")
 
@@ -370,6 +377,13 @@ class Emitter:
 
     # -- argument checks and reads --
 
+    def call_name(self, cls, member):
+        """How errors name the call: "Class:member" (nested classes by their path), a global function
+        by its name."""
+        if cls is None:
+            return member.name
+        return "%s:%s" % (".".join(cls.path + [cls.lua]), member.name)
+
     def check(self, arg, index, L="tolua_S"):
         d = "1" if arg.optional else "0"
         k = arg.kind
@@ -479,6 +493,14 @@ class Emitter:
                 lines.append("    auto* self = gamebinding::toObject<%s%s>(tolua_S, 1);" % (const, cls.native))
                 lines.append("    if (!self)")
                 lines.append("        return gamebinding::invalidSelf(tolua_S, %s);" % c_string(member.name))
+            call = self.call_name(cls, member) + ("_local" if owned else "")
+            integers = ", ".join('{%d, %s}' % (first + i, c_string(arg.name or ""))
+                                 for i, arg in enumerate(member.args) if arg.kind in INTEGER_KINDS)
+            if integers:
+                # Before any argument is read (a function read keeps a handler): NaN or an infinity
+                # names no integer.
+                lines.append("    gamebinding::refuseNonFiniteIntegers(tolua_S, %s, %d, {%s});" % (
+                    c_string(call), first, integers))
             uses = []
             for i, arg in enumerate(member.args):
                 v = "arg%d" % i
@@ -494,7 +516,10 @@ class Emitter:
                 lines.append("    if (!gamebinding::mayDelete(self))")
                 lines.append("        return gamebinding::refusedDelete(tolua_S, %s);" %
                              c_string("%s:delete" % cls.lua))
+            watched = kind in ("static", "method", "const", "function")
             lines.append("    int tolua_results = 0;")
+            if watched:
+                lines.append("    kite::RefusalWatch watch;")
             lines.append("    try {")
             if kind == "delete":
                 lines.append("        gamebinding::forget(tolua_S, 1);")
@@ -504,11 +529,16 @@ class Emitter:
                     "new %s(%s)" % (cls.native, ", ".join(uses))
                 lines.append("        auto* made = %s;" % expr)
                 if owned:
+                    # The value owns what new made: its collector gives it back.
                     lines.append("        gamebinding::pushOwnedObject(tolua_S, made, %s);" % c_string(cls.type_name))
                 else:
                     lines.append("        gamebinding::pushObject(tolua_S, made, %s);" % c_string(cls.type_name))
-                lines.append("        gamebinding::adoptByScript(made);")
+                    lines.append("        gamebinding::adoptByScript(made);")
                 lines.append("        tolua_results = 1;")
+                for i, arg in enumerate(member.args):
+                    if arg.kind == "string" and arg.by_ref:
+                        lines.append("        gamebinding::pushText(tolua_S, arg%d);" % i)
+                        lines.append("        ++tolua_results;")
             else:
                 if member.expr:
                     expr = self.expand(member.expr, cls, member, uses)
@@ -518,22 +548,33 @@ class Emitter:
                     expr = "%s(%s)" % (member.name, ", ".join(uses))
                 else:
                     expr = "self->%s(%s)" % (member.name, ", ".join(uses))
+                results = []
                 if member.result == "void":
                     lines.append("        %s;" % expr)
                 else:
                     lines.append("        auto&& result = %s;" % expr)
-                    lines.append("        " + self.push(member.result, member.result_type, "result"))
-                    lines.append("        tolua_results = 1;")
-            for i, arg in enumerate(member.args):
-                if arg.kind == "string" and arg.by_ref:
-                    lines.append("        gamebinding::pushText(tolua_S, arg%d);" % i)
-                    lines.append("        ++tolua_results;")
+                    results.append(self.push(member.result, member.result_type, "result"))
+                    results.append("tolua_results = 1;")
+                for i, arg in enumerate(member.args):
+                    if arg.kind == "string" and arg.by_ref:
+                        results.append("gamebinding::pushText(tolua_S, arg%d);" % i)
+                        results.append("++tolua_results;")
+                if results:
+                    # A refused call pushes nothing: its error is raised below.
+                    lines.append("        if (!watch.refused()) {")
+                    lines += ["            " + line for line in results]
+                    lines.append("        }")
             # The error is raised once the handler is left: nothing native unwinds through Lua.
             lines.append("    } catch (const std::exception& error) {")
             lines.append("        tolua_results = gamebinding::pushNativeError(tolua_S, error.what());")
             lines.append("    } catch (...) {")
             lines.append('        tolua_results = gamebinding::pushNativeError(tolua_S, "native exception");')
             lines.append("    }")
+            if watched:
+                # A call the engine refuses (base/Refusal.h) is the script's error, as in the engine's
+                # own bindings.
+                lines.append("    if (watch.refused())")
+                lines.append("        return kite::lua_binding::refused(tolua_S, %s, watch);" % c_string(call))
             lines.append("    if (tolua_results < 0)")
             lines.append("        return lua_error(tolua_S);")
             lines.append("    return tolua_results;")
@@ -566,8 +607,11 @@ class Emitter:
                      "    tolua_Error tolua_err;",
                      "    if (%s) {" % self.check(arg, 2),
                      '        tolua_error(tolua_S, "#vinvalid type in variable assignment.", &tolua_err);',
-                     "        return 0;", "    }",
-                     "    " + self.read(arg, 2, "value"),
+                     "        return 0;", "    }"]
+            if arg.kind in INTEGER_KINDS:
+                lines.append('    gamebinding::refuseNonFiniteIntegers(tolua_S, %s, 2, {{2, ""}});' % c_string(
+                    "%s.%s" % (".".join(cls.path + [cls.lua]), member.name)))
+            lines += ["    " + self.read(arg, 2, "value"),
                      "    self->%s = value;" % member.name,
                      "    return 0;", "}"]
             bodies.append(lines)
@@ -576,7 +620,7 @@ class Emitter:
     def collector(self, cls):
         name = "tolua_collect_%s" % cls.type_name.replace("::", "__")
         return name, ["int %s(lua_State* tolua_S)" % name, "{",
-                      "    delete gamebinding::toObject<%s>(tolua_S, 1);" % cls.native,
+                      "    gamebinding::collectOwned(gamebinding::toObject<%s>(tolua_S, 1));" % cls.native,
                       "    return 0;", "}"]
 
     def open_file(self, block):
@@ -651,7 +695,8 @@ class Emitter:
 
         out = ["// Generated by tools/bindgen; do not edit.",
                "#include <exception>", "#include <string>", "",
-               '#include "lua/GameBindingSupport.h"', '#include "lua/core/ToluaFix.h"']
+               '#include "base/Refusal.h"', '#include "lua/GameBindingSupport.h"',
+               '#include "lua/core/LuaBindingHelpers.h"', '#include "lua/core/ToluaFix.h"']
         out += ['#include "%s"' % inc for inc in self.config.includes]
         out += ['#include "lua_%s_auto.h"' % self.config.prefix, ""]
         out += ["int %s(lua_State* tolua_S);" % name for name in invoked]

@@ -710,6 +710,25 @@ template <class T, class Convert> bool readNumberArray(lua_State* L, int lo, std
     });
 }
 
+// As readNumberArray for integers: NaN or an infinity names none, so an element that holds one fails the
+// read, the elements before it appended.
+template <class T, class Convert> bool readIntegerArray(lua_State* L, int lo, std::vector<T>* ret, Convert convert)
+{
+    if (!ret)
+        return false;
+    bool finite = true;
+    const bool isArray = visitArray(L, lo, [&](int) {
+        if (!lua_isnumber(L, -1))
+            return true;
+        const double value = lua_tonumber(L, -1);
+        finite = std::isfinite(value);
+        if (finite)
+            ret->push_back(convert(value));
+        return finite;
+    });
+    return isArray && finite;
+}
+
 } // namespace
 
 bool luaval_to_std_vector_string(lua_State* L, int lo, std::vector<std::string>* ret, const char*)
@@ -725,7 +744,7 @@ bool luaval_to_std_vector_string(lua_State* L, int lo, std::vector<std::string>*
 
 bool luaval_to_std_vector_int(lua_State* L, int lo, std::vector<int>* ret, const char*)
 {
-    return readNumberArray(L, lo, ret, [](double value) { return toInt32(value); });
+    return readIntegerArray(L, lo, ret, [](double value) { return toInt32(value); });
 }
 
 bool luaval_to_std_vector_float(lua_State* L, int lo, std::vector<float>* ret, const char*)
@@ -735,7 +754,7 @@ bool luaval_to_std_vector_float(lua_State* L, int lo, std::vector<float>* ret, c
 
 bool luaval_to_std_vector_ushort(lua_State* L, int lo, std::vector<unsigned short>* ret, const char*)
 {
-    return readNumberArray(L, lo, ret, [](double value) { return static_cast<unsigned short>(toUint16(value)); });
+    return readIntegerArray(L, lo, ret, [](double value) { return static_cast<unsigned short>(toUint16(value)); });
 }
 
 bool luaval_to_std_vector_vec2(lua_State* L, int lo, std::vector<kite::Vec2>* ret, const char*)
@@ -1056,11 +1075,13 @@ bool isEngineObject(lua_State* L, int lo)
     return tolua_isusertype(L, lo, "kt.Ref", 0, &error) != 0;
 }
 
-bool pushRegisteredObject(lua_State* L, kite::Ref* object)
+bool pushRegisteredObject(lua_State* L, kite::Ref* object, const char* fallbackType)
 {
     if (!object)
         return false;
     const char* type = registeredLuaType(typeid(*object).name());
+    if (!type)
+        type = fallbackType;
     if (!type)
         return false;
     const int top = lua_gettop(L);

@@ -102,6 +102,7 @@ bool luaval_to_ttfconfig(lua_State* L, int lo, kite::_ttfConfig* outValue, const
 bool luaval_to_fontdefinition(lua_State* L, int lo, kite::FontDefinition* outValue, const char* funcName = "");
 
 bool luaval_to_std_vector_string(lua_State* L, int lo, std::vector<std::string>* ret, const char* funcName = "");
+// The integer arrays fail at an element that holds NaN or an infinity, which names no integer.
 bool luaval_to_std_vector_int(lua_State* L, int lo, std::vector<int>* ret, const char* funcName = "");
 bool luaval_to_std_vector_float(lua_State* L, int lo, std::vector<float>* ret, const char* funcName = "");
 bool luaval_to_std_vector_ushort(lua_State* L, int lo, std::vector<unsigned short>* ret, const char* funcName = "");
@@ -159,9 +160,15 @@ namespace kite::detail {
 void logInvalidNativeObject(const char* file, int line, const char* function);
 // Whether the value at the index is a userdata of "kt.Ref" or a class derived from it.
 bool isEngineObject(lua_State* L, int lo);
-// Pushes the object as its most-derived class's Lua class; false, leaving the stack as it was,
-// for null or when that class has no Lua class.
-bool pushRegisteredObject(lua_State* L, kite::Ref* object);
+// Pushes the object as its most-derived class's Lua class, else as fallbackType (the container's
+// element class, as a single result falls back to its declared class); false, leaving the stack as it
+// was, for null or when neither names a Lua class.
+bool pushRegisteredObject(lua_State* L, kite::Ref* object, const char* fallbackType = nullptr);
+// The Lua class of the native class T, or null.
+template <class T> const char* luaClassOf()
+{
+    return registeredLuaType(typeid(T).name());
+}
 } // namespace kite::detail
 
 // Pushes nil for null. Engine objects go through the object-reference push (one userdata per
@@ -257,15 +264,18 @@ template <class T> bool luavals_variadic_to_ktvector(lua_State* L, int argc, kit
     return true;
 }
 
-// Elements whose most-derived class has no Lua class are left out without leaving a hole.
+// Each element as its most-derived class with a Lua class, else as the element class (a class
+// registered by hand, such as kt.GLNode, or one a script cannot name). Only elements that neither
+// names are left out, without leaving a hole.
 template <class T> void ktvector_to_luaval(lua_State* L, const kite::Vector<T>& inValue)
 {
     if (!L)
         return;
     lua_newtable(L);
+    const char* elementType = kite::detail::luaClassOf<std::remove_cv_t<std::remove_pointer_t<T>>>();
     int index = 1;
     for (T element : inValue) {
-        if (kite::detail::pushRegisteredObject(L, element))
+        if (kite::detail::pushRegisteredObject(L, element, elementType))
             lua_rawseti(L, -2, index++);
     }
 }
@@ -275,10 +285,11 @@ template <class T> void ktmap_string_key_to_luaval(lua_State* L, const kite::Map
     if (!L)
         return;
     lua_newtable(L);
+    const char* elementType = kite::detail::luaClassOf<std::remove_cv_t<std::remove_pointer_t<T>>>();
     for (const auto& entry : inValue) {
         const int top = lua_gettop(L);
         lua_pushlstring(L, entry.first.data(), entry.first.size());
-        if (kite::detail::pushRegisteredObject(L, entry.second))
+        if (kite::detail::pushRegisteredObject(L, entry.second, elementType))
             lua_rawset(L, -3);
         else
             lua_settop(L, top);

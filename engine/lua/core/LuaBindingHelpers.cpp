@@ -125,6 +125,21 @@ int invalidArguments(lua_State* L, const char* wrapper)
     return raiseNamed(L, "invalid arguments in function '", wrapper);
 }
 
+bool holdsNonFiniteNumber(lua_State* L, int index)
+{
+    if (!lua_istable(L, index))
+        return false;
+    const int count = static_cast<int>(lua_objlen(L, index));
+    for (int i = 1; i <= count; ++i) {
+        lua_rawgeti(L, index, i);
+        const bool nonFinite = lua_type(L, -1) == LUA_TNUMBER && !std::isfinite(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+        if (nonFinite)
+            return true;
+    }
+    return false;
+}
+
 int nonFiniteInteger(lua_State* L, const char* method, const IntegerArgument& argument)
 {
     if (argument.name && argument.name[0])

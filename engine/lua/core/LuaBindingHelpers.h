@@ -49,22 +49,30 @@ template <class T> T* self(lua_State* L, const char* luaType)
 int invalidSelf(lua_State* L, const char* wrapper);
 int invalidArguments(lua_State* L, const char* wrapper);
 
-// An argument a wrapper reads as an integer: its stack index and its name in the declaration.
+// An argument a wrapper reads as an integer, or as an array of integers: its stack index and its name in
+// the declaration.
 struct IntegerArgument
 {
     int index;
     const char* name;
+    bool array = false;
 };
+// Whether the value at the index is a table whose elements 1 to its length hold NaN or an infinity.
+bool holdsNonFiniteNumber(lua_State* L, int index);
 // Raises "method: argument n (name) is not a finite number" (n counted from the first argument after
 // the object or class) and does not return.
 int nonFiniteInteger(lua_State* L, const char* method, const IntegerArgument& argument);
-// That error for the first of the arguments that holds NaN or an infinity, which name no integer;
-// returns when none does.
+// That error for the first of the arguments that holds NaN or an infinity (an array: among its elements),
+// which name no integer; returns when none does.
 inline void refuseNonFiniteIntegers(lua_State* L, const char* method, std::initializer_list<IntegerArgument> integers)
 {
-    for (const IntegerArgument& argument : integers)
-        if (lua_type(L, argument.index) == LUA_TNUMBER && !std::isfinite(lua_tonumber(L, argument.index)))
+    for (const IntegerArgument& argument : integers) {
+        const bool nonFinite = argument.array ? holdsNonFiniteNumber(L, argument.index)
+                                              : lua_type(L, argument.index) == LUA_TNUMBER &&
+                                                    !std::isfinite(lua_tonumber(L, argument.index));
+        if (nonFinite)
             nonFiniteInteger(L, method, argument);
+    }
 }
 // That error when it applies, otherwise invalidArguments(L, wrapper).
 int invalidArguments(lua_State* L, const char* wrapper, const char* method,

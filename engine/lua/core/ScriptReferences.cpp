@@ -16,6 +16,13 @@ std::unordered_map<const Ref*, unsigned int>& held()
     return counts;
 }
 
+// Of those, the references a Lua value owns (see own); never more than scripts hold.
+std::unordered_map<const Ref*, unsigned int>& owned()
+{
+    static std::unordered_map<const Ref*, unsigned int> counts;
+    return counts;
+}
+
 const char kUnmatched[] = "the script holds no retain on this object; release only what retain gave";
 
 // Takes one of the script's references; false when it has none.
@@ -24,8 +31,17 @@ bool take(Ref* object)
     auto found = held().find(object);
     if (found == held().end())
         return false;
-    if (--found->second == 0)
+    const unsigned int left = --found->second;
+    if (left == 0)
         held().erase(found);
+    // A value never owns more than scripts still hold.
+    auto ownedEntry = owned().find(object);
+    if (ownedEntry != owned().end() && ownedEntry->second > left) {
+        if (left == 0)
+            owned().erase(ownedEntry);
+        else
+            ownedEntry->second = left;
+    }
     return true;
 }
 
@@ -65,6 +81,39 @@ void ScriptReferences::adopt(Ref* object)
         ++count;
 }
 
+void ScriptReferences::own(Ref* object)
+{
+    if (object->luaId == 0)
+        return;
+    unsigned int& count = held()[object];
+    const unsigned int references = object->getReferenceCount();
+    if (count >= references)
+        return;
+    owned()[object] += references - count;
+    count = references;
+}
+
+void ScriptReferences::giveBackOwned(Ref* object)
+{
+    auto ownedEntry = owned().find(object);
+    if (ownedEntry == owned().end())
+        return;
+    unsigned int count = ownedEntry->second;
+    owned().erase(ownedEntry);
+    if (count > object->getReferenceCount())
+        count = object->getReferenceCount();
+    // Gone when the engine has ended: the state closing collects the values that still own theirs.
+    auto heldEntry = held().find(object);
+    if (heldEntry != held().end()) {
+        heldEntry->second = heldEntry->second > count ? heldEntry->second - count : 0;
+        if (heldEntry->second == 0)
+            held().erase(heldEntry);
+    }
+    // The last release may free the object, which is not read after it.
+    for (; count > 0; --count)
+        object->release();
+}
+
 bool ScriptReferences::holdAll(const Ref* object)
 {
     auto found = held().find(object);
@@ -74,11 +123,14 @@ bool ScriptReferences::holdAll(const Ref* object)
 void ScriptReferences::forget(const Ref* object)
 {
     held().erase(object);
+    owned().erase(object);
 }
 
 void ScriptReferences::forgetAll()
 {
     held().clear();
+    // Kept: the values that own references are collected when the state closes, which may be after
+    // the engine has ended, and give theirs back then.
 }
 
 } // namespace kite

@@ -179,6 +179,51 @@ TEST_F(GlBasePanel, OpenWithoutAParentOnlyCallsTheScript)
     panel->release();
 }
 
+// A parent that may not take the panel's layout (the layout is no child of the panel, so the panel
+// itself could be added): open answers false and changes nothing, not even the layout's visibility,
+// and calls no script.
+TEST_F(GlBasePanel, AnOpenTheLayoutRefusesChangesNothing)
+{
+    struct Row
+    {
+        const char* name;
+        Node* (*parentFor)(ui::Widget* layout, Node* elsewhere);
+    };
+    const Row rows[] = {
+        {"a node inside the layout",
+         [](ui::Widget* layout, Node*) -> Node* {
+             auto* inner = Node::create();
+             layout->addChild(inner);
+             return inner;
+         }},
+        {"the layout itself", [](ui::Widget* layout, Node*) -> Node* { return layout; }},
+        {"the layout placed elsewhere",
+         [](ui::Widget* layout, Node* elsewhere) -> Node* {
+             elsewhere->addChild(layout);
+             return Node::create();
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::runLua(L, "panel_calls = {}");
+        BasePanel* panel = BasePanel::create("ui/probe.json", "recording_panel");
+        ASSERT_NE(panel, nullptr);
+        ui::Widget* layout = panel->getRootLayout();
+        Node* elsewhere = runningParent();
+        Node* parent = row.parentFor(layout, elsewhere);
+        Node* layoutParent = layout->getParent();
+        const ssize_t children = parent->getChildrenCount();
+
+        EXPECT_FALSE(panel->open(parent));
+        EXPECT_EQ(panel->getParent(), nullptr);
+        EXPECT_EQ(layout->getParent(), layoutParent);
+        EXPECT_EQ(parent->getChildrenCount(), children);
+        EXPECT_FALSE(layout->isVisible());
+        EXPECT_EQ(calls(), R"({[1]="file",[2]="init BasePanel"})");
+        layout->removeFromParent();
+    }
+}
+
 // The reference init takes on the root layout goes back exactly once: when the panel is cleared
 // or destroyed, opened or not.
 TEST_F(GlBasePanel, TheRootLayoutIsReleasedOnce)

@@ -174,18 +174,22 @@ TEST_F(NetVersionCheck, ServerListFromScriptsIsBoundsChecked)
     lua_setglobal(L, "updater");
     const char* script = R"(
         local out = {updater:getServerNum()}
-        for _, index in ipairs({0, 1, 2, -1, 1e10, -1e10, 0 / 0}) do
+        for _, index in ipairs({0, 1, 2, -1, 1e10, -1e10}) do
             local server = updater:getGameSever(index)
             out[#out + 1] = server and (server:getServerName() .. server:getServerId() ..
                 tostring(server:isHotServer()) .. tostring(server:isOnRunning())) or "nil"
         end
         local ok, message = pcall(function() return updater:getGameSever() end)
         out[#out + 1] = tostring(ok) .. ":" .. tostring(message):match("error in function 'getGameSever'")
+        ok, message = pcall(function() return updater:getGameSever(0 / 0) end)
+        out[#out + 1] = tostring(ok) .. ":" .. tostring(message)
         return table.concat(out, " ")
     )";
     ASSERT_EQ(luaL_dostring(L, script), 0) << lua_tostring(L, -1);
-    EXPECT_STREQ(lua_tostring(L, -1), "2 A5truetrue B6falsefalse nil nil nil nil A5truetrue "
-                                      "false:error in function 'getGameSever'");
+    // NaN names no index: refused rather than read as the first server.
+    EXPECT_STREQ(lua_tostring(L, -1), "2 A5truetrue B6falsefalse nil nil nil nil "
+                                      "false:error in function 'getGameSever' "
+                                      "false:GameFileUtils:getGameSever: argument 1 (index) is not a finite number");
     lua_close(L);
 }
 

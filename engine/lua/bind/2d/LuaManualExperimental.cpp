@@ -79,6 +79,9 @@ experimental::SpritePolygon* createPolygon(lua_State* L, int argc, bool* matched
 int spritePolygonCreate(lua_State* L)
 {
     const int argc = argumentCount(L);
+    // The index lists of the forms with three and four arguments: NaN or an infinity names no index.
+    if (argc == 3 || argc == 4)
+        lua_binding::refuseNonFiniteIntegers(L, "ktexp.SpritePolygon:create", {{4, "indices", true}});
     bool matched = false;
     experimental::SpritePolygon* sprite = createPolygon(L, argc, &matched);
     if (!matched)
