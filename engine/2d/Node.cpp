@@ -19,6 +19,7 @@
 #include "2d/Camera.h"
 #include "2d/ChildChecks.h"
 #include "2d/ComponentContainer.h"
+#include "2d/ProtectedNode.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteDraw.h"
@@ -865,8 +866,25 @@ void Node::removeFromParent()
 
 void Node::removeFromParentAndCleanup(bool cleanup)
 {
-    if (_parent)
-        _parent->removeChild(this, cleanup);
+    Node* parent = _parent;
+    if (!parent)
+        return;
+    if (parent->_children.contains(this)) {
+        parent->removeChild(this, cleanup);
+        return;
+    }
+    const Hold holdThis(this);
+    if (auto* holder = dynamic_cast<ProtectedNode*>(parent))
+        holder->removeProtectedChild(this, cleanup);
+    // Still linked and not on its way out: no list of the parent holds it (a node placed in the
+    // parent's space by code that never listed it), so the link is all there is to undo.
+    if (_parent != parent || _detaching)
+        return;
+    if (cleanup)
+        this->cleanup();
+    // Its cleanup handler may have placed it elsewhere.
+    if (_parent == parent)
+        setParent(nullptr);
 }
 
 void Node::removeChild(Node* child, bool cleanup)

@@ -37,6 +37,35 @@ Sprite* makeImage(const RichElementImage& element)
     return image;
 }
 
+// Refused now rather than at the layout, where the script would never hear of it.
+bool refuseShownElsewhere(const RichElement& element, const char* call)
+{
+    if (element.getType() != RichElement::Type::CUSTOM)
+        return false;
+    const Node* node = static_cast<const RichElementCustomNode&>(element).getCustomNode();
+    if (!node || !node->getParent())
+        return false;
+    refuseCall(call, "the node already has a parent; remove it from that parent first");
+    return true;
+}
+
+// Takes the node of an element just removed out of the laid-out nodes at once, unless another
+// element still shows it: another rich text may be given the node before this one lays out again.
+void releaseNodeOf(const RichElement& element, const Vector<RichElement*>& elements, Node* laidOut)
+{
+    if (element.getType() != RichElement::Type::CUSTOM)
+        return;
+    Node* node = static_cast<const RichElementCustomNode&>(element).getCustomNode();
+    if (!node || node->getParent() != laidOut)
+        return;
+    for (RichElement* other : elements) {
+        if (other->getType() == RichElement::Type::CUSTOM &&
+            static_cast<const RichElementCustomNode&>(*other).getCustomNode() == node)
+            return;
+    }
+    laidOut->removeChild(node, true);
+}
+
 } // namespace
 
 bool RichText::showsOwnAncestor(const RichElement& element) const
@@ -114,7 +143,8 @@ void RichText::insertElement(RichElement* element, int index)
         log("RichText: insertElement at %d refused, %d elements", index, static_cast<int>(_richElements.size()));
         return;
     }
-    if (refuseOwnAncestor(*element, "RichText::insertElement"))
+    if (refuseOwnAncestor(*element, "RichText::insertElement") ||
+        refuseShownElsewhere(*element, "RichText::insertElement"))
         return;
     _richElements.insert(index, element);
     _formatTextDirty = true;
@@ -122,7 +152,8 @@ void RichText::insertElement(RichElement* element, int index)
 
 void RichText::pushBackElement(RichElement* element)
 {
-    if (!element || refuseOwnAncestor(*element, "RichText::pushBackElement"))
+    if (!element || refuseOwnAncestor(*element, "RichText::pushBackElement") ||
+        refuseShownElsewhere(*element, "RichText::pushBackElement"))
         return;
     _richElements.pushBack(element);
     _formatTextDirty = true;
@@ -134,14 +165,24 @@ void RichText::removeElement(int index)
         log("RichText: removeElement at %d refused, %d elements", index, static_cast<int>(_richElements.size()));
         return;
     }
+    // Held: the node's exit handler runs before this returns.
+    RichElement* element = _richElements.at(index);
+    element->retain();
     _richElements.erase(index);
     _formatTextDirty = true;
+    releaseNodeOf(*element, _richElements, _elementRenderersContainer);
+    element->release();
 }
 
 void RichText::removeElement(RichElement* element)
 {
-    _richElements.eraseObject(element);
     _formatTextDirty = true;
+    if (!element || !_richElements.contains(element))
+        return;
+    element->retain();
+    _richElements.eraseObject(element);
+    releaseNodeOf(*element, _richElements, _elementRenderersContainer);
+    element->release();
 }
 
 void RichText::setAnchorPoint(const Vec2& anchor)

@@ -130,6 +130,8 @@ void Bone::setBoneData(BoneData* boneData)
 
 void Bone::setArmature(Armature* armature)
 {
+    if (_armature && _armature != armature && _displayManager)
+        _displayManager->unplaceAll();
     _armature = armature;
     if (_armature) {
         _tween->setAnimation(_armature->getAnimation());

@@ -32,6 +32,7 @@ DisplayManager::~DisplayManager()
 {
     // Displays the caller made may outlive the bone: none of them may keep pointing at it.
     forgetBone();
+    unplaceAll();
     _decoDisplayList.clear();
     if (_displayRenderNode) {
         _displayRenderNode->removeFromParentAndCleanup(true);
@@ -57,6 +58,19 @@ void DisplayManager::forgetBone()
     _bone = nullptr;
 }
 
+void DisplayManager::unplace(kite::Node* display)
+{
+    kite::Node* parent = display ? display->getParent() : nullptr;
+    if (dynamic_cast<Armature*>(parent) && !parent->getChildren().contains(display))
+        display->setParent(nullptr);
+}
+
+void DisplayManager::unplaceAll()
+{
+    for (DecorativeDisplay* entry : _decoDisplayList)
+        unplace(entry->getDisplay());
+}
+
 bool DisplayManager::init(Bone* bone)
 {
     _bone = bone;
@@ -72,6 +86,7 @@ void DisplayManager::initDisplayList(BoneData* boneData)
         setCurrentDecorativeDisplay(nullptr);
         _displayIndex = -1;
     }
+    unplaceAll();
     _decoDisplayList.clear();
     if (!boneData)
         return;
@@ -103,13 +118,24 @@ void DisplayManager::refreshIfShown(int index)
 void DisplayManager::addDisplay(DisplayData* displayData, int index)
 {
     DecorativeDisplay* entry = entryFor(index);
+    kite::Node* old = entry->getDisplay();
+    if (old)
+        old->retain();
     DisplayFactory::addDisplay(_bone, entry, displayData);
+    if (old) {
+        if (entry->getDisplay() != old)
+            unplace(old);
+        old->release();
+    }
     refreshIfShown(index);
 }
 
 void DisplayManager::addDisplay(kite::Node* display, int index)
 {
     DecorativeDisplay* entry = entryFor(index);
+    kite::Node* old = entry->getDisplay();
+    if (old)
+        old->retain();
     DisplayData* displayData = nullptr;
 
     if (auto* skin = dynamic_cast<Skin*>(display)) {
@@ -152,6 +178,11 @@ void DisplayManager::addDisplay(kite::Node* display, int index)
 
     entry->setDisplay(display);
     entry->setDisplayData(displayData);
+    if (old) {
+        if (old != display)
+            unplace(old);
+        old->release();
+    }
     refreshIfShown(index);
 }
 
@@ -166,6 +197,7 @@ void DisplayManager::removeDisplay(int index)
         // The shown entry moves down one place with the list.
         --_displayIndex;
     }
+    unplace(_decoDisplayList.at(index)->getDisplay());
     _decoDisplayList.erase(index);
 }
 
@@ -177,11 +209,8 @@ void DisplayManager::changeDisplayWithIndex(int index, bool force)
     _displayIndex = index;
 
     if (index < 0) {
-        if (_displayRenderNode || _currentDecoDisplay) {
-            if (_displayRenderNode)
-                _displayRenderNode->removeFromParentAndCleanup(true);
+        if (_displayRenderNode || _currentDecoDisplay)
             setCurrentDecorativeDisplay(nullptr);
-        }
         return;
     }
     setCurrentDecorativeDisplay(_decoDisplayList.at(index));
@@ -210,7 +239,10 @@ void DisplayManager::setCurrentDecorativeDisplay(DecorativeDisplay* decoDisplay)
     if (_displayRenderNode) {
         if (dynamic_cast<Armature*>(_displayRenderNode) && _bone)
             _bone->setChildArmature(nullptr);
-        _displayRenderNode->removeFromParentAndCleanup(true);
+        // A particle display hidden stays placed in the armature's space while the bone keeps it.
+        kite::Node* parent = _displayRenderNode->getParent();
+        if (parent && parent->getChildren().contains(_displayRenderNode))
+            _displayRenderNode->removeFromParentAndCleanup(true);
         _displayRenderNode->release();
     }
     _displayRenderNode = renderNode;

@@ -76,6 +76,10 @@ protected:
     // The bone is going while this manager is held elsewhere: its displays and this manager must
     // not point at it any more.
     void forgetBone();
+    // A particle display is placed in its armature's space without being listed there: the bone
+    // that lets the display go, or leaves that armature, takes the link away.
+    static void unplace(kite::Node* display);
+    void unplaceAll();
     // The entry at index, or a new one appended.
     DecorativeDisplay* entryFor(int index);
     // After an entry at index was filled: shows it again when it is the one shown.
