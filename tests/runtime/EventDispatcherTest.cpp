@@ -165,7 +165,7 @@ std::vector<ListenerKind> engineListenerKinds()
              return l;
          },
          [](EventDispatcher* d) {
-             EventKeyboard key(EventKeyboard::KeyCode::KEY_A, true);
+             EventKeyboard key(EventKeyboard::KeyCode::KEY_BACK, true);
              d->dispatchEvent(&key);
          }},
         {"acceleration", EventListenerAcceleration::LISTENER_ID,
