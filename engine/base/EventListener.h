@@ -40,6 +40,9 @@ public:
     bool isPaused() const { return _paused; }
     void setRegistered(bool registered) { _isRegistered = registered; }
     bool isRegistered() const { return _isRegistered; }
+    // Registered during a dispatch, and listed only when that dispatch ends.
+    void setPendingAdd(bool pending) { _isPendingAdd = pending; }
+    bool isPendingAdd() const { return _isPendingAdd; }
     void setFixedPriority(int priority) { _fixedPriority = priority; }
     int getFixedPriority() const { return _fixedPriority; }
     void setAssociatedNode(Node* node) { _node = node; }
@@ -54,6 +57,7 @@ protected:
     Type _type = Type::UNKNOWN;
     ListenerID _listenerID;
     bool _isRegistered = false;
+    bool _isPendingAdd = false;
     int _fixedPriority = 0;
     Node* _node = nullptr;
     bool _paused = true;

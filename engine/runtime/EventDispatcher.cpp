@@ -40,16 +40,40 @@ std::string __getListenerID(Event* event)
 }
 
 namespace {
-bool isEligible(EventListener* l)
+// The listener kind that acts on an event of this type. A custom event may bear the listener ID of
+// an engine kind, and a custom listener that of an engine event: each reads only its own event.
+EventListener::Type listenerTypeFor(Event::Type type)
 {
-    return l->isEnabled() && !l->isPaused() && l->isRegistered();
+    switch (type) {
+    case Event::Type::KEYBOARD:
+        return EventListener::Type::KEYBOARD;
+    case Event::Type::ACCELERATION:
+        return EventListener::Type::ACCELERATION;
+    case Event::Type::MOUSE:
+        return EventListener::Type::MOUSE;
+    case Event::Type::FOCUS:
+        return EventListener::Type::FOCUS;
+    case Event::Type::GAME_CONTROLLER:
+        return EventListener::Type::GAME_CONTROLLER;
+    case Event::Type::CUSTOM:
+        return EventListener::Type::CUSTOM;
+    default:
+        return EventListener::Type::UNKNOWN;
+    }
 }
 
-// Releases and erases every listener whose registration was cleared.
+// An entry whose listener was registered again during the dispatch is the old registration's.
+bool isEligible(EventListener* l, EventListener::Type type)
+{
+    return l->getType() == type && l->isEnabled() && !l->isPaused() && l->isRegistered() && !l->isPendingAdd();
+}
+
+// Releases and erases every entry a removal during a dispatch left behind: its listener is no
+// longer registered, or its new registration waits in the pending list.
 void purgeUnregistered(std::vector<EventListener*>* list)
 {
     for (auto it = list->begin(); it != list->end();) {
-        if (!(*it)->isRegistered()) {
+        if (!(*it)->isRegistered() || (*it)->isPendingAdd()) {
             (*it)->release();
             it = list->erase(it);
         } else {
@@ -181,10 +205,12 @@ EventListenerCustom* EventDispatcher::addCustomEventListener(const std::string& 
 
 void EventDispatcher::addEventListener(EventListener* listener)
 {
-    if (_inDispatch == 0)
+    if (_inDispatch == 0) {
         forceAddEventListener(listener);
-    else
+    } else {
+        listener->setPendingAdd(true);
         _toAddedListeners.push_back(listener);
+    }
     listener->retain();
 }
 
@@ -242,6 +268,17 @@ void EventDispatcher::removeEventListener(EventListener* listener)
 {
     if (!listener)
         return;
+    // Registered during this dispatch: that registration is the pending one, even when an entry of
+    // an earlier one is still listed.
+    if (listener->isPendingAdd()) {
+        auto pending = std::find(_toAddedListeners.begin(), _toAddedListeners.end(), listener);
+        if (pending != _toAddedListeners.end())
+            _toAddedListeners.erase(pending);
+        listener->setPendingAdd(false);
+        listener->setRegistered(false);
+        listener->release();
+        return;
+    }
     for (auto it = _listenerMap.begin(); it != _listenerMap.end();) {
         EventListenerVector* listeners = it->second;
         bool found = false;
@@ -260,6 +297,8 @@ void EventDispatcher::removeEventListener(EventListener* listener)
             if (_inDispatch == 0) {
                 list->erase(pos);
                 listener->release();
+            } else {
+                _hasEntriesLeftBehind = true;
             }
             return true;
         };
@@ -282,12 +321,6 @@ void EventDispatcher::removeEventListener(EventListener* listener)
             return;
         }
     }
-    auto pending = std::find(_toAddedListeners.begin(), _toAddedListeners.end(), listener);
-    if (pending != _toAddedListeners.end()) {
-        listener->setRegistered(false);
-        _toAddedListeners.erase(pending);
-        listener->release();
-    }
 }
 
 void EventDispatcher::removeEventListenersForListenerID(const std::string& listenerID)
@@ -309,6 +342,7 @@ void EventDispatcher::removeEventListenersForListenerID(const std::string& liste
                     li = list->erase(li);
                     l->release();
                 } else {
+                    _hasEntriesLeftBehind = true;
                     ++li;
                 }
             }
@@ -323,6 +357,7 @@ void EventDispatcher::removeEventListenersForListenerID(const std::string& liste
     }
     for (auto pi = _toAddedListeners.begin(); pi != _toAddedListeners.end();) {
         if ((*pi)->getListenerID() == listenerID) {
+            (*pi)->setPendingAdd(false);
             (*pi)->setRegistered(false);
             (*pi)->release();
             pi = _toAddedListeners.erase(pi);
@@ -376,6 +411,7 @@ void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive
         EventListener* l = *pi;
         if (l->getAssociatedNode() == target) {
             l->setAssociatedNode(nullptr);
+            l->setPendingAdd(false);
             l->setRegistered(false);
             l->release();
             pi = _toAddedListeners.erase(pi);
@@ -562,7 +598,7 @@ void EventDispatcher::visitTarget(Node* node, bool isRootNode)
     _globalZOrderNodeMap.clear();
 }
 
-void EventDispatcher::dispatchEventToListeners(EventListenerVector* listeners,
+void EventDispatcher::dispatchEventToListeners(EventListenerVector* listeners, EventListener::Type type,
                                                const std::function<bool(EventListener*)>& onEvent)
 {
     std::vector<EventListener*>* fixed = listeners->getFixedPriorityListeners();
@@ -572,14 +608,14 @@ void EventDispatcher::dispatchEventToListeners(EventListenerVector* listeners,
     if (fixed && !fixed->empty() && listeners->getGt0Index() >= 1) {
         for (; i < listeners->getGt0Index(); ++i) {
             EventListener* l = (*fixed)[i];
-            if (isEligible(l) && onEvent(l))
+            if (isEligible(l, type) && onEvent(l))
                 return;
         }
     }
     if (sceneGraph) {
         for (size_t j = 0; j < sceneGraph->size(); ++j) {
             EventListener* l = (*sceneGraph)[j];
-            if (isEligible(l) && onEvent(l))
+            if (isEligible(l, type) && onEvent(l))
                 return;
         }
     }
@@ -587,7 +623,7 @@ void EventDispatcher::dispatchEventToListeners(EventListenerVector* listeners,
         const ssize_t size = fixed->size();
         for (; i < size; ++i) {
             EventListener* l = (*fixed)[i];
-            if (isEligible(l) && onEvent(l))
+            if (isEligible(l, type) && onEvent(l))
                 return;
         }
     }
@@ -606,13 +642,13 @@ void EventDispatcher::dispatchEvent(Event* event)
         sortEventListeners(id);
         EventListenerVector* listeners = findListeners(id);
         if (listeners) {
-            dispatchEventToListeners(listeners, [event](EventListener* l) {
+            dispatchEventToListeners(listeners, listenerTypeFor(event->getType()), [event](EventListener* l) {
                 event->setCurrentTarget(l->getAssociatedNode());
                 l->_onEvent(event);
                 return event->isStopped();
             });
         }
-        updateListeners(event);
+        updateListeners();
     }
     --_inDispatch;
 }
@@ -673,7 +709,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
                     }
                 }
                 if (event->isStopped()) {
-                    updateListeners(event);
+                    updateListeners();
                     return true;
                 }
                 if (isClaimed && listener->isRegistered() && listener->isSwallowTouches()) {
@@ -685,7 +721,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
                 }
                 return false;
             };
-            dispatchEventToListeners(oneByOne, claimTouch);
+            dispatchEventToListeners(oneByOne, EventListener::Type::TOUCH_ONE_BY_ONE, claimTouch);
             if (event->isStopped())
                 return;
             if (!isSwallowed)
@@ -717,26 +753,23 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
             if (callback && *callback)
                 (*callback)(mutableTouches, event);
             if (event->isStopped()) {
-                updateListeners(event);
+                updateListeners();
                 return true;
             }
             return false;
         };
-        dispatchEventToListeners(allAtOnce, deliverTouches);
+        dispatchEventToListeners(allAtOnce, EventListener::Type::TOUCH_ALL_AT_ONCE, deliverTouches);
         if (event->isStopped())
             return;
     }
-    updateListeners(event);
+    updateListeners();
 }
 
-void EventDispatcher::updateListeners(Event* event)
+void EventDispatcher::updateListeners()
 {
     if (_inDispatch > 1)
         return;
-    auto purgeID = [this](const std::string& id) {
-        EventListenerVector* listeners = findListeners(id);
-        if (!listeners)
-            return;
+    auto purge = [](EventListenerVector* listeners) {
         if (auto* sceneGraph = listeners->getSceneGraphPriorityListeners()) {
             purgeUnregistered(sceneGraph);
             if (sceneGraph->empty())
@@ -748,11 +781,11 @@ void EventDispatcher::updateListeners(Event* event)
                 listeners->clearFixedListeners();
         }
     };
-    if (event->getType() == Event::Type::TOUCH) {
-        purgeID(EventListenerTouchOneByOne::LISTENER_ID);
-        purgeID(EventListenerTouchAllAtOnce::LISTENER_ID);
-    } else {
-        purgeID(__getListenerID(event));
+    // A handler may take out listeners of any ID, not only the dispatched one's.
+    if (_hasEntriesLeftBehind) {
+        _hasEntriesLeftBehind = false;
+        for (auto& entry : _listenerMap)
+            purge(entry.second);
     }
     for (auto it = _listenerMap.begin(); it != _listenerMap.end();) {
         if (it->second->empty()) {
@@ -765,8 +798,10 @@ void EventDispatcher::updateListeners(Event* event)
     }
     std::vector<EventListener*> pending;
     pending.swap(_toAddedListeners);
-    for (EventListener* l : pending)
+    for (EventListener* l : pending) {
+        l->setPendingAdd(false);
         forceAddEventListener(l);
+    }
     _toAddedListeners.reserve(50);
 }
 

@@ -99,9 +99,11 @@ private:
     void sortEventListenersOfFixedPriority(const std::string& listenerID);
     void sortEventListenersOfSceneGraphPriority(const std::string& listenerID, Node* rootNode);
     void visitTarget(Node* node, bool isRootNode);
-    void dispatchEventToListeners(EventListenerVector* listeners, const std::function<bool(EventListener*)>& onEvent);
+    // Only listeners of the given kind hear: another kind may share the listener ID.
+    void dispatchEventToListeners(EventListenerVector* listeners, EventListener::Type type,
+                                  const std::function<bool(EventListener*)>& onEvent);
     void dispatchTouchEvent(EventTouch* event);
-    void updateListeners(Event* event);
+    void updateListeners();
     void removeEventListenersForListenerID(const std::string& listenerID);
     EventListenerVector* findListeners(const std::string& listenerID);
 
@@ -113,6 +115,8 @@ private:
     std::vector<EventListener*> _toAddedListeners;
     std::set<Node*> _dirtyNodes;
     int _inDispatch = 0;
+    // A removal during a dispatch left an entry in a list, to be erased when the dispatch ends.
+    bool _hasEntriesLeftBehind = false;
     bool _isEnabled = false;
     int _nodePriorityIndex = 0;
     std::set<std::string> _internalCustomListenerIDs;

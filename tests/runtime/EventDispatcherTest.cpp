@@ -1,12 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "base/Acceleration.h"
 #include "base/AutoreleasePool.h"
+#include "base/EventAcceleration.h"
 #include "base/EventCustom.h"
+#include "base/EventFocus.h"
+#include "base/EventKeyboard.h"
 #include "runtime/EventDispatcher.h"
+#include "base/EventListenerAcceleration.h"
 #include "base/EventListenerCustom.h"
+#include "base/EventListenerFocus.h"
+#include "base/EventListenerKeyboard.h"
+#include "base/EventListenerTouchAllAtOnce.h"
+#include "base/EventListenerTouchOneByOne.h"
+#include "base/EventTouch.h"
+#include "platform/EventListenerMouse.h"
+#include "platform/EventMouse.h"
+#include "platform/Touch.h"
 
 using namespace kite;
 
@@ -130,6 +144,108 @@ TEST_F(EventDispatcherTest, SetPriorityReordersAtNextDispatch)
     dispatcher->setPriority(a, 3);
     dispatcher->dispatchCustomEvent("e");
     EXPECT_EQ(calls, (std::vector<std::string>{"b", "a"}));
+}
+
+// Each engine listener kind, every callback of it counting, and its own event.
+struct ListenerKind
+{
+    const char* name;
+    std::string listenerID;
+    std::function<EventListener*(int* heard)> make;
+    std::function<void(EventDispatcher*)> fireOwn;
+};
+
+std::vector<ListenerKind> engineListenerKinds()
+{
+    return {
+        {"keyboard", EventListenerKeyboard::LISTENER_ID,
+         [](int* heard) {
+             auto* l = EventListenerKeyboard::create();
+             l->onKeyPressed = l->onKeyReleased = [heard](EventKeyboard::KeyCode, Event*) { ++*heard; };
+             return l;
+         },
+         [](EventDispatcher* d) {
+             EventKeyboard key(EventKeyboard::KeyCode::KEY_BACK, true);
+             d->dispatchEvent(&key);
+         }},
+        {"acceleration", EventListenerAcceleration::LISTENER_ID,
+         [](int* heard) { return EventListenerAcceleration::create([heard](Acceleration*, Event*) { ++*heard; }); },
+         [](EventDispatcher* d) {
+             EventAcceleration sample(Acceleration{});
+             d->dispatchEvent(&sample);
+         }},
+        {"mouse", EventListenerMouse::LISTENER_ID,
+         [](int* heard) {
+             auto* l = EventListenerMouse::create();
+             l->onMouseDown = l->onMouseUp = l->onMouseMove = l->onMouseScroll = [heard](Event*) { ++*heard; };
+             return l;
+         },
+         [](EventDispatcher* d) {
+             EventMouse down(EventMouse::MouseEventType::MOUSE_DOWN);
+             d->dispatchEvent(&down);
+         }},
+        {"focus", EventListenerFocus::LISTENER_ID,
+         [](int* heard) {
+             auto* l = EventListenerFocus::create();
+             l->onFocusChanged = [heard](ui::Widget*, ui::Widget*) { ++*heard; };
+             return l;
+         },
+         [](EventDispatcher* d) {
+             EventFocus focus(nullptr, nullptr);
+             d->dispatchEvent(&focus);
+         }},
+        {"touch one by one", EventListenerTouchOneByOne::LISTENER_ID,
+         [](int* heard) {
+             auto* l = EventListenerTouchOneByOne::create();
+             l->onTouchBegan = [heard](Touch*, Event*) { return ++*heard, false; };
+             return l;
+         },
+         [](EventDispatcher* d) {
+             Touch finger;
+             EventTouch began;
+             began.setTouches({&finger});
+             began.setEventCode(EventTouch::EventCode::BEGAN);
+             d->dispatchEvent(&began);
+         }},
+        {"touches all at once", EventListenerTouchAllAtOnce::LISTENER_ID,
+         [](int* heard) {
+             auto* l = EventListenerTouchAllAtOnce::create();
+             l->onTouchesBegan = [heard](const std::vector<Touch*>&, Event*) { ++*heard; };
+             return l;
+         },
+         [](EventDispatcher* d) {
+             Touch finger;
+             EventTouch began;
+             began.setTouches({&finger});
+             began.setEventCode(EventTouch::EventCode::BEGAN);
+             d->dispatchEvent(&began);
+         }},
+    };
+}
+
+// A custom event bearing an engine listener ID reaches no engine listener, and a custom listener
+// under such an ID hears no engine event; each still hears its own.
+TEST_F(EventDispatcherTest, ListenersHearOnlyEventsOfTheirOwnType)
+{
+    for (const ListenerKind& kind : engineListenerKinds()) {
+        SCOPED_TRACE(kind.name);
+        int engineHeard = 0;
+        int customHeard = 0;
+        EventListener* engine = kind.make(&engineHeard);
+        dispatcher->addEventListenerWithFixedPriority(engine, 1);
+        auto* custom = EventListenerCustom::create(kind.listenerID, [&](EventCustom*) { ++customHeard; });
+        dispatcher->addEventListenerWithFixedPriority(custom, 2);
+
+        dispatcher->dispatchCustomEvent(kind.listenerID);
+        EXPECT_EQ(engineHeard, 0) << "a custom event of that name";
+        EXPECT_EQ(customHeard, 1) << "a custom event of that name";
+        kind.fireOwn(dispatcher);
+        EXPECT_EQ(engineHeard, 1) << "its own event";
+        EXPECT_EQ(customHeard, 1) << "its own event";
+
+        dispatcher->removeEventListener(engine);
+        dispatcher->removeEventListener(custom);
+    }
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 #include "lua/bind/LuaManualSupport.h"
 #include "lua/bind/runtime/LuaScriptListeners.h"
 
-#include <memory>
+#include <typeinfo>
 #include <new>
 #include <string>
 #include <vector>
@@ -35,28 +35,42 @@ using HandlerType = ScriptHandlerMgr::HandlerType;
 
 namespace kite {
 
-EventListenerCustom* LuaEventListenerCustom::create(const std::string& eventName)
+LuaEventListenerCustom* LuaEventListenerCustom::create(const std::string& eventName)
 {
-    // The callback names its own listener, known only once it is made.
-    auto self = std::make_shared<EventListener*>(nullptr);
-    EventListenerCustom* listener = EventListenerCustom::create(eventName, [self](EventCustom* event) {
-        BasicScriptEventData data(*self, event);
-        LuaEngine::getInstance()->handleEvent(HandlerType::CustomListener, &data);
+    return ktCreate(new (std::nothrow) LuaEventListenerCustom(), [&](LuaEventListenerCustom* listener) {
+        // The callback names the listener it belongs to, so that a copy of it never calls here.
+        return listener->init(eventName, [listener](EventCustom* event) {
+            BasicScriptEventData data(listener, event);
+            LuaEngine::getInstance()->handleEvent(HandlerType::CustomListener, &data);
+        });
     });
-    *self = listener;
-    return listener;
 }
 
-EventListenerAcceleration* LuaEventListenerAcceleration::create()
+LuaEventListenerCustom* LuaEventListenerCustom::clone()
 {
-    auto self = std::make_shared<EventListener*>(nullptr);
-    EventListenerAcceleration* listener = EventListenerAcceleration::create([self](Acceleration* sample, Event* event) {
-        LuaAccelerationEventData payload(sample, event);
-        BasicScriptEventData data(*self, &payload);
-        LuaEngine::getInstance()->handleEvent(HandlerType::AccelerationListener, &data);
+    LuaEventListenerCustom* copy = create(_listenerID);
+    if (copy)
+        copyObjectHandler(this, copy, HandlerType::CustomListener);
+    return copy;
+}
+
+LuaEventListenerAcceleration* LuaEventListenerAcceleration::create()
+{
+    return ktCreate(new (std::nothrow) LuaEventListenerAcceleration(), [](LuaEventListenerAcceleration* listener) {
+        return listener->init([listener](Acceleration* sample, Event* event) {
+            LuaAccelerationEventData payload(sample, event);
+            BasicScriptEventData data(listener, &payload);
+            LuaEngine::getInstance()->handleEvent(HandlerType::AccelerationListener, &data);
+        });
     });
-    *self = listener;
-    return listener;
+}
+
+LuaEventListenerAcceleration* LuaEventListenerAcceleration::clone()
+{
+    LuaEventListenerAcceleration* copy = create();
+    if (copy)
+        copyObjectHandler(this, copy, HandlerType::AccelerationListener);
+    return copy;
 }
 
 } // namespace kite
@@ -639,7 +653,7 @@ int customListenerCreate(lua_State* L)
     if (argc != 2)
         return luaL_error(L, kCountError, "kt.EventListenerCustom:create", argc, 2);
     const std::string name = stringArgument(L, 2);
-    EventListenerCustom* listener = LuaEventListenerCustom::create(name);
+    LuaEventListenerCustom* listener = LuaEventListenerCustom::create(name);
     if (!listener) {
         lua_pushnil(L);
         return 1;
@@ -655,7 +669,7 @@ int accelerationListenerCreate(lua_State* L)
     const int argc = argumentCount(L);
     if (argc != 1)
         return luaL_error(L, kCountError, "kt.EventListenerAcceleration:create", argc, 1);
-    EventListenerAcceleration* listener = LuaEventListenerAcceleration::create();
+    LuaEventListenerAcceleration* listener = LuaEventListenerAcceleration::create();
     if (!listener) {
         lua_pushnil(L);
         return 1;
@@ -703,6 +717,9 @@ void registerListenerBindings(lua_State* L)
     addFunctions(L, "kt.EventListenerCustom", custom);
     static const luaL_Reg acceleration[] = {{"create", accelerationListenerCreate}, {nullptr, nullptr}};
     addFunctions(L, "kt.EventListenerAcceleration", acceleration);
+    // Pushed as the engine classes they extend.
+    g_luaType[typeid(LuaEventListenerCustom).name()] = "kt.EventListenerCustom";
+    g_luaType[typeid(LuaEventListenerAcceleration).name()] = "kt.EventListenerAcceleration";
 }
 
 } // namespace kite::lua_manual

@@ -2,23 +2,32 @@
 
 #include <string>
 
-namespace kite {
+#include "base/EventListenerAcceleration.h"
+#include "base/EventListenerCustom.h"
 
-class EventListenerCustom;
-class EventListenerAcceleration;
+namespace kite {
 
 // Listeners whose callback hands each event to the Lua function bound to the listener (custom
 // events under handler type 37, acceleration samples under 36). Null when one cannot be made.
-class LuaEventListenerCustom
+// A clone calls its own function: a copy of the original's, or one bound to the clone later.
+class LuaEventListenerCustom : public EventListenerCustom
 {
 public:
-    static EventListenerCustom* create(const std::string& eventName);
+    static LuaEventListenerCustom* create(const std::string& eventName);
+    LuaEventListenerCustom* clone() override;
+
+private:
+    LuaEventListenerCustom() = default;
 };
 
-class LuaEventListenerAcceleration
+class LuaEventListenerAcceleration : public EventListenerAcceleration
 {
 public:
-    static EventListenerAcceleration* create();
+    static LuaEventListenerAcceleration* create();
+    LuaEventListenerAcceleration* clone() override;
+
+private:
+    LuaEventListenerAcceleration() = default;
 };
 
 } // namespace kite
