@@ -45,6 +45,10 @@ void FiniteTimeAction::setDuration(float duration)
         refuseCall("FiniteTimeAction::setDuration", "the duration is not a number");
         return;
     }
+    // As at create: an interval action given zero or less ends at its end state; zero itself would
+    // end it at its start.
+    if (!(duration > 0.0f) && dynamic_cast<ActionInterval*>(this))
+        duration = FLT_EPSILON;
     _duration = duration;
 }
 
@@ -78,12 +82,7 @@ void ActionInterval::startWithTarget(Node* target)
 
 void ActionInterval::step(float dt)
 {
-    if (_firstTick) {
-        _firstTick = false;
-        _elapsed = 0.0f;
-    } else {
-        _elapsed += dt;
-    }
+    advanceClock(dt);
 
     float progress = _elapsed / (_duration > FLT_EPSILON ? _duration : FLT_EPSILON);
     if (progress <= 0.0f)

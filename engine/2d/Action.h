@@ -80,6 +80,17 @@ public:
 protected:
     ActionInterval() = default;
 
+    // The clock of a step: the first step after a start sets it going without counting its dt.
+    void advanceClock(float dt)
+    {
+        if (_firstTick) {
+            _firstTick = false;
+            _elapsed = 0.0f;
+        } else {
+            _elapsed += dt;
+        }
+    }
+
     float _elapsed = 0.0f;
     bool _firstTick = true; // the next step starts the clock and does not count its dt
 };

@@ -118,8 +118,40 @@ Sequence* Sequence::reverse() const
 void Sequence::startWithTarget(Node* target)
 {
     ActionInterval::startWithTarget(target);
-    _split = _actions[0]->getDuration() / _duration;
+    const float first = _actions[0]->getDuration();
+    _endless = std::isinf(first + _actions[1]->getDuration());
+    // Endless, a finite first child takes no share of the progress and an endless one all of it.
+    _split = !_endless ? first / _duration : (std::isinf(first) ? 1.0f : 0.0f);
     _last = -1;
+}
+
+void Sequence::step(float dt)
+{
+    if (!_endless) {
+        ActionInterval::step(dt);
+        return;
+    }
+    advanceClock(dt);
+    if (_last == -1) {
+        _last = 0;
+        _actions[0]->startWithTarget(_target);
+    } else if (_last == 1 && _actions[1]->isDone()) {
+        return;
+    }
+    _actions[_last]->step(dt);
+    // A step may stop this sequence (a CallFunc stopping its node's actions).
+    if (_last == 1 || !_target || !_actions[0]->isDone())
+        return;
+    // The first child ended: the second starts and takes the time the first ran past its end.
+    float excess = 0.0f;
+    if (auto* interval = dynamic_cast<ActionInterval*>(_actions[0]))
+        excess = interval->getElapsed() - interval->getDuration();
+    _actions[0]->stop();
+    _last = 1;
+    _actions[1]->startWithTarget(_target);
+    _actions[1]->step(0.0f);
+    if (excess > 0.0f && _target)
+        _actions[1]->step(excess);
 }
 
 void Sequence::stop()
@@ -233,8 +265,21 @@ Spawn* Spawn::reverse() const
 void Spawn::startWithTarget(Node* target)
 {
     ActionInterval::startWithTarget(target);
+    _endless = std::isinf(_one->getDuration()) || std::isinf(_two->getDuration());
     _one->startWithTarget(target);
     _two->startWithTarget(target);
+}
+
+void Spawn::step(float dt)
+{
+    if (!_endless) {
+        ActionInterval::step(dt);
+        return;
+    }
+    advanceClock(dt);
+    _one->step(dt);
+    if (_target)
+        _two->step(dt);
 }
 
 void Spawn::stop()
@@ -265,7 +310,8 @@ bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times)
     // Null also arrives from reverse() of an action that has no reverse.
     if (!action)
         return false;
-    if (!initWithDuration(action->getDuration() * static_cast<float>(times)))
+    // No repetition lasts nothing, even of an endless action.
+    if (!initWithDuration(times > 0 ? action->getDuration() * static_cast<float>(times) : 0.0f))
         return false;
     _times = times;
     setInnerAction(action);
@@ -295,9 +341,21 @@ Repeat* Repeat::reverse() const
 void Repeat::startWithTarget(Node* target)
 {
     _total = 0;
-    _nextDt = _innerAction->getDuration() / _duration;
+    _endless = _times > 0 && std::isinf(_innerAction->getDuration());
+    // Endless, the first repetition is all of the progress.
+    _nextDt = _endless ? 1.0f : _innerAction->getDuration() / _duration;
     ActionInterval::startWithTarget(target);
     _innerAction->startWithTarget(target);
+}
+
+void Repeat::step(float dt)
+{
+    if (!_endless) {
+        ActionInterval::step(dt);
+        return;
+    }
+    advanceClock(dt);
+    _innerAction->step(dt);
 }
 
 void Repeat::stop()
@@ -308,6 +366,10 @@ void Repeat::stop()
 
 void Repeat::update(float dt)
 {
+    if (_endless) {
+        _innerAction->update(dt);
+        return;
+    }
     if (dt >= _nextDt) {
         while (dt > _nextDt && _total < _times) {
             _innerAction->update(1.0f);
@@ -513,7 +575,18 @@ TargetedAction* TargetedAction::reverse() const
 void TargetedAction::startWithTarget(Node* target)
 {
     ActionInterval::startWithTarget(target);
+    _endless = std::isinf(_action->getDuration());
     _action->startWithTarget(_forcedTarget);
+}
+
+void TargetedAction::step(float dt)
+{
+    if (!_endless) {
+        ActionInterval::step(dt);
+        return;
+    }
+    advanceClock(dt);
+    _action->step(dt);
 }
 
 void TargetedAction::stop()

@@ -10,7 +10,9 @@ namespace kite {
 class Node;
 
 // Composite actions drive their children through update with a progress derived from their
-// own; only RepeatForever steps its child with real time. Children are retained.
+// own; RepeatForever steps its child with real time, and so do a Sequence, Spawn, Repeat or
+// TargetedAction with an endless child (an infinite duration), whose own progress stays 0: a
+// finite child before it still takes its time. Children are retained.
 
 // Runs two actions one after the other; longer lists fold from the left: ((a, b), c).
 class Sequence : public ActionInterval
@@ -29,6 +31,7 @@ public:
     Sequence* reverse() const override;
     void startWithTarget(Node* target) override;
     void stop() override;
+    void step(float dt) override;
     void update(float t) override;
 
 protected:
@@ -36,8 +39,9 @@ protected:
     ~Sequence() override;
 
     FiniteTimeAction* _actions[2] = {nullptr, nullptr};
-    float _split = 0.0f; // the first action's share of the duration
-    int _last = -1;      // the child updated last: -1 none yet, 0 or 1
+    float _split = 0.0f;   // the first action's share of the duration
+    int _last = -1;        // the child updated last: -1 none yet, 0 or 1
+    bool _endless = false; // a child never ends: the children are stepped with time
 };
 
 // Runs two actions at the same time; the shorter one is padded with a delay.
@@ -56,6 +60,7 @@ public:
     Spawn* reverse() const override;
     void startWithTarget(Node* target) override;
     void stop() override;
+    void step(float dt) override;
     void update(float t) override;
 
 protected:
@@ -64,6 +69,7 @@ protected:
 
     FiniteTimeAction* _one = nullptr;
     FiniteTimeAction* _two = nullptr;
+    bool _endless = false; // both children never end (the shorter is padded): stepped with time
 };
 
 // Runs an action a number of times. An instant action is applied once per repetition boundary
@@ -81,6 +87,7 @@ public:
     Repeat* reverse() const override;
     void startWithTarget(Node* target) override;
     void stop() override;
+    void step(float dt) override;
     void update(float dt) override;
     bool isDone() const override;
 
@@ -95,6 +102,7 @@ protected:
     unsigned int _total = 0;
     float _nextDt = 0.0f; // the progress at which the current repetition ends
     bool _actionInstant = false;
+    bool _endless = false; // the first repetition never ends: stepped with time
     FiniteTimeAction* _innerAction = nullptr;
 };
 
@@ -170,6 +178,7 @@ public:
     void startWithTarget(Node* target) override;
     // Stops the inner action only; this action's own target stays set.
     void stop() override;
+    void step(float dt) override;
     void update(float time) override;
 
 protected:
@@ -178,6 +187,7 @@ protected:
 
     FiniteTimeAction* _action = nullptr;
     Node* _forcedTarget = nullptr; // retained
+    bool _endless = false;         // the action never ends: stepped with time
 };
 
 } // namespace kite

@@ -42,7 +42,9 @@ ActionManager::~ActionManager()
 void ActionManager::deleteHashElement(_hashElement* element)
 {
     // Unlinked before anything is released, so code run by dying actions or the dying
-    // target cannot find the entry any more.
+    // target cannot find the entry any more, nor a walk step onto it.
+    if (element == _nextTarget)
+        _nextTarget = static_cast<_hashElement*>(element->hh.next);
     HASH_DEL(_targets, element);
     ktArrayFree(element->actions);
     Node* target = element->target;
@@ -109,11 +111,15 @@ void ActionManager::removeActionAtIndex(ssize_t index, _hashElement* element)
 
 void ActionManager::removeAllActions()
 {
-    _hashElement* element = nullptr;
-    _hashElement* next = nullptr;
-    HASH_ITER(hh, _targets, element, next)
-    {
+    // A released target's destructor may remove other entries, the next one included: start
+    // again from the first each time. The entry being stepped stays until its turn ends.
+    for (_hashElement* element = _targets; element;) {
+        if (element == _currentTarget && element->actions->num == 0) {
+            element = static_cast<_hashElement*>(element->hh.next);
+            continue;
+        }
         removeAllActionsFromTarget(element->target);
+        element = _targets;
     }
 }
 
@@ -248,7 +254,7 @@ void ActionManager::resumeTargets(const Vector<Node*>& targetsToResume)
 
 void ActionManager::update(float dt)
 {
-    for (_hashElement* element = _targets; element;) {
+    for (_hashElement* element = _targets; element; element = _nextTarget) {
         _currentTarget = element;
         _currentTargetSalvaged = false;
 
@@ -279,13 +285,15 @@ void ActionManager::update(float dt)
             }
         }
 
-        // Read only now: entries deleted during this turn are already unlinked.
-        auto* next = static_cast<_hashElement*>(element->hh.next);
+        // Read only now: entries deleted during this turn are already unlinked. Deleting this one
+        // releases its target, whose destructor may delete more: those move the walk along.
+        _nextTarget = static_cast<_hashElement*>(element->hh.next);
+        _currentTarget = nullptr;
         if (_currentTargetSalvaged && element->actions->num == 0)
             deleteHashElement(element);
-        element = next;
     }
     _currentTarget = nullptr;
+    _nextTarget = nullptr;
 }
 
 } // namespace kite

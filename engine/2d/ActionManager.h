@@ -13,7 +13,9 @@ struct _hashElement;
 
 // Owns every running action and steps them once per frame, node by node in the order the
 // nodes first got an action. The action being stepped and the node entry being visited both
-// survive when that step removes them. Main thread only.
+// survive when that step removes them, and the walk goes on past any entry removed meanwhile,
+// the next one included (a released target's destructor may remove its children's). Main thread
+// only.
 class ActionManager : public Ref
 {
 public:
@@ -46,6 +48,8 @@ protected:
 
     _hashElement* _targets = nullptr;
     _hashElement* _currentTarget = nullptr;
+    // Where the walk goes on; moved along when that entry is deleted.
+    _hashElement* _nextTarget = nullptr;
     bool _currentTargetSalvaged = false;
 };
 

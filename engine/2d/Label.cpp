@@ -159,6 +159,13 @@ Label::~Label()
 
 void Label::reset()
 {
+    // A letter's exit or cleanup handler may let this label go while its children are removed
+    // below: it lasts the frame, as through a layout. A label being made has no children, and
+    // its maker deletes it when it fails.
+    if (!_children.empty()) {
+        retain();
+        autorelease();
+    }
     _currentTTFConfig = kite::_ttfConfig();
     _systemFontChanged = false;
     _systemFontName = "Helvetica";

@@ -111,14 +111,17 @@ void Scene::render(Renderer* renderer)
         Camera* camera = _cameras[i];
         if (!camera->isVisible())
             continue;
+        // A handler run by the visit may remove the camera: it lasts until its pass is drawn.
+        camera->retain();
         Camera::_visitingCamera = camera;
         director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
         director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, camera->getViewProjectionMatrix());
         visit(renderer, transform, 0);
         renderer->render();
         director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        Camera::_visitingCamera = nullptr;
+        camera->release();
     }
-    Camera::_visitingCamera = nullptr;
 }
 
 } // namespace kite

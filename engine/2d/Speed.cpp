@@ -9,13 +9,19 @@ namespace kite {
 
 namespace {
 
-// NaN never lets the inner action finish; an infinite speed turns a step of 0 into NaN.
+// NaN never lets the inner action finish; an infinite speed turns a step of 0 into NaN. Below
+// zero the inner action's clock runs back from its start: it never moves nor ends.
 bool refuseSpeed(const char* call, float speed)
 {
-    if (std::isfinite(speed))
-        return false;
-    refuseCall(call, "the speed is not a finite number");
-    return true;
+    if (!std::isfinite(speed)) {
+        refuseCall(call, "the speed is not a finite number");
+        return true;
+    }
+    if (speed < 0.0f) {
+        refuseCall(call, "the speed is below 0");
+        return true;
+    }
+    return false;
 }
 
 } // namespace

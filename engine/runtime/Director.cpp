@@ -57,12 +57,6 @@ DisplayLinkDirector* s_sharedDirector = nullptr;
 // Where the statistics glyph image sits in the texture cache.
 const char* const kStatsImageKey = "/kt_fps_images";
 
-// Statistics smoothing and the values last shown, kept for the whole process.
-float s_smoothedDeltaTime = 0.016f;
-int64_t s_shownDrawCalls = 0;
-int64_t s_shownVertices = 0;
-float s_smoothedSecondsPerFrame = 0.f;
-
 // The stack the old-style matrix functions work on; nothing changes it.
 MATRIX_STACK_TYPE s_currentMatrixStack = MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW;
 
@@ -903,8 +897,8 @@ void Director::showStats()
         return;
 
     char buffer[30];
-    s_smoothedDeltaTime = _deltaTime * 0.1f + s_smoothedDeltaTime * 0.9f;
-    _frameRate = 1.0f / s_smoothedDeltaTime;
+    _smoothedDeltaTime = _deltaTime * 0.1f + _smoothedDeltaTime * 0.9f;
+    _frameRate = 1.0f / _smoothedDeltaTime;
 
     if (_statsAccumulatedTime > 0.1f) {
         std::snprintf(buffer, sizeof(buffer), "%.1f / %.3f", _frameRate, _secondsPerFrame);
@@ -914,15 +908,15 @@ void Director::showStats()
 
     const int64_t drawCalls = _renderer->getDrawnBatches();
     const int64_t vertices = _renderer->getDrawnVertices();
-    if (drawCalls != s_shownDrawCalls) {
+    if (drawCalls != _shownDrawCalls) {
         std::snprintf(buffer, sizeof(buffer), "GL calls:%6lu", static_cast<unsigned long>(drawCalls));
         _drawCallsLabel->setString(buffer);
-        s_shownDrawCalls = drawCalls;
+        _shownDrawCalls = drawCalls;
     }
-    if (vertices != s_shownVertices) {
+    if (vertices != _shownVertices) {
         std::snprintf(buffer, sizeof(buffer), "GL verts:%6lu", static_cast<unsigned long>(vertices));
         _vertexCountLabel->setString(buffer);
-        s_shownVertices = vertices;
+        _shownVertices = vertices;
     }
 
     _vertexCountLabel->visit(_renderer, Mat4::IDENTITY, 0);
@@ -937,8 +931,8 @@ void Director::calculateMPF()
         return;
     const float spent = static_cast<float>(now.seconds - _lastUpdateTime->seconds) +
                         static_cast<float>(now.microseconds - _lastUpdateTime->microseconds) / 1000000.0f;
-    _secondsPerFrame = spent * 0.1f + s_smoothedSecondsPerFrame * 0.9f;
-    s_smoothedSecondsPerFrame = _secondsPerFrame;
+    _secondsPerFrame = spent * 0.1f + _smoothedSecondsPerFrame * 0.9f;
+    _smoothedSecondsPerFrame = _secondsPerFrame;
 }
 
 void Director::purgeCachedData()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <stack>
 #include <utility>
@@ -204,6 +205,12 @@ protected:
     double _savedAnimationInterval = 1.0 / 60;
     bool _displayStats = false;
     float _statsAccumulatedTime = 0.f;
+    // The statistics' smoothing and the counts last shown belong to this director: one made
+    // after another starts from its own frames.
+    float _smoothedDeltaTime = 0.016f;
+    float _smoothedSecondsPerFrame = 0.f;
+    int64_t _shownDrawCalls = 0;
+    int64_t _shownVertices = 0;
     float _frameRate = 0.f;
     LabelAtlas* _fpsLabel = nullptr;
     LabelAtlas* _drawCallsLabel = nullptr;

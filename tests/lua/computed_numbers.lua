@@ -59,6 +59,85 @@ for _, case in ipairs(negative) do
     node:removeFromParent()
 end
 
+-- ---- a duration set to zero or below ends the action at its end state, as at create ----
+
+for _, duration in ipairs({0, -1}) do
+    local node = fresh()
+    local move = kt.MoveBy:create(1, {x = 100, y = 0})
+    node:runAction(move)
+    move:setDuration(duration)
+    frames(2)
+    check.eq(node:getPositionX(), 100, "setDuration(" .. duration .. ") on a started MoveBy ends it at its end")
+    check.eq(node:getNumberOfRunningActions(), 0, "setDuration(" .. duration .. "): the move is done")
+    node:removeFromParent()
+end
+
+-- ---- an infinite duration waits for ever, alone or in a composite; what comes before it takes its
+-- time, what comes after it never runs ----
+
+local calls
+local function count()
+    calls = calls + 1
+end
+-- {name, make(node), {x after each of 6 quarter-second frames}, calls of count}. The first frame
+-- starts the clocks.
+local endless = {
+    {"DelayTime", function() return kt.DelayTime:create(inf) end, {0, 0, 0, 0, 0, 0}, 0},
+    {"DelayTime then CallFunc", function()
+        return kt.Sequence:create(kt.DelayTime:create(inf), kt.CallFunc:create(count))
+    end, {0, 0, 0, 0, 0, 0}, 0},
+    {"MoveBy, DelayTime, then CallFunc", function()
+        return kt.Sequence:create(kt.MoveBy:create(1, {x = 100, y = 0}), kt.DelayTime:create(inf),
+                                  kt.CallFunc:create(count))
+    end, {0, 25, 50, 75, 100, 100}, 0},
+    {"DelayTime, CallFunc, then DelayTime", function()
+        return kt.Sequence:create(kt.DelayTime:create(0.5), kt.CallFunc:create(count), kt.DelayTime:create(inf))
+    end, {0, 0, 0, 0, 0, 0}, 1},
+    -- The MoveBy ends 0.15 s into the fourth frame: the Spawn's MoveBy takes the rest of it.
+    {"MoveBy, then a Spawn of a MoveBy and a DelayTime", function()
+        return kt.Sequence:create(kt.MoveBy:create(0.6, {x = 60, y = 0}),
+                                  kt.Spawn:create(kt.MoveBy:create(1, {x = 100, y = 0}), kt.DelayTime:create(inf)))
+    end, {0, 25, 50, 75, 100, 125}, 0},
+    {"Spawn of a MoveBy and a DelayTime", function()
+        return kt.Spawn:create(kt.MoveBy:create(1, {x = 100, y = 0}), kt.DelayTime:create(inf))
+    end, {0, 25, 50, 75, 100, 100}, 0},
+    {"Spawn of two endless sequences", function()
+        return kt.Spawn:create(kt.Sequence:create(kt.DelayTime:create(inf), kt.CallFunc:create(count)),
+                               kt.Sequence:create(kt.DelayTime:create(inf), kt.CallFunc:create(count)))
+    end, {0, 0, 0, 0, 0, 0}, 0},
+    {"Repeat of DelayTime then CallFunc", function()
+        return kt.Repeat:create(kt.Sequence:create(kt.DelayTime:create(inf), kt.CallFunc:create(count)), 3)
+    end, {0, 0, 0, 0, 0, 0}, 0},
+    {"Repeat of MoveBy then DelayTime", function()
+        return kt.Repeat:create(kt.Sequence:create(kt.MoveBy:create(1, {x = 100, y = 0}), kt.DelayTime:create(inf)), 2)
+    end, {0, 25, 50, 75, 100, 100}, 0},
+    {"RepeatForever of DelayTime then CallFunc", function()
+        return kt.RepeatForever:create(kt.Sequence:create(kt.DelayTime:create(inf), kt.CallFunc:create(count)))
+    end, {0, 0, 0, 0, 0, 0}, 0},
+    {"TargetedAction of MoveBy then DelayTime", function(node)
+        return kt.TargetedAction:create(node, kt.Sequence:create(kt.MoveBy:create(1, {x = 100, y = 0}),
+                                                                 kt.DelayTime:create(inf), kt.CallFunc:create(count)))
+    end, {0, 25, 50, 75, 100, 100}, 0},
+    {"Speed of DelayTime then CallFunc", function()
+        return kt.Speed:create(kt.Sequence:create(kt.DelayTime:create(inf), kt.CallFunc:create(count)), 2)
+    end, {0, 0, 0, 0, 0, 0}, 0},
+}
+for _, case in ipairs(endless) do
+    calls = 0
+    local node = fresh()
+    node:runAction(case[2](node))
+    for i, x in ipairs(case[3]) do
+        frames(1, 0.25)
+        check.near(node:getPositionX(), x, case[1] .. ": x after frame " .. i, 1e-3)
+    end
+    check.eq(calls, case[4], case[1] .. ": the calls made")
+    check.eq(node:getNumberOfRunningActions(), 1, case[1] .. ": still running")
+    node:removeFromParent()
+end
+-- Repeated no times, even an endless action lasts nothing.
+local never = kt.Repeat:create(kt.DelayTime:create(inf), 0)
+check.truthy(never and never:getDuration() < 1e-6, "Repeat of an endless action no times lasts nothing")
+
 -- ---- NaN and infinite times are refused, and the old value stays ----
 
 local other = kt.Scene:create()
@@ -80,11 +159,15 @@ check.errorTexts({
     {function() kt.Speed:create(kt.MoveBy:create(1, {x = 1, y = 0}), inf) end, "kt.Speed:create: the speed is not a finite number"},
     {function() fast:setSpeed(nan) end, "kt.Speed:setSpeed: the speed is not a finite number"},
     {function() fast:setSpeed(-inf) end, "kt.Speed:setSpeed: the speed is not a finite number"},
+    -- Below zero the inner action would run back from its start: it would never move nor end.
+    {function() kt.Speed:create(kt.MoveBy:create(1, {x = 1, y = 0}), -1) end, "kt.Speed:create: the speed is below 0"},
+    {function() fast:setSpeed(-0.5) end, "kt.Speed:setSpeed: the speed is below 0"},
     {function() scheduler:scheduleScriptFunc(refusedTimer, nan, false) end,
         "kt.Scheduler:scheduleScriptFunc: the interval is not a number"},
 }, "refused times")
 check.eq(lasting:getDuration(), 1, "the duration stays")
 check.eq(fast:getSpeed(), 1, "the speed stays")
+check.truthy(kt.Speed:create(kt.MoveBy:create(1, {x = 1, y = 0}), 0), "a speed of 0 holds the action still")
 refusedTimer = nil
 collectgarbage()
 check.eq(next(collected), nil, "a refused timer keeps no hold on its function")

@@ -343,3 +343,40 @@ for _, kind in ipairs(labels) do
         end
     end
 end
+
+-- A font that fails to load resets the label, which takes its letters out first. Given a handler, a
+-- letter's exit or cleanup closes the label in the middle of that reset: the call still reports the
+-- failure, and the label goes once let go. {what resets the label}
+local resets = {
+    {"setBMFontFilePath", function(label) return label:setBMFontFilePath("missing.fnt") end},
+    {"setTTFConfig", function(label) return label:setTTFConfig({fontFilePath = "missing.ttf", fontSize = 20}) end},
+    {"setCharMap", function(label) return label:setCharMap("missing.png", 10, 10, 32) end},
+}
+for _, event in ipairs({"exit", "cleanup"}) do
+    for _, reset in ipairs(resets) do
+        local name = string.format("Label, a letter's %s closes the label reset by %s", event, reset[1])
+        local holder = kt.Node:create()
+        scene:addChild(holder)
+        local label = kt.Label:createWithBMFont(fixtures .. "fonts/boxes.fnt", "AB")
+        holder:addChild(label)
+        settle()
+        local letter = label:getLetter(0)
+        check.truthy(letter, name .. ": the letter is there")
+        settle()
+        local handled = 0
+        letter:registerScriptHandler(function(what)
+            if what == event then
+                handled = handled + 1
+                label:removeFromParent()
+            end
+        end)
+        check.eq(reset[2](label), false, name .. ": the font is refused")
+        check.eq(handled, 1, name .. ": the handler ran once")
+        check.eq(holder:getChildrenCount(), 0, name .. ": the label left")
+        settle()
+        gone(label, name .. ": the label")
+        gone(letter, name .. ": the letter")
+        holder:removeFromParent()
+        settle()
+    end
+end

@@ -494,6 +494,11 @@ protected:
         if (HasFatalFailure())
             return;
         GL::invalidateStateCache();
+        makeDirector();
+    }
+    void TearDown() override { shutdownEngine(); }
+    void makeDirector()
+    {
         director = Director::getInstance();
         Configuration::getInstance()->gatherGPUInfo();
         director->setTimeSource([this](Director::TimeValue& now) {
@@ -503,7 +508,6 @@ protected:
         });
         director->startAnimation();
     }
-    void TearDown() override { shutdownEngine(); }
     void tick(double seconds = 1.0 / 60)
     {
         micros += static_cast<long long>(seconds * 1e6 + 0.5);
@@ -558,6 +562,29 @@ TEST_F(GlDirectorStatsTest, StatisticsLabelsChangeOnlyWhenTheirNumbersDo)
     EXPECT_EQ(calls->getString(), "GL calls:     7");
     tick(0.04);
     EXPECT_EQ(calls->getString(), "GL calls:     7");
+}
+
+// What one director measured and showed is not where the next one starts: a long frame (a game
+// stopped in a debugger) and a count shown before do not reach it.
+TEST_F(GlDirectorStatsTest, StatisticsOfANewDirectorStartFromItsOwnFrames)
+{
+    director->setDisplayStats(true);
+    tick();
+    tick(1000);
+    director->getRenderer()->addDrawnBatches(7);
+    tick();
+    ASSERT_EQ((director->*StatsLabels::drawCalls())->getString(), "GL calls:     7");
+    shutdownEngine();
+
+    makeDirector();
+    director->setDisplayStats(true);
+    tick();
+    for (int frame = 2; frame <= 10; ++frame)
+        tick(0.04);
+    EXPECT_NEAR(director->getFrameRate(), 33.f, 1.f); // 0.016 s smoothed towards 0.04 s from the start
+    director->getRenderer()->addDrawnBatches(7);
+    tick(0.04);
+    EXPECT_EQ((director->*StatsLabels::drawCalls())->getString(), "GL calls:     7");
 }
 
 TEST_F(GlDirectorStatsTest, StatisticsLabelsFollowTheContentScale)
