@@ -9,23 +9,7 @@ local _, scene = stage.start()
 local white = {r = 255, g = 255, b = 255}
 local image = stage.fixtures .. "sprites/b.png"
 
--- A GL node under node whose drawing is counted: how often the renderer really draws the subtree.
-local draws = 0
-local function counted(node)
-    local counter = kt.GLNode:create()
-    counter:registerScriptDrawHandler(function()
-        draws = draws + 1
-    end)
-    node:addChild(counter)
-    return node
-end
-
-local function drawsPerFrame()
-    step(1)
-    draws = 0
-    step(1)
-    return draws
-end
+local counted, drawsPerFrame = stage.drawCounter()
 
 local function clear()
     scene:removeAllChildren()

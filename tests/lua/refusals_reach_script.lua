@@ -102,7 +102,8 @@ local silent = {
             function() check.eq(draw:getChildrenCount(), 0, "nothing else happens") end
     end},
     {"Sequence:create of durations summing to NaN", function()
-        local long, negative = kt.DelayTime:create(1), kt.DelayTime:create(1)
+        -- An interval action set below zero acts as zero; an instant one keeps what it is given.
+        local long, negative = kt.DelayTime:create(1), kt.Show:create()
         long:setDuration(inf)
         negative:setDuration(-inf)
         return function() return kt.Sequence:create(long, negative) end,

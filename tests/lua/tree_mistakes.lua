@@ -10,23 +10,7 @@ local director, scene = stage.start()
 -- 16 x 16, all white.
 local white = stage.fixtures .. "sprites/b.png"
 
--- A GL node under node whose drawing is counted: how often the renderer really draws the subtree.
-local draws = 0
-local function counted(node)
-    local counter = kt.GLNode:create()
-    counter:registerScriptDrawHandler(function()
-        draws = draws + 1
-    end)
-    node:addChild(counter)
-    return node
-end
-
-local function drawsPerFrame()
-    step(1)
-    draws = 0
-    step(1)
-    return draws
-end
+local counted, drawsPerFrame = stage.drawCounter()
 
 -- The colour the last frame left at scene point (x, y).
 local function pixel(x, y)

@@ -44,4 +44,26 @@ function stage.tap(x, y, drift)
     touch("ended", {1}, p.x + (drift or 0), p.y)
 end
 
+-- How often the renderer really draws a subtree: counted(node) puts a GL node that counts its
+-- drawings under node and returns node; drawsPerFrame() runs a frame, then tells how many drawings
+-- the next one made.
+function stage.drawCounter()
+    local draws = 0
+    local function counted(node)
+        local counter = kt.GLNode:create()
+        counter:registerScriptDrawHandler(function()
+            draws = draws + 1
+        end)
+        node:addChild(counter)
+        return node
+    end
+    local function drawsPerFrame()
+        step(1)
+        draws = 0
+        step(1)
+        return draws
+    end
+    return counted, drawsPerFrame
+end
+
 return stage
