@@ -45,6 +45,11 @@ bool acceptsChild(const Node* parent, const Node* child, const char* call)
     return true;
 }
 
+bool keepsOrAcceptsChild(const Node* parent, const Node* child, const char* call)
+{
+    return (child && child->getParent() == parent) || acceptsChild(parent, child, call);
+}
+
 bool isChildOf(const Node* parent, const Node* child, const char* call)
 {
     if (child && child->getParent() == parent)

@@ -11,6 +11,10 @@ class Node;
 // nothing: every add path, a subclass's own lists included, asks this first.
 bool acceptsChild(const Node* parent, const Node* child, const char* call);
 
+// Whether a setter may put child under parent: it is there already, or acceptsChild says so. A
+// setter that swaps a child in asks this before it lets the old one go.
+bool keepsOrAcceptsChild(const Node* parent, const Node* child, const char* call);
+
 // Whether child is one of parent's children; logged under the name call when it is not.
 bool isChildOf(const Node* parent, const Node* child, const char* call);
 

@@ -69,7 +69,8 @@ void LayerMultiplex::switchTo(int n)
     // An index outside the list, or an emptied slot, leaves the current layer showing.
     if (n < 0 || static_cast<size_t>(n) >= _layers.size() || !_layers[static_cast<size_t>(n)])
         return;
-    if (!acceptsShown(static_cast<unsigned int>(n), "LayerMultiplex::switchTo"))
+    // Refused before the shown layer goes; the shown one may come back.
+    if (!keepsOrAcceptsChild(this, _layers[static_cast<size_t>(n)], "LayerMultiplex::switchTo"))
         return;
     if (Layer* current = _layers[_enabledLayer])
         removeChild(current, true);
@@ -82,7 +83,7 @@ void LayerMultiplex::switchToAndReleaseMe(int n)
     if (n < 0 || static_cast<size_t>(n) >= _layers.size() || !_layers[static_cast<size_t>(n)] ||
         static_cast<unsigned int>(n) == _enabledLayer)
         return;
-    if (!acceptsShown(static_cast<unsigned int>(n), "LayerMultiplex::switchToAndReleaseMe"))
+    if (!keepsOrAcceptsChild(this, _layers[static_cast<size_t>(n)], "LayerMultiplex::switchToAndReleaseMe"))
         return;
     if (Layer* current = _layers[_enabledLayer]) {
         removeChild(current, true);
@@ -91,13 +92,6 @@ void LayerMultiplex::switchToAndReleaseMe(int n)
     }
     _enabledLayer = static_cast<unsigned int>(n);
     addChild(_layers[_enabledLayer]);
-}
-
-bool LayerMultiplex::acceptsShown(unsigned int n, const char* call) const
-{
-    // The layer shown now is let go first, so it may come back.
-    Layer* layer = _layers[n];
-    return layer->getParent() == this || acceptsChild(this, layer, call);
 }
 
 std::string LayerMultiplex::getDescription() const

@@ -30,9 +30,6 @@ public:
     unsigned int getCurrentLayerIndex() const { return _enabledLayer; }
 
 private:
-    // Whether layer n may be shown; one held elsewhere is refused under call, before the shown one goes.
-    bool acceptsShown(unsigned int n, const char* call) const;
-
     unsigned int _enabledLayer = 0;
     std::vector<Layer*> _layers;
 };

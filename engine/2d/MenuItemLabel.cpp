@@ -41,7 +41,7 @@ bool MenuItemLabel::initWithLabel(Node* label, const ktMenuCallback& callback)
 void MenuItemLabel::setLabel(Node* label)
 {
     // Refused before anything changes: the old label stays.
-    if (label && label->getParent() != this && !acceptsChild(this, label, "MenuItemLabel::setLabel"))
+    if (label && !keepsOrAcceptsChild(this, label, "MenuItemLabel::setLabel"))
         return;
     if (label) {
         label->setAnchorPoint(Vec2::ZERO);

@@ -41,7 +41,7 @@ bool MenuItemSprite::initWithNormalSprite(Node* normalSprite, Node* selectedSpri
 bool MenuItemSprite::replaceImage(Node* old, Node* image, int tag, const char* call)
 {
     // Refused before anything changes: the old image stays.
-    if (image && image->getParent() != this && !acceptsChild(this, image, call))
+    if (image && !keepsOrAcceptsChild(this, image, call))
         return false;
     if (image && image->getParent() != this) {
         addChild(image, 0, tag);

@@ -47,7 +47,7 @@ void MenuItemToggle::setSelectedIndex(unsigned int index)
         return;
     MenuItem* item = _subItems.at(index);
     // Refused before the shown item goes: it stays shown.
-    if (item->getParent() != this && !acceptsChild(this, item, "MenuItemToggle::setSelectedIndex"))
+    if (!keepsOrAcceptsChild(this, item, "MenuItemToggle::setSelectedIndex"))
         return;
     _selectedIndex = index;
     // Without cleanup: the item that goes keeps its actions and timers.

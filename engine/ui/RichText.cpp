@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "2d/ChildChecks.h"
 #include "2d/Label.h"
 #include "2d/Sprite.h"
 #include "base/Log.h"
@@ -37,16 +38,14 @@ Sprite* makeImage(const RichElementImage& element)
     return image;
 }
 
-// Refused now rather than at the layout, where the script would never hear of it.
-bool refuseShownElsewhere(const RichElement& element, const char* call)
+// Asked now, as the layout's add will ask, rather than at the layout, where the script would never
+// hear of it.
+bool refuseShownElsewhere(const RichElement& element, const Node* laidOut, const char* call)
 {
     if (element.getType() != RichElement::Type::CUSTOM)
         return false;
     const Node* node = static_cast<const RichElementCustomNode&>(element).getCustomNode();
-    if (!node || !node->getParent())
-        return false;
-    refuseCall(call, "the node already has a parent; remove it from that parent first");
-    return true;
+    return node && laidOut && !acceptsChild(laidOut, node, call);
 }
 
 // Takes the node of an element just removed out of the laid-out nodes at once, unless another
@@ -144,7 +143,7 @@ void RichText::insertElement(RichElement* element, int index)
         return;
     }
     if (refuseOwnAncestor(*element, "RichText::insertElement") ||
-        refuseShownElsewhere(*element, "RichText::insertElement"))
+        refuseShownElsewhere(*element, _elementRenderersContainer, "RichText::insertElement"))
         return;
     _richElements.insert(index, element);
     _formatTextDirty = true;
@@ -153,7 +152,7 @@ void RichText::insertElement(RichElement* element, int index)
 void RichText::pushBackElement(RichElement* element)
 {
     if (!element || refuseOwnAncestor(*element, "RichText::pushBackElement") ||
-        refuseShownElsewhere(*element, "RichText::pushBackElement"))
+        refuseShownElsewhere(*element, _elementRenderersContainer, "RichText::pushBackElement"))
         return;
     _richElements.pushBack(element);
     _formatTextDirty = true;
