@@ -257,24 +257,35 @@ for _, row in ipairs(containers) do
     end
 end
 
--- A label's own letter, given a handler, closes the label while the label empties itself.
-local function closeLabel(event, remove)
-    local name = string.format("Label, %s, the letter's %s handler closes the label", remove[1], event)
+-- A bitmap-font label in its own holder in the scene, whose first letter's handler closes the label
+-- on event. Returns the holder, the label, the letter and how often the handler ran so far.
+local function labelClosedByItsLetter(event)
     local holder = kt.Node:create()
     scene:addChild(holder)
     local label = kt.Label:createWithBMFont(fixtures .. "fonts/boxes.fnt", "AB")
     holder:addChild(label)
     settle()
     local letter = label:getLetter(0)
+    settle()
     local handled = 0
-    letter:registerScriptHandler(function(what)
-        if what == event then
-            handled = handled + 1
-            label:removeFromParent()
-        end
-    end)
+    if letter then
+        letter:registerScriptHandler(function(what)
+            if what == event then
+                handled = handled + 1
+                label:removeFromParent()
+            end
+        end)
+    end
+    return holder, label, letter, function() return handled end
+end
+
+-- A label's own letter, given a handler, closes the label while the label empties itself.
+local function closeLabel(event, remove)
+    local name = string.format("Label, %s, the letter's %s handler closes the label", remove[1], event)
+    local holder, label, letter, handled = labelClosedByItsLetter(event)
+    check.truthy(letter, name .. ": the letter is there")
     remove[2](label, letter)
-    check.eq(handled, 1, name .. ": the handler ran once")
+    check.eq(handled(), 1, name .. ": the handler ran once")
     settle()
     gone(label, name .. ": the label")
     gone(letter, name .. ": the letter")
@@ -355,23 +366,10 @@ local resets = {
 for _, event in ipairs({"exit", "cleanup"}) do
     for _, reset in ipairs(resets) do
         local name = string.format("Label, a letter's %s closes the label reset by %s", event, reset[1])
-        local holder = kt.Node:create()
-        scene:addChild(holder)
-        local label = kt.Label:createWithBMFont(fixtures .. "fonts/boxes.fnt", "AB")
-        holder:addChild(label)
-        settle()
-        local letter = label:getLetter(0)
+        local holder, label, letter, handled = labelClosedByItsLetter(event)
         check.truthy(letter, name .. ": the letter is there")
-        settle()
-        local handled = 0
-        letter:registerScriptHandler(function(what)
-            if what == event then
-                handled = handled + 1
-                label:removeFromParent()
-            end
-        end)
         check.eq(reset[2](label), false, name .. ": the font is refused")
-        check.eq(handled, 1, name .. ": the handler ran once")
+        check.eq(handled(), 1, name .. ": the handler ran once")
         check.eq(holder:getChildrenCount(), 0, name .. ": the label left")
         settle()
         gone(label, name .. ": the label")
