@@ -37,6 +37,17 @@ void Action::update(float time)
     (void)time;
 }
 
+namespace {
+
+// A duration computed as "deadline - now" may come out below zero when late: it acts as zero. Zero
+// itself would divide by zero when turned into progress, and end the action at its start.
+float intervalDuration(float d)
+{
+    return d > 0.0f ? d : FLT_EPSILON;
+}
+
+} // namespace
+
 // ---- FiniteTimeAction ---------------------------------------------------------
 
 void FiniteTimeAction::setDuration(float duration)
@@ -45,11 +56,8 @@ void FiniteTimeAction::setDuration(float duration)
         refuseCall("FiniteTimeAction::setDuration", "the duration is not a number");
         return;
     }
-    // As at create: an interval action given zero or less ends at its end state; zero itself would
-    // end it at its start.
-    if (!(duration > 0.0f) && dynamic_cast<ActionInterval*>(this))
-        duration = FLT_EPSILON;
-    _duration = duration;
+    // As at create: an interval action given zero or less ends at its end state.
+    _duration = dynamic_cast<ActionInterval*>(this) ? intervalDuration(duration) : duration;
 }
 
 // ---- ActionInterval -----------------------------------------------------------
@@ -60,9 +68,7 @@ bool ActionInterval::initWithDuration(float d)
         refuseCall("ActionInterval::initWithDuration", "the duration is not a number");
         return false;
     }
-    // A duration computed as "deadline - now" may come out below zero when late: it acts as zero.
-    // Zero itself would divide by zero when turned into progress.
-    _duration = d > 0.0f ? d : FLT_EPSILON;
+    _duration = intervalDuration(d);
     _elapsed = 0.0f;
     _firstTick = true;
     return true;

@@ -292,7 +292,6 @@ void ActionManager::update(float dt)
         if (_currentTargetSalvaged && element->actions->num == 0)
             deleteHashElement(element);
     }
-    _currentTarget = nullptr;
     _nextTarget = nullptr;
 }
 

@@ -869,11 +869,11 @@ void Node::removeFromParentAndCleanup(bool cleanup)
     Node* parent = _parent;
     if (!parent)
         return;
-    if (parent->_children.contains(this)) {
-        parent->removeChild(this, cleanup);
-        return;
-    }
     const Hold holdThis(this);
+    parent->removeChild(this, cleanup);
+    // Gone, going, or listed still (a subclass kept it, or a handler added it back): done.
+    if (_parent != parent || _detaching || parent->_children.contains(this))
+        return;
     if (auto* holder = dynamic_cast<ProtectedNode*>(parent))
         holder->removeProtectedChild(this, cleanup);
     // Still linked and not on its way out: no list of the parent holds it (a node placed in the

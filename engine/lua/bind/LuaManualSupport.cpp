@@ -1,6 +1,5 @@
 #include "lua/bind/LuaManualSupport.h"
 
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -70,8 +69,7 @@ int watchedBinding(lua_State* L)
 template <class T>
 bool readFiniteInteger(lua_State* L, int lo, const char* name, T* value, bool (*read)(lua_State*, int, T*, const char*))
 {
-    if (lua_type(L, lo) == LUA_TNUMBER && !std::isfinite(lua_tonumber(L, lo)))
-        lua_binding::nonFiniteInteger(L, bindingName(L), {lo, name});
+    lua_binding::refuseNonFiniteIntegers(L, bindingName(L), {{lo, name}});
     return read(L, lo, value, "");
 }
 
