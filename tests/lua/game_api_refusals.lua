@@ -1,17 +1,9 @@
 -- The game API's calls that the engine turns down: each raises "Class:member: reason", as the engine's
 -- own bindings do, and changes nothing.
 local check = require "support.check"
+local game = require "support.game_stage"
 
-local here = debug.getinfo(1, "S").source:match("^@?(.*/)") or "./"
-local files = kt.FileUtils:getInstance()
-files:addSearchPath(here .. "../fixtures/panels/base/", true)
-
-appFacade()
-local facade = AppFacade:getInstance()
-local scene = GameSceneBase:new()
-check.truthy(native.initScene(scene), "the scene sets up")
-facade:registerMediator(RuntimeMediator:load("MainMediator"):createMediator(scene))
-step(1)
+local facade, scene = game.start({"base"})
 local mediator = tolua.cast(facade:getCurrentSceneMediator(), "BaseSceneMediator")
 local stage = tolua.cast(scene:getStage(), "kt.Scene")
 

@@ -2,19 +2,11 @@
 -- layers and operates them by mediator name; BasePanel's own members; what the script function
 -- "gFn_on_operate_panel" hears.
 local check = require "support.check"
+local game = require "support.game_stage"
 
-local here = debug.getinfo(1, "S").source:match("^@?(.*/)") or "./"
 local files = kt.FileUtils:getInstance()
 local searchPaths = files:getSearchPaths()
-files:addSearchPath(here .. "../fixtures/panels/base/", true)
-files:addSearchPath(here .. "../fixtures/panels/alert/", true)
-
-appFacade()
-local facade = AppFacade:getInstance()
-local scene = GameSceneBase:new()
-check.truthy(native.initScene(scene), "the scene sets up")
-facade:registerMediator(RuntimeMediator:load("MainMediator"):createMediator(scene))
-step(1)
+local facade, scene = game.start({"base", "alert"})
 local uiLayer = tolua.cast(scene:getUILayer(), "kt.Layer")
 local tipLayer = tolua.cast(scene:getTipLayer(), "kt.Layer")
 
