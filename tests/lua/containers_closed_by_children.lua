@@ -279,24 +279,6 @@ local function labelClosedByItsLetter(event)
     return holder, label, letter, function() return handled end
 end
 
--- A label's own letter, given a handler, closes the label while the label empties itself.
-local function closeLabel(event, remove)
-    local name = string.format("Label, %s, the letter's %s handler closes the label", remove[1], event)
-    local holder, label, letter, handled = labelClosedByItsLetter(event)
-    check.truthy(letter, name .. ": the letter is there")
-    remove[2](label, letter)
-    check.eq(handled(), 1, name .. ": the handler ran once")
-    settle()
-    gone(label, name .. ": the label")
-    gone(letter, name .. ": the letter")
-    holder:removeFromParent()
-    settle()
-end
-for _, event in ipairs({"exit", "cleanup"}) do
-    closeLabel(event, {"removeAllChildren", function(label) label:removeAllChildren() end})
-    closeLabel(event, {"removeChild", function(label, letter) label:removeChild(letter, true) end})
-end
-
 -- A shorter text drops what showed the old one when the label lays it out again: a letter past
 -- its end, or a system-font label's picture of its text. Given a handler, that child's exit
 -- closes the label in the middle of the layout. A frame passes first, so that nothing but its
@@ -355,20 +337,27 @@ for _, kind in ipairs(labels) do
     end
 end
 
--- A font that fails to load resets the label, which takes its letters out first. Given a handler, a
--- letter's exit or cleanup closes the label in the middle of that reset: the call still reports the
--- failure, and the label goes once let go. {what resets the label}
-local resets = {
-    {"setBMFontFilePath", function(label) return label:setBMFontFilePath("missing.fnt") end},
-    {"setTTFConfig", function(label) return label:setTTFConfig({fontFilePath = "missing.ttf", fontSize = 20}) end},
-    {"setCharMap", function(label) return label:setCharMap("missing.png", 10, 10, 32) end},
+-- A label's own letter, given a handler, closes the label while the label empties itself: taking
+-- its letters out, or in a reset, which a font that fails to load makes before the call reports the
+-- failure. The label goes once let go. {what empties the label, the call, what a reset answers}
+local emptyings = {
+    {"removeAllChildren", function(label) label:removeAllChildren() end},
+    {"removeChild", function(label, letter) label:removeChild(letter, true) end},
+    {"a reset by setBMFontFilePath", function(label) return label:setBMFontFilePath("missing.fnt") end, false},
+    {"a reset by setTTFConfig", function(label)
+        return label:setTTFConfig({fontFilePath = "missing.ttf", fontSize = 20})
+    end, false},
+    {"a reset by setCharMap", function(label) return label:setCharMap("missing.png", 10, 10, 32) end, false},
 }
 for _, event in ipairs({"exit", "cleanup"}) do
-    for _, reset in ipairs(resets) do
-        local name = string.format("Label, a letter's %s closes the label reset by %s", event, reset[1])
+    for _, emptying in ipairs(emptyings) do
+        local name = string.format("Label, a letter's %s closes the label emptied by %s", event, emptying[1])
         local holder, label, letter, handled = labelClosedByItsLetter(event)
         check.truthy(letter, name .. ": the letter is there")
-        check.eq(reset[2](label), false, name .. ": the font is refused")
+        local answer = emptying[2](label, letter)
+        if emptying[3] ~= nil then
+            check.eq(answer, emptying[3], name .. ": the font is refused")
+        end
         check.eq(handled(), 1, name .. ": the handler ran once")
         check.eq(holder:getChildrenCount(), 0, name .. ": the label left")
         settle()
