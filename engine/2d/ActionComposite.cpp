@@ -315,9 +315,8 @@ bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times)
         return false;
     _times = times;
     setInnerAction(action);
+    // An instant action is applied at each repetition's boundary, times in all.
     _actionInstant = dynamic_cast<ActionInstant*>(action) != nullptr;
-    if (_actionInstant && _times > 0)
-        --_times;
     _total = 0;
     return true;
 }
@@ -330,12 +329,12 @@ Repeat::~Repeat()
 
 Repeat* Repeat::clone() const
 {
-    return create(_innerAction->clone(), createdTimes());
+    return create(_innerAction->clone(), _times);
 }
 
 Repeat* Repeat::reverse() const
 {
-    return create(_innerAction->reverse(), createdTimes());
+    return create(_innerAction->reverse(), _times);
 }
 
 void Repeat::startWithTarget(Node* target)

@@ -95,9 +95,6 @@ protected:
     Repeat() = default;
     ~Repeat() override;
 
-    // The count create was given: the stored one plus the one an instant action gives up.
-    unsigned int createdTimes() const { return _actionInstant ? _times + 1 : _times; }
-
     unsigned int _times = 0;
     unsigned int _total = 0;
     float _nextDt = 0.0f; // the progress at which the current repetition ends

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -232,22 +233,28 @@ TEST_F(ActionCompositeTest, RepeatCounts)
         const char* name;
         unsigned int times;
         bool zeroLength; // a zero-length interval action instead of a callback
-        int expected;    // callback calls, or times the inner action reached its end
     };
+    // Each is applied as many times as asked, by the Repeat, its clone and its reverse alike.
     const Case cases[] = {
-        {"callback 3 times fires twice", 3, false, 2}, {"callback once never fires", 1, false, 0},
-        {"callback 0 times never fires", 0, false, 0}, {"zero-length action 3 times", 3, true, 3},
-        {"zero-length action once", 1, true, 1},
+        {"callback 0 times", 0, false},       {"callback once", 1, false},
+        {"callback twice", 2, false},         {"callback 3 times", 3, false},
+        {"callback 1000 times", 1000, false}, {"zero-length action 3 times", 3, true},
+        {"zero-length action once", 1, true},
     };
     for (const Case& c : cases) {
-        journal.clear();
         FiniteTimeAction* inner = c.zeroLength ? static_cast<FiniteTimeAction*>(probe("Z", 0.f))
                                                : static_cast<FiniteTimeAction*>(instant("C"));
         Repeat* repeat = Repeat::create(inner, c.times);
-        for (Repeat* r : {repeat, repeat->clone()}) {
+        const std::pair<Repeat*, std::string> runs[] = {
+            {repeat, c.zeroLength ? "Z 1" : "C fires"},
+            {repeat->clone(), c.zeroLength ? "Z 1" : "C fires"},
+            {repeat->reverse(), c.zeroLength ? "~Z 1" : "~C fires"},
+        };
+        for (const auto& [r, entry] : runs) {
             journal.clear();
             run(r, {0.f, 0.016f, 0.016f});
-            EXPECT_EQ(count(c.zeroLength ? "Z 1" : "C fires"), c.expected) << c.name;
+            EXPECT_EQ(count(entry), static_cast<int>(c.times)) << c.name << ", " << entry;
+            EXPECT_TRUE(r->isDone()) << c.name;
             EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 0) << c.name;
         }
     }

@@ -40,6 +40,21 @@ run({0, 0.5})
 check.near(node:getPositionX(), 20, "one hop back")
 check.eq(tolua.type(hop:clone()), "kt.MoveBy", "a clone keeps its class")
 
+-- A callback repeated n times is called n times, by the Repeat, its clone and its reverse alike.
+for _, times in ipairs({0, 1, 2, 3, 1000}) do
+    local calls = 0
+    local repeated = kt.Repeat:create(kt.CallFunc:create(function() calls = calls + 1 end), times)
+    local forms = {{"create", repeated}, {"clone", repeated:clone()}, {"reverse", repeated:reverse()}}
+    for _, form in ipairs(forms) do
+        calls = 0
+        node:runAction(form[2])
+        run({0, 0.016, 0.016})
+        check.eq(calls, times, form[1] .. " of a callback repeated " .. times .. " times")
+        check.truthy(form[2]:isDone(), form[1] .. " done after " .. times)
+    end
+end
+check.eq(node:getNumberOfRunningActions(), 0, "every repeated callback finished")
+
 -- A forever-repeat stays until stopped, and gives its inner action back.
 local blink = kt.Blink:create(1, 2)
 local forever = kt.RepeatForever:create(blink)
