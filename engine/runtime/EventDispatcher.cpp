@@ -106,7 +106,8 @@ bool EventDispatcher::EventListenerVector::empty() const
 
 void EventDispatcher::EventListenerVector::push_back(EventListener* listener)
 {
-    std::vector<EventListener*>*& list = listener->getFixedPriority() == 0 ? _sceneGraphListeners : _fixedListeners;
+    // A scene-graph listener has its node; a fixed one set to priority 0 stays in the fixed list.
+    std::vector<EventListener*>*& list = listener->getAssociatedNode() ? _sceneGraphListeners : _fixedListeners;
     if (!list) {
         list = new std::vector<EventListener*>();
         list->reserve(100);
@@ -221,7 +222,7 @@ void EventDispatcher::forceAddEventListener(EventListener* listener)
     if (!listeners)
         listeners = new EventListenerVector();
     listeners->push_back(listener);
-    if (listener->getFixedPriority() != 0) {
+    if (!listener->getAssociatedNode()) {
         setDirty(id, DirtyFlag::FIXED_PRIORITY);
         return;
     }
@@ -482,8 +483,15 @@ void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive
 
 void EventDispatcher::setPriority(EventListener* listener, int fixedPriority)
 {
-    if (!listener)
+    // Only a live registration with a fixed priority takes one: an entry a removal left behind is
+    // on its way out, and a scene-graph listener is ordered by its node.
+    if (!listener || !listener->isRegistered() || listener->getAssociatedNode())
         return;
+    // Registered during this dispatch: the pending registration is listed with this priority.
+    if (listener->isPendingAdd()) {
+        listener->setFixedPriority(fixedPriority);
+        return;
+    }
     for (auto& entry : _listenerMap) {
         std::vector<EventListener*>* list = entry.second->getFixedPriorityListeners();
         if (!list || std::find(list->begin(), list->end(), listener) == list->end())

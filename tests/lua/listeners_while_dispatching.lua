@@ -260,3 +260,69 @@ heardByEngineListeners = 0
 accelerate(0.1, 0.2, 0.3, 1)
 check.eq(heardByEngineListeners, 1, "an acceleration still reaches its listener")
 dispatcher:removeEventListener(acceleration)
+
+-- ---- a priority set in the dispatch that registers the listener again ----
+
+-- Markers at fixed priorities 3 and 30 place the probe listener in the order heard. The probe is
+-- registered at 1; on the first event, the marker at 3 does the case's work (the probe takes itself
+-- out first when it is registered). The node a case uses is let go after the second event, and a
+-- listener that still heard would read it freed.
+local priorityOrders = {
+    {"registered again on a node, then given a priority", function(probe, node)
+        dispatcher:addEventListenerWithSceneGraphPriority(probe, node)
+        dispatcher:setPriority(probe, 20)
+    end, "probe on its node,A,B", "A,B"},
+    {"registered again at 5, then given priority 0", function(probe)
+        dispatcher:addEventListenerWithFixedPriority(probe, 5)
+        dispatcher:setPriority(probe, 0)
+    end, "probe,A,B", "probe,A,B"},
+    {"first registered in the dispatch at 5, then given 40", function(probe)
+        dispatcher:addEventListenerWithFixedPriority(probe, 5)
+        dispatcher:setPriority(probe, 40)
+    end, "A,B,probe", "A,B,probe"},
+}
+
+for _, case in ipairs(priorityOrders) do
+    local name, work, afterwards, nodeGone = case[1], case[2], case[3], case[4]
+    local order = {}
+    local node = kt.Node:create()
+    scene:addChild(node)
+    local probe = kt.EventListenerCustom:create("priority_probe", function(event)
+        local target = event:getCurrentTarget()
+        order[#order + 1] = target and (target:getParent() and "probe on its node" or "probe on a loose node")
+            or "probe"
+    end)
+    probe:retain()
+    local first = true
+    local a = kt.EventListenerCustom:create("priority_probe", function()
+        order[#order + 1] = "A"
+        if first then
+            first = false
+            if probe:isRegistered() then
+                dispatcher:removeEventListener(probe)
+            end
+            work(probe, node)
+        end
+    end)
+    local b = kt.EventListenerCustom:create("priority_probe", function() order[#order + 1] = "B" end)
+    dispatcher:addEventListenerWithFixedPriority(a, 3)
+    dispatcher:addEventListenerWithFixedPriority(b, 30)
+    if not name:find("^first") then
+        dispatcher:addEventListenerWithFixedPriority(probe, 1)
+    end
+    dispatcher:dispatchCustomEvent("priority_probe")
+    order = {}
+    dispatcher:dispatchCustomEvent("priority_probe")
+    check.eq(table.concat(order, ","), afterwards, name .. ": the next event")
+    node:removeFromParent()
+    node = nil
+    stage.settle()
+    order = {}
+    dispatcher:dispatchCustomEvent("priority_probe")
+    check.eq(table.concat(order, ","), nodeGone, name .. ": once the node is gone")
+    dispatcher:removeEventListener(probe)
+    dispatcher:removeEventListener(a)
+    dispatcher:removeEventListener(b)
+    probe:release()
+    stage.settle()
+end

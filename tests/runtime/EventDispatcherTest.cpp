@@ -146,6 +146,65 @@ TEST_F(EventDispatcherTest, SetPriorityReordersAtNextDispatch)
     EXPECT_EQ(calls, (std::vector<std::string>{"b", "a"}));
 }
 
+// A priority set during the dispatch that took the listener out acts on what is registered then:
+// the registration made in the same dispatch, or nothing, never the entry left behind.
+TEST_F(EventDispatcherTest, SetPriorityInADispatchActsOnTheLiveRegistration)
+{
+    struct Case
+    {
+        const char* name;
+        bool registeredBefore;
+        std::function<void(EventDispatcher*, EventListener*)> work;
+        std::vector<std::string> next;
+    };
+    const Case cases[] = {
+        {"registered again at 5, then given 0",
+         true,
+         [](EventDispatcher* d, EventListener* l) {
+             d->addEventListenerWithFixedPriority(l, 5);
+             d->setPriority(l, 0);
+         },
+         {"L", "A", "B"}},
+        {"first registered at 5, then given 40",
+         false,
+         [](EventDispatcher* d, EventListener* l) {
+             d->addEventListenerWithFixedPriority(l, 5);
+             d->setPriority(l, 40);
+         },
+         {"A", "B", "L"}},
+        {"taken out, then given 20",
+         true,
+         [](EventDispatcher* d, EventListener* l) { d->setPriority(l, 20); },
+         {"A", "B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        auto* probe = EventListenerCustom::create("e", [this](EventCustom*) { calls.push_back("L"); });
+        probe->retain();
+        bool first = true;
+        auto* a = EventListenerCustom::create("e", [&](EventCustom*) {
+            calls.push_back("A");
+            if (!first)
+                return;
+            first = false;
+            if (probe->isRegistered())
+                dispatcher->removeEventListener(probe);
+            c.work(dispatcher, probe);
+        });
+        dispatcher->addEventListenerWithFixedPriority(a, 3);
+        listen("e", 30, "B");
+        if (c.registeredBefore)
+            dispatcher->addEventListenerWithFixedPriority(probe, 1);
+        dispatcher->dispatchCustomEvent("e");
+        calls.clear();
+        dispatcher->dispatchCustomEvent("e");
+        EXPECT_EQ(calls, c.next);
+        dispatcher->removeAllEventListeners();
+        probe->release();
+    }
+}
+
 // Each engine listener kind, every callback of it counting, and its own event.
 struct ListenerKind
 {
