@@ -17,12 +17,33 @@ bool mayHoldNodes(const Node* node)
 
 } // namespace
 
+void markKeptPart(Node* part, Node* keeper)
+{
+    part->_keeper = keeper;
+}
+
+void unmarkKeptPart(Node* part, const Node* keeper)
+{
+    if (part->_keeper == keeper)
+        part->_keeper = nullptr;
+}
+
+bool mayMovePart(const Node* part, const char* call)
+{
+    if (!part->_keeper)
+        return true;
+    refuseCall(call, part->_keeper->keptPartReason(part));
+    return false;
+}
+
 bool acceptsChild(const Node* parent, const Node* child, const char* call)
 {
     if (!child) {
         log("%s: the child is null", call);
         return false;
     }
+    if (!mayMovePart(child, call))
+        return false;
     if (child->getParent()) {
         refuseCall(call, "the node already has a parent; remove it from that parent first");
         return false;

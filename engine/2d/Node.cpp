@@ -186,6 +186,12 @@ std::string Node::getDescription() const
     return StringUtils::format("<Node | Tag = %d", _tag);
 }
 
+std::string Node::keptPartReason(const Node* part) const
+{
+    (void)part;
+    return "the node is another node's own part and stays where that node keeps it";
+}
+
 // ---- Z order -------------------------------------------------------------------
 
 void Node::setLocalZOrder(int localZOrder)
@@ -867,7 +873,7 @@ void Node::removeFromParent()
 void Node::removeFromParentAndCleanup(bool cleanup)
 {
     Node* parent = _parent;
-    if (!parent)
+    if (!parent || !mayMovePart(this, "Node::removeFromParent"))
         return;
     const Hold holdThis(this);
     parent->removeChild(this, cleanup);
@@ -889,6 +895,9 @@ void Node::removeFromParentAndCleanup(bool cleanup)
 
 void Node::removeChild(Node* child, bool cleanup)
 {
+    // A part of this node is one of its own lists; asked for by a caller, it stays.
+    if (child && child->_parent == this && !mayMovePart(child, "Node::removeChild"))
+        return;
     if (_children.empty())
         return;
     ssize_t index = _children.getIndex(child);
@@ -946,6 +955,9 @@ void Node::detachAll(Vector<Node*>& list, bool doCleanup)
 {
     const Hold holdThis(this);
     forEachChildStill(list, [this, doCleanup](Node* child) {
+        // This node's own parts stay; the rest of the list goes.
+        if (child->_keeper == this)
+            return;
         child->_detaching = true;
         if (child->hasEntered()) {
             child->onExitTransitionDidStart();

@@ -296,6 +296,12 @@ public:
 protected:
     ~Node() override;
 
+    // Why a caller may not move part, a node this one keeps as its own (2d/ChildChecks.h).
+    virtual std::string keptPartReason(const Node* part) const;
+    friend void markKeptPart(Node* part, Node* keeper);
+    friend void unmarkKeptPart(Node* part, const Node* keeper);
+    friend bool mayMovePart(const Node* part, const char* call);
+
     virtual void updateCascadeOpacity();
     virtual void disableCascadeOpacity();
     virtual void updateCascadeColor();
@@ -470,6 +476,8 @@ protected:
     int _luaUpdateHandler = 0;
     int _scriptType = 0;
     ComponentContainer* _componentContainer = nullptr;
+    // The node that keeps this one as its own part, which clears the mark before it lets go.
+    Node* _keeper = nullptr;
     uint8_t _displayedOpacity = 255;
     uint8_t _opacity = 255;
     Color3B _displayedColor = Color3B::WHITE;

@@ -62,7 +62,7 @@ void ProtectedNode::removeProtectedChild(Node* child, bool cleanup)
     if (_protectedChildren.empty())
         return;
     ssize_t index = _protectedChildren.getIndex(child);
-    if (index != -1)
+    if (index != -1 && mayMovePart(child, "ProtectedNode::removeProtectedChild"))
         detachFrom(_protectedChildren, child, index, cleanup);
 }
 

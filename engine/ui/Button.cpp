@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "2d/ActionProperty.h"
 #include "2d/Label.h"
@@ -70,9 +71,12 @@ void Button::initRenderer()
     _buttonNormalRenderer = Scale9Sprite::create();
     _buttonClickedRenderer = Scale9Sprite::create();
     _buttonDisabledRenderer = Scale9Sprite::create();
-    for (Scale9Sprite* renderer : {_buttonNormalRenderer, _buttonClickedRenderer, _buttonDisabledRenderer}) {
+    const std::pair<Scale9Sprite*, const char*> renderers[] = {{_buttonNormalRenderer, "normal renderer"},
+                                                               {_buttonClickedRenderer, "pressed renderer"},
+                                                               {_buttonDisabledRenderer, "disabled renderer"}};
+    for (const auto& [renderer, role] : renderers) {
         renderer->setScale9Enabled(false);
-        addRenderer(renderer, kRendererZ, -1);
+        addRenderer(renderer, kRendererZ, -1, role);
     }
 }
 
@@ -209,7 +213,7 @@ void Button::createTitleRenderer()
         return;
     _titleRenderer = Label::create();
     _titleRenderer->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
-    addRenderer(_titleRenderer, kTitleZ, -1);
+    addRenderer(_titleRenderer, kTitleZ, -1, "title renderer");
 }
 
 void Button::setTitleText(const std::string& text)

@@ -71,9 +71,12 @@ bool CheckBox::init(const std::string& backGround, const std::string& backGround
 
 void CheckBox::initRenderer()
 {
-    for (Sprite*& renderer : _renderers) {
-        renderer = Sprite::create();
-        addRenderer(renderer, -1, -1);
+    static const char* const roles[PART_COUNT] = {"background renderer", "selected background renderer",
+                                                  "cross renderer", "disabled background renderer",
+                                                  "disabled cross renderer"};
+    for (size_t part = 0; part < _renderers.size(); ++part) {
+        _renderers[part] = Sprite::create();
+        addRenderer(_renderers[part], -1, -1, roles[part]);
     }
 }
 

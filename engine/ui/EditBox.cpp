@@ -81,7 +81,8 @@ void EditBox::initCommon(const Size& size)
     if (_backgroundSprite) {
         _backgroundSprite->setPosition(Vec2(size.width * 0.5f, size.height * 0.5f));
         _backgroundSprite->setContentSize(size);
-        addRenderer(_backgroundSprite, _backgroundSprite->getLocalZOrder(), _backgroundSprite->getTag());
+        addRenderer(_backgroundSprite, _backgroundSprite->getLocalZOrder(), _backgroundSprite->getTag(),
+                    "background sprite");
     }
     setTouchEnabled(true);
     addTouchEventListener([this](Ref* sender, TouchEventType type) { touchDownAction(sender, type); });

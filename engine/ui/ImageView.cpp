@@ -57,7 +57,7 @@ void ImageView::initRenderer()
 {
     _imageRenderer = Scale9Sprite::create();
     _imageRenderer->setScale9Enabled(false);
-    addRenderer(_imageRenderer, -1, -1);
+    addRenderer(_imageRenderer, -1, -1, "image renderer");
 }
 
 void ImageView::loadTexture(const std::string& fileName, TextureResType texType)

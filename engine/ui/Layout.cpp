@@ -523,7 +523,7 @@ void Layout::setBackGroundColorType(BackGroundColorType type)
         _colorLayer->setContentSize(_contentSize);
         _colorLayer->setOpacity(_colorOpacity);
         _colorLayer->setColor(_color);
-        addRenderer(_colorLayer, kBackGroundColorZ, kBackGroundTag);
+        addRenderer(_colorLayer, kBackGroundColorZ, kBackGroundTag, "background colour layer");
         break;
     case BackGroundColorType::GRADIENT:
         _gradientLayer = LayerGradient::create();
@@ -532,7 +532,7 @@ void Layout::setBackGroundColorType(BackGroundColorType type)
         _gradientLayer->setStartColor(_gradientStartColor);
         _gradientLayer->setEndColor(_gradientEndColor);
         _gradientLayer->setVector(_gradientVector);
-        addRenderer(_gradientLayer, kBackGroundColorZ, kBackGroundTag);
+        addRenderer(_gradientLayer, kBackGroundColorZ, kBackGroundTag, "background gradient layer");
         break;
     case BackGroundColorType::NONE:
         break;
@@ -582,7 +582,7 @@ void Layout::addBackGroundImage()
 {
     _backGroundImage = Scale9Sprite::create();
     _backGroundImage->setScale9Enabled(false);
-    addRenderer(_backGroundImage, kBackGroundImageZ, kBackGroundTag);
+    addRenderer(_backGroundImage, kBackGroundImageZ, kBackGroundTag, "background image");
     _backGroundImage->setPosition(Vec2(_contentSize.width / 2.f, _contentSize.height / 2.f));
 }
 

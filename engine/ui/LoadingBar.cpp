@@ -49,7 +49,7 @@ void LoadingBar::initRenderer()
 {
     _barRenderer = Scale9Sprite::create();
     _barRenderer->setScale9Enabled(false);
-    addRenderer(_barRenderer, -1, -1);
+    addRenderer(_barRenderer, -1, -1, "bar renderer");
     _barRenderer->setAnchorPoint(Vec2(0.f, 0.5f));
 }
 

@@ -133,7 +133,7 @@ void RichText::initRenderer()
 {
     _elementRenderersContainer = Node::create();
     _elementRenderersContainer->setAnchorPoint(Vec2(0.5f, 0.5f));
-    addRenderer(_elementRenderersContainer, 0, -1);
+    addRenderer(_elementRenderersContainer, 0, -1, "container of laid-out elements");
 }
 
 void RichText::insertElement(RichElement* element, int index)

@@ -78,7 +78,7 @@ void ScrollView::initRenderer()
     _innerContainer->setCascadeColorEnabled(true);
     _innerContainer->setCascadeOpacityEnabled(true);
     _innerContainer->_childrenOwner = this;
-    addRenderer(_innerContainer, kInnerContainerZ, kInnerContainerTag);
+    addRenderer(_innerContainer, kInnerContainerZ, kInnerContainerTag, "inner container");
 }
 
 void ScrollView::onEnter()
@@ -185,7 +185,11 @@ void ScrollView::removeAllChildrenWithCleanup(bool cleanup)
 
 void ScrollView::removeChild(Node* child, bool cleanup)
 {
-    _innerContainer->removeChild(child, cleanup);
+    // The children are the inner container's; the container itself is this view's own part.
+    if (child && child->getParent() == this)
+        Layout::removeChild(child, cleanup);
+    else
+        _innerContainer->removeChild(child, cleanup);
 }
 
 Vector<Node*>& ScrollView::getChildren()

@@ -59,8 +59,8 @@ void Slider::initRenderer()
     _barRenderer->setScale9Enabled(false);
     _progressBarRenderer->setScale9Enabled(false);
     _progressBarRenderer->setAnchorPoint(Vec2(0.f, 0.5f));
-    addRenderer(_barRenderer, -2, -1);
-    addRenderer(_progressBarRenderer, -2, -1);
+    addRenderer(_barRenderer, -2, -1, "bar renderer");
+    addRenderer(_progressBarRenderer, -2, -1, "progress bar renderer");
 
     _slidBallNormalRenderer = Sprite::create();
     _slidBallPressedRenderer = Sprite::create();
@@ -73,7 +73,7 @@ void Slider::initRenderer()
     _slidBallRenderer->addChild(_slidBallDisabledRenderer);
     _slidBallRenderer->setCascadeColorEnabled(true);
     _slidBallRenderer->setCascadeOpacityEnabled(true);
-    addRenderer(_slidBallRenderer, -1, -1);
+    addRenderer(_slidBallRenderer, -1, -1, "ball renderer");
 }
 
 void Slider::loadBarTexture(const std::string& name, TextureResType resType)

@@ -53,7 +53,7 @@ bool Text::init(const std::string& textContent, const std::string& fontName, int
 void Text::initRenderer()
 {
     _labelRenderer = Label::create();
-    addRenderer(_labelRenderer, -1, -1);
+    addRenderer(_labelRenderer, -1, -1, "label renderer");
 }
 
 void Text::labelChanged()

@@ -43,7 +43,7 @@ void TextAtlas::initRenderer()
 {
     _labelAtlasRenderer = Label::create();
     _labelAtlasRenderer->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
-    addRenderer(_labelAtlasRenderer, -1, -1);
+    addRenderer(_labelAtlasRenderer, -1, -1, "label renderer");
 }
 
 void TextAtlas::setProperty(const std::string& stringValue, const std::string& charMapFile, int itemWidth,

@@ -44,7 +44,7 @@ Ref* TextBMFont::createInstance()
 void TextBMFont::initRenderer()
 {
     _labelBMFontRenderer = Label::create();
-    addRenderer(_labelBMFontRenderer, -1, -1);
+    addRenderer(_labelBMFontRenderer, -1, -1, "label renderer");
 }
 
 void TextBMFont::setFntFile(const std::string& fileName)

@@ -58,7 +58,7 @@ bool TextField::init()
 void TextField::initRenderer()
 {
     _textFieldRenderer = UIKTTextField::create("input words here", "Thonburi", 20);
-    addRenderer(_textFieldRenderer, -1, -1);
+    addRenderer(_textFieldRenderer, -1, -1, "text field renderer");
 }
 
 void TextField::onEnter()

@@ -59,7 +59,7 @@ void VideoPlayer::initRenderer()
 {
     _picture = Sprite::create();
     _picture->setVisible(false);
-    addRenderer(_picture, -1, -1);
+    addRenderer(_picture, -1, -1, "picture");
 }
 
 void VideoPlayer::setFileName(const std::string& videoPath)

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "2d/ChildChecks.h"
 #include "base/EventFocus.h"
 #include "base/EventKeyboard.h"
 #include "base/EventListenerKeyboard.h"
@@ -112,20 +113,44 @@ Widget* Widget::create()
 
 Widget::Widget() = default;
 
-void Widget::addRenderer(Node* renderer, int localZOrder, int tag)
+void Widget::addRenderer(Node* renderer, int localZOrder, int tag, const char* role)
 {
     _heldRenderers.pushBack(renderer);
+    _rendererRoles.push_back(role);
     addProtectedChild(renderer, localZOrder, tag);
+    // A node a caller handed in (an edit box's background) may have been refused: only a part in
+    // place is the widget's to keep.
+    if (renderer->getParent() == this)
+        markKeptPart(renderer, this);
 }
 
 void Widget::removeRenderer(Node* renderer)
 {
-    removeProtectedChild(renderer, true);
-    _heldRenderers.eraseObject(renderer);
+    const ssize_t index = _heldRenderers.getIndex(renderer);
+    if (index == -1)
+        return;
+    unmarkKeptPart(renderer, this);
+    ProtectedNode::removeProtectedChild(renderer, true);
+    // The exit handlers may have changed the list: erase the renderer where it is now.
+    const ssize_t now = _heldRenderers.getIndex(renderer);
+    if (now != -1) {
+        _rendererRoles.erase(_rendererRoles.begin() + now);
+        _heldRenderers.erase(now);
+    }
+}
+
+std::string Widget::keptPartReason(const Node* part) const
+{
+    const ssize_t index = _heldRenderers.getIndex(const_cast<Node*>(part));
+    const char* role = index == -1 ? "part" : _rendererRoles[static_cast<size_t>(index)];
+    return "the node is the " + getDescription() + "'s " + role + "; a widget's own parts stay in it";
 }
 
 Widget::~Widget()
 {
+    // Parts a script still holds outlive the widget, free to go elsewhere.
+    for (Node* renderer : _heldRenderers)
+        unmarkKeptPart(renderer, this);
     setTouchEnabled(false);
     if (_focusedWidget == this) {
         delete _focusNavigationController;

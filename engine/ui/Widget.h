@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "2d/ProtectedNode.h"
 #include "ui/LayoutParameter.h"
@@ -221,10 +222,12 @@ protected:
     bool isAncestorsEnabled();
     bool isAncestorsVisible(Node* node);
     static Widget* getAncestorWidget(Node* node);
-    // Adds one of the widget's own renderers, held while the widget has it: a script can take
-    // it out of the protected children, and the widget goes on setting it.
-    void addRenderer(Node* renderer, int localZOrder, int tag);
+    // Adds one of the widget's own parts (a renderer, a scroll view's inner container), held and
+    // marked kept while the widget has it: the widget goes on using it, so nothing else moves it.
+    // role names it in the refusal a caller gets ("inner container").
+    void addRenderer(Node* renderer, int localZOrder, int tag, const char* role);
     void removeRenderer(Node* renderer);
+    std::string keptPartReason(const Node* part) const override;
 
     FocusChangeCallback _focusChangeCallback;
     NextFocusCallback _nextFocusCallback;
@@ -265,6 +268,7 @@ protected:
     std::string _callbackName;
 
     Vector<Node*> _heldRenderers;
+    std::vector<const char*> _rendererRoles; // by the index in _heldRenderers
 
     static Widget* _focusedWidget;
     static FocusNavigationController* _focusNavigationController;

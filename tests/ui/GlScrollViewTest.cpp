@@ -3,6 +3,13 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
+#include "support/LogCapture.h"
+
+#include "2d/ActionComposite.h"
+#include "2d/ActionInstant.h"
+#include "2d/ActionManager.h"
 #include "2d/LayerColor.h"
 #include "base/Scheduler.h"
 #include "ui/ScrollView.h"
@@ -434,6 +441,62 @@ TEST_F(GlScrollViewTest, ScissorClippedViewShowsOnlyItsViewportAfterADrag)
     EXPECT_EQ(rgb(150, 250), (std::vector<unsigned char>{0, 0, 0})) << "green above is cut";
     EXPECT_EQ(rgb(150, 50), (std::vector<unsigned char>{0, 0, 0})) << "red below is cut";
     EXPECT_EQ(rgb(50, 150), (std::vector<unsigned char>{0, 0, 0}));
+}
+
+// The inner container is the view's own part: whatever takes it out is refused with a log line
+// naming it, and the view goes on showing its content and scrolling it.
+TEST_F(GlScrollViewTest, TheInnerContainerStaysInItsViewWhateverTakesItOut)
+{
+    const std::string refusal = "the node is the ScrollView's inner container; a widget's own parts stay in it";
+    struct Way
+    {
+        const char* name;
+        std::function<void(ScrollView*, Node*)> takeOut;
+        bool refused;
+    };
+    const Way ways[] = {
+        {"removeFromParent", [](ScrollView*, Node* inner) { inner->removeFromParent(); }, true},
+        {"removeFromParentAndCleanup(false)",
+         [](ScrollView*, Node* inner) { inner->removeFromParentAndCleanup(false); }, true},
+        {"removeProtectedChild", [](ScrollView* v, Node* inner) { v->removeProtectedChild(inner); }, true},
+        {"removeChild", [](ScrollView* v, Node* inner) { v->removeChild(inner); }, true},
+        {"RemoveSelf", [](ScrollView*, Node* inner) { inner->runAction(RemoveSelf::create()); }, true},
+        {"TargetedAction of RemoveSelf",
+         [](ScrollView* v, Node* inner) { v->runAction(TargetedAction::create(inner, RemoveSelf::create())); }, true},
+        {"removeAllProtectedChildren", [](ScrollView* v, Node*) { v->removeAllProtectedChildren(); }, false},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ScrollView* scroll = view(Vec2(100, 100), Size(100, 100), Size(100, 300));
+        scroll->setInertiaScrollEnabled(false);
+        LayerColor* blue = LayerColor::create(Color4B(0, 0, 255, 255), 100, 200);
+        LayerColor* green = LayerColor::create(Color4B(0, 255, 0, 255), 100, 100);
+        green->setPosition(Vec2(0, 200));
+        scroll->addChild(blue);
+        scroll->addChild(green);
+        Node* inner = scroll->getInnerContainer();
+        Node* own = Node::create();
+        own->retain();
+        scroll->addProtectedChild(own);
+        director->mainLoop();
+
+        test::LogCapture log;
+        way.takeOut(scroll, inner);
+        director->mainLoop();
+        director->mainLoop();
+        EXPECT_EQ(log.contains(refusal), way.refused);
+        EXPECT_EQ(inner->getParent(), scroll);
+        EXPECT_EQ(own->getParent() == nullptr, !way.refused) << "a protected child the script added";
+        EXPECT_EQ(rgb(150, 150), (std::vector<unsigned char>{0, 255, 0})) << "the top of the content";
+
+        drag(Vec2(150, 120), Vec2(0, 100), 4);
+        up(150, 220);
+        director->mainLoop();
+        EXPECT_EQ(rgb(150, 150), (std::vector<unsigned char>{0, 0, 255})) << "scrolled";
+        scroll->removeFromParent();
+        own->release();
+        director->getActionManager()->removeAllActions();
+    }
 }
 
 } // namespace

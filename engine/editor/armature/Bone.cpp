@@ -69,6 +69,12 @@ Bone::~Bone()
         _childArmature->release();
 }
 
+std::string Bone::keptPartReason(const kite::Node* part) const
+{
+    (void)part;
+    return "the node is a display of the bone \"" + getName() + "\"; take it out with the bone's removeDisplay first";
+}
+
 bool Bone::init()
 {
     return init("");

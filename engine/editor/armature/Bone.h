@@ -83,6 +83,7 @@ public:
     Tween* getTween() const { return _tween; }
 
 protected:
+    std::string keptPartReason(const kite::Node* part) const override;
     void applyParentTransform(Bone* parent);
 
     BoneData* _boneData = nullptr;

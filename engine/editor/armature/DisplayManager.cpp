@@ -1,7 +1,9 @@
 #include "editor/armature/DisplayManager.h"
 
 #include <new>
+#include <utility>
 
+#include "2d/ChildChecks.h"
 #include "2d/ParticleSystemQuad.h"
 #include "2d/Sprite.h"
 #include "editor/armature/Armature.h"
@@ -45,6 +47,12 @@ void DisplayManager::forgetBone()
 {
     if (!_bone)
         return;
+    if (keepsForBone()) {
+        for (DecorativeDisplay* entry : _decoDisplayList) {
+            if (kite::Node* display = entry->getDisplay())
+                kite::unmarkKeptPart(display, _bone);
+        }
+    }
     for (DecorativeDisplay* entry : _decoDisplayList) {
         kite::Node* display = entry->getDisplay();
         if (auto* armature = dynamic_cast<Armature*>(display)) {
@@ -71,6 +79,39 @@ void DisplayManager::unplaceAll()
         unplace(entry->getDisplay());
 }
 
+bool DisplayManager::keepsForBone() const
+{
+    return _bone && _bone->getDisplayManager() == this;
+}
+
+bool DisplayManager::lists(const kite::Node* display) const
+{
+    for (DecorativeDisplay* entry : _decoDisplayList) {
+        if (entry->getDisplay() == display)
+            return true;
+    }
+    return false;
+}
+
+void DisplayManager::keepListed()
+{
+    if (!keepsForBone())
+        return;
+    for (DecorativeDisplay* entry : _decoDisplayList) {
+        if (kite::Node* display = entry->getDisplay())
+            kite::markKeptPart(display, _bone);
+    }
+}
+
+void DisplayManager::letGo(kite::Node* display)
+{
+    if (!display || lists(display))
+        return;
+    unplace(display);
+    if (keepsForBone())
+        kite::unmarkKeptPart(display, _bone);
+}
+
 bool DisplayManager::init(Bone* bone)
 {
     _bone = bone;
@@ -86,8 +127,10 @@ void DisplayManager::initDisplayList(BoneData* boneData)
         setCurrentDecorativeDisplay(nullptr);
         _displayIndex = -1;
     }
-    unplaceAll();
+    const kite::Vector<DecorativeDisplay*> dropped(std::move(_decoDisplayList));
     _decoDisplayList.clear();
+    for (DecorativeDisplay* entry : dropped)
+        letGo(entry->getDisplay());
     if (!boneData)
         return;
     for (DisplayData* displayData : boneData->displays) {
@@ -96,6 +139,7 @@ void DisplayManager::initDisplayList(BoneData* boneData)
         DisplayFactory::createDisplay(_bone, entry);
         _decoDisplayList.pushBack(entry);
     }
+    keepListed();
 }
 
 DecorativeDisplay* DisplayManager::entryFor(int index)
@@ -122,9 +166,9 @@ void DisplayManager::addDisplay(DisplayData* displayData, int index)
     if (old)
         old->retain();
     DisplayFactory::addDisplay(_bone, entry, displayData);
+    keepListed();
     if (old) {
-        if (entry->getDisplay() != old)
-            unplace(old);
+        letGo(old);
         old->release();
     }
     refreshIfShown(index);
@@ -132,6 +176,18 @@ void DisplayManager::addDisplay(DisplayData* displayData, int index)
 
 void DisplayManager::addDisplay(kite::Node* display, int index)
 {
+    // Shown by the bone and held elsewhere too, a node would be drawn twice a frame and taken from
+    // there at the next switch: a display is a free node, or one this bone already keeps. A
+    // particle system is moved out of its parent into the armature's space, as it always was.
+    static const char* const kCall = "DisplayManager::addDisplay";
+    const bool particles = dynamic_cast<kite::ParticleSystemQuad*>(display) != nullptr;
+    const bool listed = display && lists(display);
+    if (display && !listed) {
+        if (!kite::mayMovePart(display, kCall))
+            return;
+        if (!particles && _bone && !kite::acceptsChild(_bone, display, kCall))
+            return;
+    }
     DecorativeDisplay* entry = entryFor(index);
     kite::Node* old = entry->getDisplay();
     if (old)
@@ -161,10 +217,13 @@ void DisplayManager::addDisplay(kite::Node* display, int index)
         skin->setSkinData(*skinData);
         spriteData->skinData.copy(skinData);
         displayData = spriteData;
-    } else if (dynamic_cast<kite::ParticleSystemQuad*>(display)) {
+    } else if (particles) {
         displayData = ParticleDisplayData::create();
-        display->removeFromParent();
-        display->cleanup();
+        // Listed already, it is placed already.
+        if (!listed) {
+            display->removeFromParent();
+            display->cleanup();
+        }
         // Placed in the armature's space without being one of its children.
         if (Armature* armature = _bone ? _bone->getArmature() : nullptr)
             display->setParent(armature);
@@ -178,9 +237,9 @@ void DisplayManager::addDisplay(kite::Node* display, int index)
 
     entry->setDisplay(display);
     entry->setDisplayData(displayData);
+    keepListed();
     if (old) {
-        if (old != display)
-            unplace(old);
+        letGo(old);
         old->release();
     }
     refreshIfShown(index);
@@ -197,8 +256,15 @@ void DisplayManager::removeDisplay(int index)
         // The shown entry moves down one place with the list.
         --_displayIndex;
     }
-    unplace(_decoDisplayList.at(index)->getDisplay());
+    // The entry may be all that holds the display.
+    kite::Node* display = _decoDisplayList.at(index)->getDisplay();
+    if (display)
+        display->retain();
     _decoDisplayList.erase(index);
+    if (display) {
+        letGo(display);
+        display->release();
+    }
 }
 
 void DisplayManager::changeDisplayWithIndex(int index, bool force)

@@ -80,6 +80,14 @@ protected:
     // that lets the display go, or leaves that armature, takes the link away.
     static void unplace(kite::Node* display);
     void unplaceAll();
+    // The displays listed by a bone's own manager are the bone's parts (2d/ChildChecks.h): nothing
+    // else places or moves them while it keeps them. A manager a script made for the bone shows
+    // nothing and keeps nothing.
+    bool keepsForBone() const;
+    bool lists(const kite::Node* display) const;
+    void keepListed();
+    // No entry shows display any more: the bone lets it go, placement and mark.
+    void letGo(kite::Node* display);
     // The entry at index, or a new one appended.
     DecorativeDisplay* entryFor(int index);
     // After an entry at index was filled: shows it again when it is the one shown.
