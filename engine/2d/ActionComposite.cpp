@@ -315,10 +315,14 @@ bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times)
         return false;
     _times = times;
     setInnerAction(action);
-    // An instant action is applied at each repetition's boundary, times in all.
-    _actionInstant = dynamic_cast<ActionInstant*>(action) != nullptr;
     _total = 0;
     return true;
+}
+
+void Repeat::setInnerAction(FiniteTimeAction* action)
+{
+    ktRetainAssign(_innerAction, action);
+    _actionInstant = dynamic_cast<ActionInstant*>(action) != nullptr;
 }
 
 Repeat::~Repeat()
@@ -363,30 +367,38 @@ void Repeat::stop()
     ActionInterval::stop();
 }
 
+void Repeat::endRepetition()
+{
+    _innerAction->update(1.0f);
+    ++_total;
+    _innerAction->stop();
+    _innerAction->startWithTarget(_target);
+    _nextDt = _innerAction->getDuration() / _duration * static_cast<float>(_total + 1);
+}
+
 void Repeat::update(float dt)
 {
     if (_endless) {
         _innerAction->update(dt);
         return;
     }
+    if (_actionInstant) {
+        // Applied at the end of each repetition, the last one at the end: times in all.
+        while (_total < _times && (dt > _nextDt || dt >= 1.0f))
+            endRepetition();
+        return;
+    }
     if (dt >= _nextDt) {
-        while (dt > _nextDt && _total < _times) {
-            _innerAction->update(1.0f);
-            ++_total;
-            _innerAction->stop();
-            _innerAction->startWithTarget(_target);
-            _nextDt = _innerAction->getDuration() / _duration * static_cast<float>(_total + 1);
-        }
+        while (dt > _nextDt && _total < _times)
+            endRepetition();
         if (dt >= 1.0f && _total < _times)
             ++_total;
-        if (!_actionInstant) {
-            if (_total == _times) {
-                _innerAction->update(1.0f);
-                _innerAction->stop();
-            } else {
-                // The distance past the start of the current repetition.
-                _innerAction->update(dt - (_nextDt - _innerAction->getDuration() / _duration));
-            }
+        if (_total == _times) {
+            _innerAction->update(1.0f);
+            _innerAction->stop();
+        } else {
+            // The distance past the start of the current repetition.
+            _innerAction->update(dt - (_nextDt - _innerAction->getDuration() / _duration));
         }
     } else {
         _innerAction->update(fmodf(dt * static_cast<float>(_times), 1.0f));

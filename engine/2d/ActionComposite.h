@@ -72,8 +72,8 @@ protected:
     bool _endless = false; // both children never end (the shorter is padded): stepped with time
 };
 
-// Runs an action a number of times. An instant action is applied once per repetition boundary
-// crossed, so one time less than the count.
+// Runs an action a number of times. An instant action is applied at the end of each repetition,
+// as many times as the count.
 class Repeat : public ActionInterval
 {
 public:
@@ -81,7 +81,7 @@ public:
     bool initWithAction(FiniteTimeAction* action, unsigned int times);
 
     FiniteTimeAction* getInnerAction() const { return _innerAction; }
-    void setInnerAction(FiniteTimeAction* action) { ktRetainAssign(_innerAction, action); }
+    void setInnerAction(FiniteTimeAction* action);
 
     Repeat* clone() const override;
     Repeat* reverse() const override;
@@ -94,6 +94,9 @@ public:
 protected:
     Repeat() = default;
     ~Repeat() override;
+
+    // Ends the current repetition at its end state and starts the next.
+    void endRepetition();
 
     unsigned int _times = 0;
     unsigned int _total = 0;

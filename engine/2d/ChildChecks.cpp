@@ -19,13 +19,20 @@ bool mayHoldNodes(const Node* node)
 
 void markKeptPart(Node* part, Node* keeper)
 {
-    part->_keeper = keeper;
+    // One keeper at a time: a part another keeps is not taken over.
+    if (!part->_keeper)
+        part->_keeper = keeper;
 }
 
 void unmarkKeptPart(Node* part, const Node* keeper)
 {
     if (part->_keeper == keeper)
         part->_keeper = nullptr;
+}
+
+bool isKeptPart(const Node* node)
+{
+    return node->_keeper != nullptr;
 }
 
 bool mayMovePart(const Node* part, const char* call)

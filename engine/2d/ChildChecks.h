@@ -14,6 +14,7 @@ void markKeptPart(Node* part, Node* keeper);
 void unmarkKeptPart(Node* part, const Node* keeper);
 // Whether a caller may move part; otherwise the move is refused under the name call.
 bool mayMovePart(const Node* part, const char* call);
+bool isKeptPart(const Node* node);
 
 // Whether child may be added under parent: not null, no other node's part, without a parent, and
 // neither parent nor a node above it. Otherwise the add is refused under the name call (base/Refusal.h) and must change

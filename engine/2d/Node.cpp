@@ -955,8 +955,8 @@ void Node::detachAll(Vector<Node*>& list, bool doCleanup)
 {
     const Hold holdThis(this);
     forEachChildStill(list, [this, doCleanup](Node* child) {
-        // This node's own parts stay; the rest of the list goes.
-        if (child->_keeper == this)
+        // Parts stay with what keeps them; the rest of the list goes.
+        if (child->_keeper)
             return;
         child->_detaching = true;
         if (child->hasEntered()) {

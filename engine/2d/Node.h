@@ -301,6 +301,7 @@ protected:
     friend void markKeptPart(Node* part, Node* keeper);
     friend void unmarkKeptPart(Node* part, const Node* keeper);
     friend bool mayMovePart(const Node* part, const char* call);
+    friend bool isKeptPart(const Node* node);
 
     virtual void updateCascadeOpacity();
     virtual void disableCascadeOpacity();

@@ -68,8 +68,20 @@ void ProtectedNode::removeProtectedChild(Node* child, bool cleanup)
 
 void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup)
 {
-    if (Node* child = getProtectedChildByTag(tag))
-        removeProtectedChild(child, cleanup);
+    // A part kept here shares the default tag with what a caller adds: the caller means its own.
+    Node* found = nullptr;
+    for (Node* child : _protectedChildren) {
+        if (child->getTag() != tag)
+            continue;
+        if (!isKeptPart(child)) {
+            found = child;
+            break;
+        }
+        if (!found)
+            found = child;
+    }
+    if (found)
+        removeProtectedChild(found, cleanup);
 }
 
 void ProtectedNode::removeAllProtectedChildren()

@@ -71,6 +71,9 @@ void Slider::initRenderer()
     _slidBallRenderer->addChild(_slidBallNormalRenderer);
     _slidBallRenderer->addChild(_slidBallPressedRenderer);
     _slidBallRenderer->addChild(_slidBallDisabledRenderer);
+    keepPart(_slidBallNormalRenderer, "ball's normal renderer");
+    keepPart(_slidBallPressedRenderer, "ball's pressed renderer");
+    keepPart(_slidBallDisabledRenderer, "ball's disabled renderer");
     _slidBallRenderer->setCascadeColorEnabled(true);
     _slidBallRenderer->setCascadeOpacityEnabled(true);
     addRenderer(_slidBallRenderer, -1, -1, "ball renderer");

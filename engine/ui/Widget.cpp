@@ -115,13 +115,19 @@ Widget::Widget() = default;
 
 void Widget::addRenderer(Node* renderer, int localZOrder, int tag, const char* role)
 {
-    _heldRenderers.pushBack(renderer);
-    _rendererRoles.push_back(role);
     addProtectedChild(renderer, localZOrder, tag);
-    // A node a caller handed in (an edit box's background) may have been refused: only a part in
-    // place is the widget's to keep.
-    if (renderer->getParent() == this)
-        markKeptPart(renderer, this);
+    keepPart(renderer, role);
+    // A node a caller handed in (an edit box's background) may have been refused: held all the
+    // same, as the widget reads it, but only a part in place is the widget's to keep.
+    if (renderer->getParent() != this)
+        unmarkKeptPart(renderer, this);
+}
+
+void Widget::keepPart(Node* part, const char* role)
+{
+    _heldRenderers.pushBack(part);
+    _rendererRoles.push_back(role);
+    markKeptPart(part, this);
 }
 
 void Widget::removeRenderer(Node* renderer)

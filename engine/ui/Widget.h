@@ -227,6 +227,8 @@ protected:
     // role names it in the refusal a caller gets ("inner container").
     void addRenderer(Node* renderer, int localZOrder, int tag, const char* role);
     void removeRenderer(Node* renderer);
+    // Holds and keeps a part the widget placed itself further down its tree (a slider's ball images).
+    void keepPart(Node* part, const char* role);
     std::string keptPartReason(const Node* part) const override;
 
     FocusChangeCallback _focusChangeCallback;

@@ -260,6 +260,22 @@ TEST_F(ActionCompositeTest, RepeatCounts)
     }
 }
 
+// Given a duration of its own, an instant action fires at the end of each repetition, not before.
+TEST_F(ActionCompositeTest, RepeatOfAnInstantActionWithADurationFiresAsEachRepetitionEnds)
+{
+    JournalInstant* inner = instant("C");
+    inner->setDuration(0.1f);
+    Repeat* repeat = Repeat::create(inner, 3);
+    manager->addAction(repeat, node, false);
+    std::vector<int> fired;
+    for (float dt : {0.f, 0.05f, 0.06f, 0.1f, 0.1f}) {
+        manager->update(dt);
+        fired.push_back(count("C fires"));
+    }
+    EXPECT_EQ(fired, (std::vector<int>{0, 0, 1, 2, 3}));
+    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 0);
+}
+
 TEST_F(ActionCompositeTest, RepeatOfNothingIsDoneAfterItsFirstStep)
 {
     run(Repeat::create(probe("A", 1.f), 0), {0.f});

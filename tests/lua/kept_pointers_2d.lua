@@ -437,10 +437,11 @@ do
     settle()
 end
 
--- ---- A widget whose renderers a script took out of its protected children -------------------------------
+-- ---- A widget whose protected children a script cleared -------------------------------------------------
 
--- {widget, what then sets its renderers and reads back}: each goes on taking settings, and its
--- renderers go with it (leak detection tells).
+-- {widget, what then sets its renderers and reads back}: the clear keeps the widget's own renderers
+-- (widget_parts.lua), each widget goes on taking settings, and its renderers go with it (leak
+-- detection tells).
 local widgets = {
     {"text", function() return ktui.Text:create("Ab", "DejaVu Sans", 20) end,
      function(w) w:setString("Cd"); w:setFontSize(30); check.eq(w:getString(), "Cd", "text") end},

@@ -41,6 +41,15 @@ local parts = {
         local view = ktui.ImageView:create(image)
         return view, view:getVirtualRenderer()
     end, keeps("ImageView", "image renderer")},
+    {"a check box's renderer", function()
+        local box = ktui.CheckBox:create(image, image, image, image, image)
+        return box, box:getVirtualRenderer()
+    end, keeps("CheckBox", "background renderer")},
+    {"a slider's bar", function()
+        local slider = ktui.Slider:create()
+        slider:loadBarTexture(image)
+        return slider, slider:getVirtualRenderer()
+    end, keeps("Slider", "bar renderer")},
 }
 
 -- {name, the way out (widget, part), the refused call's Lua name, or nil when nothing is refused}.
@@ -129,6 +138,32 @@ for _, class in ipairs({ktui.ScrollView, ktui.ListView}) do
     check.truthy(inner:getPositionY() > top, name .. ": it scrolls")
     check.eq(drawsPerFrame(), 1, name .. ": its item drawn once a frame")
     view:removeFromParent()
+    stage.settle()
+end
+
+-- A part further down the widget's tree: a slider's ball images, children of its ball node. The
+-- ball is the slider's third protected child, all of them tagged -1.
+do
+    local slider = ktui.Slider:create()
+    slider:loadBarTexture(image)
+    slider:loadSlidBallTextures(image, image, image)
+    scene:addChild(slider)
+    slider:getProtectedChildByTag(-1):setTag(901)
+    slider:getProtectedChildByTag(-1):setTag(902)
+    local ball = slider:getProtectedChildByTag(-1)
+    local normal = ball:getChildren()[1]
+    local reason = keeps("Slider", "ball's normal renderer")
+    check.eq(check.errorText(function() normal:removeFromParent() end), "kt.Node:removeFromParent: " .. reason,
+        "a ball image taken out")
+    check.eq(check.errorText(function() ball:removeChild(normal) end), "kt.Node:removeChild: " .. reason,
+        "a ball image removed by the ball")
+    ball:removeAllChildren()
+    stage.settle()
+    check.eq(#ball:getChildren(), 3, "the ball keeps its images")
+    slider:setPercent(40)
+    slider:loadSlidBallTextureNormal(image)
+    check.eq(normal:getParent(), ball, "the image the slider sets is the ball's")
+    slider:removeFromParent()
     stage.settle()
 end
 

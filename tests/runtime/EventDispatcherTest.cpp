@@ -156,6 +156,7 @@ TEST_F(EventDispatcherTest, SetPriorityInADispatchActsOnTheLiveRegistration)
         bool registeredBefore;
         std::function<void(EventDispatcher*, EventListener*)> work;
         std::vector<std::string> next;
+        int priority; // the probe's afterwards
     };
     const Case cases[] = {
         {"registered again at 5, then given 0",
@@ -164,18 +165,21 @@ TEST_F(EventDispatcherTest, SetPriorityInADispatchActsOnTheLiveRegistration)
              d->addEventListenerWithFixedPriority(l, 5);
              d->setPriority(l, 0);
          },
-         {"L", "A", "B"}},
+         {"L", "A", "B"},
+         0},
         {"first registered at 5, then given 40",
          false,
          [](EventDispatcher* d, EventListener* l) {
              d->addEventListenerWithFixedPriority(l, 5);
              d->setPriority(l, 40);
          },
-         {"A", "B", "L"}},
+         {"A", "B", "L"},
+         40},
         {"taken out, then given 20",
          true,
          [](EventDispatcher* d, EventListener* l) { d->setPriority(l, 20); },
-         {"A", "B"}},
+         {"A", "B"},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,6 +204,7 @@ TEST_F(EventDispatcherTest, SetPriorityInADispatchActsOnTheLiveRegistration)
         calls.clear();
         dispatcher->dispatchCustomEvent("e");
         EXPECT_EQ(calls, c.next);
+        EXPECT_EQ(probe->getFixedPriority(), c.priority);
         dispatcher->removeAllEventListeners();
         probe->release();
     }

@@ -103,7 +103,11 @@ bool Bone::init(const std::string& name)
         delete displayManager;
         return false;
     }
+    // A second init drops the first manager: its displays are no longer this bone's.
+    if (_displayManager)
+        _displayManager->forgetBone();
     replaceOwned(_displayManager, displayManager);
+    displayManager->_keepsForBone = true;
 
     auto* worldInfo = new (std::nothrow) BaseData();
     if (!worldInfo)

@@ -47,14 +47,10 @@ void DisplayManager::forgetBone()
 {
     if (!_bone)
         return;
-    if (keepsForBone()) {
-        for (DecorativeDisplay* entry : _decoDisplayList) {
-            if (kite::Node* display = entry->getDisplay())
-                kite::unmarkKeptPart(display, _bone);
-        }
-    }
     for (DecorativeDisplay* entry : _decoDisplayList) {
         kite::Node* display = entry->getDisplay();
+        if (display && _keepsForBone)
+            kite::unmarkKeptPart(display, _bone);
         if (auto* armature = dynamic_cast<Armature*>(display)) {
             if (armature->getParentBone() == _bone)
                 armature->setParentBone(nullptr);
@@ -63,6 +59,7 @@ void DisplayManager::forgetBone()
                 skin->setBone(nullptr);
         }
     }
+    _keepsForBone = false;
     _bone = nullptr;
 }
 
@@ -77,11 +74,6 @@ void DisplayManager::unplaceAll()
 {
     for (DecorativeDisplay* entry : _decoDisplayList)
         unplace(entry->getDisplay());
-}
-
-bool DisplayManager::keepsForBone() const
-{
-    return _bone && _bone->getDisplayManager() == this;
 }
 
 bool DisplayManager::lists(const kite::Node* display) const
@@ -114,7 +106,11 @@ void DisplayManager::letGo(kite::Node* display)
 
 bool DisplayManager::init(Bone* bone)
 {
+    // Given another bone, the displays kept so far are the old bone's no longer.
+    const bool own = _keepsForBone && bone == _bone;
+    forgetBone();
     _bone = bone;
+    _keepsForBone = own;
     initDisplayList(bone ? bone->getBoneData() : nullptr);
     return true;
 }

@@ -83,7 +83,7 @@ protected:
     // The displays listed by a bone's own manager are the bone's parts (2d/ChildChecks.h): nothing
     // else places or moves them while it keeps them. A manager a script made for the bone shows
     // nothing and keeps nothing.
-    bool keepsForBone() const;
+    bool keepsForBone() const { return _keepsForBone; }
     bool lists(const kite::Node* display) const;
     void keepListed();
     // No entry shows display any more: the bone lets it go, placement and mark.
@@ -101,6 +101,9 @@ protected:
     bool _forceChangeDisplay = false;
     bool _visible = true;
     Bone* _bone = nullptr;
+    // This is the bone's own manager (set by the bone, read without reaching the bone, which may be
+    // gone while a script holds a manager it made).
+    bool _keepsForBone = false;
 };
 
 } // namespace studio
