@@ -285,3 +285,17 @@ do
     scene:removeAllChildren()
     stage.settle()
 end
+
+-- A display manager a script makes for a bone shows and keeps nothing: the node stays free, and the
+-- manager may go after the bone.
+do
+    local bone = kts.Bone:create("loose")
+    local manager = kts.DisplayManager:create(bone)
+    local node = kt.Sprite:create(image)
+    manager:addDisplay(node, 0)
+    scene:addChild(node)
+    check.eq(node:getParent(), scene, "a node a script's manager lists is free")
+    node:removeFromParent()
+    bone, manager = nil, nil
+    stage.settle()
+end
