@@ -97,10 +97,7 @@ bool BasePanel::open(Node* parent)
     if (getParent())
         return false;
     if (parent) {
-        // Both adds are asked before either is made, so a refused open changes nothing (a parent
-        // inside the panel's own layout would take the panel but not the layout).
-        if (!acceptsChild(parent, this, "Node::addChild") ||
-            (_rootLayout && !acceptsChild(parent, _rootLayout, "Node::addChild")))
+        if (!mayOpenOn(parent))
             return false;
         parent->addChild(this);
         if (_rootLayout) {
@@ -110,6 +107,14 @@ bool BasePanel::open(Node* parent)
     }
     doCallOpenScriptFunc();
     return true;
+}
+
+bool BasePanel::mayOpenOn(const Node* parent) const
+{
+    // Both adds are asked before either is made, so a refused open changes nothing (a parent
+    // inside the panel's own layout would take the panel but not the layout).
+    return acceptsChild(parent, this, "BasePanel::open") &&
+           (!_rootLayout || acceptsChild(parent, _rootLayout, "BasePanel::open"));
 }
 
 void BasePanel::close()

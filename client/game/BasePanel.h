@@ -36,6 +36,9 @@ public:
     // effect when the panel already has a parent, or when parent may not take the panel or its
     // layout (a refusal, base/Refusal.h). A null parent attaches nothing.
     virtual bool open(kite::Node* parent);
+    // Whether parent may take the panel and its layout, as open asks; otherwise a refusal, also of
+    // a panel that already has a parent (open itself answers that with a plain false).
+    bool mayOpenOn(const kite::Node* parent) const;
     // Nothing from inside the close function: the panel is leaving already.
     virtual void close();
     virtual void show();

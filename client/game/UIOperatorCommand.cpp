@@ -46,16 +46,24 @@ void UIOperatorCommand::execute(const Mvc::Interfaces::INotification& notificati
     Mvc::Interfaces::IFacade* facade = getFacade();
 
     switch (param->op) {
-    case UIOP_OPEN:
+    case UIOP_OPEN: {
         if (!mediator)
             break;
-        facade->registerMediator(mediator);
-        if (GameSceneView* scene = AppFacade::getInstance(AppFacade::APP_FACADE_KEY)->getCurrentGameScene()) {
-            Node* parent = parentFor(scene, param->layer);
-            if (panel && parent)
-                panel->open(parent);
+        GameSceneView* scene = AppFacade::getInstance(AppFacade::APP_FACADE_KEY)->getCurrentGameScene();
+        Node* parent = scene ? parentFor(scene, param->layer) : nullptr;
+        // Asked before the mediator is registered: a panel its init function placed (or whose
+        // layout it placed) in a node of the script is refused, and nothing is kept or announced.
+        if (panel && parent && !panel->mayOpenOn(parent)) {
+            const std::string& name = mediator->getMediatorName();
+            if (!facade->hasMediator(name) || &facade->retrieveMediator(name) != mediator)
+                delete mediator;
+            return;
         }
+        facade->registerMediator(mediator);
+        if (panel && parent)
+            panel->open(parent);
         break;
+    }
     case UIOP_CLOSE:
         if (!mediator)
             break;

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "base/Refusal.h"
 #include "game/AlertMediator.h"
 #include "game/AppFacade.h"
 #include "game/BasePanel.h"
@@ -32,7 +33,8 @@ std::map<const RuntimePanel*, std::pair<std::string, std::string>>& recordNames(
 }
 
 // Registers mediator, opening panel on layer, unless a part is missing: then nothing is sent and
-// the mediator, never registered, is deleted.
+// the mediator, never registered, is deleted. Null when the open is refused (base/Refusal.h): the
+// command has deleted the mediator.
 BasePanel* sendOpen(BasePanel* panel, Mvc::Interfaces::IMediator* mediator, eUIType layer)
 {
     if (!panel || !mediator) {
@@ -43,8 +45,9 @@ BasePanel* sendOpen(BasePanel* panel, Mvc::Interfaces::IMediator* mediator, eUIT
     param.op = UIOP_OPEN;
     param.mediator = mediator;
     param.layer = layer;
+    kite::RefusalWatch watch;
     appFacade()->sendNotification(CAppConsts::UI_OPERATOR, &param, "");
-    return panel;
+    return watch.refused() ? nullptr : panel;
 }
 
 BasePanel* openByMediator(const std::string& mediatorName, const char* mediatorClass, const char* panelClass,

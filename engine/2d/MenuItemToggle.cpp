@@ -38,6 +38,10 @@ bool MenuItemToggle::initWithItem(MenuItem* item)
 
 void MenuItemToggle::addSubItem(MenuItem* item)
 {
+    // An item held elsewhere could never be shown, and the toggle's disabling and destruction
+    // would reach into its other parent.
+    if (!acceptsChild(this, item, "MenuItemToggle::addSubItem"))
+        return;
     _subItems.pushBack(item);
 }
 

@@ -14,7 +14,8 @@ public:
 
     bool initWithItem(MenuItem* item);
 
-    // Appends; the shown item does not change.
+    // Appends; the shown item does not change. An item that may not become the toggle's child (held
+    // elsewhere, the toggle or above it) is refused (base/Refusal.h).
     void addSubItem(MenuItem* item);
     // An index at or past the number of sub-items is ignored.
     void setSelectedIndex(unsigned int index);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 
 namespace kite {
@@ -11,17 +11,22 @@ namespace kite {
 void refuseCall(const char* call, const std::string& reason);
 
 // Watches one binding call for a refusal made while it runs, nested calls included. take() hands
-// the reason over once: the bindings around this one (a script handler run from inside an engine
-// call) then do not raise it a second time.
+// the latest reason over once: the bindings around this one (a script handler run from inside an
+// engine call) then do not raise it a second time, and still raise their own. Watches nest on one
+// thread's stack.
 class RefusalWatch
 {
 public:
     RefusalWatch() noexcept;
+    ~RefusalWatch();
+    RefusalWatch(const RefusalWatch&) = delete;
+    RefusalWatch& operator=(const RefusalWatch&) = delete;
+
     bool refused() const noexcept;
     std::string take();
 
 private:
-    uint64_t _mark;
+    std::size_t _mark;
 };
 
 } // namespace kite

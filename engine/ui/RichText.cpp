@@ -48,6 +48,27 @@ bool refuseShownElsewhere(const RichElement& element, const Node* laidOut, const
     return node && laidOut && !acceptsChild(laidOut, node, call);
 }
 
+// The node of a custom element, or null when the layout may not add it: given another parent since
+// it was pushed, it is refused before it is painted or takes a place.
+Node* nodeToLayOut(const RichElement& element, const Node* laidOut)
+{
+    if (refuseShownElsewhere(element, laidOut, "Node::addChild"))
+        return nullptr;
+    return static_cast<const RichElementCustomNode&>(element).getCustomNode();
+}
+
+// Adds a laid-out node at (x, y). Asked first: an enter handler of a node added before may have
+// given this one another parent, and a refused add leaves it untouched.
+bool place(Node* laidOut, Node* node, float x, float y)
+{
+    if (!acceptsChild(laidOut, node, "Node::addChild"))
+        return false;
+    node->setAnchorPoint(Vec2::ZERO);
+    node->setPosition(x, y);
+    laidOut->addChild(node, 1);
+    return true;
+}
+
 // Takes the node of an element just removed out of the laid-out nodes at once, unless another
 // element still shows it: another rich text may be given the node before this one lays out again.
 void releaseNodeOf(const RichElement& element, const Vector<RichElement*>& elements, Node* laidOut)
@@ -270,7 +291,7 @@ void RichText::layOut()
                 node = makeImage(static_cast<const RichElementImage&>(*element));
                 break;
             case RichElement::Type::CUSTOM:
-                node = static_cast<const RichElementCustomNode&>(*element).getCustomNode();
+                node = nodeToLayOut(*element, _elementRenderersContainer);
                 break;
             }
             if (!node)
@@ -289,7 +310,7 @@ void RichText::layOut()
                     handleNodeRenderer(image);
                 break;
             case RichElement::Type::CUSTOM:
-                if (Node* node = static_cast<const RichElementCustomNode&>(*element).getCustomNode())
+                if (Node* node = nodeToLayOut(*element, _elementRenderersContainer))
                     handleNodeRenderer(node);
                 break;
             }
@@ -368,9 +389,8 @@ void RichText::formatRenderers()
         float width = 0.f;
         float height = 0.f;
         for (Node* node : _elementRenders.front()) {
-            node->setAnchorPoint(Vec2::ZERO);
-            node->setPosition(width, 0.f);
-            _elementRenderersContainer->addChild(node, 1);
+            if (!place(_elementRenderersContainer, node, width, 0.f))
+                continue;
             const Size size = node->getContentSize();
             width += size.width;
             height = std::max(height, size.height);
@@ -385,10 +405,8 @@ void RichText::formatRenderers()
             y -= lineHeight + _verticalSpace;
             float x = 0.f;
             for (Node* node : line) {
-                node->setAnchorPoint(Vec2::ZERO);
-                node->setPosition(x, y);
-                _elementRenderersContainer->addChild(node, 1);
-                x += node->getContentSize().width;
+                if (place(_elementRenderersContainer, node, x, y))
+                    x += node->getContentSize().width;
             }
         }
         _elementRenderersContainer->setContentSize(_contentSize);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "base/Refusal.h"
 
@@ -33,6 +35,32 @@ TEST(Refusal, ANestedCallThatRaisedItsRefusalLeavesTheOuterCallClean)
     refuseCall("Node::addChild", "the node would be its own ancestor");
     ASSERT_TRUE(outer.refused());
     EXPECT_EQ(outer.take(), "the node would be its own ancestor");
+}
+
+// An engine call refused before a handler it runs makes refused calls of its own, which raise
+// theirs: the engine call still raises its own reason.
+TEST(Refusal, AnOuterCallKeepsItsReasonThroughNestedOnes)
+{
+    // Each row: the reasons the nested call is refused for, the last being the one it raises.
+    const std::vector<std::vector<std::string>> rows = {
+        {"a node cannot be added to itself"},
+        {"a node cannot be added to itself", "adding it would make a cycle"},
+    };
+    for (const auto& nested : rows) {
+        SCOPED_TRACE(nested.size());
+        RefusalWatch outer;
+        refuseCall("MenuItemToggle::setSelectedIndex", "the node already has a parent");
+        {
+            RefusalWatch inner;
+            for (const std::string& reason : nested)
+                refuseCall("Node::addChild", reason);
+            ASSERT_TRUE(inner.refused());
+            EXPECT_EQ(inner.take(), nested.back());
+        }
+        ASSERT_TRUE(outer.refused());
+        EXPECT_EQ(outer.take(), "the node already has a parent");
+        EXPECT_FALSE(outer.refused());
+    }
 }
 
 TEST(Refusal, EachThreadWatchesItsOwnCalls)

@@ -112,3 +112,69 @@ check.eq(panel:open(parent), true, "open where it may")
 check.eq(parent:getChildrenCount(), 2, "the panel and its layout")
 check.eq(layout:isVisible(), true)
 step(1)
+
+-- ---- a panel opened through a mediator, placed by its own init function ----------------------
+
+-- Each case: what, the opening call (given the mediator name), what the init function places in a
+-- node of the script (given the panel). The open is refused: no mediator is registered,
+-- "gFn_on_operate_panel" hears nothing, the open function is not called and what the init function
+-- placed stays where it put it.
+local operated = {}
+function gFn_on_operate_panel(op, name)
+    operated[#operated + 1] = op .. ":" .. name
+end
+local function openScript(name)
+    return UIOperatorUtils:openScriptPanelByMediator(name, "BaseMediator", "ui/probe.json", "hooked_panel")
+end
+-- The record of "BasePanel" keeps the names openScript gave it.
+local function openByClass(name)
+    return UIOperatorUtils:openPanelByMediator("BasePanel", "BaseMediator", EUI_GUI, name)
+end
+local function thePanel(panel)
+    return tolua.cast(panel, "kt.Node")
+end
+local function itsLayout(panel)
+    return tolua.cast(panel:getRootLayout(), "ktui.Widget")
+end
+local placedByInit = {
+    {"openScriptPanelByMediator, the panel placed", "openScriptPanelByMediator", openScript, thePanel},
+    {"openScriptPanelByMediator, its layout placed", "openScriptPanelByMediator", openScript, itsLayout},
+    {"openPanelByMediator, the panel placed", "openPanelByMediator", openByClass, thePanel},
+    {"openPanelByMediator, its layout placed", "openPanelByMediator", openByClass, itsLayout},
+}
+local uiLayer = tolua.cast(scene:getUILayer(), "kt.Layer")
+for i, case in ipairs(placedByInit) do
+    local what, member, openIt, placed = case[1], case[2], case[3], case[4]
+    local name = "placed_" .. i
+    local place = kt.Node:create()
+    stage:addChild(place)
+    local node, opened
+    panel_hooks = {
+        init = function(panel)
+            node = placed(panel)
+            place:addChild(node)
+        end,
+        open = function() opened = true end,
+    }
+    local layerChildren = uiLayer:getChildrenCount()
+    operated = {}
+    check.eq(check.errorText(openIt, name), "UIOperatorUtils:" .. member .. ": " .. HAS_PARENT, what)
+    panel_hooks = nil
+    check.eq(facade:hasMediator(name), false, what .. ": no mediator is registered")
+    check.eq(UIOperatorUtils:getPanelByMediator(name), nil, what .. ": no panel by that name")
+    check.eq(table.concat(operated, ","), "", what .. ": nothing is announced")
+    check.eq(opened, nil, what .. ": the open function is not called")
+    check.eq(uiLayer:getChildrenCount(), layerChildren, what .. ": the UI layer takes nothing")
+    check.truthy(rawequal(node:getParent(), place), what .. ": what the init function placed stays")
+    check.eq(node:isVisible(), false, what .. ": and stays hidden")
+    place:removeFromParent()
+    step(1)
+end
+
+-- Opened where it may, the same panel is registered and announced.
+operated = {}
+check.eq(tolua.type(openScript("placed_none")), "BasePanel", "a panel its init function leaves alone")
+check.eq(facade:hasMediator("placed_none"), true)
+check.eq(table.concat(operated, ","), "1:placed_none")
+UIOperatorUtils:doPanelOpCmdByMediator(UIOP_CLOSE, "placed_none")
+step(1)

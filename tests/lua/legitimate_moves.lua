@@ -172,3 +172,72 @@ for _, row in ipairs(refusals) do
     check.eq(rich:getContentSize().width, 0, name .. ": no element kept")
     clear()
 end
+
+-- ---- a rich text whose node is taken elsewhere before it is laid out ----------------------------
+
+-- {name, whether the rich text takes the size of its content, what takes the node (given the rich
+-- text, the node and where the script puts it), how the layout comes, its error}. The layout's add
+-- of the node is refused and leaves the node as the script left it: where it was put, not moved,
+-- re-anchored or recoloured, drawn once a frame; the rich text shows the rest.
+local red = {r = 255, g = 0, b = 0}
+local function takenFirst(_, node, where)
+    where:addChild(node)
+end
+-- The node of an element before it takes the node when it enters, as the layout adds it.
+local function takenByAnEarlierNode(rich, node, where)
+    local opener = kt.Node:create()
+    opener:setContentSize({width = 10, height = 10})
+    opener:registerScriptHandler(function(event)
+        if event == "enter" and not node:getParent() then
+            where:addChild(node)
+        end
+    end)
+    rich:insertElement(ktui.RichElementCustomNode:create(3, white, 255, opener), 0)
+end
+local function inTheVisit()
+    step(1)
+end
+local function byTheScript(rich)
+    rich:formatText()
+end
+local taken = {
+    {"taken, then laid out in the visit", true, takenFirst, inTheVisit, nil},
+    {"taken, then laid out by the script", true, takenFirst, byTheScript, "ktui.RichText:formatText: " .. HAS_PARENT},
+    {"taken, then laid out at a fixed size", false, takenFirst, inTheVisit, nil},
+    {"taken by an earlier node's enter handler as the layout runs", false, takenByAnEarlierNode, inTheVisit, nil},
+}
+for _, row in ipairs(taken) do
+    local name, fits, take, layOut, expected = row[1], row[2], row[3], row[4], row[5]
+    local where = kt.Node:create()
+    scene:addChild(where)
+    local node = counted(kt.Node:create())
+    node:setContentSize({width = 10, height = 10})
+    node:setPosition(7, 9)
+    node:setAnchorPoint({x = 0.25, y = 0.75})
+    node:setColor({r = 10, g = 20, b = 30})
+    node:setOpacity(200)
+    local rich = richText()
+    if not fits then
+        rich:ignoreContentAdaptWithSize(false)
+        rich:setContentSize({width = 100, height = 40})
+    end
+    scene:addChild(rich)
+    rich:pushBackElement(ktui.RichElementText:create(0, white, 255, "A", "", 20))
+    rich:pushBackElement(ktui.RichElementCustomNode:create(2, red, 100, node))
+    take(rich, node, where)
+
+    check.eq(check.errorText(layOut, rich), expected, name .. ": the layout's error")
+    check.eq(node:getParent(), where, name .. ": the parent")
+    check.eq(node:getPositionX() .. "," .. node:getPositionY(), "7,9", name .. ": the position")
+    local anchor = node:getAnchorPoint()
+    check.eq(anchor.x .. "," .. anchor.y, "0.25,0.75", name .. ": the anchor")
+    local color = node:getColor()
+    check.eq(color.r .. "," .. color.g .. "," .. color.b, "10,20,30", name .. ": the colour")
+    check.eq(node:getOpacity(), 200, name .. ": the opacity")
+    if fits then
+        check.near(rich:getContentSize().width, kt.Label:createWithSystemFont("A", "", 20):getContentSize().width,
+                   name .. ": the rich text's width, the word's alone")
+    end
+    check.eq(drawsPerFrame(), 1, name .. ": drawn once a frame")
+    clear()
+end

@@ -53,6 +53,43 @@ local silent = {
                 check.eq(b:getParent(), holder, "the held item stays")
             end
     end},
+    -- The toggle keeps cycling through the items it holds, and its disabling leaves the refused
+    -- item alone.
+    {"MenuItemToggle:addSubItem of a held item", function()
+        local toggle, refused = kt.MenuItemToggle:create(item(), item()), held(item())
+        return function() return toggle:addSubItem(refused) end, "kt.MenuItemToggle:addSubItem: " .. HAS_PARENT,
+            function()
+                check.eq(refused:getParent(), holder, "the held item stays")
+                local seen = {}
+                for _ = 1, 3 do
+                    toggle:activate()
+                    seen[#seen + 1] = toggle:getSelectedIndex()
+                end
+                check.eq(table.concat(seen, ","), "1,0,1", "the toggle cycles through its own items")
+                toggle:setEnabled(false)
+                check.truthy(refused:isEnabled(), "the held item stays enabled")
+            end
+    end},
+    {"MenuItemToggle:addSubItem of the toggle itself", function()
+        local toggle = kt.MenuItemToggle:create(item())
+        return function() return toggle:addSubItem(toggle) end,
+            "kt.MenuItemToggle:addSubItem: a node cannot be added to itself", function()
+                toggle:activate()
+                check.eq(toggle:getSelectedIndex(), 0, "the toggle has its one item")
+            end
+    end},
+    {"MenuItemToggle:addSubItem of the toggle that shows it", function()
+        local inner = kt.MenuItemToggle:create(item())
+        local outer = kt.MenuItemToggle:create(inner)
+        return function() return inner:addSubItem(outer) end,
+            "kt.MenuItemToggle:addSubItem: the node is an ancestor of this one; adding it would make a cycle",
+            function()
+                check.eq(outer:getParent(), nil, "the outer toggle stays free")
+                check.eq(inner:getParent(), outer, "the inner toggle stays shown in it")
+                inner:activate()
+                check.eq(inner:getSelectedIndex(), 0, "the inner toggle has its one item")
+            end
+    end},
     {"LayerMultiplex:create of a held first layer", function()
         local l1, l2 = held(kt.Layer:create()), kt.Layer:create()
         return function() return kt.LayerMultiplex:create(l1, l2) end, "kt.LayerMultiplex:create: " .. HAS_PARENT,
