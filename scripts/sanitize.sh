@@ -27,10 +27,10 @@ windowed='GlDeviceTest\.KeepScreenOnReachesAWindowOpenedLater'
 # box) when a script passes nil; an HTTP command's reply; the director and a game scene the panel
 # and network scripts make with new; a custom layout reader a script makes; now and then, on a
 # loaded machine, the updater whose worker hands its last release to a scheduler that has gone.
-# One drawing test passes and then, run by ctest, mostly has LeakSanitizer's own tracer crash as
-# it stops the process at exit (signal 11 before any block is scanned): no leak is named.
+# Two drawing tests pass and then, run by ctest, mostly have LeakSanitizer's own tracer crash as
+# they stop the process at exit (signal 11 before any block is scanned): no leak is named.
 known_leaks='GlTextBMFontReaderTest|GlLuaNullArguments|NetHttpCommands'
-known_tests='GlLauncherScene\.ForegroundRelaunchesTheUpdaterOnlyFromTheLauncher|GlLoadingBarTest\.DrawsTheFilledPartOnly'
+known_tests='GlLauncherScene\.ForegroundRelaunchesTheUpdaterOnlyFromTheLauncher|GlLoadingBarTest\.DrawsTheFilledPartOnly|GlMenuTest\.AnImageItemLoadsItsLooksFromFiles'
 known_scripts='game_network|layouts|panels'
 # The seeded callback net (tests/lua/seeded_callbacks.lua) runs with the scripts, leak detection
 # on, its work a count of operations and its time capped by ctest; KITE_NET_SEEDS=1-200 widens it.
