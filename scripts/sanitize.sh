@@ -27,14 +27,16 @@ windowed='GlDeviceTest\.KeepScreenOnReachesAWindowOpenedLater'
 # box) when a script passes nil; an HTTP command's reply; the director and a game scene the panel
 # and network scripts make with new; a custom layout reader a script makes; now and then, on a
 # loaded machine, the updater whose worker hands its last release to a scheduler that has gone.
-# Two drawing tests pass and then, run by ctest, mostly have LeakSanitizer's own tracer crash as
-# they stop the process at exit (signal 11 before any block is scanned): no leak is named.
+# A few drawing tests pass and then, run by ctest, mostly have LeakSanitizer's own tracer crash as
+# they stop the process at exit (signal 11 before any block is scanned): no leak is named. Which
+# ones it strikes moves with the program's memory layout.
 known_leaks='GlTextBMFontReaderTest|GlLuaNullArguments|NetHttpCommands'
-known_tests='GlLauncherScene\.ForegroundRelaunchesTheUpdaterOnlyFromTheLauncher|GlLoadingBarTest\.DrawsTheFilledPartOnly|GlMenuTest\.AnImageItemLoadsItsLooksFromFiles'
+known_tests='GlLauncherScene\.ForegroundRelaunchesTheUpdaterOnlyFromTheLauncher|GlLoadingBarTest\.DrawsTheFilledPartOnly|GlMenuTest\.AnImageItemLoadsItsLooksFromFiles|GlTextTest\.TextIsDrawnInsideItsBox'
 known_scripts='game_network|layouts|panels'
+known_params='GlMaps/GlTMXLayerOpaqueTest\.SkipsBlendingOnlyWherePixelsStayTheSame/half_opaque_layer'
 # The seeded callback net (tests/lua/seeded_callbacks.lua) runs with the scripts, leak detection
 # on, its work a count of operations and its time capped by ctest; KITE_NET_SEEDS=1-200 widens it.
-leaky="^(${unpinned}|${known_leaks})\\.|^(${known_tests}|${windowed})$|^LuaScripts/LuaScriptTest\\.Passes/(${known_scripts})( |$)"
+leaky="^(${unpinned}|${known_leaks})\\.|^(${known_tests}|${windowed})$|^LuaScripts/LuaScriptTest\\.Passes/(${known_scripts})( |$)|^(${known_params})( |$)"
 ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" -LE gl "$@" || status=1
 ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" -L gl -E "$leaky" "$@" || status=1
 ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" -L gl -R "$leaky" "$@" || status=1
