@@ -63,6 +63,24 @@ TEST(Refusal, AnOuterCallKeepsItsReasonThroughNestedOnes)
     }
 }
 
+// A refusal a nested call leaves untaken is the outer call's too; what the outermost watch leaves
+// is gone with it, and the next watch starts clean.
+TEST(Refusal, WhatANestedWatchLeavesReachesTheOuterOneAndEndsWithIt)
+{
+    {
+        RefusalWatch outer;
+        {
+            RefusalWatch inner;
+            refuseCall("Node::addChild", "the node already has a parent");
+        }
+        ASSERT_TRUE(outer.refused());
+        refuseCall("Node::addChild", "a node cannot be added to itself");
+    }
+    RefusalWatch later;
+    EXPECT_FALSE(later.refused());
+    EXPECT_EQ(later.take(), "");
+}
+
 TEST(Refusal, EachThreadWatchesItsOwnCalls)
 {
     RefusalWatch watch;
