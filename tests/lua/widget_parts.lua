@@ -286,7 +286,8 @@ do
     stage.settle()
 end
 
--- A display manager a script makes for a bone shows and keeps nothing: the node stays free, and the
+-- A display manager a script makes for a bone keeps nothing: the node stays free, where the script
+-- put it and running its action through the manager's switches, and after the manager is gone; the
 -- manager may go after the bone.
 do
     local bone = kts.Bone:create("loose")
@@ -295,7 +296,16 @@ do
     manager:addDisplay(node, 0)
     scene:addChild(node)
     check.eq(node:getParent(), scene, "a node a script's manager lists is free")
-    node:removeFromParent()
+    node:runAction(kt.RotateBy:create(10, 90))
+    manager:changeDisplayWithIndex(0, true)
+    manager:changeDisplayWithIndex(-1, true)
+    check.eq(node:getParent(), scene, "switched away from by the script's manager, it stays")
+    check.eq(node:getNumberOfRunningActions(), 1, "and keeps its action")
+    manager:changeDisplayWithIndex(0, true)
     bone, manager = nil, nil
+    stage.settle()
+    check.eq(node:getParent(), scene, "the script's manager gone, it stays")
+    check.eq(node:getNumberOfRunningActions(), 1, "its action still running")
+    node:removeFromParent()
     stage.settle()
 end

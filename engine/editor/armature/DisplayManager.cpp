@@ -37,7 +37,6 @@ DisplayManager::~DisplayManager()
     unplaceAll();
     _decoDisplayList.clear();
     if (_displayRenderNode) {
-        _displayRenderNode->removeFromParentAndCleanup(true);
         _displayRenderNode->release();
         _displayRenderNode = nullptr;
     }
@@ -301,10 +300,8 @@ void DisplayManager::setCurrentDecorativeDisplay(DecorativeDisplay* decoDisplay)
     if (_displayRenderNode) {
         if (dynamic_cast<Armature*>(_displayRenderNode) && _bone)
             _bone->setChildArmature(nullptr);
-        // A particle display hidden stays placed in the armature's space while the bone keeps it.
-        kite::Node* parent = _displayRenderNode->getParent();
-        if (parent && parent->getChildren().contains(_displayRenderNode))
-            _displayRenderNode->removeFromParentAndCleanup(true);
+        // The armature draws its displays without listing them: a display in a parent's list is
+        // where a script put a node its own manager shows, and stays there.
         _displayRenderNode->release();
     }
     _displayRenderNode = renderNode;
