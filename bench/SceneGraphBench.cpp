@@ -97,4 +97,31 @@ void BM_AddAndRemoveChildren(benchmark::State& state)
 }
 BENCHMARK(BM_AddAndRemoveChildren)->Unit(benchmark::kMillisecond);
 
+// Adding N children to one parent and taking them all out with one removeAllChildren.
+void BM_AddAndRemoveAllChildren(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    kite::Node* parent = kite::Node::create();
+    parent->retain();
+    std::vector<kite::Node*> children;
+    for (int i = 0; i < count; ++i) {
+        kite::Node* child = kite::Node::create();
+        child->retain();
+        children.push_back(child);
+    }
+    kite::PoolManager::getInstance()->getCurrentPool()->clear();
+
+    for (auto _ : state) {
+        for (int i = 0; i < count; ++i)
+            parent->addChild(children[i], i % 7);
+        parent->removeAllChildren();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.SetLabel("items: children added and removed");
+    for (kite::Node* child : children)
+        child->release();
+    tearDown(parent);
+}
+BENCHMARK(BM_AddAndRemoveAllChildren)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 } // namespace

@@ -35,14 +35,32 @@ public:
 protected:
     Action() = default;
 
+    // Taken off its manager since its last start, or run by a composite that was: a step that
+    // stops it (a callback stopping its node's actions) makes no further calls, then or later.
+    bool isHalted() const { return _halted; }
+    // A composite halts the actions it runs along with itself.
+    virtual void haltInner() {}
+    static void haltChild(Action* child)
+    {
+        if (child)
+            child->halt();
+    }
+
     Node* _originalTarget = nullptr; // kept after stop
     Node* _target = nullptr;         // null before the first start and after stop
     int _tag = -1;                   // -1: no tag
 
 private:
     friend class ActionManager;
+    void halt()
+    {
+        _halted = true;
+        haltInner();
+    }
+
     // Listed by an action manager: running, so it must not be started on a second node.
     bool _managed = false;
+    bool _halted = false;
 };
 
 // An action with a duration in seconds.

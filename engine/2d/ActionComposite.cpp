@@ -140,7 +140,7 @@ void Sequence::step(float dt)
     }
     _actions[_last]->step(dt);
     // A step may stop this sequence (a CallFunc stopping its node's actions).
-    if (_last == 1 || !_target || !_actions[0]->isDone())
+    if (_last == 1 || !_target || isHalted() || !_actions[0]->isDone())
         return;
     // The first child ended: the second starts and takes the time the first ran past its end.
     float excess = 0.0f;
@@ -150,7 +150,7 @@ void Sequence::step(float dt)
     _last = 1;
     _actions[1]->startWithTarget(_target);
     _actions[1]->step(0.0f);
-    if (excess > 0.0f && _target)
+    if (excess > 0.0f && _target && !isHalted())
         _actions[1]->step(excess);
 }
 
@@ -172,19 +172,26 @@ void Sequence::update(float t)
         newT = _split == 1.0f ? 1.0f : (t - _split) / (1.0f - _split);
     }
 
+    // A child's update may stop this sequence: the other child is then left as it is.
     if (found == 1) {
         if (_last == -1) {
             // The first child was skipped over: it still reaches its end once.
             _actions[0]->startWithTarget(_target);
             _actions[0]->update(1.0f);
+            if (isHalted())
+                return;
             _actions[0]->stop();
         } else if (_last == 0) {
             _actions[0]->update(1.0f);
+            if (isHalted())
+                return;
             _actions[0]->stop();
         }
     } else if (_last == 1) {
         // Progress went backwards across the split.
         _actions[1]->update(0.0f);
+        if (isHalted())
+            return;
         _actions[1]->stop();
     }
 
@@ -278,7 +285,7 @@ void Spawn::step(float dt)
     }
     advanceClock(dt);
     _one->step(dt);
-    if (_target)
+    if (_target && !isHalted())
         _two->step(dt);
 }
 
@@ -293,7 +300,8 @@ void Spawn::update(float t)
 {
     if (_one)
         _one->update(t);
-    if (_two)
+    // The first child may have stopped this spawn.
+    if (_two && !isHalted())
         _two->update(t);
 }
 
@@ -367,13 +375,17 @@ void Repeat::stop()
     ActionInterval::stop();
 }
 
-void Repeat::endRepetition()
+bool Repeat::endRepetition()
 {
     _innerAction->update(1.0f);
+    // Stopped by its own repetition (a callback stopping its node's actions): no more of them.
+    if (isHalted())
+        return false;
     ++_total;
     _innerAction->stop();
     _innerAction->startWithTarget(_target);
     _nextDt = _innerAction->getDuration() / _duration * static_cast<float>(_total + 1);
+    return true;
 }
 
 void Repeat::update(float dt)
@@ -382,15 +394,22 @@ void Repeat::update(float dt)
         _innerAction->update(dt);
         return;
     }
+    // No repetition applies the inner action at all, whatever its first moment does.
+    if (_times == 0 || isHalted())
+        return;
     if (_actionInstant) {
         // Applied at the end of each repetition, the last one at the end: times in all.
-        while (_total < _times && (dt > _nextDt || dt >= 1.0f))
-            endRepetition();
+        while (_total < _times && (dt > _nextDt || dt >= 1.0f)) {
+            if (!endRepetition())
+                return;
+        }
         return;
     }
     if (dt >= _nextDt) {
-        while (dt > _nextDt && _total < _times)
-            endRepetition();
+        while (dt > _nextDt && _total < _times) {
+            if (!endRepetition())
+                return;
+        }
         if (dt >= 1.0f && _total < _times)
             ++_total;
         if (_total == _times) {
@@ -451,7 +470,8 @@ void RepeatForever::startWithTarget(Node* target)
 void RepeatForever::step(float dt)
 {
     _innerAction->step(dt);
-    if (!_innerAction->isDone())
+    // The round may have stopped this action (a callback stopping its node's actions).
+    if (isHalted() || !_innerAction->isDone())
         return;
     const float duration = _innerAction->getDuration();
     float excess = _innerAction->getElapsed() - duration;
@@ -460,7 +480,8 @@ void RepeatForever::step(float dt)
     _innerAction->startWithTarget(_target);
     // The first step of a start only starts the clock; the second carries the excess.
     _innerAction->step(0.0f);
-    _innerAction->step(excess);
+    if (!isHalted())
+        _innerAction->step(excess);
 }
 
 // ---- DelayTime ----------------------------------------------------------------

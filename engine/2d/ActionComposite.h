@@ -36,6 +36,11 @@ public:
 
 protected:
     Sequence() = default;
+    void haltInner() override
+    {
+        haltChild(_actions[0]);
+        haltChild(_actions[1]);
+    }
     ~Sequence() override;
 
     FiniteTimeAction* _actions[2] = {nullptr, nullptr};
@@ -65,6 +70,11 @@ public:
 
 protected:
     Spawn() = default;
+    void haltInner() override
+    {
+        haltChild(_one);
+        haltChild(_two);
+    }
     ~Spawn() override;
 
     FiniteTimeAction* _one = nullptr;
@@ -93,10 +103,12 @@ public:
 
 protected:
     Repeat() = default;
+    void haltInner() override { haltChild(_innerAction); }
     ~Repeat() override;
 
-    // Ends the current repetition at its end state and starts the next.
-    void endRepetition();
+    // Ends the current repetition at its end state and starts the next; false when the end stopped
+    // this action.
+    bool endRepetition();
 
     unsigned int _times = 0;
     unsigned int _total = 0;
@@ -124,6 +136,7 @@ public:
 
 protected:
     RepeatForever() = default;
+    void haltInner() override { haltChild(_innerAction); }
     ~RepeatForever() override;
 
     ActionInterval* _innerAction = nullptr;
@@ -158,6 +171,7 @@ public:
 
 protected:
     ReverseTime() = default;
+    void haltInner() override { haltChild(_other); }
     ~ReverseTime() override;
 
     FiniteTimeAction* _other = nullptr;
@@ -183,6 +197,7 @@ public:
 
 protected:
     TargetedAction() = default;
+    void haltInner() override { haltChild(_action); }
     ~TargetedAction() override;
 
     FiniteTimeAction* _action = nullptr;

@@ -24,6 +24,7 @@ public:
 protected:
     ActionEase() = default;
     ~ActionEase() override;
+    void haltInner() override { haltChild(_inner); }
     // False for a null inner action.
     bool initWithAction(ActionInterval* action);
 

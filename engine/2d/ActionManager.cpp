@@ -97,6 +97,7 @@ void ActionManager::removeActionAtIndex(ssize_t index, _hashElement* element)
     // Released only once the bookkeeping is done; its destruction may come back here.
     ktArrayRemoveObjectAtIndex(element->actions, index, false);
     action->_managed = false;
+    action->halt();
     if (element->actionIndex >= index)
         element->actionIndex--;
 
@@ -138,9 +139,12 @@ void ActionManager::removeAllActionsFromTarget(Node* target)
         element->currentActionSalvaged = true;
     }
 
-    for (ssize_t i = 0; i < element->actions->num; ++i)
-        if (Action* action = actionAt(element, i))
+    for (ssize_t i = 0; i < element->actions->num; ++i) {
+        if (Action* action = actionAt(element, i)) {
             action->_managed = false;
+            action->halt();
+        }
+    }
     ktArrayRemoveAllObjects(element->actions); // last first
 
     if (_currentTarget == element)

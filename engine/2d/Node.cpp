@@ -954,7 +954,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
 void Node::detachAll(Vector<Node*>& list, bool doCleanup)
 {
     const Hold holdThis(this);
-    forEachChildStill(list, [this, doCleanup](Node* child) {
+    forEachChildStill(list, [this, &list, doCleanup](Node* child) {
         // Parts stay with what keeps them; the rest of the list goes.
         if (child->_keeper)
             return;
@@ -966,17 +966,15 @@ void Node::detachAll(Vector<Node*>& list, bool doCleanup)
         if (doCleanup)
             child->cleanup();
         child->setParent(nullptr);
+        // Unlisted before the next child's handlers run: they may give this one a new parent, even
+        // one below this node, and nothing may then reach it from here. A child a handler adds back
+        // later is listed again, once. The walk holds the child.
+        const ssize_t index = list.getIndex(child);
+        if (index != -1)
+            list.erase(index);
         child->_detaching = false;
         onChildDetached(child);
     });
-    // A handler may have added back a child removed before it ran: that one stays, listed once, or
-    // it would name this node as its parent from outside the list.
-    Vector<Node*> addedBack;
-    for (Node* child : list) {
-        if (child->_parent == this && !addedBack.contains(child))
-            addedBack.pushBack(child);
-    }
-    list = std::move(addedBack);
 }
 
 void Node::reorderChild(Node* child, int localZOrder)

@@ -27,6 +27,7 @@ public:
 protected:
     Speed() = default;
     ~Speed() override;
+    void haltInner() override { haltChild(_innerAction); }
     bool initWithAction(ActionInterval* action, float speed);
 
     float _speed = 0.0f;

@@ -276,10 +276,11 @@ TEST_F(ActionCompositeTest, RepeatOfAnInstantActionWithADurationFiresAsEachRepet
     EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 0);
 }
 
-TEST_F(ActionCompositeTest, RepeatOfNothingIsDoneAfterItsFirstStep)
+// Its first step is no moment of the inner action: a repetition that never happens applies nothing.
+TEST_F(ActionCompositeTest, RepeatOfNothingIsDoneAfterItsFirstStepWithoutApplyingItsInnerAction)
 {
     run(Repeat::create(probe("A", 1.f), 0), {0.f});
-    EXPECT_EQ(journal, (Journal{"A start", "A 0", "A stop"}));
+    EXPECT_EQ(journal, (Journal{"A start", "A stop"}));
     EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 0);
 }
 

@@ -151,3 +151,93 @@ check.fails(function() kt.Repeat:create(kt.DelayTime:create(1)) end, "kt.Repeat:
 -- are here already.
 check.eq(type(kt.Sequence), "table", "kt.Sequence")
 check.eq(type(kt.Spawn), "table", "kt.Spawn")
+
+-- A callback that stops the action running it: the action makes no further call, in that step or
+-- later, however many of its children's steps the step had left. {name, the action run with the
+-- callback f, the calls it makes when nothing stops it}.
+local function callbacks(f, count)
+    local list = {}
+    for i = 1, count do
+        list[i] = kt.CallFunc:create(f)
+    end
+    return list
+end
+local function waitsThenCallbacks(f, count)
+    local list = {}
+    for i = 1, count do
+        list[i] = kt.Sequence:create(kt.DelayTime:create(0.001), kt.CallFunc:create(f))
+    end
+    return list
+end
+local stoppable = {
+    {"an instant repeat", function(f) return kt.Repeat:create(kt.CallFunc:create(f), 3) end, 3},
+    {"a repeat of short repetitions", function(f)
+        return kt.Repeat:create(kt.Sequence:create(kt.DelayTime:create(0.001), kt.CallFunc:create(f)), 3)
+    end, 3},
+    {"a sequence of callbacks", function(f) return kt.Sequence:create(callbacks(f, 3)) end, 3},
+    {"a spawn of short waits and callbacks", function(f) return kt.Spawn:create(waitsThenCallbacks(f, 3)) end, 3},
+    {"a repeat of short rounds, forever", function(f)
+        return kt.RepeatForever:create(kt.Sequence:create(kt.CallFunc:create(f), kt.DelayTime:create(0.01)))
+    end, 4},
+    {"a repeat eased and sped up on another node", function(f)
+        local repeated = kt.Repeat:create(kt.Sequence:create(kt.DelayTime:create(0.001), kt.CallFunc:create(f)), 3)
+        return kt.Speed:create(kt.TargetedAction:create(other, kt.EaseIn:create(repeated, 2)), 1)
+    end, 3},
+}
+-- {name, the call on which the callback stops the action, how; the actions its node runs after}.
+local stops = {
+    {"stopAction", 2, function(n, action) n:stopAction(action) end, 0},
+    {"removeFromParent", 1, function(n) n:removeFromParent() end, 0},
+    {"stopAllActions and another action", 1, function(n)
+        n:stopAllActions()
+        n:runAction(kt.DelayTime:create(5))
+    end, 1},
+}
+local frames = {0, 0.016, 0.016, 0.016}
+for _, made in ipairs(stoppable) do
+    local name, make, unstopped = made[1], made[2], made[3]
+    local calls = 0
+    local n = kt.Node:create()
+    scene:addChild(n)
+    n:runAction(make(function() calls = calls + 1 end))
+    run(frames)
+    check.eq(calls, unstopped, name .. ": the calls when nothing stops it")
+    n:removeFromParent()
+    for _, stop in ipairs(stops) do
+        local how, on, stopIt, after = stop[1], stop[2], stop[3], stop[4]
+        local action
+        calls = 0
+        n = kt.Node:create()
+        scene:addChild(n)
+        action = make(function()
+            calls = calls + 1
+            if calls == on then
+                stopIt(n, action)
+            end
+        end)
+        n:runAction(action)
+        run(frames)
+        check.eq(calls, on, name .. ", " .. how .. ": the calls")
+        check.eq(n:getNumberOfRunningActions(), after, name .. ", " .. how .. ": the node's actions")
+        n:removeFromParent()
+    end
+end
+
+-- A repeat of no times applies its inner action no times, an instant one or one that starts with
+-- a callback alike.
+for _, made in ipairs({
+    {"an instant action", function(f) return kt.CallFunc:create(f) end},
+    {"a sequence that starts with a callback", function(f)
+        return kt.Sequence:create(kt.CallFunc:create(f), kt.DelayTime:create(0.001))
+    end},
+    {"a sequence that ends with a callback", function(f)
+        return kt.Sequence:create(kt.DelayTime:create(0.001), kt.CallFunc:create(f))
+    end},
+}) do
+    local calls = 0
+    local repeated = kt.Repeat:create(made[2](function() calls = calls + 1 end), 0)
+    node:runAction(repeated)
+    run(frames)
+    check.eq(calls, 0, "a repeat of " .. made[1] .. " no times: the calls")
+    check.truthy(repeated:isDone(), "a repeat of " .. made[1] .. " no times: done")
+end

@@ -196,6 +196,79 @@ do
     clear()
 end
 
+-- A remove-all whose later child's exit handler moves the emptied node under a child taken out
+-- before: the children that left are no longer listed, so the node is listed once where the
+-- handler put it, holds none of them, and the tree is drawn without walking into a cycle. The
+-- handlers run in the list's order. {name, the emptied node with first and second in it, the
+-- remove-all, the old children it still lists}.
+local leftRows = {
+    {"removeAllChildren", function(first, second)
+        local box = kt.Node:create()
+        box:addChild(first)
+        box:addChild(second)
+        return box
+     end, function(box) box:removeAllChildren() end, function(box) return box:getChildren() end},
+    {"removeAllProtectedChildren", function(first, second)
+        local box = kt.ProtectedNode:create()
+        box:addProtectedChild(first, 0, 1)
+        box:addProtectedChild(second, 0, 2)
+        return box
+     end, function(box) box:removeAllProtectedChildren() end, function(box)
+        return {box:getProtectedChildByTag(1), box:getProtectedChildByTag(2)}
+    end},
+    {"a list view's removeAllItems", function(first, second)
+        local box = ktui.ListView:create()
+        box:setContentSize({width = 100, height = 100})
+        box:pushBackCustomItem(first)
+        box:pushBackCustomItem(second)
+        return box
+     end, function(box) box:removeAllItems() end, function(box)
+        local listed = box:getItems()
+        for _, child in ipairs(box:getInnerContainer():getChildren()) do
+            listed[#listed + 1] = child
+        end
+        return listed
+    end},
+}
+for _, row in ipairs(leftRows) do
+    local name, make, removeAll, listed = row[1], row[2], row[3], row[4]
+    local first, second = ktui.Widget:create(), ktui.Widget:create()
+    local box = inScene(make(first, second))
+    step(1)
+    local heard = {}
+    first:registerScriptHandler(function(what)
+        if what == "exit" then
+            heard[#heard + 1] = "first"
+        end
+    end)
+    second:registerScriptHandler(function(what)
+        if what ~= "exit" then
+            return
+        end
+        heard[#heard + 1] = "second"
+        scene:addChild(first)
+        box:removeFromParent()
+        first:addChild(box)
+    end)
+    -- A list view is not what empties itself (its inner container is): the script holds it
+    -- across the move.
+    box:retain()
+    removeAll(box)
+    box:release()
+    check.eq(table.concat(heard, ","), "first,second", name .. ": the handlers' order")
+    check.eq(#listed(box), 0, name .. ": the old children still listed")
+    check.eq(first:getParent(), scene, name .. ": first's parent")
+    check.eq(box:getParent(), first, name .. ": the node's parent")
+    local times = 0
+    for _, child in ipairs(first:getChildren()) do
+        times = times + (child == box and 1 or 0)
+    end
+    check.eq(times, 1, name .. ": listed under first")
+    counted(box)
+    check.eq(drawsPerFrame(), 1, name .. ": drawn once a frame")
+    clear()
+end
+
 -- ---- cycles ------------------------------------------------------------------------------------
 
 -- {name, a tree it builds, the add that would close a cycle, its error}. The tree is off the scene
