@@ -20,7 +20,7 @@ void Action::startWithTarget(Node* target)
 {
     _originalTarget = target;
     _target = target;
-    _halted = false;
+    ++_run;
 }
 
 void Action::stop()

@@ -35,9 +35,11 @@ public:
 protected:
     Action() = default;
 
-    // Taken off its manager since its last start, or run by a composite that was: a step that
-    // stops it (a callback stopping its node's actions) makes no further calls, then or later.
-    bool isHalted() const { return _halted; }
+    // Changes at every start and when the action is taken off its manager, and so does that of
+    // each action a composite runs under it. A composite that runs several of its children's steps
+    // in one step reads it first and runs no more of them once it changed: a callback stopped the
+    // action, or stopped it and ran it again.
+    unsigned getRun() const { return _run; }
     // A composite halts the actions it runs along with itself.
     virtual void haltInner() {}
     static void haltChild(Action* child)
@@ -54,13 +56,13 @@ private:
     friend class ActionManager;
     void halt()
     {
-        _halted = true;
+        ++_run;
         haltInner();
     }
 
     // Listed by an action manager: running, so it must not be started on a second node.
     bool _managed = false;
-    bool _halted = false;
+    unsigned _run = 0;
 };
 
 // An action with a duration in seconds.

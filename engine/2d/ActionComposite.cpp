@@ -132,6 +132,7 @@ void Sequence::step(float dt)
         return;
     }
     advanceClock(dt);
+    const unsigned run = getRun();
     if (_last == -1) {
         _last = 0;
         _actions[0]->startWithTarget(_target);
@@ -140,7 +141,7 @@ void Sequence::step(float dt)
     }
     _actions[_last]->step(dt);
     // A step may stop this sequence (a CallFunc stopping its node's actions).
-    if (_last == 1 || !_target || isHalted() || !_actions[0]->isDone())
+    if (getRun() != run || _last == 1 || !_target || !_actions[0]->isDone())
         return;
     // The first child ended: the second starts and takes the time the first ran past its end.
     float excess = 0.0f;
@@ -150,7 +151,7 @@ void Sequence::step(float dt)
     _last = 1;
     _actions[1]->startWithTarget(_target);
     _actions[1]->step(0.0f);
-    if (excess > 0.0f && _target && !isHalted())
+    if (excess > 0.0f && _target && getRun() == run)
         _actions[1]->step(excess);
 }
 
@@ -163,6 +164,7 @@ void Sequence::stop()
 
 void Sequence::update(float t)
 {
+    const unsigned run = getRun();
     int found = 0;
     float newT = 0.0f;
     if (t < _split) {
@@ -178,19 +180,19 @@ void Sequence::update(float t)
             // The first child was skipped over: it still reaches its end once.
             _actions[0]->startWithTarget(_target);
             _actions[0]->update(1.0f);
-            if (isHalted())
+            if (getRun() != run)
                 return;
             _actions[0]->stop();
         } else if (_last == 0) {
             _actions[0]->update(1.0f);
-            if (isHalted())
+            if (getRun() != run)
                 return;
             _actions[0]->stop();
         }
     } else if (_last == 1) {
         // Progress went backwards across the split.
         _actions[1]->update(0.0f);
-        if (isHalted())
+        if (getRun() != run)
             return;
         _actions[1]->stop();
     }
@@ -201,7 +203,8 @@ void Sequence::update(float t)
     if (found != _last)
         _actions[found]->startWithTarget(_target);
     _actions[found]->update(newT);
-    _last = found;
+    if (getRun() == run)
+        _last = found;
 }
 
 // ---- Spawn --------------------------------------------------------------------
@@ -284,8 +287,9 @@ void Spawn::step(float dt)
         return;
     }
     advanceClock(dt);
+    const unsigned run = getRun();
     _one->step(dt);
-    if (_target && !isHalted())
+    if (_target && getRun() == run)
         _two->step(dt);
 }
 
@@ -298,10 +302,11 @@ void Spawn::stop()
 
 void Spawn::update(float t)
 {
+    const unsigned run = getRun();
     if (_one)
         _one->update(t);
     // The first child may have stopped this spawn.
-    if (_two && !isHalted())
+    if (_two && getRun() == run)
         _two->update(t);
 }
 
@@ -375,11 +380,11 @@ void Repeat::stop()
     ActionInterval::stop();
 }
 
-bool Repeat::endRepetition()
+bool Repeat::endRepetition(unsigned run)
 {
     _innerAction->update(1.0f);
     // Stopped by its own repetition (a callback stopping its node's actions): no more of them.
-    if (isHalted())
+    if (getRun() != run)
         return false;
     ++_total;
     _innerAction->stop();
@@ -395,26 +400,28 @@ void Repeat::update(float dt)
         return;
     }
     // No repetition applies the inner action at all, whatever its first moment does.
-    if (_times == 0 || isHalted())
+    if (_times == 0)
         return;
+    const unsigned run = getRun();
     if (_actionInstant) {
         // Applied at the end of each repetition, the last one at the end: times in all.
         while (_total < _times && (dt > _nextDt || dt >= 1.0f)) {
-            if (!endRepetition())
+            if (!endRepetition(run))
                 return;
         }
         return;
     }
     if (dt >= _nextDt) {
         while (dt > _nextDt && _total < _times) {
-            if (!endRepetition())
+            if (!endRepetition(run))
                 return;
         }
         if (dt >= 1.0f && _total < _times)
             ++_total;
         if (_total == _times) {
             _innerAction->update(1.0f);
-            _innerAction->stop();
+            if (getRun() == run)
+                _innerAction->stop();
         } else {
             // The distance past the start of the current repetition.
             _innerAction->update(dt - (_nextDt - _innerAction->getDuration() / _duration));
@@ -469,9 +476,10 @@ void RepeatForever::startWithTarget(Node* target)
 
 void RepeatForever::step(float dt)
 {
+    const unsigned run = getRun();
     _innerAction->step(dt);
     // The round may have stopped this action (a callback stopping its node's actions).
-    if (isHalted() || !_innerAction->isDone())
+    if (getRun() != run || !_innerAction->isDone())
         return;
     const float duration = _innerAction->getDuration();
     float excess = _innerAction->getElapsed() - duration;
@@ -480,7 +488,7 @@ void RepeatForever::step(float dt)
     _innerAction->startWithTarget(_target);
     // The first step of a start only starts the clock; the second carries the excess.
     _innerAction->step(0.0f);
-    if (!isHalted())
+    if (getRun() == run)
         _innerAction->step(excess);
 }
 

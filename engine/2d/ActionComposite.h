@@ -108,7 +108,7 @@ protected:
 
     // Ends the current repetition at its end state and starts the next; false when the end stopped
     // this action.
-    bool endRepetition();
+    bool endRepetition(unsigned run);
 
     unsigned int _times = 0;
     unsigned int _total = 0;

@@ -184,7 +184,9 @@ local stoppable = {
         return kt.Speed:create(kt.TargetedAction:create(other, kt.EaseIn:create(repeated, 2)), 1)
     end, 3},
 }
--- {name, the call on which the callback stops the action, how; the actions its node runs after}.
+-- {name, the call on which the callback stops the action, how; the actions its node runs after;
+-- the calls made in all, given those of a run that nothing stops}. An action stopped and run again
+-- makes the calls of its new run only.
 local stops = {
     {"stopAction", 2, function(n, action) n:stopAction(action) end, 0},
     {"removeFromParent", 1, function(n) n:removeFromParent() end, 0},
@@ -192,6 +194,10 @@ local stops = {
         n:stopAllActions()
         n:runAction(kt.DelayTime:create(5))
     end, 1},
+    {"stopAction and run it again", 1, function(n, action)
+        n:stopAction(action)
+        n:runAction(action)
+    end, nil, function(unstopped) return 1 + unstopped end},
 }
 local frames = {0, 0.016, 0.016, 0.016}
 for _, made in ipairs(stoppable) do
@@ -204,7 +210,7 @@ for _, made in ipairs(stoppable) do
     check.eq(calls, unstopped, name .. ": the calls when nothing stops it")
     n:removeFromParent()
     for _, stop in ipairs(stops) do
-        local how, on, stopIt, after = stop[1], stop[2], stop[3], stop[4]
+        local how, on, stopIt, after, total = stop[1], stop[2], stop[3], stop[4], stop[5]
         local action
         calls = 0
         n = kt.Node:create()
@@ -217,8 +223,10 @@ for _, made in ipairs(stoppable) do
         end)
         n:runAction(action)
         run(frames)
-        check.eq(calls, on, name .. ", " .. how .. ": the calls")
-        check.eq(n:getNumberOfRunningActions(), after, name .. ", " .. how .. ": the node's actions")
+        check.eq(calls, total and total(unstopped) or on, name .. ", " .. how .. ": the calls")
+        if after then
+            check.eq(n:getNumberOfRunningActions(), after, name .. ", " .. how .. ": the node's actions")
+        end
         n:removeFromParent()
     end
 end
