@@ -69,19 +69,33 @@ void BM_VisitTreeWithMovingRoot(benchmark::State& state)
 }
 BENCHMARK(BM_VisitTreeWithMovingRoot)->Unit(benchmark::kMicrosecond);
 
-// Adding 10,000 children to one parent and removing them again one by one, oldest first.
-void BM_AddAndRemoveChildren(benchmark::State& state)
+// A parent and count free nodes, all retained here.
+kite::Node* makeParentAndChildren(int count, std::vector<kite::Node*>& children)
 {
-    constexpr int kChildren = 10000;
     kite::Node* parent = kite::Node::create();
     parent->retain();
-    std::vector<kite::Node*> children;
-    for (int i = 0; i < kChildren; ++i) {
+    for (int i = 0; i < count; ++i) {
         kite::Node* child = kite::Node::create();
         child->retain();
         children.push_back(child);
     }
     kite::PoolManager::getInstance()->getCurrentPool()->clear();
+    return parent;
+}
+
+void releaseParentAndChildren(kite::Node* parent, const std::vector<kite::Node*>& children)
+{
+    for (kite::Node* child : children)
+        child->release();
+    tearDown(parent);
+}
+
+// Adding 10,000 children to one parent and removing them again one by one, oldest first.
+void BM_AddAndRemoveChildren(benchmark::State& state)
+{
+    constexpr int kChildren = 10000;
+    std::vector<kite::Node*> children;
+    kite::Node* parent = makeParentAndChildren(kChildren, children);
 
     for (auto _ : state) {
         for (int i = 0; i < kChildren; ++i)
@@ -91,9 +105,7 @@ void BM_AddAndRemoveChildren(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kChildren);
     state.SetLabel("items: children added and removed");
-    for (kite::Node* child : children)
-        child->release();
-    tearDown(parent);
+    releaseParentAndChildren(parent, children);
 }
 BENCHMARK(BM_AddAndRemoveChildren)->Unit(benchmark::kMillisecond);
 
@@ -101,15 +113,8 @@ BENCHMARK(BM_AddAndRemoveChildren)->Unit(benchmark::kMillisecond);
 void BM_AddAndRemoveAllChildren(benchmark::State& state)
 {
     const auto count = static_cast<int>(state.range(0));
-    kite::Node* parent = kite::Node::create();
-    parent->retain();
     std::vector<kite::Node*> children;
-    for (int i = 0; i < count; ++i) {
-        kite::Node* child = kite::Node::create();
-        child->retain();
-        children.push_back(child);
-    }
-    kite::PoolManager::getInstance()->getCurrentPool()->clear();
+    kite::Node* parent = makeParentAndChildren(count, children);
 
     for (auto _ : state) {
         for (int i = 0; i < count; ++i)
@@ -118,10 +123,8 @@ void BM_AddAndRemoveAllChildren(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * count);
     state.SetLabel("items: children added and removed");
-    for (kite::Node* child : children)
-        child->release();
-    tearDown(parent);
+    releaseParentAndChildren(parent, children);
 }
-BENCHMARK(BM_AddAndRemoveAllChildren)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddAndRemoveAllChildren)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
