@@ -235,7 +235,7 @@ for _, row in ipairs(leftRows) do
     local first, second = ktui.Widget:create(), ktui.Widget:create()
     local box = inScene(make(first, second))
     step(1)
-    local heard = {}
+    local heard, firstListed = {}, nil
     first:registerScriptHandler(function(what)
         if what == "exit" then
             heard[#heard + 1] = "first"
@@ -246,6 +246,10 @@ for _, row in ipairs(leftRows) do
             return
         end
         heard[#heard + 1] = "second"
+        firstListed = false
+        for _, child in ipairs(listed(box)) do
+            firstListed = firstListed or child == first
+        end
         scene:addChild(first)
         box:removeFromParent()
         first:addChild(box)
@@ -256,6 +260,7 @@ for _, row in ipairs(leftRows) do
     removeAll(box)
     box:release()
     check.eq(table.concat(heard, ","), "first,second", name .. ": the handlers' order")
+    check.eq(firstListed, false, name .. ": the child that left, listed in the next one's handler")
     check.eq(#listed(box), 0, name .. ": the old children still listed")
     check.eq(first:getParent(), scene, name .. ": first's parent")
     check.eq(box:getParent(), first, name .. ": the node's parent")
