@@ -99,15 +99,13 @@ bool Bone::init(const std::string& name)
     replaceOwned(_tween, tween);
 
     auto* displayManager = new (std::nothrow) DisplayManager();
-    if (!displayManager || !displayManager->init(this)) {
-        delete displayManager;
+    if (!displayManager)
         return false;
-    }
+    displayManager->initForOwnBone(this);
     // A second init drops the first manager: its displays are no longer this bone's.
     if (_displayManager)
         _displayManager->forgetBone();
     replaceOwned(_displayManager, displayManager);
-    displayManager->_keepsForBone = true;
 
     auto* worldInfo = new (std::nothrow) BaseData();
     if (!worldInfo)

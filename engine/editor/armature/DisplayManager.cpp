@@ -6,6 +6,7 @@
 #include "2d/ChildChecks.h"
 #include "2d/ParticleSystemQuad.h"
 #include "2d/Sprite.h"
+#include "base/Refusal.h"
 #include "editor/armature/Armature.h"
 #include "editor/armature/ArmatureDisplayData.h"
 #include "editor/armature/Bone.h"
@@ -48,18 +49,36 @@ void DisplayManager::forgetBone()
         return;
     for (DecorativeDisplay* entry : _decoDisplayList) {
         kite::Node* display = entry->getDisplay();
-        if (display && _keepsForBone)
+        if (!display)
+            continue;
+        if (_keepsForBone)
             kite::unmarkKeptPart(display, _bone);
-        if (auto* armature = dynamic_cast<Armature*>(display)) {
-            if (armature->getParentBone() == _bone)
-                armature->setParentBone(nullptr);
-        } else if (auto* skin = dynamic_cast<Skin*>(display)) {
-            if (skin->getBone() == _bone)
-                skin->setBone(nullptr);
-        }
+        cutFromBone(display);
     }
+    Bone* bone = _bone;
+    const bool held = !_keepsForBone;
     _keepsForBone = false;
     _bone = nullptr;
+    if (held)
+        bone->release();
+}
+
+void DisplayManager::cutFromBone(kite::Node* display)
+{
+    // A manager a script made for the bone may list what the bone's own manager shows: that stays the
+    // bone's. The bone is alive here, held by this manager.
+    if (!_keepsForBone) {
+        DisplayManager* own = _bone->getDisplayManager();
+        if (own && own->lists(display))
+            return;
+    }
+    if (auto* armature = dynamic_cast<Armature*>(display)) {
+        if (armature->getParentBone() == _bone)
+            armature->setParentBone(nullptr);
+    } else if (auto* skin = dynamic_cast<Skin*>(display)) {
+        if (skin->getBone() == _bone)
+            skin->setBone(nullptr);
+    }
 }
 
 void DisplayManager::unplace(kite::Node* display)
@@ -99,19 +118,37 @@ void DisplayManager::letGo(kite::Node* display)
     if (!display || lists(display))
         return;
     unplace(display);
+    if (!_bone)
+        return;
     if (keepsForBone())
         kite::unmarkKeptPart(display, _bone);
+    cutFromBone(display);
 }
 
 bool DisplayManager::init(Bone* bone)
 {
-    // Given another bone, the displays kept so far are the old bone's no longer.
-    const bool own = _keepsForBone && bone == _bone;
+    // A bone draws what its own manager shows, and tells it of its own end only: no other bone's.
+    if (_keepsForBone && bone != _bone) {
+        kite::refuseCall("DisplayManager::init", "this is the display manager of the bone \"" + _bone->getName() +
+                                                     "\" and serves no other bone; create one for the other bone");
+        return false;
+    }
+    const bool own = _keepsForBone;
+    // Taken before the old one is let go: it may be the same bone.
+    if (bone && !own)
+        bone->retain();
     forgetBone();
     _bone = bone;
     _keepsForBone = own;
     initDisplayList(bone ? bone->getBoneData() : nullptr);
     return true;
+}
+
+void DisplayManager::initForOwnBone(Bone* bone)
+{
+    _bone = bone;
+    _keepsForBone = true;
+    initDisplayList(bone->getBoneData());
 }
 
 void DisplayManager::initDisplayList(BoneData* boneData)

@@ -30,6 +30,8 @@ public:
     DisplayManager() = default;
     ~DisplayManager() override;
 
+    // A manager made for a bone keeps the bone alive until it is pointed elsewhere or goes. A bone's
+    // own manager serves that bone only: another bone is refused.
     bool init(Bone* bone);
 
     // One entry per display of the data. A display still shown is dropped first.
@@ -73,9 +75,14 @@ public:
 protected:
     friend class Bone;
 
-    // The bone is going while this manager is held elsewhere: its displays and this manager must
-    // not point at it any more.
+    // Made by the bone as its own manager: it holds no reference on the bone, which owns it.
+    void initForOwnBone(Bone* bone);
+    // The bone is going while this manager is held elsewhere, or this manager is dropped or pointed
+    // elsewhere: its displays and this manager must not point at the bone any more.
     void forgetBone();
+    // The bone no longer shows display through this manager: a skin or child armature that points
+    // at the bone points at no bone, unless the bone's own manager still lists it.
+    void cutFromBone(kite::Node* display);
     // A particle display is placed in its armature's space without being listed there: the bone
     // that lets the display go, or leaves that armature, takes the link away.
     static void unplace(kite::Node* display);
@@ -86,7 +93,7 @@ protected:
     bool keepsForBone() const { return _keepsForBone; }
     bool lists(const kite::Node* display) const;
     void keepListed();
-    // No entry shows display any more: the bone lets it go, placement and mark.
+    // No entry shows display any more: the bone lets it go, placement, mark and pointer.
     void letGo(kite::Node* display);
     // The entry at index, or a new one appended.
     DecorativeDisplay* entryFor(int index);
@@ -100,9 +107,10 @@ protected:
     int _displayIndex = -1;
     bool _forceChangeDisplay = false;
     bool _visible = true;
+    // Retained unless this is the bone's own manager: a bone tells only its own manager of its end.
     Bone* _bone = nullptr;
     // This is the bone's own manager (set by the bone, read without reaching the bone, which may be
-    // gone while a script holds a manager it made).
+    // gone while a script holds its manager).
     bool _keepsForBone = false;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@
 #include "editor/armature/BaseData.h"
 #include "editor/armature/Bone.h"
 #include "editor/armature/BoneData.h"
+#include "editor/armature/DisplayManager.h"
 #include "editor/armature/FrameData.h"
 #include "editor/armature/Skin.h"
+#include "editor/armature/SpriteDisplayData.h"
 #include "support/LogCapture.h"
 #include "support/PrintCase.h"
 #include "support/SceneGraphProbes.h"
@@ -404,6 +407,132 @@ TEST_F(BoneTest, DisplaysHeldElsewhereForgetTheirBoneWhenItGoes)
         EXPECT_FLOAT_EQ(world.m[i], local.m[i]) << i;
     skin->release();
     inner->release();
+}
+
+// The bone a skin or a child armature points at.
+Bone* boneOf(kite::Node* display)
+{
+    if (auto* armature = dynamic_cast<Armature*>(display))
+        return armature->getParentBone();
+    return static_cast<Skin*>(display)->getBone();
+}
+
+enum class StillWith
+{
+    NoBone,
+    TheBone,
+    TheOtherBone
+};
+
+struct LetGoCase
+{
+    const char* name;
+    // bone's own manager shows display 0; script is a manager made for bone; other is another bone
+    // of the same armature.
+    std::function<void(Bone* bone, DisplayManager* script, Bone* other, kite::Node* node)> letGo;
+    StillWith stillWith;
+};
+
+// A display the bone lets go, however it goes, points at no bone; one the bone still shows or lists
+// elsewhere, or another bone took, keeps its bone. Once the armature is freed, none points anywhere.
+TEST_F(BoneTest, ADisplayTheBoneLetGoPointsAtNoBone)
+{
+    const std::vector<LetGoCase> cases = {
+        {"removed at an index not shown",
+         [](Bone* bone, DisplayManager*, Bone*, kite::Node* node) {
+             bone->addDisplay(node, 1);
+             bone->removeDisplay(1);
+         },
+         StillWith::NoBone},
+        {"removed while shown",
+         [](Bone* bone, DisplayManager*, Bone*, kite::Node* node) {
+             bone->addDisplay(node, 1);
+             bone->changeDisplayWithIndex(1, true);
+             bone->removeDisplay(1);
+         },
+         StillWith::NoBone},
+        {"replaced by a node at its index",
+         [](Bone* bone, DisplayManager*, Bone*, kite::Node* node) {
+             bone->addDisplay(node, 1);
+             bone->addDisplay(kite::Node::create(), 1);
+         },
+         StillWith::NoBone},
+        {"replaced by display data at its index",
+         [](Bone* bone, DisplayManager*, Bone*, kite::Node* node) {
+             bone->addDisplay(node, 1);
+             bone->addDisplay(SpriteDisplayData::create(), 1);
+         },
+         StillWith::NoBone},
+        {"the list reloaded",
+         [](Bone* bone, DisplayManager*, Bone*, kite::Node* node) {
+             bone->addDisplay(node, 1);
+             bone->getDisplayManager()->initDisplayList(nullptr);
+         },
+         StillWith::NoBone},
+        {"removed by a manager made for the bone",
+         [](Bone*, DisplayManager* script, Bone*, kite::Node* node) {
+             script->addDisplay(node, 0);
+             script->removeDisplay(0);
+         },
+         StillWith::NoBone},
+        {"a manager made for the bone pointed at another bone",
+         [](Bone*, DisplayManager* script, Bone* other, kite::Node* node) {
+             script->addDisplay(node, 0);
+             script->init(other);
+         },
+         StillWith::NoBone},
+        {"removed at one index, still listed at another",
+         [](Bone* bone, DisplayManager*, Bone*, kite::Node* node) {
+             bone->addDisplay(node, 1);
+             bone->addDisplay(node, 2);
+             bone->removeDisplay(1);
+         },
+         StillWith::TheBone},
+        {"removed by a manager made for the bone, still shown by the bone",
+         [](Bone* bone, DisplayManager* script, Bone*, kite::Node* node) {
+             script->addDisplay(node, 0);
+             bone->addDisplay(node, 1);
+             bone->changeDisplayWithIndex(1, true);
+             script->removeDisplay(0);
+         },
+         StillWith::TheBone},
+        {"removed by a manager made for the bone, since given to another bone",
+         [](Bone*, DisplayManager* script, Bone* other, kite::Node* node) {
+             script->addDisplay(node, 0);
+             other->addDisplay(node, 0);
+             script->removeDisplay(0);
+         },
+         StillWith::TheOtherBone},
+    };
+    for (const LetGoCase& c : cases) {
+        for (const bool childArmature : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (childArmature ? ", a child armature" : ", a skin"));
+            Armature* outer = Armature::create();
+            ASSERT_NE(outer, nullptr);
+            outer->retain();
+            Bone* bone = Bone::create("b");
+            Bone* other = Bone::create("o");
+            outer->addBone(bone, "");
+            outer->addBone(other, "");
+            bone->addDisplay(Skin::create(), 0);
+            bone->changeDisplayWithIndex(0, true);
+            DisplayManager* script = DisplayManager::create(bone);
+            script->retain();
+            kite::Node* node = childArmature ? static_cast<kite::Node*>(Armature::create()) : Skin::create();
+            ASSERT_NE(node, nullptr);
+            node->retain();
+            kite::PoolManager::getInstance()->getCurrentPool()->clear();
+
+            c.letGo(bone, script, other, node);
+            Bone* const expected[] = {nullptr, bone, other};
+            EXPECT_EQ(boneOf(node), expected[static_cast<int>(c.stillWith)]);
+            script->release();
+            outer->release();
+            kite::PoolManager::getInstance()->getCurrentPool()->clear();
+            EXPECT_EQ(boneOf(node), nullptr) << "every bone gone";
+            node->release();
+        }
+    }
 }
 
 TEST_F(BoneTest, ABoneOfNoArmatureHasItsOwnPoseAsWorldTransform)
