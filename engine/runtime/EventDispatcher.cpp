@@ -179,8 +179,14 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
 
 void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority)
 {
-    if (!listener || !listener->checkAvailable() || fixedPriority == 0)
+    if (!listener || !listener->checkAvailable())
         return;
+    // Priority 0 marks a listener ordered by its node, which this one has not.
+    if (fixedPriority == 0) {
+        refuseCall("EventDispatcher::addEventListenerWithFixedPriority",
+                   "priority 0 belongs to scene-graph listeners; give a fixed priority other than 0");
+        return;
+    }
     if (refuseRegistered("EventDispatcher::addEventListenerWithFixedPriority", listener))
         return;
     listener->setAssociatedNode(nullptr);
