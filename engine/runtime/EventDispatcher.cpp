@@ -1,6 +1,7 @@
 #include "runtime/EventDispatcher.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "2d/Node.h"
 #include "2d/Scene.h"
@@ -83,6 +84,29 @@ void purgeUnregistered(std::vector<EventListener*>* list)
 }
 } // namespace
 
+// Marks the lists a dispatch walks, so that a nested dispatch does not sort them under it, until
+// the dispatch ends. The marks come off without reading the lists: a stopping touch callback may
+// have freed them on its way out.
+class EventDispatcher::WalkMarks
+{
+public:
+    WalkMarks(std::vector<const EventListenerVector*>& walked, std::initializer_list<const EventListenerVector*> lists)
+        : _walked(walked), _size(walked.size())
+    {
+        for (const EventListenerVector* list : lists) {
+            if (list)
+                _walked.push_back(list);
+        }
+    }
+    ~WalkMarks() { _walked.resize(_size); }
+    WalkMarks(const WalkMarks&) = delete;
+    WalkMarks& operator=(const WalkMarks&) = delete;
+
+private:
+    std::vector<const EventListenerVector*>& _walked;
+    size_t _size;
+};
+
 EventDispatcher::EventListenerVector::~EventListenerVector()
 {
     delete _sceneGraphListeners;
@@ -130,6 +154,7 @@ void EventDispatcher::EventListenerVector::clearFixedListeners()
 EventDispatcher::EventDispatcher()
 {
     _toAddedListeners.reserve(50);
+    _walkedLists.reserve(4);
     _internalCustomListenerIDs.insert("event_come_to_foreground");
     _internalCustomListenerIDs.insert("event_come_to_background");
     _internalCustomListenerIDs.insert("event_renderer_recreated");
@@ -179,8 +204,14 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
 
 void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority)
 {
-    if (!listener || !listener->checkAvailable() || fixedPriority == 0)
+    if (!listener || !listener->checkAvailable())
         return;
+    // Priority 0 marks a listener ordered by its node, which this one has not.
+    if (fixedPriority == 0) {
+        refuseCall("EventDispatcher::addEventListenerWithFixedPriority",
+                   "priority 0 belongs to scene-graph listeners; give a fixed priority other than 0");
+        return;
+    }
     if (refuseRegistered("EventDispatcher::addEventListenerWithFixedPriority", listener))
         return;
     listener->setAssociatedNode(nullptr);
@@ -531,6 +562,10 @@ void EventDispatcher::sortEventListeners(const std::string& listenerID)
     auto it = _priorityDirtyFlagMap.find(listenerID);
     if (it == _priorityDirtyFlagMap.end() || it->second == DirtyFlag::NONE)
         return;
+    // A dispatch further out walks this list by index: the new order waits, flag and all, for the
+    // next dispatch that starts once that walk is over.
+    if (isBeingWalked(findListeners(listenerID)))
+        return;
     const int flag = static_cast<int>(it->second);
     it->second = DirtyFlag::NONE;
     if (flag & static_cast<int>(DirtyFlag::FIXED_PRIORITY))
@@ -542,6 +577,11 @@ void EventDispatcher::sortEventListeners(const std::string& listenerID)
         else
             it->second = DirtyFlag::SCENE_GRAPH_PRIORITY; // wait for a scene to order by
     }
+}
+
+bool EventDispatcher::isBeingWalked(const EventListenerVector* listeners) const
+{
+    return listeners && std::find(_walkedLists.begin(), _walkedLists.end(), listeners) != _walkedLists.end();
 }
 
 void EventDispatcher::sortEventListenersOfFixedPriority(const std::string& listenerID)
@@ -611,7 +651,8 @@ void EventDispatcher::dispatchEventToListeners(EventListenerVector* listeners, E
 {
     std::vector<EventListener*>* fixed = listeners->getFixedPriorityListeners();
     std::vector<EventListener*>* sceneGraph = listeners->getSceneGraphPriorityListeners();
-    // Indexed walks: additions wait in the pending list and removals only clear a flag.
+    // Indexed walks: additions wait in the pending list, removals only clear a flag, and a nested
+    // dispatch leaves the order alone (the dispatch marked these lists as walked).
     ssize_t i = 0;
     if (fixed && !fixed->empty() && listeners->getGt0Index() >= 1) {
         for (; i < listeners->getGt0Index(); ++i) {
@@ -650,6 +691,7 @@ void EventDispatcher::dispatchEvent(Event* event)
         sortEventListeners(id);
         EventListenerVector* listeners = findListeners(id);
         if (listeners) {
+            const WalkMarks marks(_walkedLists, {listeners});
             dispatchEventToListeners(listeners, listenerTypeFor(event->getType()), [event](EventListener* l) {
                 event->setCurrentTarget(l->getAssociatedNode());
                 l->_onEvent(event);
@@ -676,6 +718,8 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
     EventListenerVector* allAtOnce = findListeners(EventListenerTouchAllAtOnce::LISTENER_ID);
     if (!oneByOne && !allAtOnce)
         return;
+    // Both for the whole dispatch: the all-at-once listeners keep the order it started with too.
+    const WalkMarks marks(_walkedLists, {oneByOne, allAtOnce});
 
     const bool needsMutableSet = oneByOne && allAtOnce;
     const std::vector<Touch*> originalTouches = event->getTouches();

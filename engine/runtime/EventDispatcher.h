@@ -81,6 +81,8 @@ private:
         ssize_t _gt0Index = 0;
     };
 
+    class WalkMarks;
+
     enum class DirtyFlag
     {
         NONE = 0,
@@ -96,6 +98,7 @@ private:
     void setDirty(const std::string& listenerID, DirtyFlag flag);
     void updateDirtyFlagForSceneGraph();
     void sortEventListeners(const std::string& listenerID);
+    bool isBeingWalked(const EventListenerVector* listeners) const;
     void sortEventListenersOfFixedPriority(const std::string& listenerID);
     void sortEventListenersOfSceneGraphPriority(const std::string& listenerID, Node* rootNode);
     void visitTarget(Node* node, bool isRootNode);
@@ -115,6 +118,8 @@ private:
     std::vector<EventListener*> _toAddedListeners;
     std::set<Node*> _dirtyNodes;
     int _inDispatch = 0;
+    // The lists the running dispatches walk, innermost last: a nested dispatch does not sort them.
+    std::vector<const EventListenerVector*> _walkedLists;
     // A removal during a dispatch left an entry in a list, to be erased when the dispatch ends.
     bool _hasEntriesLeftBehind = false;
     bool _isEnabled = false;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "2d/ChildChecks.h"
 #include "base/ScriptEngineManager.h"
 #include "base/Timer.h"
 #include "math/AffineTransform.h"
@@ -64,6 +65,9 @@ bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, const std::strin
 
 bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, Scale9Sprite* normalSprite)
 {
+    // A background held elsewhere fails the box before the box places or sizes it.
+    if (normalSprite && !acceptsChild(this, normalSprite, "EditBox::initWithSizeAndBackgroundSprite"))
+        return false;
     if (!Widget::init())
         return false;
     _editBoxImpl = __createSystemEditBox(this);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -287,6 +289,129 @@ INSTANTIATE_TEST_SUITE_P(Matrix, TouchClaimTest,
                                                      {"front began 0", "front began 1", "back began 1", "all began 1",
                                                       "front ended 0", "all ended 1"}}),
                          [](const ::testing::TestParamInfo<ClaimCase>& info) { return std::string(info.param.name); });
+
+// A handler that changes the order of its own event's listeners and dispatches that event again.
+// The outer dispatch goes on in the order it started with, each listener heard once; the nested one
+// hears each once, in the old order or the new; the next dispatch hears the new order.
+using MakeListener = std::function<EventListener*(const std::string& tag)>;
+
+struct NestedCase
+{
+    const char* name;
+    bool touch; // one-by-one touch listeners, which claim nothing, instead of custom ones
+    // Registers the listeners "A", "B" and "C" and returns what "A" does before it dispatches again.
+    std::function<std::function<void()>(EventDispatcher*, Scene*, const MakeListener&)> arrange;
+    Calls before;
+    Calls after;
+};
+
+void PrintTo(const NestedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NestedDispatchTest : public EventDispatcherSceneTest, public ::testing::WithParamInterface<NestedCase>
+{
+};
+
+TEST_P(NestedDispatchTest, OuterWalkKeepsItsOrder)
+{
+    const NestedCase& c = GetParam();
+    runScene();
+    Calls outer, nested;
+    bool inNested = false;
+    bool reordered = false;
+    std::function<void()> reorder;
+    int touchId = 0;
+    auto fire = [&] {
+        if (!c.touch) {
+            dispatcher->dispatchCustomEvent("e");
+            return;
+        }
+        Touch touch;
+        touch.setTouchInfo(touchId++, 1, 1);
+        EventTouch event;
+        event.setTouches({&touch});
+        event.setEventCode(EventTouch::EventCode::BEGAN);
+        dispatcher->dispatchEvent(&event);
+    };
+    auto hear = [&](const std::string& tag) {
+        (inNested ? nested : outer).push_back(tag);
+        if (tag != "A" || reordered)
+            return;
+        reordered = true;
+        reorder();
+        inNested = true;
+        fire();
+        inNested = false;
+    };
+    const MakeListener make = [&](const std::string& tag) -> EventListener* {
+        if (!c.touch)
+            return EventListenerCustom::create("e", [&hear, tag](EventCustom*) { hear(tag); });
+        auto* l = EventListenerTouchOneByOne::create();
+        l->onTouchBegan = [&hear, tag](Touch*, Event*) {
+            hear(tag);
+            return false;
+        };
+        return l;
+    };
+    reorder = c.arrange(dispatcher, scene, make);
+
+    fire();
+    EXPECT_EQ(outer, c.before) << "the outer dispatch";
+    EXPECT_TRUE(nested == c.before || nested == c.after)
+        << "the nested dispatch heard " << ::testing::PrintToString(nested);
+    outer.clear();
+    fire();
+    EXPECT_EQ(outer, c.after) << "the next dispatch";
+}
+
+// Fixed priorities 1, 2 and 3; "A" moves "C" to -1, ahead of the others.
+std::function<void()> lastToTheFront(EventDispatcher* d, Scene*, const MakeListener& make)
+{
+    EventListener* a = make("A");
+    EventListener* b = make("B");
+    EventListener* c = make("C");
+    d->addEventListenerWithFixedPriority(a, 1);
+    d->addEventListenerWithFixedPriority(b, 2);
+    d->addEventListenerWithFixedPriority(c, 3);
+    return [d, c] { d->setPriority(c, -1); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reorders, NestedDispatchTest,
+    ::testing::Values(NestedCase{"FixedLastToTheFront", false, lastToTheFront, {"A", "B", "C"}, {"C", "A", "B"}},
+                      // Out of the negative priorities: the outer walk is in its first pass when the count of
+                      // negative entries drops.
+                      NestedCase{"FixedFirstToTheBack",
+                                 false,
+                                 [](EventDispatcher* d, Scene*, const MakeListener& make) {
+                                     EventListener* a = make("A");
+                                     d->addEventListenerWithFixedPriority(a, -2);
+                                     d->addEventListenerWithFixedPriority(make("B"), -1);
+                                     d->addEventListenerWithFixedPriority(make("C"), 1);
+                                     return std::function<void()>([d, a] { d->setPriority(a, 5); });
+                                 },
+                                 {"A", "B", "C"},
+                                 {"B", "C", "A"}},
+                      // The node drawn first is raised above the others.
+                      NestedCase{"SceneGraphBackNodeRaised",
+                                 false,
+                                 [](EventDispatcher* d, Scene* scene, const MakeListener& make) {
+                                     Node* back = Node::create();
+                                     Node* middle = Node::create();
+                                     Node* front = Node::create();
+                                     for (Node* n : {back, middle, front})
+                                         scene->addChild(n);
+                                     d->addEventListenerWithSceneGraphPriority(make("C"), back);
+                                     d->addEventListenerWithSceneGraphPriority(make("B"), middle);
+                                     d->addEventListenerWithSceneGraphPriority(make("A"), front);
+                                     return std::function<void()>([back] { back->setGlobalZOrder(10); });
+                                 },
+                                 {"A", "B", "C"},
+                                 {"C", "A", "B"}},
+                      NestedCase{"TouchLastToTheFront", true, lastToTheFront, {"A", "B", "C"}, {"C", "A", "B"}}),
+    [](const ::testing::TestParamInfo<NestedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EventDispatcherSceneTest, SwallowRemovesNothingWithoutAllAtOnceListeners)
 {
