@@ -117,8 +117,8 @@ void Widget::addRenderer(Node* renderer, int localZOrder, int tag, const char* r
 {
     addProtectedChild(renderer, localZOrder, tag);
     keepPart(renderer, role);
-    // A node a caller handed in (an edit box's background) may have been refused: held all the
-    // same, as the widget reads it, but only a part in place is the widget's to keep.
+    // A refused add (a node placed elsewhere) leaves it held all the same, as the widget reads it,
+    // but only a part in place is the widget's to keep.
     if (renderer->getParent() != this)
         unmarkKeptPart(renderer, this);
 }
