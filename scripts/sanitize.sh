@@ -29,9 +29,11 @@ windowed='GlDeviceTest\.KeepScreenOnReachesAWindowOpenedLater'
 # loaded machine, the updater whose worker hands its last release to a scheduler that has gone.
 # A few drawing tests pass and then, run by ctest, mostly have LeakSanitizer's own tracer crash as
 # they stop the process at exit (signal 11 before any block is scanned): no leak is named. Which
-# ones it strikes moves with the program's memory layout.
+# ones it strikes moves with the program's memory layout. The tracer reads a dynamic TLS entry of a
+# driver the process loaded, whose bounds it gets wrong (verbosity=1 shows "DTLS 14 at 0x2d2b-...");
+# use_tls=0 would avoid it, but then every block a thread-local holds is reported as a leak.
 known_leaks='GlTextBMFontReaderTest|GlLuaNullArguments|NetHttpCommands'
-known_tests='GlLauncherScene\.ForegroundRelaunchesTheUpdaterOnlyFromTheLauncher|GlLoadingBarTest\.DrawsTheFilledPartOnly|GlMenuTest\.AnImageItemLoadsItsLooksFromFiles|GlTextTest\.TextIsDrawnInsideItsBox'
+known_tests='GlLauncherScene\.ForegroundRelaunchesTheUpdaterOnlyFromTheLauncher|GlLoadingBarTest\.DrawsTheFilledPartOnly|GlMenuTest\.AnImageItemLoadsItsLooksFromFiles|GlTextTest\.TextIsDrawnInsideItsBox|GlLabelDrawTest\.TheShadowIsDrawnFirstAtTheScaledOffset|GlTextTest\.BitmapFontTextFollowsOnlyOnceAFontIsLoaded'
 known_scripts='game_network|layouts|panels'
 known_params='GlMaps/GlTMXLayerOpaqueTest\.SkipsBlendingOnlyWherePixelsStayTheSame/half_opaque_layer'
 # The seeded callback net (tests/lua/seeded_callbacks.lua) runs with the scripts, leak detection
