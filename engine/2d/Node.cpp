@@ -954,26 +954,13 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
 void Node::detachAll(Vector<Node*>& list, bool doCleanup)
 {
     const Hold holdThis(this);
+    // Each child is unlisted as it leaves, before the next one's handlers run: they may give it a
+    // new parent, even one below this node, and nothing may then reach it from here. The one
+    // leaving is first in the list unless parts stay ahead of it.
     forEachChildStill(list, [this, &list, doCleanup](Node* child) {
         // Parts stay with what keeps them; the rest of the list goes.
-        if (child->_keeper)
-            return;
-        child->_detaching = true;
-        if (child->hasEntered()) {
-            child->onExitTransitionDidStart();
-            child->onExit();
-        }
-        if (doCleanup)
-            child->cleanup();
-        child->setParent(nullptr);
-        // Unlisted before the next child's handlers run: they may give this one a new parent, even
-        // one below this node, and nothing may then reach it from here. A child a handler adds back
-        // later is listed again, once. The walk holds the child.
-        const ssize_t index = list.getIndex(child);
-        if (index != -1)
-            list.erase(index);
-        child->_detaching = false;
-        onChildDetached(child);
+        if (!child->_keeper)
+            detachFrom(list, child, 0, doCleanup);
     });
 }
 
