@@ -126,7 +126,9 @@ void InputDelegate::setTouchMode(Touch::DispatchMode mode)
 
 void InputDelegate::setTouchPriority(int priority)
 {
-    if (_touchPriority == priority)
+    // Refused before anything changes: the listener in place keeps its priority.
+    if (_touchPriority == priority ||
+        !kite::EventDispatcher::acceptsFixedPriority(priority, "InputDelegate::setTouchPriority"))
         return;
     _touchPriority = priority;
     if (_touchEnabled) {

@@ -202,16 +202,20 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
     addEventListener(listener);
 }
 
+bool EventDispatcher::acceptsFixedPriority(int fixedPriority, const char* call)
+{
+    if (fixedPriority != 0)
+        return true;
+    refuseCall(call, "priority 0 belongs to scene-graph listeners; give a fixed priority other than 0");
+    return false;
+}
+
 void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority)
 {
     if (!listener || !listener->checkAvailable())
         return;
-    // Priority 0 marks a listener ordered by its node, which this one has not.
-    if (fixedPriority == 0) {
-        refuseCall("EventDispatcher::addEventListenerWithFixedPriority",
-                   "priority 0 belongs to scene-graph listeners; give a fixed priority other than 0");
+    if (!acceptsFixedPriority(fixedPriority, "EventDispatcher::addEventListenerWithFixedPriority"))
         return;
-    }
     if (refuseRegistered("EventDispatcher::addEventListenerWithFixedPriority", listener))
         return;
     listener->setAssociatedNode(nullptr);

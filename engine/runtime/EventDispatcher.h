@@ -33,6 +33,8 @@ public:
 
     void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);
     void addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority);
+    // False, with the refusal of call, for priority 0: it marks a listener ordered by its node.
+    static bool acceptsFixedPriority(int fixedPriority, const char* call);
     EventListenerCustom* addCustomEventListener(const std::string& eventName,
                                                 const std::function<void(EventCustom*)>& callback);
 

@@ -11,6 +11,7 @@
 #include "base/EventListener.h"
 #include "base/EventListenerTouchOneByOne.h"
 #include "base/ObjectFactory.h"
+#include "base/Refusal.h"
 #include "editor/ComController.h"
 #include "platform/Device.h"
 #include "platform/linux/AccelerometerLinux.h"
@@ -187,6 +188,29 @@ TEST_F(GlComControllerTest, TouchPriorityReRegistersOnlyWhileTouchIsOn)
     first->release();
     EXPECT_EQ(controller->touchListener()->getFixedPriority(), -7);
     EXPECT_EQ(tap(), (Log{"touchesBegan 0", "touchesEnded 0"})) << "exactly one listener";
+}
+
+// Priority 0 is where listeners ordered by their node stand: refused, with touch on or off, and the
+// listener in place stays registered at its priority.
+TEST_F(GlComControllerTest, TouchPriorityZeroIsRefusedAndChangesNothing)
+{
+    ProbeController* controller = ProbeController::create(&log);
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on ? "touch on" : "touch off");
+        controller->setTouchEnabled(on);
+        kite::EventListener* before = controller->touchListener();
+        kite::RefusalWatch watch;
+        controller->setTouchPriority(0);
+        ASSERT_TRUE(watch.refused());
+        EXPECT_EQ(watch.take(), "priority 0 belongs to scene-graph listeners; give a fixed priority other than 0");
+        EXPECT_EQ(controller->getTouchPriority(), -1);
+        EXPECT_EQ(controller->touchListener(), before);
+        if (on) {
+            EXPECT_TRUE(before->isRegistered());
+            EXPECT_EQ(before->getFixedPriority(), -1);
+            EXPECT_EQ(tap(), (Log{"touchesBegan 0", "touchesEnded 0"}));
+        }
+    }
 }
 
 TEST_F(GlComControllerTest, KeysReachItWhileTheKeypadIsOn)
