@@ -46,23 +46,20 @@ for _, case in ipairs(cases) do
     local name, work = case[1], case[2]
     local seen = {}
     local heard = {}
-    local probe = kt.EventListenerCustom:create("zero_probe", function()
-        heard[#heard + 1] = "probe"
-        local once = seen.onProbe
-        seen.onProbe = nil
-        if once then
-            once()
-        end
-    end)
+    -- A listener that logs its tag and runs, once, the work the case left under key.
+    local function listener(tag, key)
+        return kt.EventListenerCustom:create("zero_probe", function()
+            heard[#heard + 1] = tag
+            local once = seen[key]
+            seen[key] = nil
+            if once then
+                once()
+            end
+        end)
+    end
+    local probe = listener("probe", "onProbe")
     probe:retain()
-    local marker = kt.EventListenerCustom:create("zero_probe", function()
-        heard[#heard + 1] = "marker"
-        local once = seen.onMarker
-        seen.onMarker = nil
-        if once then
-            once()
-        end
-    end)
+    local marker = listener("marker", "onMarker")
     dispatcher:addEventListenerWithFixedPriority(marker, 5)
 
     check.eq(check.errorText(work, probe, seen), nil, name .. ": the script's own calls go through")
