@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <vector>
 
 #include "2d/ActionComposite.h"
@@ -10,8 +11,9 @@
 
 namespace {
 
-// The action step alone: 10,000 nodes, each turning and moving forever, stepped by one manager.
-void BM_ActionStepRepeatForeverSequence(benchmark::State& state)
+// The action step alone: one manager steps the action wrap() makes of a move and a turn on each of
+// the nodes, frame after frame.
+void stepActions(benchmark::State& state, const std::function<kite::Action*(kite::FiniteTimeAction*)>& wrap)
 {
     const int nodes = static_cast<int>(state.range(0));
     auto* manager = new kite::ActionManager();
@@ -23,7 +25,7 @@ void BM_ActionStepRepeatForeverSequence(benchmark::State& state)
         targets.push_back(node);
         auto* sequence = kite::Sequence::create(kite::MoveBy::create(1.0f, kite::Vec2(10.0f, 0.0f)),
                                                 kite::RotateBy::create(1.0f, 90.0f), nullptr);
-        manager->addAction(kite::RepeatForever::create(sequence), node, false);
+        manager->addAction(wrap(sequence), node, false);
     }
     kite::PoolManager::getInstance()->getCurrentPool()->clear();
     manager->update(0.0f);
@@ -37,6 +39,21 @@ void BM_ActionStepRepeatForeverSequence(benchmark::State& state)
     for (kite::Node* node : targets)
         node->release();
 }
+
+// 10,000 nodes, each turning and moving forever.
+void BM_ActionStepRepeatForeverSequence(benchmark::State& state)
+{
+    stepActions(state, [](kite::FiniteTimeAction* sequence) {
+        return kite::RepeatForever::create(static_cast<kite::ActionInterval*>(sequence));
+    });
+}
 BENCHMARK(BM_ActionStepRepeatForeverSequence)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The same with a count: a repeat driven by its progress, which outlasts any measurement.
+void BM_ActionStepRepeatSequence(benchmark::State& state)
+{
+    stepActions(state, [](kite::FiniteTimeAction* sequence) { return kite::Repeat::create(sequence, 1000000); });
+}
+BENCHMARK(BM_ActionStepRepeatSequence)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

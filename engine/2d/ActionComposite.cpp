@@ -132,6 +132,9 @@ void Sequence::step(float dt)
         return;
     }
     advanceClock(dt);
+    // Stopped while a composite around it still runs: it starts nothing more.
+    if (!_target)
+        return;
     const unsigned run = getRun();
     if (_last == -1) {
         _last = 0;
@@ -164,6 +167,9 @@ void Sequence::stop()
 
 void Sequence::update(float t)
 {
+    // Stopped while a composite around it still runs: it starts no child on no node.
+    if (!_target)
+        return;
     const unsigned run = getRun();
     int found = 0;
     float newT = 0.0f;
@@ -359,9 +365,18 @@ void Repeat::startWithTarget(Node* target)
     _total = 0;
     _endless = _times > 0 && std::isinf(_innerAction->getDuration());
     // Endless, the first repetition is all of the progress.
-    _nextDt = _endless ? 1.0f : _innerAction->getDuration() / _duration;
+    _nextDt = _endless ? 1.0f : repetitionEnd(1);
     ActionInterval::startWithTarget(target);
     _innerAction->startWithTarget(target);
+}
+
+float Repeat::repetitionEnd(unsigned int repetition) const
+{
+    // The last one ends where the progress does: its share times the count may round a step to
+    // either side of 1, which would add a repetition or never end the last.
+    if (repetition >= _times)
+        return 1.0f;
+    return _innerAction->getDuration() / _duration * static_cast<float>(repetition);
 }
 
 void Repeat::step(float dt)
@@ -389,7 +404,7 @@ bool Repeat::endRepetition(unsigned run)
     ++_total;
     _innerAction->stop();
     _innerAction->startWithTarget(_target);
-    _nextDt = _innerAction->getDuration() / _duration * static_cast<float>(_total + 1);
+    _nextDt = repetitionEnd(_total + 1);
     return true;
 }
 
@@ -399,8 +414,10 @@ void Repeat::update(float dt)
         _innerAction->update(dt);
         return;
     }
-    // No repetition applies the inner action at all, whatever its first moment does.
-    if (_times == 0)
+    // No repetition applies the inner action at all, whatever its first moment does. Once all
+    // are done nothing more is applied, though an ease around may take the progress past 1 and back.
+    // Stopped while a composite around it still runs, it starts nothing more.
+    if (_total == _times || !_target)
         return;
     const unsigned run = getRun();
     if (_actionInstant) {
@@ -411,24 +428,35 @@ void Repeat::update(float dt)
         }
         return;
     }
+    const float share = _innerAction->getDuration() / _duration;
     if (dt >= _nextDt) {
-        while (dt > _nextDt && _total < _times) {
+        // Every repetition but the last ends at its boundary, and starts the next one.
+        while (_total + 1 < _times && (dt > _nextDt || dt >= 1.0f)) {
             if (!endRepetition(run))
                 return;
         }
-        if (dt >= 1.0f && _total < _times)
-            ++_total;
-        if (_total == _times) {
+        if (dt >= 1.0f) {
+            // The last one ends at its end state, once, and is not started again.
+            _total = _times;
             _innerAction->update(1.0f);
             if (getRun() == run)
                 _innerAction->stop();
-        } else {
-            // The distance past the start of the current repetition.
-            _innerAction->update(dt - (_nextDt - _innerAction->getDuration() / _duration));
+            return;
         }
-    } else {
-        _innerAction->update(fmodf(dt * static_cast<float>(_times), 1.0f));
+        // The distance past the start of the current repetition; never below it, where rounding
+        // would take a sequence back across its start.
+        _innerAction->update(std::max(dt - (_nextDt - share), 0.0f));
+        return;
     }
+    // Within the current repetition. Rounding may put the progress times the count a step past
+    // the boundary not yet reached, or short of the one just passed: neither moves the repetition.
+    const float times = static_cast<float>(_times);
+    float local = dt < 0.0f ? fmodf(dt * times, 1.0f) : dt * times - static_cast<float>(_total);
+    if (local > 1.0f)
+        local = 1.0f;
+    else if (local < 0.0f && _total > 0)
+        local = 0.0f;
+    _innerAction->update(local);
 }
 
 bool Repeat::isDone() const
@@ -476,6 +504,9 @@ void RepeatForever::startWithTarget(Node* target)
 
 void RepeatForever::step(float dt)
 {
+    // Stopped while a composite around it still runs: it starts no round on no node.
+    if (!_target)
+        return;
     const unsigned run = getRun();
     _innerAction->step(dt);
     // The round may have stopped this action (a callback stopping its node's actions).
@@ -591,6 +622,8 @@ bool TargetedAction::initWithTarget(Node* target, FiniteTimeAction* action)
 
 TargetedAction::~TargetedAction()
 {
+    if (_runningOn)
+        _runningOn->release();
     if (_forcedTarget)
         _forcedTarget->release();
     if (_action)
@@ -616,6 +649,7 @@ void TargetedAction::startWithTarget(Node* target)
 {
     ActionInterval::startWithTarget(target);
     _endless = std::isinf(_action->getDuration());
+    ktRetainAssign(_runningOn, _forcedTarget);
     _action->startWithTarget(_forcedTarget);
 }
 

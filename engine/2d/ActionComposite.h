@@ -109,6 +109,8 @@ protected:
     // Ends the current repetition at its end state and starts the next; false when the end stopped
     // this action.
     bool endRepetition(unsigned run);
+    // The progress at which a repetition (from 1) ends.
+    float repetitionEnd(unsigned int repetition) const;
 
     unsigned int _times = 0;
     unsigned int _total = 0;
@@ -185,6 +187,7 @@ public:
     bool initWithTarget(Node* target, FiniteTimeAction* action);
 
     Node* getForcedTarget() const { return _forcedTarget; }
+    // Takes effect from the next start; a run under way goes on on its node.
     void setForcedTarget(Node* forcedTarget);
 
     TargetedAction* clone() const override;
@@ -202,7 +205,10 @@ protected:
 
     FiniteTimeAction* _action = nullptr;
     Node* _forcedTarget = nullptr; // retained
-    bool _endless = false;         // the action never ends: stepped with time
+    // The node the action was last started on, retained: a new forced target takes effect from
+    // the next start, and the old one must outlive the run it still serves.
+    Node* _runningOn = nullptr;
+    bool _endless = false; // the action never ends: stepped with time
 };
 
 } // namespace kite

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <functional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -289,6 +291,97 @@ TEST_F(ActionCompositeTest, RepeatOfAMoveAccumulates)
     run(Repeat::create(MoveBy::create(0.5f, Vec2(10.f, 0.f)), 3), {0.f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f});
     EXPECT_FLOAT_EQ(node->getPositionX(), 30.f);
     EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 0);
+}
+
+// How often a repetition ends does not hang on how its boundaries round in float: each repeat
+// applies its inner action its count, is done in the step whose progress reaches 1, and lets what
+// follows run. The repeat's duration is also moved one float step to either side of its product,
+// which puts the last boundary just below, at and just above 1.
+TEST_F(ActionCompositeTest, RepeatEndsAtItsCountWhateverTheDurationsRoundTo)
+{
+    int calls = 0;
+    Repeat* outer = nullptr; // the outermost repeat of the shape last made
+    auto call = [&calls] { return CallFunc::create([&calls] { ++calls; }); };
+    auto move = [](float d) { return MoveBy::create(d, Vec2(10.f, 0.f)); };
+    auto repeat = [&outer](FiniteTimeAction* inner, unsigned n) { return outer = Repeat::create(inner, n); };
+    struct Shape
+    {
+        const char* name;
+        std::function<FiniteTimeAction*(float d, unsigned n)> make;
+        int perRepetition; // calls, or moves of 10, each repetition makes
+        bool moves;
+    };
+    const Shape shapes[] = {
+        {"a move", [&](float d, unsigned n) { return repeat(move(d), n); }, 1, true},
+        {"a call then a wait",
+         [&](float d, unsigned n) { return repeat(Sequence::create(call(), DelayTime::create(d), nullptr), n); }, 1,
+         false},
+        {"a wait then a call",
+         [&](float d, unsigned n) { return repeat(Sequence::create(DelayTime::create(d), call(), nullptr), n); }, 1,
+         false},
+        {"a repeat of two moves, repeated", [&](float d, unsigned n) { return repeat(Repeat::create(move(d), 2), n); },
+         2, true},
+        {"a repeat of a move beside a shorter wait",
+         [&](float d, unsigned n) { return Spawn::create(repeat(move(d), n), DelayTime::create(d), nullptr); }, 1,
+         true},
+    };
+    int failures = 0;
+    for (const Shape& shape : shapes) {
+        for (int hundredths = 1; hundredths <= 30; ++hundredths) {
+            const float d = static_cast<float>(hundredths / 100.0);
+            for (unsigned n = 2; n <= 10; ++n) {
+                for (int ulps = -1; ulps <= 1; ++ulps) {
+                    calls = 0;
+                    int after = 0;
+                    node->setPosition(0.f, 0.f);
+                    FiniteTimeAction* repeated = shape.make(d, n);
+                    if (repeated == outer && ulps != 0)
+                        outer->setDuration(std::nextafter(outer->getDuration(), ulps < 0 ? 0.f : 1e9f));
+                    manager->addAction(Sequence::create(repeated, CallFunc::create([&after] { ++after; }), nullptr),
+                                       node, false);
+                    // A second past its end, at sixty frames a second.
+                    const int frames = static_cast<int>((repeated->getDuration() + 1.f) * 60.f);
+                    for (int frame = 0; frame < frames; ++frame)
+                        manager->update(1.f / 60.f);
+                    const int applied =
+                        shape.moves ? static_cast<int>(std::lround(node->getPositionX() / 10.f)) : calls;
+                    const bool ok = applied == shape.perRepetition * static_cast<int>(n) && after == 1 &&
+                                    outer->isDone() && manager->getNumberOfRunningActionsInTarget(node) == 0;
+                    if (!ok && ++failures <= 10)
+                        ADD_FAILURE() << shape.name << ", " << d << " s x " << n << ", " << ulps
+                                      << " step(s) off: applied " << applied << ", then " << after
+                                      << " call(s) after, done " << outer->isDone();
+                    manager->removeAllActionsFromTarget(node);
+                    PoolManager::getInstance()->getCurrentPool()->clear();
+                }
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// An ease whose progress passes 1 and comes back does not take a repeat a repetition further.
+TEST_F(ActionCompositeTest, AnOvershootingEaseAroundARepeatEndsAtItsCount)
+{
+    using Ease = std::function<ActionInterval*(ActionInterval*)>;
+    const std::pair<const char*, Ease> eases[] = {
+        {"back out", [](ActionInterval* a) { return EaseBackOut::create(a); }},
+        {"back in and out", [](ActionInterval* a) { return EaseBackInOut::create(a); }},
+        {"elastic out", [](ActionInterval* a) { return EaseElasticOut::create(a); }},
+        {"elastic in and out", [](ActionInterval* a) { return EaseElasticInOut::create(a); }},
+    };
+    for (const auto& [name, ease] : eases) {
+        node->setPosition(0.f, 0.f);
+        int calls = 0;
+        Repeat* moves = Repeat::create(MoveBy::create(0.1f, Vec2(10.f, 0.f)), 4);
+        Repeat* called = Repeat::create(
+            Sequence::create(DelayTime::create(0.1f), CallFunc::create([&calls] { ++calls; }), nullptr), 4);
+        run(Spawn::create(ease(moves), ease(called), nullptr), std::vector<float>(40, 1.f / 60.f));
+        EXPECT_NEAR(node->getPositionX(), 40.f, 1e-3f) << name;
+        EXPECT_EQ(calls, 4) << name;
+        EXPECT_TRUE(moves->isDone() && called->isDone()) << name;
+        EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 0) << name;
+    }
 }
 
 // ---- RepeatForever ------------------------------------------------------------
