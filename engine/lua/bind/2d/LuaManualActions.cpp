@@ -38,6 +38,26 @@ namespace {
 
 // ---- composite actions ----
 
+// Takes the value at lo as a step when it is a finite-time action. Values that are no engine object
+// are skipped; an engine object of another class (a Speed, a Follow, a node) would be dropped
+// without a word and the steps after it would close up, so it is refused: false, with the reason
+// on the stack top.
+bool takeStep(lua_State* L, int lo, const char* name, const char* place, int position,
+              Vector<FiniteTimeAction*>* actions)
+{
+    auto* object = detail::isEngineObject(L, lo) ? static_cast<Ref*>(tolua_tousertype(L, lo, nullptr)) : nullptr;
+    if (!object)
+        return true;
+    if (auto* action = dynamic_cast<FiniteTimeAction*>(object)) {
+        actions->pushBack(action);
+        return true;
+    }
+    const char* type = tolua_typename(L, lo);
+    lua_pushfstring(L, "%s: %s %d is a %s, which has no duration and cannot be a step; give actions with a duration",
+                    name, place, position, type);
+    return false;
+}
+
 template <class Composite> int compositeCreate(lua_State* L, const char* name, const char* luaType)
 {
     const int argc = argumentCount(L);
@@ -45,11 +65,17 @@ template <class Composite> int compositeCreate(lua_State* L, const char* name, c
         return luaL_error(L, kCountError, name, argc, 1);
     Vector<FiniteTimeAction*> actions;
     if (argc == 1 && lua_istable(L, 2)) {
-        luaval_to_ktvector<FiniteTimeAction*>(L, 2, &actions);
+        const int count = static_cast<int>(lua_objlen(L, 2));
+        for (int i = 1; i <= count; ++i) {
+            lua_rawgeti(L, 2, i);
+            if (!takeStep(L, lua_gettop(L), name, "element", i, &actions))
+                return lua_error(L);
+            lua_pop(L, 1);
+        }
     } else {
         for (int i = 2; i <= argc + 1; ++i)
-            if (auto* action = objectAt<FiniteTimeAction>(L, i))
-                actions.pushBack(action);
+            if (!takeStep(L, i, name, "argument", i - 1, &actions))
+                return lua_error(L);
     }
     object_to_luaval<Composite>(L, luaType, actions.empty() ? nullptr : Composite::create(actions));
     return 1;
