@@ -7,6 +7,7 @@
 
 namespace kite {
 
+class ActionManager;
 class Node;
 
 // A timed change applied to one node. The action manager starts it, steps it once per frame
@@ -35,10 +36,11 @@ public:
 protected:
     Action() = default;
 
-    // Changes at every start and when the action is taken off its manager, and so does that of
-    // each action a composite runs under it. A composite that runs several of its children's steps
-    // in one step reads it first and runs no more of them once it changed: a callback stopped the
-    // action, or stopped it and ran it again.
+    // Changes at every start and at every stop from outside (its manager taking it off, or
+    // stopFromOutside), and so does that of each action a composite runs under it; a node's cleanup
+    // leaves the action being stepped its run. A composite that runs several of its children's
+    // steps in one step reads it first and runs no more of them once it changed: a callback stopped
+    // the action, or stopped it and ran it again.
     unsigned getRun() const { return _run; }
     // A composite halts the actions it runs along with itself.
     virtual void haltInner() {}
@@ -54,14 +56,15 @@ protected:
 
 private:
     friend class ActionManager;
+    friend void stopFromOutside(Action* action);
     void halt()
     {
         ++_run;
         haltInner();
     }
 
-    // Listed by an action manager: running, so it must not be started on a second node.
-    bool _managed = false;
+    // The manager that lists the action: running, so it must not be started on a second node.
+    ActionManager* _manager = nullptr;
     unsigned _run = 0;
 };
 

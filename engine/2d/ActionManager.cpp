@@ -32,6 +32,19 @@ Action* actionAt(_hashElement* element, ssize_t index)
     return static_cast<Action*>(element->actions->arr[index]);
 }
 
+// The action the entry is stepping, when its list no longer holds it: a cleanup earlier in that
+// step took it off, and an explicit stop of it must still end the step.
+Action* unlistedCurrent(_hashElement* element)
+{
+    Action* current = element->currentAction;
+    return current && !ktArrayContainsObject(element->actions, current) ? current : nullptr;
+}
+
+bool tagged(const Action* action, int tag, const Node* target)
+{
+    return action && action->getTag() == tag && action->getOriginalTarget() == target;
+}
+
 } // namespace
 
 ActionManager::~ActionManager()
@@ -58,7 +71,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused)
         return;
     // One action object keeps one target and one clock: a second start would take it from the
     // node it runs on, which then points at a target it no longer holds.
-    if (action->_managed) {
+    if (action->_manager) {
         refuseCall("ActionManager::addAction", "the action is already running; clone() it to run it again");
         return;
     }
@@ -81,7 +94,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused)
 
     // Doubles the capacity when full.
     ktArrayAppendObjectWithResize(element->actions, action);
-    action->_managed = true;
+    action->_manager = this;
     action->startWithTarget(target);
 }
 
@@ -96,7 +109,7 @@ void ActionManager::removeActionAtIndex(ssize_t index, _hashElement* element)
 
     // Released only once the bookkeeping is done; its destruction may come back here.
     ktArrayRemoveObjectAtIndex(element->actions, index, false);
-    action->_managed = false;
+    action->_manager = nullptr;
     action->halt();
     if (element->actionIndex >= index)
         element->actionIndex--;
@@ -126,6 +139,16 @@ void ActionManager::removeAllActions()
 
 void ActionManager::removeAllActionsFromTarget(Node* target)
 {
+    takeAllOff(target, true);
+}
+
+void ActionManager::removeAllActionsAtCleanup(Node* target)
+{
+    takeAllOff(target, false);
+}
+
+void ActionManager::takeAllOff(Node* target, bool haltCurrent)
+{
     if (!target)
         return;
     _hashElement* element = nullptr;
@@ -133,18 +156,22 @@ void ActionManager::removeAllActionsFromTarget(Node* target)
     if (!element)
         return;
 
-    if (element->currentAction && !element->currentActionSalvaged &&
-        ktArrayContainsObject(element->actions, element->currentAction)) {
-        element->currentAction->retain();
+    Action* const current = element->currentAction;
+    if (current && !element->currentActionSalvaged && ktArrayContainsObject(element->actions, current)) {
+        current->retain();
         element->currentActionSalvaged = true;
     }
 
     for (ssize_t i = 0; i < element->actions->num; ++i) {
         if (Action* action = actionAt(element, i)) {
-            action->_managed = false;
-            action->halt();
+            action->_manager = nullptr;
+            if (action != current)
+                action->halt();
         }
     }
+    // Halted even when a cleanup earlier in its step took it off: an explicit stop ends it at once.
+    if (current && haltCurrent)
+        current->halt();
     ktArrayRemoveAllObjects(element->actions); // last first
 
     if (_currentTarget == element)
@@ -165,6 +192,8 @@ void ActionManager::removeAction(Action* action)
     ssize_t index = ktArrayGetIndexOfObject(element->actions, action);
     if (index != -1)
         removeActionAtIndex(index, element);
+    else if (action == unlistedCurrent(element))
+        action->halt();
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target)
@@ -174,12 +203,13 @@ void ActionManager::removeActionByTag(int tag, Node* target)
     if (!element)
         return;
     for (ssize_t i = 0; i < element->actions->num; ++i) {
-        Action* action = actionAt(element, i);
-        if (action->getTag() == tag && action->getOriginalTarget() == target) {
+        if (tagged(actionAt(element, i), tag, target)) {
             removeActionAtIndex(i, element);
             return;
         }
     }
+    if (Action* current = unlistedCurrent(element); tagged(current, tag, target))
+        current->halt();
 }
 
 void ActionManager::removeAllActionsByTag(int tag, Node* target)
@@ -188,11 +218,12 @@ void ActionManager::removeAllActionsByTag(int tag, Node* target)
     HASH_FIND_PTR(_targets, &target, element);
     if (!element)
         return;
+    if (Action* current = unlistedCurrent(element); tagged(current, tag, target))
+        current->halt();
     // The entry may be deleted with its last action; the limit reaches 0 exactly then.
     ssize_t limit = element->actions->num;
     for (ssize_t i = 0; i < limit;) {
-        Action* action = actionAt(element, i);
-        if (action->getTag() == tag && action->getOriginalTarget() == target) {
+        if (tagged(actionAt(element, i), tag, target)) {
             removeActionAtIndex(i, element);
             --limit;
         } else {
@@ -297,6 +328,20 @@ void ActionManager::update(float dt)
             deleteHashElement(element);
     }
     _nextTarget = nullptr;
+}
+
+void stopFromOutside(Action* action)
+{
+    if (!action)
+        return;
+    // Taking it off may drop the last reference but for the caller's.
+    action->retain();
+    if (ActionManager* manager = action->_manager)
+        manager->removeAction(action);
+    else
+        action->halt();
+    action->stop();
+    action->release();
 }
 
 } // namespace kite

@@ -43,6 +43,11 @@ public:
     void update(float dt);
 
 protected:
+    friend class Node;
+    // A node's cleanup takes its actions off; unlike a stop, it lets the one being stepped finish
+    // the step it is in, so what comes at that moment after a RemoveSelf still runs.
+    void removeAllActionsAtCleanup(Node* target);
+    void takeAllOff(Node* target, bool haltCurrent);
     void removeActionAtIndex(ssize_t index, _hashElement* element);
     void deleteHashElement(_hashElement* element);
 
@@ -52,5 +57,10 @@ protected:
     _hashElement* _nextTarget = nullptr;
     bool _currentTargetSalvaged = false;
 };
+
+// Stops an action as a caller from outside it means to: taken off the manager that lists it, as
+// a node's stopAction does, so that nothing steps it again, then stopped. One that no manager lists
+// (never run, done, or a composite's part) ends the step it may be in, then is stopped.
+void stopFromOutside(Action* action);
 
 } // namespace kite

@@ -1301,7 +1301,7 @@ void Node::cleanup()
     if (_cleaningUp)
         return;
     _cleaningUp = true;
-    _actionManager->removeAllActionsFromTarget(this);
+    _actionManager->removeAllActionsAtCleanup(this);
     _scheduler->unscheduleAllForTarget(this);
 
     if (_scriptType != kScriptTypeNone) {

@@ -185,11 +185,15 @@ local stoppable = {
     end, 3},
 }
 -- {name, the call on which the callback stops the action, how; the actions its node runs after;
--- the calls made in all, given those of a run that nothing stops}. An action stopped and run again
--- makes the calls of its new run only.
+-- the calls made in all: the call it stops on when left out, one per shape above, or given those
+-- of a run that nothing stops}. A stop ends the action at once. A cleanup takes the node's actions
+-- off but lets the one running finish the step it is in: the calls of that moment are made (a
+-- sequence of callbacks makes two of its calls in its first step, a repeat forever one), none
+-- after. An action stopped and run again makes the calls of its new run only.
 local stops = {
     {"stopAction", 2, function(n, action) n:stopAction(action) end, 0},
-    {"removeFromParent", 1, function(n) n:removeFromParent() end, 0},
+    {"action:stop()", 2, function(_, action) action:stop() end, 0},
+    {"removeFromParent", 1, function(n) n:removeFromParent() end, 0, {3, 3, 2, 3, 1, 3}},
     {"stopAllActions and another action", 1, function(n)
         n:stopAllActions()
         n:runAction(kt.DelayTime:create(5))
@@ -200,7 +204,7 @@ local stops = {
     end, nil, function(unstopped) return 1 + unstopped end},
 }
 local frames = {0, 0.016, 0.016, 0.016}
-for _, made in ipairs(stoppable) do
+for shape, made in ipairs(stoppable) do
     local name, make, unstopped = made[1], made[2], made[3]
     local calls = 0
     local n = kt.Node:create()
@@ -223,7 +227,13 @@ for _, made in ipairs(stoppable) do
         end)
         n:runAction(action)
         run(frames)
-        check.eq(calls, total and total(unstopped) or on, name .. ", " .. how .. ": the calls")
+        local due = on
+        if type(total) == "table" then
+            due = total[shape]
+        elseif total then
+            due = total(unstopped)
+        end
+        check.eq(calls, due, name .. ", " .. how .. ": the calls")
         if after then
             check.eq(n:getNumberOfRunningActions(), after, name .. ", " .. how .. ": the node's actions")
         end

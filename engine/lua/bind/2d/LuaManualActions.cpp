@@ -10,6 +10,7 @@
 #include "2d/ActionCamera.h"
 #include "2d/ActionComposite.h"
 #include "2d/ActionGrid.h"
+#include "2d/ActionManager.h"
 #include "2d/ActionProperty.h"
 #include "2d/ActionSpline.h"
 #include "2d/AtlasNode.h"
@@ -89,6 +90,21 @@ int sequenceCreate(lua_State* L)
 int spawnCreate(lua_State* L)
 {
     return compositeCreate<Spawn>(L, "kt.Spawn:create", "kt.Spawn");
+}
+
+// ---- stopping an action ----
+
+// A script's stop ends a running action as its node's stopAction does, at once and for good; the
+// generated wrapper only cleared the target, and the manager went on stepping the action.
+int actionStop(lua_State* L)
+{
+    auto* action = selfOrRaise<Action>(L, "kt.Action", "lua_kite_Action_stop");
+    const int argc = argumentCount(L);
+    if (argc != 0)
+        return luaL_error(L, kCountErrorSpaced, "kt.Action:stop", argc, 0);
+    stopFromOutside(action);
+    lua_settop(L, 1);
+    return 1;
 }
 
 // ---- call-function action ----
@@ -512,6 +528,7 @@ namespace kite::lua_manual {
 
 void registerActionBindings(lua_State* L)
 {
+    static const luaL_Reg action[] = {{"stop", actionStop}, {nullptr, nullptr}};
     static const luaL_Reg sequence[] = {{"create", sequenceCreate}, {nullptr, nullptr}};
     static const luaL_Reg spawn[] = {{"create", spawnCreate}, {nullptr, nullptr}};
     static const luaL_Reg callFunc[] = {{"create", callFuncCreate}, {nullptr, nullptr}};
@@ -529,6 +546,7 @@ void registerActionBindings(lua_State* L)
                                         {"drawPoints", drawPoints},
                                         {nullptr, nullptr}};
     static const luaL_Reg multiplex[] = {{"create", layerMultiplexCreate}, {nullptr, nullptr}};
+    addFunctions(L, "kt.Action", action);
     addFunctions(L, "kt.Sequence", sequence);
     addFunctions(L, "kt.Spawn", spawn);
     addFunctions(L, "kt.CallFunc", callFunc);

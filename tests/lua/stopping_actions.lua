@@ -1,0 +1,205 @@
+-- Ending actions from a script: action:stop(), a node taken out by its own action, and the node a
+-- targeted action runs on, stepped with fixed frames through the director's action manager.
+local check = require "support.check"
+
+local director = kt.Director:getInstance()
+local scene = kt.Scene:create()
+director:runWithScene(scene)
+step(1)
+local manager = director:getActionManager()
+local frame = 1 / 60
+
+local function frames(count)
+    for _ = 1, count do
+        manager:update(frame)
+    end
+end
+
+local function freshNode()
+    local node = kt.Node:create()
+    scene:addChild(node)
+    return node
+end
+
+local function move(x)
+    return kt.MoveBy:create(0.1, {x = x, y = 0})
+end
+
+-- action:stop() on an action a node runs ends it as node:stopAction does: no further call, no child
+-- started, nothing moved, and the node no longer runs it. {name, the action made with the callback
+-- f}. Each is stopped from outside, between two frames after its first call or move, or by its own
+-- first call.
+local shapes = {
+    {"a sequence of two moves", function(f) return kt.Sequence:create(move(50), kt.CallFunc:create(f), move(50)) end},
+    {"a repeat of a sequence", function(f)
+        return kt.Repeat:create(kt.Sequence:create(move(10), kt.CallFunc:create(f), move(10)), 3)
+    end},
+    {"a spawn of three calls", function(f)
+        return kt.Spawn:create(kt.CallFunc:create(f), kt.CallFunc:create(f), kt.CallFunc:create(f))
+    end},
+    {"a sequence of three calls", function(f)
+        return kt.Sequence:create(kt.CallFunc:create(f), kt.CallFunc:create(f), kt.CallFunc:create(f))
+    end},
+    {"a repeat forever of a call and a wait", function(f)
+        return kt.RepeatForever:create(kt.Sequence:create(kt.CallFunc:create(f), kt.DelayTime:create(0.05)))
+    end},
+    {"a repeat of a call", function(f) return kt.Repeat:create(kt.CallFunc:create(f), 3) end},
+}
+for _, shape in ipairs(shapes) do
+    for _, from in ipairs({"outside", "its own call"}) do
+        local what = shape[1] .. ", stopped from " .. from
+        local node = freshNode()
+        local calls, action, stoppedAt = 0, nil, nil
+        action = shape[2](function()
+            calls = calls + 1
+            if from == "its own call" and calls == 1 then
+                action:stop()
+                stoppedAt = {calls = calls, x = node:getPositionX()}
+            end
+        end)
+        node:runAction(action)
+        for _ = 1, 60 do
+            manager:update(frame)
+            if from == "outside" and not stoppedAt and (calls > 0 or node:getPositionX() > 0) then
+                action:stop()
+                stoppedAt = {calls = calls, x = node:getPositionX()}
+                check.eq(node:getNumberOfRunningActions(), 0, what .. ": the node's actions at once")
+            end
+        end
+        check.truthy(stoppedAt, what .. ": stopped")
+        check.eq(calls, stoppedAt.calls, what .. ": the calls after the stop")
+        check.near(node:getPositionX(), stoppedAt.x, what .. ": the moves after the stop")
+        check.eq(node:getNumberOfRunningActions(), 0, what .. ": the node's actions")
+        action:stop()
+        check.eq(calls, stoppedAt.calls, what .. ": stopped again")
+        node:removeFromParent()
+    end
+end
+
+-- On an action that runs nowhere, stop() changes nothing: not run yet, or done.
+do
+    local node = freshNode()
+    local calls = 0
+    local action = kt.Sequence:create(move(10), kt.CallFunc:create(function() calls = calls + 1 end))
+    action:stop()
+    node:runAction(action)
+    frames(10)
+    check.eq(calls, 1, "stopped before it ran: it still runs once")
+    check.near(node:getPositionX(), 10, "stopped before it ran: it still moves")
+    action:stop()
+    check.eq(node:getNumberOfRunningActions(), 0, "stopped once done")
+    node:removeFromParent()
+end
+
+-- A part of a running composite stopped by the script: that run of the part ends, the composite
+-- goes on and still ends. {name, the composite made with the part, the part's end as seen on x}.
+local parts = {
+    {"a sequence repeated", function(part) return kt.Repeat:create(part, 3) end},
+    {"a sequence beside a wait", function(part) return kt.Spawn:create(part, kt.DelayTime:create(1)) end},
+    {"a sequence eased", function(part) return kt.EaseIn:create(part, 2) end},
+    {"a sequence in a sequence", function(part) return kt.Sequence:create(part, kt.DelayTime:create(0.1)) end},
+}
+for _, row in ipairs(parts) do
+    for _, from in ipairs({"outside", "its own call"}) do
+        local what = row[1] .. ", its part stopped from " .. from
+        local node = freshNode()
+        local part
+        part = kt.Sequence:create(move(10), kt.CallFunc:create(function()
+            if from == "its own call" then
+                part:stop()
+            end
+        end), move(10))
+        node:runAction(row[2](part))
+        frames(3)
+        if from == "outside" then
+            part:stop()
+        end
+        frames(120)
+        check.eq(node:getNumberOfRunningActions(), 0, what .. ": the composite ended")
+        node:removeFromParent()
+    end
+end
+
+-- A node's cleanup takes its actions off, and the one running finishes the moment it is in: what
+-- comes at that moment after the removal still runs, nothing after it. {name, the action made with
+-- the callback f, the calls of f}.
+local removals = {
+    {"a fade, a removal and a call", function(f)
+        return kt.Sequence:create(kt.FadeOut:create(0.1), kt.RemoveSelf:create(), kt.CallFunc:create(f))
+    end, 1},
+    {"a removal and a call", function(f) return kt.Sequence:create(kt.RemoveSelf:create(), kt.CallFunc:create(f)) end, 1},
+    {"a move, a removal and a call", function(f)
+        return kt.Sequence:create(kt.MoveBy:create(0.13, {x = 5, y = 0}), kt.RemoveSelf:create(), kt.CallFunc:create(f))
+    end, 1},
+    {"a removal beside a call", function(f) return kt.Spawn:create(kt.RemoveSelf:create(), kt.CallFunc:create(f)) end, 1},
+    {"a call that removes the node, then a call", function(f, node)
+        return kt.Sequence:create(kt.CallFunc:create(function() node:removeFromParent() end), kt.CallFunc:create(f))
+    end, 1},
+    {"a removal without cleanup and a call", function(f)
+        return kt.Sequence:create(kt.RemoveSelf:create(false), kt.CallFunc:create(f))
+    end, 1},
+    {"a removal, a call, a wait and a call", function(f)
+        return kt.Sequence:create(kt.RemoveSelf:create(), kt.CallFunc:create(f), kt.DelayTime:create(0.05),
+            kt.CallFunc:create(f))
+    end, 1},
+    -- After a move, every step of zero length comes at the move's end, in that one frame.
+    {"a move, a removal, a call, a show and a place", function(f, node)
+        node:setVisible(false)
+        return kt.Sequence:create(move(5), kt.RemoveSelf:create(), kt.CallFunc:create(f), kt.Show:create(),
+            kt.Place:create({x = 7, y = 0}))
+    end, 1},
+    {"a move, a removal, a call that stops all actions, then a call", function(f, node)
+        return kt.Sequence:create(move(5), kt.RemoveSelf:create(),
+            kt.CallFunc:create(function() node:stopAllActions() end), kt.CallFunc:create(f))
+    end, 0},
+    {"a move, a removal, a call that stops the action, then a call", function(f, node, action)
+        return kt.Sequence:create(move(5), kt.RemoveSelf:create(),
+            kt.CallFunc:create(function() node:stopAction(action()) end), kt.CallFunc:create(f))
+    end, 0},
+}
+for _, row in ipairs(removals) do
+    local what, make, due = row[1], row[2], row[3]
+    local node = freshNode()
+    node:retain()
+    local calls = 0
+    local action
+    action = make(function() calls = calls + 1 end, node, function() return action end)
+    node:runAction(action)
+    frames(30)
+    check.eq(calls, due, what .. ": the calls")
+    check.eq(node:getParent(), nil, what .. ": removed")
+    if what:find("show") then
+        check.truthy(node:isVisible(), what .. ": shown")
+        check.near(node:getPositionX(), 7, what .. ": placed")
+    end
+    node:release()
+end
+
+-- A targeted action told to run on another node while it runs: the node its action runs on stays
+-- until that run ends, and the next run goes to the new node.
+do
+    local node = freshNode()
+    local first, second = kt.Node:create(), freshNode()
+    scene:addChild(first)
+    local targeted
+    targeted = kt.TargetedAction:create(first, kt.Sequence:create(kt.CallFunc:create(function()
+        -- Nothing else holds the first node once it leaves the scene and the action lets it go.
+        if first then
+            first:removeFromParent()
+            first = nil
+            targeted:setForcedTarget(second)
+        end
+    end), kt.MoveBy:create(0.1, {x = 10, y = 0})))
+    targeted:retain()
+    node:runAction(targeted)
+    frames(20)
+    collectgarbage()
+    check.eq(node:getNumberOfRunningActions(), 0, "the targeted run ended")
+    check.eq(targeted:getForcedTarget(), second, "the new node")
+    check.near(second:getPositionX(), 0, "the new node waits for the next run")
+    node:runAction(targeted)
+    frames(20)
+    check.near(second:getPositionX(), 10, "the next run moves the new node")
+    targeted:release()
+    node:removeFromParent()
+end
