@@ -20,7 +20,7 @@ void Action::startWithTarget(Node* target)
 {
     _originalTarget = target;
     _target = target;
-    ++_run;
+    _startedRun = ++_run;
 }
 
 void Action::stop()

@@ -42,6 +42,18 @@ protected:
     // steps in one step reads it first and runs no more of them once it changed: a callback stopped
     // the action, or stopped it and ran it again.
     unsigned getRun() const { return _run; }
+    // A composite drives its parts through these. A part a script stopped while the composite runs
+    // has no node until the composite starts it again, and an update needs one: it is left as it is.
+    static void updatePart(Action* part, float time)
+    {
+        if (part->_target)
+            part->update(time);
+    }
+    static void stepPart(Action* part, float dt)
+    {
+        if (part->_target)
+            part->step(dt);
+    }
     // A composite halts the actions it runs along with itself.
     virtual void haltInner() {}
     static void haltChild(Action* child)
@@ -62,10 +74,13 @@ private:
         ++_run;
         haltInner();
     }
+    // Started and neither stopped nor halted since: its node is still held by what runs it.
+    bool running() const { return _target && _run == _startedRun; }
 
     // The manager that lists the action: running, so it must not be started on a second node.
     ActionManager* _manager = nullptr;
     unsigned _run = 0;
+    unsigned _startedRun = 0; // the run of the last start
 };
 
 // An action with a duration in seconds.

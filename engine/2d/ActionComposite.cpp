@@ -132,9 +132,6 @@ void Sequence::step(float dt)
         return;
     }
     advanceClock(dt);
-    // Stopped while a composite around it still runs: it starts nothing more.
-    if (!_target)
-        return;
     const unsigned run = getRun();
     if (_last == -1) {
         _last = 0;
@@ -142,7 +139,7 @@ void Sequence::step(float dt)
     } else if (_last == 1 && _actions[1]->isDone()) {
         return;
     }
-    _actions[_last]->step(dt);
+    stepPart(_actions[_last], dt);
     // A step may stop this sequence (a CallFunc stopping its node's actions).
     if (getRun() != run || _last == 1 || !_target || !_actions[0]->isDone())
         return;
@@ -153,9 +150,9 @@ void Sequence::step(float dt)
     _actions[0]->stop();
     _last = 1;
     _actions[1]->startWithTarget(_target);
-    _actions[1]->step(0.0f);
+    stepPart(_actions[1], 0.0f);
     if (excess > 0.0f && _target && getRun() == run)
-        _actions[1]->step(excess);
+        stepPart(_actions[1], excess);
 }
 
 void Sequence::stop()
@@ -167,9 +164,6 @@ void Sequence::stop()
 
 void Sequence::update(float t)
 {
-    // Stopped while a composite around it still runs: it starts no child on no node.
-    if (!_target)
-        return;
     const unsigned run = getRun();
     int found = 0;
     float newT = 0.0f;
@@ -185,19 +179,19 @@ void Sequence::update(float t)
         if (_last == -1) {
             // The first child was skipped over: it still reaches its end once.
             _actions[0]->startWithTarget(_target);
-            _actions[0]->update(1.0f);
+            updatePart(_actions[0], 1.0f);
             if (getRun() != run)
                 return;
             _actions[0]->stop();
         } else if (_last == 0) {
-            _actions[0]->update(1.0f);
+            updatePart(_actions[0], 1.0f);
             if (getRun() != run)
                 return;
             _actions[0]->stop();
         }
     } else if (_last == 1) {
         // Progress went backwards across the split.
-        _actions[1]->update(0.0f);
+        updatePart(_actions[1], 0.0f);
         if (getRun() != run)
             return;
         _actions[1]->stop();
@@ -208,7 +202,7 @@ void Sequence::update(float t)
         return;
     if (found != _last)
         _actions[found]->startWithTarget(_target);
-    _actions[found]->update(newT);
+    updatePart(_actions[found], newT);
     if (getRun() == run)
         _last = found;
 }
@@ -294,9 +288,9 @@ void Spawn::step(float dt)
     }
     advanceClock(dt);
     const unsigned run = getRun();
-    _one->step(dt);
+    stepPart(_one, dt);
     if (_target && getRun() == run)
-        _two->step(dt);
+        stepPart(_two, dt);
 }
 
 void Spawn::stop()
@@ -310,10 +304,10 @@ void Spawn::update(float t)
 {
     const unsigned run = getRun();
     if (_one)
-        _one->update(t);
+        updatePart(_one, t);
     // The first child may have stopped this spawn.
     if (_two && getRun() == run)
-        _two->update(t);
+        updatePart(_two, t);
 }
 
 // ---- Repeat -------------------------------------------------------------------
@@ -386,7 +380,7 @@ void Repeat::step(float dt)
         return;
     }
     advanceClock(dt);
-    _innerAction->step(dt);
+    stepPart(_innerAction, dt);
 }
 
 void Repeat::stop()
@@ -397,7 +391,7 @@ void Repeat::stop()
 
 bool Repeat::endRepetition(unsigned run)
 {
-    _innerAction->update(1.0f);
+    updatePart(_innerAction, 1.0f);
     // Stopped by its own repetition (a callback stopping its node's actions): no more of them.
     if (getRun() != run)
         return false;
@@ -411,13 +405,12 @@ bool Repeat::endRepetition(unsigned run)
 void Repeat::update(float dt)
 {
     if (_endless) {
-        _innerAction->update(dt);
+        updatePart(_innerAction, dt);
         return;
     }
     // No repetition applies the inner action at all, whatever its first moment does. Once all
     // are done nothing more is applied, though an ease around may take the progress past 1 and back.
-    // Stopped while a composite around it still runs, it starts nothing more.
-    if (_total == _times || !_target)
+    if (_total == _times)
         return;
     const unsigned run = getRun();
     if (_actionInstant) {
@@ -428,7 +421,6 @@ void Repeat::update(float dt)
         }
         return;
     }
-    const float share = _innerAction->getDuration() / _duration;
     if (dt >= _nextDt) {
         // Every repetition but the last ends at its boundary, and starts the next one.
         while (_total + 1 < _times && (dt > _nextDt || dt >= 1.0f)) {
@@ -438,14 +430,16 @@ void Repeat::update(float dt)
         if (dt >= 1.0f) {
             // The last one ends at its end state, once, and is not started again.
             _total = _times;
-            _innerAction->update(1.0f);
+            updatePart(_innerAction, 1.0f);
             if (getRun() == run)
                 _innerAction->stop();
             return;
         }
-        // The distance past the start of the current repetition; never below it, where rounding
-        // would take a sequence back across its start.
-        _innerAction->update(std::max(dt - (_nextDt - share), 0.0f));
+        // The distance past the start of the current repetition, in units of the whole repeat's
+        // progress as the first step after a boundary has always had it; never below 0, where
+        // rounding would take a sequence back across its start.
+        const float share = _innerAction->getDuration() / _duration;
+        updatePart(_innerAction, std::max(dt - (_nextDt - share), 0.0f));
         return;
     }
     // Within the current repetition. Rounding may put the progress times the count a step past
@@ -456,7 +450,7 @@ void Repeat::update(float dt)
         local = 1.0f;
     else if (local < 0.0f && _total > 0)
         local = 0.0f;
-    _innerAction->update(local);
+    updatePart(_innerAction, local);
 }
 
 bool Repeat::isDone() const
@@ -504,11 +498,8 @@ void RepeatForever::startWithTarget(Node* target)
 
 void RepeatForever::step(float dt)
 {
-    // Stopped while a composite around it still runs: it starts no round on no node.
-    if (!_target)
-        return;
     const unsigned run = getRun();
-    _innerAction->step(dt);
+    stepPart(_innerAction, dt);
     // The round may have stopped this action (a callback stopping its node's actions).
     if (getRun() != run || !_innerAction->isDone())
         return;
@@ -518,9 +509,9 @@ void RepeatForever::step(float dt)
         excess = fmodf(excess, duration);
     _innerAction->startWithTarget(_target);
     // The first step of a start only starts the clock; the second carries the excess.
-    _innerAction->step(0.0f);
+    stepPart(_innerAction, 0.0f);
     if (getRun() == run)
-        _innerAction->step(excess);
+        stepPart(_innerAction, excess);
 }
 
 // ---- DelayTime ----------------------------------------------------------------
@@ -598,7 +589,7 @@ void ReverseTime::stop()
 void ReverseTime::update(float time)
 {
     if (_other)
-        _other->update(1.0f - time);
+        updatePart(_other, 1.0f - time);
 }
 
 // ---- TargetedAction -----------------------------------------------------------
@@ -660,17 +651,22 @@ void TargetedAction::step(float dt)
         return;
     }
     advanceClock(dt);
-    _action->step(dt);
+    stepPart(_action, dt);
 }
 
 void TargetedAction::stop()
 {
     _action->stop();
+    // The run is over: its node may go, once whatever is on the stack is done with it.
+    if (_runningOn) {
+        _runningOn->autorelease();
+        _runningOn = nullptr;
+    }
 }
 
 void TargetedAction::update(float time)
 {
-    _action->update(time);
+    updatePart(_action, time);
 }
 
 } // namespace kite

@@ -205,8 +205,8 @@ protected:
 
     FiniteTimeAction* _action = nullptr;
     Node* _forcedTarget = nullptr; // retained
-    // The node the action was last started on, retained: a new forced target takes effect from
-    // the next start, and the old one must outlive the run it still serves.
+    // The node the action was last started on, retained until the run stops: a new forced target
+    // takes effect from the next start, and the old one must outlive the run it still serves.
     Node* _runningOn = nullptr;
     bool _endless = false; // the action never ends: stepped with time
 };

@@ -44,7 +44,7 @@ void ActionEase::stop()
 
 void ActionEase::update(float time)
 {
-    _inner->update(time);
+    updatePart(_inner, time);
 }
 
 bool EaseRateAction::initWithAction(ActionInterval* action, float rate)
@@ -81,7 +81,7 @@ bool EaseElastic::initWithAction(ActionInterval* action, float period)
     }                                                                                                                  \
     void Name::update(float time)                                                                                      \
     {                                                                                                                  \
-        _inner->update(tweenfunc::curve(time, _rate));                                                                 \
+        updatePart(_inner, tweenfunc::curve(time, _rate));                                                             \
     }
 
 KITE_DEFINE_EASE_WITH_RATE(EaseIn, easeIn, 1.0f / _rate)
@@ -106,7 +106,7 @@ KITE_DEFINE_EASE_WITH_RATE(EaseInOut, easeInOut, _rate)
     }                                                                                                                  \
     void Name::update(float time)                                                                                      \
     {                                                                                                                  \
-        _inner->update(tweenfunc::curve(time, _period));                                                               \
+        updatePart(_inner, tweenfunc::curve(time, _period));                                                           \
     }
 
 KITE_DEFINE_EASE_WITH_PERIOD(EaseElasticIn, elasticEaseIn, EaseElasticOut)
@@ -131,7 +131,7 @@ KITE_DEFINE_EASE_WITH_PERIOD(EaseElasticInOut, elasticEaseInOut, EaseElasticInOu
     }                                                                                                                  \
     void Name::update(float time)                                                                                      \
     {                                                                                                                  \
-        _inner->update(tweenfunc::curve(time));                                                                        \
+        updatePart(_inner, tweenfunc::curve(time));                                                                    \
     }
 
 KITE_DEFINE_EASE(EaseExponentialIn, expoEaseIn, EaseExponentialOut)
@@ -200,7 +200,7 @@ EaseBezierAction* EaseBezierAction::reverse() const
 
 void EaseBezierAction::update(float time)
 {
-    _inner->update(tweenfunc::bezieratFunction(_p0, _p1, _p2, _p3, time));
+    updatePart(_inner, tweenfunc::bezieratFunction(_p0, _p1, _p2, _p3, time));
 }
 
 } // namespace kite

@@ -303,7 +303,10 @@ void ActionManager::update(float dt)
                 element->currentAction->step(dt);
 
                 if (element->currentActionSalvaged) {
-                    // Removed during its own step: drop the reference that kept it alive.
+                    // Removed during its own step: drop the reference that kept it alive. A cleanup
+                    // let it finish that step; it ends now, unless the step ran it again.
+                    if (!element->currentAction->_manager)
+                        element->currentAction->halt();
                     element->currentAction->release();
                 } else if (element->currentAction->isDone()) {
                     element->currentAction->stop();
@@ -336,11 +339,15 @@ void stopFromOutside(Action* action)
         return;
     // Taking it off may drop the last reference but for the caller's.
     action->retain();
-    if (ActionManager* manager = action->_manager)
+    if (ActionManager* manager = action->_manager) {
+        // Stopped while the manager still holds its node, which taking it off may free.
+        action->stop();
         manager->removeAction(action);
-    else
+    } else if (action->running()) {
+        // A part of a running composite: its node is held by what runs the composite.
         action->halt();
-    action->stop();
+        action->stop();
+    }
     action->release();
 }
 

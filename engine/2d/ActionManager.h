@@ -58,9 +58,10 @@ protected:
     bool _currentTargetSalvaged = false;
 };
 
-// Stops an action as a caller from outside it means to: taken off the manager that lists it, as
-// a node's stopAction does, so that nothing steps it again, then stopped. One that no manager lists
-// (never run, done, or a composite's part) ends the step it may be in, then is stopped.
+// Stops an action as a caller from outside it means to: stopped and taken off the manager that
+// lists it, as a node's stopAction takes it off, so that nothing steps it again. A part of a running
+// composite ends the step it may be in and is stopped; its composite drives it no more until it
+// starts it again. An action that runs nowhere (never run, done, or taken off) is left as it is.
 void stopFromOutside(Action* action);
 
 } // namespace kite

@@ -81,7 +81,7 @@ void Speed::stop()
 
 void Speed::step(float dt)
 {
-    _innerAction->step(dt * _speed);
+    stepPart(_innerAction, dt * _speed);
 }
 
 } // namespace kite

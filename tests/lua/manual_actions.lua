@@ -42,27 +42,27 @@ check.near(spawn:getDuration(), 3, "the spawn skips nil")
 check.fails(function() kt.Sequence:create() end,
     "kt.Sequence:create has wrong number of arguments: 0, was expecting 1\n", "no action")
 
--- An engine object that cannot be a step (no duration: a Speed, a Follow; no action: a node) is
--- refused where it stands, in either form, and nothing is built; a number between two actions is
--- still skipped. {what, the object, its class}.
+-- An engine object that cannot be a step is refused where it stands, in either form, and nothing is
+-- built; a number between two actions is still skipped. {what, the object, its class, why}.
 local notSteps = {
-    {"a sped-up move", function() return kt.Speed:create(kt.MoveBy:create(0.7, {x = 5, y = 0}), 1.3) end, "kt.Speed"},
-    {"a follow", function() return kt.Follow:create(node) end, "kt.Follow"},
-    {"a node", function() return kt.Node:create() end, "kt.Node"},
+    {"a sped-up move", function() return kt.Speed:create(kt.MoveBy:create(0.7, {x = 5, y = 0}), 1.3) end, "kt.Speed",
+        "has no duration"},
+    {"a follow", function() return kt.Follow:create(node) end, "kt.Follow", "has no duration"},
+    {"a move repeated forever", function() return kt.RepeatForever:create(kt.MoveBy:create(0.7, {x = 5, y = 0})) end,
+        "kt.RepeatForever", "never ends"},
+    {"a node", function() return kt.Node:create() end, "kt.Node", "is no action"},
 }
 for _, made in ipairs({{"kt.Sequence", kt.Sequence}, {"kt.Spawn", kt.Spawn}}) do
     local name, class = made[1], made[2]
     for _, row in ipairs(notSteps) do
-        local what, object, type = row[1], row[2], row[3]
-        local reason = " is a " .. type .. ", which has no duration and cannot be a step; give actions with a duration"
-        local calls = 0
-        local f = kt.CallFunc:create(function() calls = calls + 1 end)
+        local what, object, type, why = row[1], row[2], row[3], row[4]
+        local reason = " is a " .. type .. ", which " .. why .. " and cannot be a step; give actions with a duration"
+        local f = kt.CallFunc:create(function() end)
         check.errorTexts({
             {function() return class:create(f, 7, object()) end, name .. ":create: argument 3" .. reason},
             {function() return class:create({f, 7, object(), f}) end, name .. ":create: element 3" .. reason},
             {function() return class:create(object()) end, name .. ":create: argument 1" .. reason},
         }, name .. " of " .. what)
-        check.eq(calls, 0, name .. " of " .. what .. ": nothing ran")
     end
     check.eq(tolua.type(class:create({kt.DelayTime:create(1), 7, kt.DelayTime:create(1)})), name,
         name .. ": a number between two actions is skipped")

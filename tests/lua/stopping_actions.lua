@@ -91,13 +91,15 @@ do
     node:removeFromParent()
 end
 
--- A part of a running composite stopped by the script: that run of the part ends, the composite
--- goes on and still ends. {name, the composite made with the part, the part's end as seen on x}.
+-- A part of a running composite stopped by the script: the composite no longer drives it until it
+-- starts it again, and goes on and ends as before. {name, the composite made with the part, how much
+-- further the x of a part that moves 10, calls, then moves 10 goes after a stop from outside and
+-- after a stop by its own call}.
 local parts = {
-    {"a sequence repeated", function(part) return kt.Repeat:create(part, 3) end},
-    {"a sequence beside a wait", function(part) return kt.Spawn:create(part, kt.DelayTime:create(1)) end},
-    {"a sequence eased", function(part) return kt.EaseIn:create(part, 2) end},
-    {"a sequence in a sequence", function(part) return kt.Sequence:create(part, kt.DelayTime:create(0.1)) end},
+    {"a sequence repeated", function(part) return kt.Repeat:create(part, 3) end, 40, 30},
+    {"a sequence beside a wait", function(part) return kt.Spawn:create(part, kt.DelayTime:create(1)) end, 0, 10},
+    {"a sequence eased", function(part) return kt.EaseIn:create(part, 2) end, 0, 10},
+    {"a sequence in a sequence", function(part) return kt.Sequence:create(part, kt.DelayTime:create(0.1)) end, 0, 10},
 }
 for _, row in ipairs(parts) do
     for _, from in ipairs({"outside", "its own call"}) do
@@ -111,12 +113,68 @@ for _, row in ipairs(parts) do
         end), move(10))
         node:runAction(row[2](part))
         frames(3)
+        local x = node:getPositionX()
         if from == "outside" then
             part:stop()
+        else
+            x = 0
         end
         frames(120)
+        check.near(node:getPositionX(), x + (from == "outside" and row[3] or row[4]), what .. ": the moves")
         check.eq(node:getNumberOfRunningActions(), 0, what .. ": the composite ended")
         node:removeFromParent()
+    end
+end
+
+-- The same for a part of each kind stopped from outside after its first frame, whatever holds it.
+local here = debug.getinfo(1, "S").source:match("^@?(.*/)") or "./"
+local picture = here .. "../fixtures/ui/solid-100x40.png"
+local animation = kt.Animation:createWithSpriteFrames({
+    kt.SpriteFrame:create(picture, {x = 0, y = 0, width = 10, height = 10}),
+    kt.SpriteFrame:create(picture, {x = 10, y = 0, width = 10, height = 10}),
+}, 0.05)
+local leaves = {
+    {"an animation", function() return kt.Animate:create(animation) end, true},
+    {"a move", function() return move(10) end, true},
+    {"a show", function() return kt.Show:create() end},
+    {"a place", function() return kt.Place:create({x = 7, y = 0}) end},
+    {"a call", function(f) return kt.CallFunc:create(f) end},
+}
+local holders = {
+    {"a sequence", function(part) return kt.Sequence:create(part, kt.DelayTime:create(0.1)) end},
+    {"a spawn", function(part) return kt.Spawn:create(part, kt.DelayTime:create(0.1)) end},
+    {"a repeat", function(part) return kt.Repeat:create(part, 3) end, "repeats"},
+    {"a targeted action", function(part, other) return kt.TargetedAction:create(other, part) end},
+    {"an ease", function(part) return kt.EaseIn:create(part, 2) end, "interval"},
+    {"a repeat forever", function(part) return kt.RepeatForever:create(part) end, "interval"},
+}
+for _, holder in ipairs(holders) do
+    for _, leaf in ipairs(leaves) do
+        if holder[3] ~= "interval" or leaf[3] then
+            local what = leaf[1] .. " in " .. holder[1] .. ", stopped from outside"
+            local node = kt.Sprite:create(picture)
+            scene:addChild(node)
+            local other = kt.Sprite:create(picture)
+            scene:addChild(other)
+            local calls = 0
+            local part = leaf[2](function() calls = calls + 1 end)
+            local action = holder[2](part, other)
+            node:runAction(action)
+            frames(1)
+            part:stop()
+            local callsAtStop = calls
+            frames(60)
+            if holder[1] == "a repeat forever" then
+                check.eq(node:getNumberOfRunningActions(), 1, what .. ": it runs on")
+                node:stopAction(action)
+            end
+            check.eq(node:getNumberOfRunningActions(), 0, what .. ": the composite ended")
+            if holder[3] ~= "repeats" then
+                check.eq(calls, callsAtStop, what .. ": no call after the stop")
+            end
+            node:removeFromParent()
+            other:removeFromParent()
+        end
     end
 end
 

@@ -39,23 +39,31 @@ namespace {
 
 // ---- composite actions ----
 
-// Takes the value at lo as a step when it is a finite-time action. Values that are no engine object
-// are skipped; an engine object of another class (a Speed, a Follow, a node) would be dropped
-// without a word and the steps after it would close up, so it is refused: false, with the reason
-// on the stack top.
+// Takes the value at lo as a step when it is an action with a duration. Values that are no engine
+// object are skipped. Any other engine object (a Speed, a Follow, a RepeatForever, a node) would be
+// dropped without a word and the steps after it would close up, so it is refused: false, with the
+// reason on the stack top.
 bool takeStep(lua_State* L, int lo, const char* name, const char* place, int position,
               Vector<FiniteTimeAction*>* actions)
 {
     auto* object = detail::isEngineObject(L, lo) ? static_cast<Ref*>(tolua_tousertype(L, lo, nullptr)) : nullptr;
     if (!object)
         return true;
-    if (auto* action = dynamic_cast<FiniteTimeAction*>(object)) {
+    auto* action = dynamic_cast<FiniteTimeAction*>(object);
+    const char* why = nullptr;
+    if (!dynamic_cast<Action*>(object))
+        why = "is no action";
+    else if (!action)
+        why = "has no duration";
+    else if (dynamic_cast<RepeatForever*>(object))
+        why = "never ends";
+    if (!why) {
         actions->pushBack(action);
         return true;
     }
     const char* type = tolua_typename(L, lo);
-    lua_pushfstring(L, "%s: %s %d is a %s, which has no duration and cannot be a step; give actions with a duration",
-                    name, place, position, type);
+    lua_pushfstring(L, "%s: %s %d is a %s, which %s and cannot be a step; give actions with a duration", name, place,
+                    position, type, why);
     return false;
 }
 
