@@ -91,6 +91,43 @@ do
     node:removeFromParent()
 end
 
+-- Nor once it ran and was taken off, which a blink's stop would undo on its node, freed or not.
+-- {name, how the blink comes to run nowhere}.
+local takenOff = {
+    {"stopped through its node", function(node, blink) node:stopAction(blink) end},
+    {"taken off with its node, which is freed", function(node) node:removeFromParent() end},
+    {"in a sequence whose removal of its node ran first", nil},
+}
+for _, row in ipairs(takenOff) do
+    local what = "a blink " .. row[1]
+    local node = freshNode()
+    local blink = kt.Blink:create(1, 4)
+    blink:retain()
+    local action = blink
+    if not row[2] then
+        action = kt.Sequence:create(kt.RemoveSelf:create(), blink)
+        action:retain()
+    end
+    node:runAction(action)
+    frames(20)
+    if row[2] then
+        row[2](node, blink)
+    end
+    frames(1)
+    collectgarbage()
+    local visible = not tolua.isnull(node) and node:isVisible()
+    action:stop()
+    blink:stop()
+    if not tolua.isnull(node) then
+        check.eq(node:isVisible(), visible, what .. ": the node's visibility")
+        node:removeFromParent()
+    end
+    if action ~= blink then
+        action:release()
+    end
+    blink:release()
+end
+
 -- A part of a running composite stopped by the script: the composite no longer drives it until it
 -- starts it again, and goes on and ends as before. {name, the composite made with the part, how much
 -- further the x of a part that moves 10, calls, then moves 10 goes after a stop from outside and
