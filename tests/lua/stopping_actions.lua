@@ -109,6 +109,8 @@ for _, row in ipairs(takenOff) do
         action:retain()
     end
     node:runAction(action)
+    -- A frame lets the pool go of the new node: then only the scene and its actions hold it.
+    step(1)
     frames(20)
     if row[2] then
         row[2](node, blink)
@@ -286,6 +288,8 @@ do
         end
     end), kt.MoveBy:create(0.1, {x = 10, y = 0})))
     targeted:retain()
+    -- A frame lets the pool go of the new nodes: then only the scene and the action hold them.
+    step(1)
     node:runAction(targeted)
     frames(20)
     collectgarbage()
