@@ -1,11 +1,9 @@
 -- Ending actions from a script: action:stop(), a node taken out by its own action, and the node a
 -- targeted action runs on, stepped with fixed frames through the director's action manager.
 local check = require "support.check"
+local stage = require "support.stage"
 
-local director = kt.Director:getInstance()
-local scene = kt.Scene:create()
-director:runWithScene(scene)
-step(1)
+local director, scene = stage.start()
 local manager = director:getActionManager()
 local frame = 1 / 60
 
@@ -166,8 +164,7 @@ for _, row in ipairs(parts) do
 end
 
 -- The same for a part of each kind stopped from outside after its first frame, whatever holds it.
-local here = debug.getinfo(1, "S").source:match("^@?(.*/)") or "./"
-local picture = here .. "../fixtures/ui/solid-100x40.png"
+local picture = stage.fixtures .. "ui/solid-100x40.png"
 local animation = kt.Animation:createWithSpriteFrames({
     kt.SpriteFrame:create(picture, {x = 0, y = 0, width = 10, height = 10}),
     kt.SpriteFrame:create(picture, {x = 10, y = 0, width = 10, height = 10}),
