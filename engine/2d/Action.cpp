@@ -20,7 +20,7 @@ void Action::startWithTarget(Node* target)
 {
     _originalTarget = target;
     _target = target;
-    _startedRun = ++_run;
+    _run = (_run | 1u) + 1u;
 }
 
 void Action::stop()

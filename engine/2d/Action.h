@@ -71,16 +71,17 @@ private:
     friend void stopFromOutside(Action* action);
     void halt()
     {
-        ++_run;
+        _run |= 1u;
         haltInner();
     }
     // Started and neither stopped nor halted since: its node is still held by what runs it.
-    bool running() const { return _target && _run == _startedRun; }
+    bool running() const { return _target && (_run & 1u) == 0; }
 
-    // The manager that lists the action: running, so it must not be started on a second node.
-    ActionManager* _manager = nullptr;
+    // Listed by an action manager: running, so it must not be started on a second node.
+    bool _managed = false;
+    // Even from a start until a halt makes it odd; each start moves it to the next even value. One
+    // field for both keeps actions as small as they were: each frame steps every running one.
     unsigned _run = 0;
-    unsigned _startedRun = 0; // the run of the last start
 };
 
 // An action with a duration in seconds.

@@ -1,6 +1,8 @@
 #include "2d/ActionManager.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include <uthash.h>
 
@@ -47,9 +49,41 @@ bool tagged(const Action* action, int tag, const Node* target)
 
 } // namespace
 
+namespace {
+
+// Every manager alive: the director's, or one a script made. Never destroyed, so that a manager
+// that goes at exit still finds it.
+std::vector<ActionManager*>& liveManagers()
+{
+    static auto* managers = new std::vector<ActionManager*>();
+    return *managers;
+}
+
+} // namespace
+
+ActionManager::ActionManager()
+{
+    liveManagers().push_back(this);
+}
+
 ActionManager::~ActionManager()
 {
     removeAllActions();
+    auto& managers = liveManagers();
+    managers.erase(std::find(managers.begin(), managers.end(), this));
+}
+
+ActionManager* ActionManager::listing(Action* action)
+{
+    // Only a script's stop asks, never a frame's steps. The manager holds a listed action's node.
+    Node* target = action->getOriginalTarget();
+    for (ActionManager* manager : liveManagers()) {
+        _hashElement* element = nullptr;
+        HASH_FIND_PTR(manager->_targets, &target, element);
+        if (element && ktArrayContainsObject(element->actions, action))
+            return manager;
+    }
+    return nullptr;
 }
 
 void ActionManager::deleteHashElement(_hashElement* element)
@@ -71,7 +105,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused)
         return;
     // One action object keeps one target and one clock: a second start would take it from the
     // node it runs on, which then points at a target it no longer holds.
-    if (action->_manager) {
+    if (action->_managed) {
         refuseCall("ActionManager::addAction", "the action is already running; clone() it to run it again");
         return;
     }
@@ -94,7 +128,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused)
 
     // Doubles the capacity when full.
     ktArrayAppendObjectWithResize(element->actions, action);
-    action->_manager = this;
+    action->_managed = true;
     action->startWithTarget(target);
 }
 
@@ -109,7 +143,7 @@ void ActionManager::removeActionAtIndex(ssize_t index, _hashElement* element)
 
     // Released only once the bookkeeping is done; its destruction may come back here.
     ktArrayRemoveObjectAtIndex(element->actions, index, false);
-    action->_manager = nullptr;
+    action->_managed = false;
     action->halt();
     if (element->actionIndex >= index)
         element->actionIndex--;
@@ -164,7 +198,7 @@ void ActionManager::takeAllOff(Node* target, bool haltCurrent)
 
     for (ssize_t i = 0; i < element->actions->num; ++i) {
         if (Action* action = actionAt(element, i)) {
-            action->_manager = nullptr;
+            action->_managed = false;
             if (action != current)
                 action->halt();
         }
@@ -305,7 +339,7 @@ void ActionManager::update(float dt)
                 if (element->currentActionSalvaged) {
                     // Removed during its own step: drop the reference that kept it alive. A cleanup
                     // let it finish that step; it ends now, unless the step ran it again.
-                    if (!element->currentAction->_manager)
+                    if (!element->currentAction->_managed)
                         element->currentAction->halt();
                     element->currentAction->release();
                 } else if (element->currentAction->isDone()) {
@@ -339,7 +373,7 @@ void stopFromOutside(Action* action)
         return;
     // Taking it off may drop the last reference but for the caller's.
     action->retain();
-    if (ActionManager* manager = action->_manager) {
+    if (ActionManager* manager = action->_managed ? ActionManager::listing(action) : nullptr) {
         // Stopped while the manager still holds its node, which taking it off may free.
         action->stop();
         manager->removeAction(action);

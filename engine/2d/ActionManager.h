@@ -19,7 +19,7 @@ struct _hashElement;
 class ActionManager : public Ref
 {
 public:
-    ActionManager() = default;
+    ActionManager();
     ~ActionManager() override;
 
     // The entry of a new target takes the paused flag; an existing entry keeps its own.
@@ -44,6 +44,9 @@ public:
 
 protected:
     friend class Node;
+    friend void stopFromOutside(Action* action);
+    // The manager that lists the action, among all alive.
+    static ActionManager* listing(Action* action);
     // A node's cleanup takes its actions off; unlike a stop, it lets the one being stepped finish
     // the step it is in, so what comes at that moment after a RemoveSelf still runs.
     void removeAllActionsAtCleanup(Node* target);
