@@ -74,6 +74,27 @@ for _, shape in ipairs(shapes) do
     end
 end
 
+-- An action a manager the script made runs is taken off that manager.
+do
+    local own = kt.ActionManager:new()
+    local node = freshNode()
+    local calls = 0
+    local action = kt.Sequence:create(move(10), kt.CallFunc:create(function() calls = calls + 1 end), move(10))
+    own:addAction(action, node, false)
+    for _ = 1, 3 do
+        own:update(frame)
+    end
+    local x = node:getPositionX()
+    action:stop()
+    check.eq(own:getNumberOfRunningActionsInTarget(node), 0, "a script's own manager: taken off")
+    for _ = 1, 30 do
+        own:update(frame)
+    end
+    check.eq(calls, 0, "a script's own manager: no call after the stop")
+    check.near(node:getPositionX(), x, "a script's own manager: no move after the stop")
+    node:removeFromParent()
+end
+
 -- On an action that runs nowhere, stop() changes nothing: not run yet, or done.
 do
     local node = freshNode()
