@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <typeinfo>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -852,6 +853,9 @@ bool Node::doEnumerateRecursive(const Node* node, const NamePattern& pattern,
 void Node::setParent(Node* parent)
 {
     _parent = parent;
+    _cleanedWithParent = false;
+    if (parent)
+        parent->_listsGrew = true;
     markTransformDirty();
 }
 
@@ -928,7 +932,8 @@ void Node::detachFrom(Vector<Node*>& list, Node* child, ssize_t index, bool doCl
         child->onExitTransitionDidStart();
         child->onExit();
     }
-    if (doCleanup)
+    // Cleaned already by this node's own cleanup while the list empties: once is the rule.
+    if (doCleanup && !child->_cleanedWithParent)
         child->cleanup();
     child->setParent(nullptr);
 
@@ -954,6 +959,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
 void Node::detachAll(Vector<Node*>& list, bool doCleanup)
 {
     const Hold holdThis(this);
+    const Emptying emptying(this, list);
     // Each child is unlisted as it leaves, before the next one's handlers run: they may give it a
     // new parent, even one below this node, and nothing may then reach it from here. The one
     // leaving is first in the list unless parts stay ahead of it.
@@ -1313,8 +1319,44 @@ void Node::cleanup()
         }
     }
 
-    forEachChildStill(_children, [](Node* child) { child->cleanup(); });
+    cleanupChildren(_children);
     _cleaningUp = false;
+}
+
+void Node::cleanupChildren(const Vector<Node*>& list)
+{
+    const uint8_t bit = &list == &_children ? 1 : 2;
+    forEachChildStill(list, [this, bit](Node* child) {
+        // Marked first: its cleanup handler may take it out of the list.
+        if (_emptying & bit)
+            child->_cleanedWithParent = true;
+        child->cleanup();
+    });
+}
+
+Node::Emptying::Emptying(Node* node, const Vector<Node*>& list)
+    : _node(node), _list(list), _bit(&list == &node->_children ? 1 : 2), _outer((node->_emptying & _bit) != 0)
+{
+    node->_emptying |= _bit;
+}
+
+Node::Emptying::~Emptying()
+{
+    if (_outer)
+        return;
+    _node->_emptying &= static_cast<uint8_t>(~_bit);
+    // What stays listed (a part, a node added back) is cleaned again when it next leaves.
+    for (Node* child : _list)
+        child->_cleanedWithParent = false;
+}
+
+void Node::appendUnwalked(const Vector<Node*>& list, Vector<Node*>& walk)
+{
+    std::unordered_set<Node*> walked(walk.begin(), walk.end());
+    for (Node* node : list) {
+        if (walked.insert(node).second)
+            walk.pushBack(node);
+    }
 }
 
 // ---- Services ------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "base/Ref.h"
 #include "base/Timer.h"
@@ -359,29 +360,42 @@ protected:
     // Calls fn on each node of list (this node's children or another list of its own) that still
     // belongs to this node when its turn comes. Script handlers run on the way may remove, add or
     // free children: the walk holds its own references and skips those that left or are leaving.
-    // Children added on the way are appended to list, and are walked after the others, as a walk
-    // by index over list reached them.
+    // Each node is offered once: whatever order the handlers add nodes in, every node of list that
+    // the walk has not offered yet is offered after the others, in the list's order; a node offered
+    // before and added back is not offered again.
     template <class Fn> void forEachChildStill(const Vector<Node*>& list, Fn fn)
     {
         if (list.empty())
             return;
         Vector<Node*> walk(list);
+        const GrowthWatch watch(this);
         for (ssize_t i = 0; i < walk.size(); ++i) {
             Node* child = walk.at(i);
             if (child->_parent == this && !child->_detaching)
                 fn(child);
-            if (i + 1 < walk.size() || list.empty())
-                continue;
-            Node* last = list.at(list.size() - 1);
-            if (last != walk.at(i) && !walk.contains(last)) {
-                ssize_t first = list.size() - 1;
-                while (first > 0 && !walk.contains(list.at(first - 1)))
-                    --first;
-                for (ssize_t j = first; j < list.size(); ++j)
-                    walk.pushBack(list.at(j));
-            }
+            if (i + 1 == walk.size() && watch.grew())
+                appendUnwalked(list, walk);
         }
     }
+    // The cleanup walk over list. While list is being emptied, a child it cleans is marked so that
+    // its removal from list does not clean it again.
+    void cleanupChildren(const Vector<Node*>& list);
+    // Marks list (this node's children or another list of its own) as being emptied for as long
+    // as it lives; see cleanupChildren.
+    class Emptying
+    {
+    public:
+        Emptying(Node* node, const Vector<Node*>& list);
+        ~Emptying();
+        Emptying(const Emptying&) = delete;
+        Emptying& operator=(const Emptying&) = delete;
+
+    private:
+        Node* _node;
+        const Vector<Node*>& _list;
+        uint8_t _bit;
+        bool _outer;
+    };
     void markTransformDirty()
     {
         _transformChanged = true;
@@ -485,6 +499,13 @@ protected:
     Color3B _color = Color3B::WHITE;
     bool _cascadeColorEnabled = false;
     bool _cascadeOpacityEnabled = false;
+    // Set whenever the node is given a child: a walk of its lists learns that they may hold a
+    // node it has not offered (GrowthWatch).
+    bool _listsGrew = false;
+    // The lists being emptied (Emptying), one bit each: the children, and any other list.
+    uint8_t _emptying = 0;
+    // Cleaned by its parent while the parent empties the list that holds it (cleanupChildren).
+    bool _cleanedWithParent = false;
     std::function<void()> _onEnterCallback;
     std::function<void()> _onExitCallback;
     std::function<void()> _onEnterTransitionDidFinishCallback;
@@ -492,6 +513,33 @@ protected:
 
 private:
     struct NamePattern;
+
+    // Keeps a walk's question, whether this node's lists grew during it, apart from an outer
+    // walk's: the outer walk still learns of every growth.
+    class GrowthWatch
+    {
+    public:
+        explicit GrowthWatch(Node* node) : _node(node), _outer(std::exchange(node->_listsGrew, false)) {}
+        ~GrowthWatch() { _node->_listsGrew = _node->_listsGrew || _outer || _seen; }
+        GrowthWatch(const GrowthWatch&) = delete;
+        GrowthWatch& operator=(const GrowthWatch&) = delete;
+        // Whether the lists grew since the last call; the walk then looks for nodes it has not offered.
+        bool grew() const
+        {
+            if (!_node->_listsGrew)
+                return false;
+            _node->_listsGrew = false;
+            _seen = true;
+            return true;
+        }
+
+    private:
+        Node* _node;
+        bool _outer;
+        mutable bool _seen = false;
+    };
+    // Appends to walk each node of list that walk does not hold, in the list's order.
+    static void appendUnwalked(const Vector<Node*>& list, Vector<Node*>& walk);
     struct ScaleTranslation;
 
     // The visit of a node whose class draws without reading the director's matrix stack and computes its

@@ -182,7 +182,7 @@ void ProtectedNode::cleanup()
         return;
     Node::cleanup();
     _cleaningUp = true;
-    forEachChildStill(_protectedChildren, [](Node* child) { child->cleanup(); });
+    cleanupChildren(_protectedChildren);
     _cleaningUp = false;
 }
 

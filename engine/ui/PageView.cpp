@@ -112,6 +112,7 @@ void PageView::removeAllPages()
 {
     // A page's handlers may free this view, or change its pages.
     const Hold hold(this);
+    const Emptying emptying(this, _children);
     const Vector<Layout*> pages(_pages);
     for (Layout* page : pages)
         removeChild(page, true);

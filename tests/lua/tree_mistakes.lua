@@ -274,6 +274,150 @@ for _, row in ipairs(leftRows) do
     clear()
 end
 
+-- A remove-all whose first child's exit handler takes the emptied node out of the tree, with
+-- cleanup, when nothing else holds it: the node's own cleanup cleans the children still listed,
+-- and the remove-all, going on to each of them, does not clean it again. Every child's cleanup
+-- handler runs once, and everything is freed. {name, make(children) -> the node, the remove-all}.
+local emptiedRows = {
+    {"removeAllChildren", function(children)
+        local box = kt.Node:create()
+        for _, child in ipairs(children) do
+            box:addChild(child)
+        end
+        return box
+     end, function(box) box:removeAllChildren() end},
+    {"removeAllProtectedChildren", function(children)
+        local box = kt.ProtectedNode:create()
+        for i, child in ipairs(children) do
+            box:addProtectedChild(child, 0, i)
+        end
+        return box
+     end, function(box) box:removeAllProtectedChildren() end},
+    {"a list view's removeAllItems", function(children)
+        local box = ktui.ListView:create()
+        box:setContentSize({width = 100, height = 100})
+        for _, child in ipairs(children) do
+            box:pushBackCustomItem(child)
+        end
+        return box
+     end, function(box) box:removeAllItems() end},
+    {"a scroll view's removeAllChildren", function(children)
+        local box = ktui.ScrollView:create()
+        for _, child in ipairs(children) do
+            box:addChild(child)
+        end
+        return box
+     end, function(box) box:removeAllChildren() end},
+    {"a layout's removeAllChildren", function(children)
+        local box = ktui.Layout:create()
+        for _, child in ipairs(children) do
+            box:addChild(child)
+        end
+        return box
+     end, function(box) box:removeAllChildren() end},
+    {"a menu's removeAllChildren", function(children)
+        local box = kt.Menu:create()
+        for _, child in ipairs(children) do
+            box:addChild(child)
+        end
+        return box
+     end, function(box) box:removeAllChildren() end},
+    {"a page view's removeAllPages", function(children)
+        local box = ktui.PageView:create()
+        box:setContentSize({width = 100, height = 100})
+        for _, child in ipairs(children) do
+            box:addPage(child)
+        end
+        return box
+     end, function(box) box:removeAllPages() end},
+}
+for _, row in ipairs(emptiedRows) do
+    local name, make, removeAll = row[1], row[2], row[3]
+    local children = {ktui.Layout:create(), ktui.Layout:create(), ktui.Layout:create()}
+    local box = inScene(make(children))
+    step(1)
+    local cleanups = {0, 0, 0}
+    for i, child in ipairs(children) do
+        child:registerScriptHandler(function(what)
+            if what == "cleanup" then
+                cleanups[i] = cleanups[i] + 1
+            elseif what == "exit" and i == 1 then
+                box:removeFromParent()
+            end
+        end)
+    end
+    removeAll(box)
+    check.eq(table.concat(cleanups, ","), "1,1,1", name .. ": each child's cleanups")
+    stage.settle()
+    check.truthy(tolua.isnull(box), name .. ": the node is freed")
+    for i, child in ipairs(children) do
+        check.truthy(tolua.isnull(child), name .. ": child " .. i .. " is freed")
+    end
+    clear()
+end
+
+-- A remove-all during which the second child's exit handler adds a fresh node, and takes back the
+-- first child, which left before it: the walk offers every node added on the way once, in whatever
+-- order the adds come, so the fresh node leaves too, with its exit and cleanup; the child taken
+-- back, offered already, stays, drawn once. {order, adds(add, fresh, first), first stays}.
+local addOrders = {
+    {"the fresh node", function(add, fresh) add(fresh) end, false},
+    {"the fresh node, then the child taken back", function(add, fresh, first)
+        add(fresh)
+        add(first)
+     end, true},
+    {"the child taken back, then the fresh node", function(add, fresh, first)
+        add(first)
+        add(fresh)
+     end, true},
+}
+-- {name, make() -> the node, add(node, child), the remove-all}.
+local addRows = {
+    {"removeAllChildren", function() return kt.Node:create() end,
+     function(box, child) box:addChild(child) end, function(box) box:removeAllChildren() end},
+    {"removeAllProtectedChildren", function() return kt.ProtectedNode:create() end,
+     function(box, child) box:addProtectedChild(child) end,
+     function(box) box:removeAllProtectedChildren() end},
+    {"a list view's removeAllItems", function()
+        local box = ktui.ListView:create()
+        box:setContentSize({width = 100, height = 100})
+        return box
+     end, function(box, child) box:pushBackCustomItem(child) end,
+     function(box) box:removeAllItems() end},
+}
+for _, row in ipairs(addRows) do
+    local kind, make, add, removeAll = row[1], row[2], row[3], row[4]
+    for _, order in ipairs(addOrders) do
+        local name = kind .. ", " .. order[1]
+        local box = inScene(make())
+        local first, second = counted(ktui.Widget:create()), ktui.Widget:create()
+        add(box, first)
+        add(box, second)
+        step(1)
+        local fresh = counted(ktui.Widget:create())
+        local heard = {}
+        fresh:registerScriptHandler(function(what)
+            heard[#heard + 1] = what
+        end)
+        second:registerScriptHandler(function(what)
+            if what == "exit" then
+                order[2](function(child) add(box, child) end, fresh, first)
+            end
+        end)
+        removeAll(box)
+        check.eq(not tolua.isnull(first) and first:getParent() ~= nil, order[3],
+                 name .. ": the child taken back stays")
+        check.truthy(tolua.isnull(fresh) or fresh:getParent() == nil, name .. ": the fresh node left")
+        check.eq(table.concat(heard, " "), "enter enterTransitionFinish exitTransitionStart exit cleanup",
+                 name .. ": the fresh node's events")
+        check.eq(drawsPerFrame(), order[3] and 1 or 0, name .. ": drawn")
+        if kind == "a list view's removeAllItems" then
+            check.eq(#box:getItems(), order[3] and 1 or 0, name .. ": the items")
+        end
+        clear()
+    end
+end
+
 -- ---- cycles ------------------------------------------------------------------------------------
 
 -- {name, a tree it builds, the add that would close a cycle, its error}. The tree is off the scene
