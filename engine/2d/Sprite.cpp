@@ -563,6 +563,14 @@ void Sprite::removeChild(Node* child, bool cleanup)
     Node::removeChild(child, cleanup);
 }
 
+void Sprite::onChildDetached(Node* child)
+{
+    Node::onChildDetached(child);
+    Sprite* sprite = dynamic_cast<Sprite*>(child);
+    if (sprite && sprite->_batchNode)
+        sprite->_batchNode->removeSpriteFromAtlas(sprite);
+}
+
 void Sprite::removeAllChildrenWithCleanup(bool cleanup)
 {
     if (_batchNode) {

@@ -116,6 +116,9 @@ public:
     bool isInsideBounds() const { return _insideBounds; }
 
 protected:
+    // A sprite that left still batched (batched while it was leaving, or added during a remove-all)
+    // leaves its batch too: nothing may list it once it is out of the tree.
+    void onChildDetached(Node* child) override;
     void updateColor() override;
 
 private:

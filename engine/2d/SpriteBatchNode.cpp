@@ -29,15 +29,22 @@ SpriteBatchNode* SpriteBatchNode::create(const std::string& fileImage, ssize_t c
 
 namespace {
 
+// The child as a sprite of batch's atlas, or null. A child on its way out of the tree was taken
+// out of the atlas before its handlers ran, and a sort one of them asks for must not place it.
+Sprite* batchedIn(Node* child, const SpriteBatchNode* batch)
+{
+    auto* sprite = dynamic_cast<Sprite*>(child);
+    return sprite && sprite->getBatchNode() == batch ? sprite : nullptr;
+}
+
 // Walks the retained subtree rather than the descendants list, which holds no references.
 void unbatchSubtree(Node* parent, const SpriteBatchNode* batch)
 {
     for (Node* child : parent->getChildren()) {
-        auto* sprite = dynamic_cast<Sprite*>(child);
-        if (!sprite || sprite->getBatchNode() != batch)
-            continue;
-        sprite->setBatchNode(nullptr);
-        unbatchSubtree(sprite, batch);
+        if (Sprite* sprite = batchedIn(child, batch)) {
+            sprite->setBatchNode(nullptr);
+            unbatchSubtree(sprite, batch);
+        }
     }
 }
 
@@ -237,7 +244,7 @@ void SpriteBatchNode::sortAllChildren()
             child->sortAllChildren();
         ssize_t index = 0;
         for (Node* child : _children) {
-            if (Sprite* sprite = dynamic_cast<Sprite*>(child))
+            if (Sprite* sprite = batchedIn(child, this))
                 updateAtlasIndex(sprite, &index);
         }
     }
@@ -271,7 +278,7 @@ void SpriteBatchNode::updateAtlasIndex(Sprite* sprite, ssize_t* currentIndex)
             place(sprite, currentIndex);
             placed = true;
         }
-        if (Sprite* childSprite = dynamic_cast<Sprite*>(child))
+        if (Sprite* childSprite = batchedIn(child, this))
             updateAtlasIndex(childSprite, currentIndex);
     }
     if (!placed)

@@ -239,6 +239,108 @@ do
     check.truthy(tolua.isnull(sprite), "the sprite went with the fade that kept it")
 end
 
+-- A sprite moved into a batch node by a handler of a child that is leaving it: the batch node lists
+-- the sprite and not the child, which is freed once it left, and draws the sprite until it is
+-- taken out again. {name, the handler's event, how the child leaves}.
+local leavingRows = {
+    {"cleanup handler, removeChild", "cleanup", function(p, c) p:removeChild(c, true) end},
+    {"exit handler, removeChild", "exit", function(p, c) p:removeChild(c, true) end},
+    {"cleanup handler, the child's removeFromParent", "cleanup", function(_, c) c:removeFromParent() end},
+    {"exit handler, removeAllChildren", "exit", function(p) p:removeAllChildren() end},
+}
+for _, row in ipairs(leavingRows) do
+    local name, event, leave = row[1], row[2], row[3]
+    local batch = kt.SpriteBatchNode:create(white)
+    scene:addChild(batch)
+    local p, c = kt.Sprite:create(white), kt.Sprite:create(white)
+    p:setPosition(40, 40)
+    c:setPosition(100, 100)
+    p:addChild(c)
+    scene:addChild(p)
+    step(1)
+    c:registerScriptHandler(function(what)
+        if what == event then
+            p:retain()
+            p:removeFromParent()
+            batch:addChild(p)
+            p:release()
+        end
+    end)
+    leave(p, c)
+    local listed = batch:getDescendants()
+    check.eq(#listed, 1, name .. ": the batch node's sprites")
+    check.eq(listed[1], p, name .. ": the batch node's sprite")
+    c = nil
+    settle()
+    check.eq(lit(40, 40), true, name .. ": the sprite draws through the batch node")
+    p:removeFromParent()
+    check.eq(#batch:getDescendants(), 0, name .. ": the batch node's sprites, the sprite taken out")
+    batch:removeFromParent()
+    settle()
+end
+
+-- A batched sprite's child whose cleanup handler has the batch node sort itself while the child
+-- leaves: the child is out of the atlas already, and the sort places the sprites that are in it,
+-- the one turned below its parent first.
+do
+    local batch = kt.SpriteBatchNode:create(white)
+    scene:addChild(batch)
+    local p, c, d = kt.Sprite:create(white), kt.Sprite:create(white), kt.Sprite:create(white)
+    p:setPosition(40, 40)
+    p:addChild(c)
+    p:addChild(d)
+    batch:addChild(p)
+    step(1)
+    c:registerScriptHandler(function(what)
+        if what == "cleanup" then
+            p:reorderChild(d, -1)
+            batch:sortAllChildren()
+        end
+    end)
+    p:removeChild(c, true)
+    local listed = batch:getDescendants()
+    check.eq(#listed, 2, "a sort while a batched child leaves: the batch node's sprites")
+    check.eq(listed[1], d, "a sort while a batched child leaves: first in the atlas")
+    check.eq(listed[2], p, "a sort while a batched child leaves: second in the atlas")
+    c = nil
+    settle()
+    check.eq(lit(40, 40), true, "a sort while a batched child leaves: drawn")
+    p:removeFromParent()
+    check.eq(#batch:getDescendants(), 0, "a sort while a batched child leaves: none left")
+    batch:removeFromParent()
+    settle()
+end
+
+-- A batched sprite emptied while a child's exit handler gives it a fresh sprite: the fresh sprite
+-- leaves with the others, and leaves the batch node too.
+do
+    local batch = kt.SpriteBatchNode:create(white)
+    scene:addChild(batch)
+    local p, c = kt.Sprite:create(white), kt.Sprite:create(white)
+    p:setPosition(40, 40)
+    p:addChild(c)
+    batch:addChild(p)
+    step(1)
+    local fresh
+    c:registerScriptHandler(function(what)
+        if what == "exit" then
+            fresh = kt.Sprite:create(white)
+            p:addChild(fresh)
+        end
+    end)
+    p:removeAllChildren()
+    check.eq(fresh:getParent(), nil, "a fresh sprite added while its batched parent empties: its parent")
+    local listed = batch:getDescendants()
+    check.eq(#listed, 1, "a fresh sprite added while its batched parent empties: the batch node's sprites")
+    check.eq(listed[1], p, "a fresh sprite added while its batched parent empties: the batch node's sprite")
+    c, fresh = nil, nil
+    settle()
+    p:removeFromParent()
+    check.eq(#batch:getDescendants(), 0, "a fresh sprite added while its batched parent empties: none left")
+    batch:removeFromParent()
+    settle()
+end
+
 -- A letter handed out by a label, kept and shown on its own after the label went.
 do
     local label = kt.Label:createWithBMFont(fonts .. "boxes.fnt", "AB")
