@@ -2,6 +2,7 @@
 -- from a division by zero, infinities. Each gets its plain meaning or a clear error, and nothing is left
 -- poisoned. Time passes only through explicit scheduler steps.
 local check = require "support.check"
+local stage = require "support.stage"
 
 local director = kt.Director:getInstance()
 local scheduler = director:getScheduler()
@@ -18,11 +19,7 @@ local function frames(count, dt)
     end
 end
 
-local function fresh()
-    local node = kt.Node:create()
-    scene:addChild(node)
-    return node
-end
+local fresh = stage.freshNode
 
 -- ---- a duration below zero acts as zero: the action ends at its end state, what follows runs ----
 

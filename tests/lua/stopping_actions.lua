@@ -13,11 +13,7 @@ local function frames(count)
     end
 end
 
-local function freshNode()
-    local node = kt.Node:create()
-    scene:addChild(node)
-    return node
-end
+local freshNode = stage.freshNode
 
 local function move(x)
     return kt.MoveBy:create(0.1, {x = x, y = 0})

@@ -278,58 +278,42 @@ end
 -- cleanup, when nothing else holds it: the node's own cleanup cleans the children still listed,
 -- and the remove-all, going on to each of them, does not clean it again. Every child's cleanup
 -- handler runs once, and everything is freed. {name, make(children) -> the node, the remove-all}.
-local emptiedRows = {
-    {"removeAllChildren", function(children)
-        local box = kt.Node:create()
-        for _, child in ipairs(children) do
-            box:addChild(child)
-        end
-        return box
-     end, function(box) box:removeAllChildren() end},
-    {"removeAllProtectedChildren", function(children)
-        local box = kt.ProtectedNode:create()
+-- make(children) for a node that create makes, holding the children through add (addChild).
+local function holding(create, add)
+    return function(children)
+        local box = create()
         for i, child in ipairs(children) do
-            box:addProtectedChild(child, 0, i)
+            (add or box.addChild)(box, child, i)
         end
         return box
-     end, function(box) box:removeAllProtectedChildren() end},
-    {"a list view's removeAllItems", function(children)
-        local box = ktui.ListView:create()
+    end
+end
+-- A maker of a 100 x 100 view of class.
+local function view(class)
+    return function()
+        local box = class:create()
         box:setContentSize({width = 100, height = 100})
-        for _, child in ipairs(children) do
-            box:pushBackCustomItem(child)
-        end
         return box
-     end, function(box) box:removeAllItems() end},
-    {"a scroll view's removeAllChildren", function(children)
-        local box = ktui.ScrollView:create()
-        for _, child in ipairs(children) do
-            box:addChild(child)
-        end
-        return box
-     end, function(box) box:removeAllChildren() end},
-    {"a layout's removeAllChildren", function(children)
-        local box = ktui.Layout:create()
-        for _, child in ipairs(children) do
-            box:addChild(child)
-        end
-        return box
-     end, function(box) box:removeAllChildren() end},
-    {"a menu's removeAllChildren", function(children)
-        local box = kt.Menu:create()
-        for _, child in ipairs(children) do
-            box:addChild(child)
-        end
-        return box
-     end, function(box) box:removeAllChildren() end},
-    {"a page view's removeAllPages", function(children)
-        local box = ktui.PageView:create()
-        box:setContentSize({width = 100, height = 100})
-        for _, child in ipairs(children) do
-            box:addPage(child)
-        end
-        return box
-     end, function(box) box:removeAllPages() end},
+    end
+end
+local listView, pageView = view(ktui.ListView), view(ktui.PageView)
+local emptiedRows = {
+    {"removeAllChildren", holding(function() return kt.Node:create() end),
+     function(box) box:removeAllChildren() end},
+    {"removeAllProtectedChildren",
+     holding(function() return kt.ProtectedNode:create() end, function(box, child, i)
+        box:addProtectedChild(child, 0, i)
+     end), function(box) box:removeAllProtectedChildren() end},
+    {"a list view's removeAllItems", holding(listView, function(box, child) box:pushBackCustomItem(child) end),
+     function(box) box:removeAllItems() end},
+    {"a scroll view's removeAllChildren", holding(function() return ktui.ScrollView:create() end),
+     function(box) box:removeAllChildren() end},
+    {"a layout's removeAllChildren", holding(function() return ktui.Layout:create() end),
+     function(box) box:removeAllChildren() end},
+    {"a menu's removeAllChildren", holding(function() return kt.Menu:create() end),
+     function(box) box:removeAllChildren() end},
+    {"a page view's removeAllPages", holding(pageView, function(box, child) box:addPage(child) end),
+     function(box) box:removeAllPages() end},
 }
 for _, row in ipairs(emptiedRows) do
     local name, make, removeAll = row[1], row[2], row[3]
@@ -378,11 +362,7 @@ local addRows = {
     {"removeAllProtectedChildren", function() return kt.ProtectedNode:create() end,
      function(box, child) box:addProtectedChild(child) end,
      function(box) box:removeAllProtectedChildren() end},
-    {"a list view's removeAllItems", function()
-        local box = ktui.ListView:create()
-        box:setContentSize({width = 100, height = 100})
-        return box
-     end, function(box, child) box:pushBackCustomItem(child) end,
+    {"a list view's removeAllItems", listView, function(box, child) box:pushBackCustomItem(child) end,
      function(box) box:removeAllItems() end},
 }
 for _, row in ipairs(addRows) do

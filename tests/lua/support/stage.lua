@@ -13,6 +13,13 @@ function stage.start()
     return director, scene
 end
 
+-- A new node on the running scene.
+function stage.freshNode()
+    local node = kt.Node:create()
+    kt.Director:getInstance():getRunningScene():addChild(node)
+    return node
+end
+
 -- Runs two frames with the collector before and after, so that what nothing holds any more is
 -- freed.
 function stage.settle()
