@@ -47,10 +47,6 @@ bool tagged(const Action* action, int tag, const Node* target)
     return action && action->getTag() == tag && action->getOriginalTarget() == target;
 }
 
-} // namespace
-
-namespace {
-
 // Every manager alive: the director's, or one a script made. Never destroyed, so that a manager
 // that goes at exit still finds it.
 std::vector<ActionManager*>& liveManagers()

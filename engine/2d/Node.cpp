@@ -1325,17 +1325,18 @@ void Node::cleanup()
 
 void Node::cleanupChildren(const Vector<Node*>& list)
 {
-    const uint8_t bit = &list == &_children ? 1 : 2;
-    forEachChildStill(list, [this, bit](Node* child) {
+    // A remove-all of list outlasts any cleanup it leads to: asked once for the whole walk.
+    const bool emptying = (_emptying & emptyingBit(list)) != 0;
+    forEachChildStill(list, [emptying](Node* child) {
         // Marked first: its cleanup handler may take it out of the list.
-        if (_emptying & bit)
+        if (emptying)
             child->_cleanedWithParent = true;
         child->cleanup();
     });
 }
 
 Node::Emptying::Emptying(Node* node, const Vector<Node*>& list)
-    : _node(node), _list(list), _bit(&list == &node->_children ? 1 : 2), _outer((node->_emptying & _bit) != 0)
+    : _node(node), _list(list), _bit(node->emptyingBit(list)), _outer((node->_emptying & _bit) != 0)
 {
     node->_emptying |= _bit;
 }

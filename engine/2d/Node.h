@@ -538,6 +538,8 @@ private:
         bool _outer;
         mutable bool _seen = false;
     };
+    // The bit of _emptying that stands for list: the children, or the node's other list.
+    uint8_t emptyingBit(const Vector<Node*>& list) const { return &list == &_children ? 1 : 2; }
     // Appends to walk each node of list that walk does not hold, in the list's order.
     static void appendUnwalked(const Vector<Node*>& list, Vector<Node*>& walk);
     struct ScaleTranslation;

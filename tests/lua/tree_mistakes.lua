@@ -398,6 +398,45 @@ for _, row in ipairs(addRows) do
     end
 end
 
+-- A remove-all whose first child's exit handler takes the emptied node out of the tree, and whose
+-- second child's cleanup handler, run by the node's own cleanup on the way, adds a fresh node: the
+-- remove-all, around that cleanup, still offers the fresh node, which leaves with the others,
+-- cleaned once. The script keeps the emptied node, as a pool would.
+do
+    local box = inScene(kt.Node:create())
+    local first, second = kt.Node:create(), kt.Node:create()
+    box:addChild(first)
+    box:addChild(second)
+    step(1)
+    local fresh = kt.Node:create()
+    fresh:retain()
+    local cleanups = 0
+    fresh:registerScriptHandler(function(what)
+        if what == "cleanup" then
+            cleanups = cleanups + 1
+        end
+    end)
+    first:registerScriptHandler(function(what)
+        if what == "exit" then
+            box:removeFromParent()
+        end
+    end)
+    second:registerScriptHandler(function(what)
+        if what == "cleanup" and fresh:getParent() == nil and cleanups == 0 then
+            box:addChild(fresh)
+        end
+    end)
+    -- Kept by the script, so that what it still lists shows.
+    box:retain()
+    box:removeAllChildren()
+    check.eq(box:getChildrenCount(), 0, "a node added in the emptied node's own cleanup: the children")
+    check.eq(fresh:getParent(), nil, "a node added in the emptied node's own cleanup: its parent")
+    check.eq(cleanups, 1, "a node added in the emptied node's own cleanup: its cleanups")
+    box:release()
+    fresh:release()
+    clear()
+end
+
 -- ---- cycles ------------------------------------------------------------------------------------
 
 -- {name, a tree it builds, the add that would close a cycle, its error}. The tree is off the scene
