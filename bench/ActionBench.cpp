@@ -12,8 +12,9 @@
 namespace {
 
 // The action step alone: one manager steps the action wrap() makes of a move and a turn on each of
-// the nodes, frame after frame.
-void stepActions(benchmark::State& state, const std::function<kite::Action*(kite::FiniteTimeAction*)>& wrap)
+// the nodes, frame after frame; one after the other, or side by side.
+void stepActions(benchmark::State& state, const std::function<kite::Action*(kite::FiniteTimeAction*)>& wrap,
+                 bool sideBySide = false)
 {
     const int nodes = static_cast<int>(state.range(0));
     auto* manager = new kite::ActionManager();
@@ -23,9 +24,12 @@ void stepActions(benchmark::State& state, const std::function<kite::Action*(kite
         kite::Node* node = kite::Node::create();
         node->retain();
         targets.push_back(node);
-        auto* sequence = kite::Sequence::create(kite::MoveBy::create(1.0f, kite::Vec2(10.0f, 0.0f)),
-                                                kite::RotateBy::create(1.0f, 90.0f), nullptr);
-        manager->addAction(wrap(sequence), node, false);
+        kite::FiniteTimeAction* move = kite::MoveBy::create(1.0f, kite::Vec2(10.0f, 0.0f));
+        kite::FiniteTimeAction* turn = kite::RotateBy::create(1.0f, 90.0f);
+        kite::FiniteTimeAction* pair =
+            sideBySide ? static_cast<kite::FiniteTimeAction*>(kite::Spawn::create(move, turn, nullptr))
+                       : kite::Sequence::create(move, turn, nullptr);
+        manager->addAction(wrap(pair), node, false);
     }
     kite::PoolManager::getInstance()->getCurrentPool()->clear();
     manager->update(0.0f);
@@ -55,5 +59,17 @@ void BM_ActionStepRepeatSequence(benchmark::State& state)
     stepActions(state, [](kite::FiniteTimeAction* sequence) { return kite::Repeat::create(sequence, 1000000); });
 }
 BENCHMARK(BM_ActionStepRepeatSequence)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A move and a turn side by side, without end.
+void BM_ActionStepRepeatForeverSpawn(benchmark::State& state)
+{
+    stepActions(
+        state,
+        [](kite::FiniteTimeAction* spawn) {
+            return kite::RepeatForever::create(static_cast<kite::ActionInterval*>(spawn));
+        },
+        true);
+}
+BENCHMARK(BM_ActionStepRepeatForeverSpawn)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

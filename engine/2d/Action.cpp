@@ -28,6 +28,14 @@ void Action::stop()
     _target = nullptr;
 }
 
+bool Action::refuseSwapWhileRunning(const char* call) const
+{
+    if (!running())
+        return false;
+    refuseCall(call, "the action is running; set its inner action before it runs or once it has stopped");
+    return true;
+}
+
 void Action::step(float dt)
 {
     (void)dt;

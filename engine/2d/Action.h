@@ -54,6 +54,22 @@ protected:
         if (part->_target)
             part->step(dt);
     }
+    // A composite's inner action is swapped only while the composite does not run: the run under
+    // way would lose the repetition in progress, or never end. Refused (true) while it runs.
+    bool refuseSwapWhileRunning(const char* call) const;
+    // Swaps an inner action in. The old one may be on the stack (a callback of it stopped this
+    // action and swapped it), so it goes at the end of the frame, not now.
+    template <class T> static void swapInner(T*& slot, T* action)
+    {
+        if (slot == action)
+            return;
+        if (action)
+            action->retain();
+        T* old = slot;
+        slot = action;
+        if (old)
+            old->autorelease();
+    }
     // A composite halts the actions it runs along with itself.
     virtual void haltInner() {}
     static void haltChild(Action* child)

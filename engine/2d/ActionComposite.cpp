@@ -251,6 +251,9 @@ bool Spawn::initWithTwoActions(FiniteTimeAction* action1, FiniteTimeAction* acti
     else if (d1 < d2)
         ktRetainAssign(
             _one, static_cast<FiniteTimeAction*>(Sequence::createWithTwoActions(action1, DelayTime::create(d2 - d1))));
+    // Left unpadded, an instant child means a spawn of no length.
+    _oneOnce.watch(_one);
+    _twoOnce.watch(_two);
     return true;
 }
 
@@ -276,6 +279,8 @@ void Spawn::startWithTarget(Node* target)
 {
     ActionInterval::startWithTarget(target);
     _endless = std::isinf(_one->getDuration()) || std::isinf(_two->getDuration());
+    _oneOnce.restart();
+    _twoOnce.restart();
     _one->startWithTarget(target);
     _two->startWithTarget(target);
 }
@@ -303,10 +308,10 @@ void Spawn::stop()
 void Spawn::update(float t)
 {
     const unsigned run = getRun();
-    if (_one)
+    if (_one && _oneOnce.take())
         updatePart(_one, t);
     // The first child may have stopped this spawn.
-    if (_two && getRun() == run)
+    if (_two && getRun() == run && _twoOnce.take())
         updatePart(_two, t);
 }
 
@@ -334,8 +339,10 @@ bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times)
 
 void Repeat::setInnerAction(FiniteTimeAction* action)
 {
-    ktRetainAssign(_innerAction, action);
+    if (refuseSwapWhileRunning("Repeat::setInnerAction"))
+        return;
     _actionInstant = dynamic_cast<ActionInstant*>(action) != nullptr;
+    swapInner(_innerAction, action);
 }
 
 Repeat::~Repeat()
@@ -421,9 +428,11 @@ void Repeat::update(float dt)
         }
         return;
     }
-    if (dt >= _nextDt) {
-        // Every repetition but the last ends at its boundary, and starts the next one.
-        while (_total + 1 < _times && (dt > _nextDt || dt >= 1.0f)) {
+    if (dt >= _nextDt || dt >= 1.0f) {
+        // Every repetition but the last ends at its boundary, and starts the next one. A step that
+        // lands on a boundary ends that repetition: what the inner action would be given otherwise
+        // is its share of the whole repeat, which takes a sequence back across its split.
+        while (_total + 1 < _times && (dt >= _nextDt || dt >= 1.0f)) {
             if (!endRepetition(run))
                 return;
         }
@@ -472,6 +481,12 @@ bool RepeatForever::initWithAction(ActionInterval* action)
         return false;
     setInnerAction(action);
     return true;
+}
+
+void RepeatForever::setInnerAction(ActionInterval* action)
+{
+    if (!refuseSwapWhileRunning("RepeatForever::setInnerAction"))
+        swapInner(_innerAction, action);
 }
 
 RepeatForever::~RepeatForever()
@@ -549,6 +564,7 @@ bool ReverseTime::initWithAction(FiniteTimeAction* action)
     if (!initWithDuration(action->getDuration()))
         return false;
     ktRetainAssign(_other, action);
+    _otherOnce.watch(action);
     return true;
 }
 
@@ -577,6 +593,7 @@ ActionInterval* ReverseTime::reverse() const
 void ReverseTime::startWithTarget(Node* target)
 {
     ActionInterval::startWithTarget(target);
+    _otherOnce.restart();
     _other->startWithTarget(target);
 }
 
@@ -588,7 +605,7 @@ void ReverseTime::stop()
 
 void ReverseTime::update(float time)
 {
-    if (_other)
+    if (_other && _otherOnce.take())
         updatePart(_other, 1.0f - time);
 }
 
@@ -608,6 +625,7 @@ bool TargetedAction::initWithTarget(Node* target, FiniteTimeAction* action)
         return false;
     setForcedTarget(target);
     ktRetainAssign(_action, action);
+    _actionOnce.watch(action);
     return true;
 }
 
@@ -641,6 +659,7 @@ void TargetedAction::startWithTarget(Node* target)
     ActionInterval::startWithTarget(target);
     _endless = std::isinf(_action->getDuration());
     ktRetainAssign(_runningOn, _forcedTarget);
+    _actionOnce.restart();
     _action->startWithTarget(_forcedTarget);
 }
 
@@ -666,7 +685,8 @@ void TargetedAction::stop()
 
 void TargetedAction::update(float time)
 {
-    updatePart(_action, time);
+    if (_actionOnce.take())
+        updatePart(_action, time);
 }
 
 } // namespace kite

@@ -40,6 +40,12 @@ bool Speed::initWithAction(ActionInterval* action, float speed)
     return true;
 }
 
+void Speed::setInnerAction(ActionInterval* action)
+{
+    if (!refuseSwapWhileRunning("Speed::setInnerAction"))
+        swapInner(_innerAction, action);
+}
+
 Speed::~Speed()
 {
     if (_innerAction)

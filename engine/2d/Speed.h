@@ -15,7 +15,8 @@ public:
     float getSpeed() const { return _speed; }
     void setSpeed(float speed);
     ActionInterval* getInnerAction() const { return _innerAction; }
-    void setInnerAction(ActionInterval* action) { ktRetainAssign(_innerAction, action); }
+    // Refused while it runs.
+    void setInnerAction(ActionInterval* action);
 
     Speed* clone() const override;
     Speed* reverse() const override;

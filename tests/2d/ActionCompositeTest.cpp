@@ -205,6 +205,55 @@ TEST_F(ActionCompositeTest, SpawnPadsTheShorterChild)
               (Journal{"A start", "A 0", "B 0", "A 0.5", "B 0.25", "A 1", "A stop", "B 0.5", "B 1", "B stop"}));
 }
 
+// An instant action acts on every update it gets, and a holder of no length gets two in its run: each
+// child is still applied once per run of what holds it. A Sequence of instants already was.
+TEST_F(ActionCompositeTest, AHolderOfNoLengthAppliesEachInstantChildOncePerRun)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<FiniteTimeAction*()> make;
+        int i, j, k; // how often each instant fires
+    };
+    const Case cases[] = {
+        {"a spawn of two", [&] { return Spawn::create(instant("I"), instant("J"), nullptr); }, 1, 1, 0},
+        {"a spawn of one", [&] { return Spawn::create(instant("I"), nullptr); }, 1, 0, 0},
+        {"a spawn of three", [&] { return Spawn::create(instant("I"), instant("J"), instant("K"), nullptr); }, 1, 1, 1},
+        {"a spawn of a spawn and one",
+         [&] { return Spawn::create(Spawn::create(instant("I"), instant("J"), nullptr), instant("K"), nullptr); }, 1, 1,
+         1},
+        {"a spawn of two, then one",
+         [&] { return Sequence::create(Spawn::create(instant("I"), instant("J"), nullptr), instant("K"), nullptr); }, 1,
+         1, 1},
+        {"a spawn of two, 3 times",
+         [&] { return Repeat::create(Spawn::create(instant("I"), instant("J"), nullptr), 3); }, 3, 3, 0},
+        {"an instant beside a move", [&] { return Spawn::create(instant("I"), MoveBy::create(0.1f, Vec2()), nullptr); },
+         1, 0, 0},
+        {"an instant on another node", [&] { return TargetedAction::create(Node::create(), instant("I")); }, 1, 0, 0},
+        {"an instant played backwards", [&] { return ReverseTime::create(instant("I")); }, 1, 0, 0},
+        {"a sequence of two", [&] { return Sequence::create(instant("I"), instant("J"), nullptr); }, 1, 1, 0},
+        {"an instant 3 times", [&] { return Repeat::create(instant("I"), 3); }, 3, 0, 0},
+    };
+    for (const float step : {1.f / 60.f, 0.1f, 0.5f}) {
+        for (const Case& c : cases) {
+            journal.clear();
+            run(c.make(), std::vector<float>(12, step));
+            EXPECT_EQ((std::vector<int>{count("I fires"), count("J fires"), count("K fires")}),
+                      (std::vector<int>{c.i, c.j, c.k}))
+                << c.name << ", step " << step;
+            EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 0) << c.name << ", step " << step;
+            manager->removeAllActionsFromTarget(node);
+        }
+    }
+
+    // A toggle in a spawn toggles once.
+    node->setVisible(true);
+    run(Spawn::create(ToggleVisibility::create(), instant("I"), nullptr), {0.f, 0.016f, 0.016f});
+    EXPECT_FALSE(node->isVisible());
+    run(TargetedAction::create(node, ToggleVisibility::create()), {0.f, 0.016f, 0.016f});
+    EXPECT_TRUE(node->isVisible());
+}
+
 // ---- Repeat -------------------------------------------------------------------
 
 TEST_F(ActionCompositeTest, RepeatRestartsItsInnerActionAtEachRound)
@@ -293,10 +342,14 @@ TEST_F(ActionCompositeTest, RepeatOfAMoveAccumulates)
     EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 0);
 }
 
-// How often a repetition ends does not hang on how its boundaries round in float: each repeat
-// applies its inner action its count, is done in the step whose progress reaches 1, and lets what
-// follows run. The repeat's duration is also moved one float step to either side of its product,
-// which puts the last boundary just below, at and just above 1.
+// The constant steps a game's own manager is stepped with (pause, slow motion, replays): many of
+// them land exactly on a repetition's end.
+const float kFixedSteps[] = {1.f / 60.f, 1.f / 30.f, 0.01f, 0.05f, 0.1f};
+
+// How often a repetition ends does not hang on how its boundaries round in float, nor on where the
+// steps land: each repeat applies its inner action its count, is done in the step whose progress
+// reaches 1, and lets what follows run. The repeat's duration is also moved one float step to
+// either side of its product, which puts the last boundary just below, at and just above 1.
 TEST_F(ActionCompositeTest, RepeatEndsAtItsCountWhateverTheDurationsRoundTo)
 {
     int calls = 0;
@@ -326,38 +379,102 @@ TEST_F(ActionCompositeTest, RepeatEndsAtItsCountWhateverTheDurationsRoundTo)
          true},
     };
     int failures = 0;
-    for (const Shape& shape : shapes) {
-        for (int hundredths = 1; hundredths <= 30; ++hundredths) {
-            const float d = static_cast<float>(hundredths / 100.0);
-            for (unsigned n = 2; n <= 10; ++n) {
-                for (int ulps = -1; ulps <= 1; ++ulps) {
-                    calls = 0;
-                    int after = 0;
-                    node->setPosition(0.f, 0.f);
-                    FiniteTimeAction* repeated = shape.make(d, n);
-                    if (repeated == outer && ulps != 0)
-                        outer->setDuration(std::nextafter(outer->getDuration(), ulps < 0 ? 0.f : 1e9f));
-                    manager->addAction(Sequence::create(repeated, CallFunc::create([&after] { ++after; }), nullptr),
-                                       node, false);
-                    // A second past its end, at sixty frames a second.
-                    const int frames = static_cast<int>((repeated->getDuration() + 1.f) * 60.f);
-                    for (int frame = 0; frame < frames; ++frame)
-                        manager->update(1.f / 60.f);
-                    const int applied =
-                        shape.moves ? static_cast<int>(std::lround(node->getPositionX() / 10.f)) : calls;
-                    const bool ok = applied == shape.perRepetition * static_cast<int>(n) && after == 1 &&
-                                    outer->isDone() && manager->getNumberOfRunningActionsInTarget(node) == 0;
-                    if (!ok && ++failures <= 10)
-                        ADD_FAILURE() << shape.name << ", " << d << " s x " << n << ", " << ulps
-                                      << " step(s) off: applied " << applied << ", then " << after
-                                      << " call(s) after, done " << outer->isDone();
-                    manager->removeAllActionsFromTarget(node);
-                    PoolManager::getInstance()->getCurrentPool()->clear();
+    for (const float step : kFixedSteps) {
+        for (const Shape& shape : shapes) {
+            for (int hundredths = 1; hundredths <= 30; ++hundredths) {
+                const float d = static_cast<float>(hundredths / 100.0);
+                for (unsigned n = 2; n <= 10; ++n) {
+                    for (int ulps = -1; ulps <= 1; ++ulps) {
+                        calls = 0;
+                        int after = 0;
+                        node->setPosition(0.f, 0.f);
+                        FiniteTimeAction* repeated = shape.make(d, n);
+                        if (repeated == outer && ulps != 0)
+                            outer->setDuration(std::nextafter(outer->getDuration(), ulps < 0 ? 0.f : 1e9f));
+                        manager->addAction(Sequence::create(repeated, CallFunc::create([&after] { ++after; }), nullptr),
+                                           node, false);
+                        // A second past its end.
+                        const int frames = static_cast<int>((repeated->getDuration() + 1.f) / step);
+                        for (int frame = 0; frame < frames; ++frame)
+                            manager->update(step);
+                        const int applied =
+                            shape.moves ? static_cast<int>(std::lround(node->getPositionX() / 10.f)) : calls;
+                        const bool ok = applied == shape.perRepetition * static_cast<int>(n) && after == 1 &&
+                                        outer->isDone() && manager->getNumberOfRunningActionsInTarget(node) == 0;
+                        if (!ok && ++failures <= 10)
+                            ADD_FAILURE() << shape.name << ", step " << step << ", " << d << " s x " << n << ", "
+                                          << ulps << " step(s) off: applied " << applied << ", then " << after
+                                          << " call(s) after, done " << outer->isDone();
+                        manager->removeAllActionsFromTarget(node);
+                        PoolManager::getInstance()->getCurrentPool()->clear();
+                    }
                 }
             }
         }
     }
     EXPECT_EQ(failures, 0);
+}
+
+// Shapes whose steps land on a repetition's end at some constant step: the repetition ends there,
+// and its inner action is not given its share of the whole repeat, which took a sequence or a
+// padded spawn back across its split and applied a child again.
+TEST_F(ActionCompositeTest, AStepLandingOnARepetitionsEndEndsIt)
+{
+    int calls = 0;
+    auto call = [&calls] { return CallFunc::create([&calls] { ++calls; }); };
+    auto move = [](float d, float x) { return MoveBy::create(d, Vec2(x, 0.f)); };
+    struct Shape
+    {
+        const char* name;
+        std::function<FiniteTimeAction*()> make;
+        int calls;
+        float x;
+    };
+    const Shape shapes[] = {
+        {"a move and a wait, twice",
+         [&] { return Repeat::create(Sequence::create(move(0.2f, 1.f), DelayTime::create(0.1f), nullptr), 2); }, 0,
+         2.f},
+        {"a move, a call and a wait, twice",
+         [&] { return Repeat::create(Sequence::create(move(0.2f, 1.f), call(), DelayTime::create(0.1f), nullptr), 2); },
+         2, 2.f},
+        {"a move beside a longer wait, twice",
+         [&] { return Repeat::create(Spawn::create(move(0.19f, -1.3f), DelayTime::create(0.3f), nullptr), 2); }, 0,
+         -2.6f},
+        {"an eased spawn of a wait and two moves, 5 times",
+         [&] {
+             return Repeat::create(EaseSineIn::create(Spawn::create(DelayTime::create(0.05f), move(0.23f, -1.3f),
+                                                                    move(1.f / 3.f, -2.3f), nullptr)),
+                                   5);
+         },
+         0, -18.f},
+        {"a call, a move and a wait, 5 times",
+         [&] {
+             return Repeat::create(Sequence::create(call(), move(0.23f, 2.5f), DelayTime::create(0.05f), nullptr), 5);
+         },
+         5, 12.5f},
+        {"a spawn of a call and two moves, 3 times, 4 times",
+         [&] {
+             return Repeat::create(
+                 Repeat::create(Spawn::create(call(), move(0.13f, 2.5f), move(0.29f, 4.1f), nullptr), 3), 4);
+         },
+         12, 79.2f},
+    };
+    for (const float step : kFixedSteps) {
+        for (const Shape& shape : shapes) {
+            calls = 0;
+            node->setPosition(0.f, 0.f);
+            FiniteTimeAction* action = shape.make();
+            manager->addAction(action, node, false);
+            const int frames = static_cast<int>((action->getDuration() + 1.f) / step);
+            for (int frame = 0; frame < frames; ++frame)
+                manager->update(step);
+            EXPECT_EQ(calls, shape.calls) << shape.name << ", step " << step;
+            EXPECT_NEAR(node->getPositionX(), shape.x, 1e-3f) << shape.name << ", step " << step;
+            EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 0) << shape.name << ", step " << step;
+            manager->removeAllActionsFromTarget(node);
+            PoolManager::getInstance()->getCurrentPool()->clear();
+        }
+    }
 }
 
 // An ease whose progress passes 1 and comes back does not take a repeat a repetition further.

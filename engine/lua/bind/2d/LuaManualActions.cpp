@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "2d/ActionCamera.h"
@@ -530,6 +531,14 @@ template <class T> void replaceBlendFunc(lua_State* L)
     lua_pop(L, 1);
 }
 
+// Objects of a native class without a Lua class of its own are pushed under the given one, when the
+// state has it (a state may leave the engine's classes out).
+void pushedAs(lua_State* L, const std::type_info& native, const char* luaType)
+{
+    if (toluafix_is_bound_class(L, luaType))
+        g_luaType[native.name()] = luaType;
+}
+
 } // namespace
 
 namespace kite::lua_manual {
@@ -558,6 +567,12 @@ void registerActionBindings(lua_State* L)
     addFunctions(L, "kt.Sequence", sequence);
     addFunctions(L, "kt.Spawn", spawn);
     addFunctions(L, "kt.CallFunc", callFunc);
+    // A script's call-function action, its clone and its reverse are all one: the engine class it
+    // extends, which every create that takes an action accepts.
+    pushedAs(L, typeid(LuaCallFunc), "kt.CallFunc");
+    // A camera or grid action's reverse plays it backwards and is neither: pushed under the class it
+    // comes back as, a camera or grid call would reach an object of another layout.
+    pushedAs(L, typeid(ReverseTime), "kt.ActionInterval");
     addFunctions(L, "kt.CardinalSplineBy", cardinal);
     addFunctions(L, "kt.CatmullRomBy", catmullBy);
     addFunctions(L, "kt.CatmullRomTo", catmullTo);
