@@ -6,7 +6,7 @@ built-in colour and sine sources and its own encoders: nothing is downloaded.
 
   red_blue.mp4            64 x 48, 10 fps, 1 s, H.264 in MP4 (index at the start, so it streams)
   red_blue.webm           64 x 48, 10 fps, 1 s, VP8 in WebM
-  red_blue_sound.mp4      as red_blue.mp4, with a 440 Hz AAC tone
+  red_blue_sound.mp4      as red_blue.mp4 but 3 s long, with a 440 Hz AAC tone
   truncated.mp4           the first half of an MP4 whose index comes last: no index, no video
   not_video.mp4           text
   too_wide.mp4            4112 x 16, one picture: wider than the player's ceiling
@@ -38,7 +38,8 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     ffmpeg(picture(64, 48, 10, 1), STACK + H264 + ["-movflags", "+faststart"], "red_blue.mp4")
     ffmpeg(picture(64, 48, 10, 1), STACK + ["-c:v", "libvpx", "-b:v", "200k"], "red_blue.webm")
-    ffmpeg(picture(64, 48, 10, 1) + ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1"],
+    # Long enough that a decoder starved at the start, whose late sound is dropped, still plays on.
+    ffmpeg(picture(64, 48, 10, 3) + ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3"],
            STACK + ["-map", "2:a"] + H264 + ["-c:a", "aac", "-b:a", "64k", "-movflags", "+faststart"],
            "red_blue_sound.mp4")
     ffmpeg(picture(64, 48, 10, 1), STACK + H264, "index_last.mp4")

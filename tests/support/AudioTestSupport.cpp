@@ -1,5 +1,6 @@
 #include "support/AudioTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -124,25 +125,37 @@ MissingAudioDevice::~MissingAudioDevice()
     KiteAudio::OpenALContext::setDeviceFactory({});
 }
 
-double toneFrequency(const std::vector<int16_t>& samples, int channels, int channel, int rate)
+namespace {
+
+int channelPeak(const std::vector<int16_t>& samples, int channels, int channel)
 {
     const size_t frames = samples.size() / static_cast<size_t>(channels);
     int peak = 0;
     for (size_t i = 0; i < frames; ++i)
         peak = std::max(peak, std::abs(static_cast<int>(samples[i * channels + channel])));
-    // Rising edges through a band around zero, so that dither and quiet edges count nothing.
-    const int band = std::max(peak / 4, 8);
-    bool high = false, known = false;
-    int edges = 0;
+    return peak;
+}
+
+struct Edges
+{
+    int count = 0;
     size_t first = 0, last = 0;
-    for (size_t i = 0; i < frames; ++i) {
+};
+
+// Rising edges through a band around zero within frames [from, to), so that dither and quiet
+// edges count nothing.
+Edges risingEdges(const std::vector<int16_t>& samples, int channels, int channel, int band, size_t from, size_t to)
+{
+    Edges edges;
+    bool high = false, known = false;
+    for (size_t i = from; i < to; ++i) {
         const int value = samples[i * channels + channel];
         if (value > band) {
             if (known && !high) {
-                if (edges == 0)
-                    first = i;
-                last = i;
-                ++edges;
+                if (edges.count == 0)
+                    edges.first = i;
+                edges.last = i;
+                ++edges.count;
             }
             high = true;
             known = true;
@@ -151,9 +164,68 @@ double toneFrequency(const std::vector<int16_t>& samples, int channels, int chan
             known = true;
         }
     }
-    if (edges < 2)
+    return edges;
+}
+
+// Calls run(from, to) for each stretch of frames between gaps.
+template <class Run> void forEachSoundingRun(const std::vector<int16_t>& samples, int channels, int channel, Run run)
+{
+    const size_t frames = samples.size() / static_cast<size_t>(channels);
+    size_t start = 0, quiet = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        if (std::abs(static_cast<int>(samples[i * channels + channel])) > kSilenceLevel) {
+            if (quiet >= static_cast<size_t>(kGapFrames)) {
+                if (i - quiet > start)
+                    run(start, i - quiet);
+                start = i;
+            }
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    if (frames - quiet > start)
+        run(start, frames - quiet);
+}
+
+} // namespace
+
+double toneFrequency(const std::vector<int16_t>& samples, int channels, int channel, int rate)
+{
+    const size_t frames = samples.size() / static_cast<size_t>(channels);
+    const int band = std::max(channelPeak(samples, channels, channel) / 4, 8);
+    const Edges edges = risingEdges(samples, channels, channel, band, 0, frames);
+    if (edges.count < 2)
         return 0.0;
-    return (edges - 1) * static_cast<double>(rate) / static_cast<double>(last - first);
+    return (edges.count - 1) * static_cast<double>(rate) / static_cast<double>(edges.last - edges.first);
+}
+
+bool hasGap(const std::vector<int16_t>& samples, int channels, int channel)
+{
+    const size_t frames = samples.size() / static_cast<size_t>(channels);
+    size_t quiet = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        quiet = std::abs(static_cast<int>(samples[i * channels + channel])) > kSilenceLevel ? 0 : quiet + 1;
+        if (quiet >= static_cast<size_t>(kGapFrames))
+            return true;
+    }
+    return false;
+}
+
+double soundingToneFrequency(const std::vector<int16_t>& samples, int channels, int channel, int rate)
+{
+    const int band = std::max(channelPeak(samples, channels, channel) / 4, 8);
+    // Periods and their span summed over the runs: a run's edge is never paired with another's.
+    int periods = 0;
+    size_t span = 0;
+    forEachSoundingRun(samples, channels, channel, [&](size_t from, size_t to) {
+        const Edges edges = risingEdges(samples, channels, channel, band, from, to);
+        if (edges.count >= 2) {
+            periods += edges.count - 1;
+            span += edges.last - edges.first;
+        }
+    });
+    return span > 0 ? periods * static_cast<double>(rate) / static_cast<double>(span) : 0.0;
 }
 
 int peakLevel(const std::vector<int16_t>& samples)

@@ -50,5 +50,13 @@ double toneFrequency(const std::vector<int16_t>& samples, int channels, int chan
 int peakLevel(const std::vector<int16_t>& samples);
 // OpenAL dithers 16-bit output: silence comes out within this level.
 constexpr int kSilenceLevel = 2;
+// A run of this many frames within the silence level is a gap: a tone passes zero far faster.
+constexpr int kGapFrames = 16;
+
+// Whether the channel has a gap, such as a source that ran dry leaves until it is refilled.
+bool hasGap(const std::vector<int16_t>& samples, int channels, int channel);
+// The frequency of a tone over its sounding runs only, so that gaps between them lower nothing;
+// 0 when no run holds two rising edges.
+double soundingToneFrequency(const std::vector<int16_t>& samples, int channels, int channel, int rate);
 
 } // namespace kite::test

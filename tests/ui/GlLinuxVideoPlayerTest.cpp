@@ -28,7 +28,7 @@ using kite::experimental::ui::VideoPlayer;
 
 namespace {
 
-// Clips made by tools/make_video_fixtures.py: 64 x 48, 10 fps, 1 s, red left, blue right.
+// Clips made by tools/make_video_fixtures.py: 64 x 48, 10 fps, 1 s (3 s with sound), red left, blue right.
 const std::string kVideo = std::string(KITE_TEST_FIXTURES) + "/video/";
 
 std::string readFile(const std::string& path)
@@ -312,6 +312,10 @@ TEST_F(GlLinuxVideoPlayerTest, WidgetDrawsRedLeftBlueRightStretchedOrBetweenBars
 
 // With sound and a device that consumes it, the sound plays at its tone and is the clock: the
 // loopback device here renders twice as fast as time passes, and the position follows the sound.
+// A decoder starved on a busy machine can fall behind such a device: the source runs dry and the
+// device renders silence until an update refills it. So the tone is measured over the runs that
+// sound, the clock over the parts rendered without a gap, and the device renders until enough
+// parts did.
 TEST_F(GlLinuxVideoPlayerTest, SoundPlaysThroughOpenAlAndIsTheClock)
 {
     test::LoopbackAudio loopback;
@@ -323,25 +327,33 @@ TEST_F(GlLinuxVideoPlayerTest, SoundPlaysThroughOpenAlAndIsTheClock)
     ASSERT_EQ(events, std::vector<int>{0});
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     player.update(); // the sound starts where the clock is
-    const double start = player.position();
     const auto began = std::chrono::steady_clock::now();
     const int rate = test::LoopbackAudio::kRate;
+    const int part = rate / 25;
     std::vector<int16_t> out;
-    bool clocked = false;
-    while (out.size() < static_cast<size_t>(rate) * 2 * 6 / 10 && std::chrono::steady_clock::now() < end) {
+    std::vector<double> moves; // of the position over each part that sounded whole with the sound as the clock
+    bool clocked = player.soundIsTheClock();
+    double before = player.position();
+    while (moves.size() < 12 && events.size() == 1 && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const std::vector<int16_t> part = loopback.render(rate / 25);
-        out.insert(out.end(), part.begin(), part.end());
+        const std::vector<int16_t> rendered = loopback.render(part);
+        out.insert(out.end(), rendered.begin(), rendered.end());
         player.update();
-        clocked = clocked || player.soundIsTheClock();
+        const double after = player.position();
+        if (clocked && player.soundIsTheClock() && !test::hasGap(rendered, 2, 0))
+            moves.push_back(after - before);
+        clocked = player.soundIsTheClock();
+        before = after;
     }
-    ASSERT_TRUE(clocked);
-    EXPECT_NEAR(test::toneFrequency(out, 2, 0, rate), 440.0, 440.0 * 0.03);
-    EXPECT_GT(test::peakLevel(out), 3000);
-    // The position is the sound rendered so far, not the time that passed.
-    const double rendered = static_cast<double>(out.size() / 2) / rate;
     const double passed = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    EXPECT_NEAR(player.position() - start, rendered, 0.06) << passed << " s passed";
+    ASSERT_EQ(moves.size(), 12u) << "parts rendered whole while the sound was the clock, in " << passed << " s";
+    EXPECT_NEAR(test::soundingToneFrequency(out, 2, 0, rate), 440.0, 440.0 * 0.03);
+    // The tone is an eighth of full scale, spread over both channels at -3 dB: about 2900.
+    EXPECT_GT(test::peakLevel(out), 2500);
+    // The position moves by the sound rendered, not by the time that passed. The middle move: the
+    // first ones after the sound takes the clock may be shorter while it catches up with the time.
+    std::nth_element(moves.begin(), moves.begin() + moves.size() / 2, moves.end());
+    EXPECT_NEAR(moves[moves.size() / 2], static_cast<double>(part) / rate, 0.001) << passed << " s passed";
     EXPECT_EQ(events, std::vector<int>{0});
 }
 
