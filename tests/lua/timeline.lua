@@ -72,3 +72,48 @@ collectgarbage()
 step(2)
 collectgarbage()
 check.eq(registry.functionCount(), start, "the function is given back with the timeline")
+
+-- A loop hears each event before its end once per pass, whatever the step: the step that wraps
+-- plays the frames it passes over first. The end frame is the next pass's start and is not heard.
+local manager = director:getActionManager()
+for _, c in ipairs({{speed = 1, dt = 1 / 30}, {speed = 2.5, dt = 1 / 60}, {speed = 1.3, dt = 0.01}}) do
+    local what = "speed " .. c.speed .. ", dt " .. c.dt
+    local looping = kt.Node:create()
+    scene:addChild(looping)
+    local events = kts.Timeline:create()
+    for _, index in ipairs({0, 35, 36}) do
+        local frame = kts.EventFrame:create()
+        frame:setEvent("at " .. index)
+        frame:setFrameIndex(index)
+        events:addFrame(frame)
+    end
+    local timeline = kts.ActionTimeline:create()
+    timeline:setDuration(36)
+    timeline:setTimeSpeed(c.speed)
+    timeline:addTimeline(events)
+    looping:runAction(timeline)
+    events:setNode(looping)
+    local heard = {}
+    timeline:setFrameEventCallFunc(function(frame)
+        heard[frame:getEvent()] = (heard[frame:getEvent()] or 0) + 1
+    end)
+    timeline:gotoFrameAndPlay(0, true)
+    local passes = 0
+    for _ = 1, 1000 do
+        local before = timeline:getCurrentFrame()
+        manager:update(c.dt)
+        if timeline:getCurrentFrame() < before then
+            passes = passes + 1
+            check.eq(timeline:getCurrentFrame(), 0, what .. ": the restart")
+            check.eq(heard["at 35"], passes, what .. ": the last frame before the end, once a pass")
+            check.eq(heard["at 0"], passes + 1, what .. ": the start, once a pass")
+            check.eq(heard["at 36"], nil, what .. ": the end frame is the next start")
+        end
+        if passes == 3 then
+            break
+        end
+    end
+    check.eq(passes, 3, what .. ": three passes")
+    looping:stopAllActions()
+    scene:removeChild(looping)
+end

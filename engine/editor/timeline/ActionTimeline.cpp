@@ -67,6 +67,7 @@ void ActionTimeline::gotoFrameAndPlay(int startIndex, int endIndex, int currentF
     _currentFrame = currentFrameIndex;
     _loop = loop;
     _time = _currentFrame * _frameInternal;
+    ++_playJumps;
     resume();
     gotoFrame(_currentFrame);
 }
@@ -75,6 +76,7 @@ void ActionTimeline::gotoFrameAndPause(int startIndex)
 {
     _startFrame = _currentFrame = startIndex;
     _time = _currentFrame * _frameInternal;
+    ++_playJumps;
     pause();
     gotoFrame(_currentFrame);
 }
@@ -94,6 +96,7 @@ void ActionTimeline::setCurrentFrame(int frameIndex)
     if (frameIndex >= _startFrame && frameIndex <= _endFrame) {
         _currentFrame = frameIndex;
         _time = _currentFrame * _frameInternal;
+        ++_playJumps;
     }
 }
 
@@ -117,25 +120,59 @@ void ActionTimeline::step(float delta)
 
     _time += static_cast<float>(delta * _timeSpeed);
     const float endTime = _endFrame * _frameInternal;
-    if (_time < endTime) {
+    // Just under the end's time the division can still reach the end frame: that is the end too,
+    // so a step that lands there ends the pass as one that jumps past it does.
+    const double frames = _time / _frameInternal;
+    if (_time < endTime && frames < _endFrame) {
         // A negative speed runs the time down without end; the frame stops at int's bound.
-        const double frames = _time / _frameInternal;
         _currentFrame =
             frames > std::numeric_limits<int>::min() ? static_cast<int>(frames) : std::numeric_limits<int>::min();
+        stepToFrame(_currentFrame);
+        return;
+    }
+    reachEnd(endTime);
+}
+
+void ActionTimeline::reachEnd(float endTime)
+{
+    // Its callbacks may let this timeline go.
+    retain();
+    if (!playFramesBeforeEnd()) {
+        release();
+        return;
+    }
+    if (_lastFrameListener)
+        _lastFrameListener();
+    _playing = _loop;
+    if (_loop) {
+        // An event frame that is still current at the start belongs to the new pass as well.
+        if (_target && _startFrame < _endFrame)
+            for (Timeline* timeline : _timelineList)
+                timeline->_newPass = true;
+        gotoFrameAndPlay(_startFrame, _endFrame, true);
     } else {
-        if (_lastFrameListener)
-            _lastFrameListener();
-        _playing = _loop;
-        if (_loop) {
-            gotoFrameAndPlay(_startFrame, _endFrame, true);
-            return;
-        }
         // Ends on the end frame itself, so the last pose is entered (float rounding of the time
         // would stop one frame short for most ends).
         _time = endTime;
         _currentFrame = _endFrame;
+        stepToFrame(_currentFrame);
     }
+    release();
+}
+
+bool ActionTimeline::playFramesBeforeEnd()
+{
+    // The frames a step passes over before the end are played as a shorter step would have played
+    // them, before the end is reported: their events fire once per pass. In a loop the end frame
+    // itself is the next pass's start and is not played.
+    if (static_cast<long long>(_currentFrame) >= static_cast<long long>(_endFrame) - 1)
+        return true;
+    const unsigned int jumps = _playJumps;
+    const unsigned int run = getRun();
+    _currentFrame = _endFrame - 1;
     stepToFrame(_currentFrame);
+    // An event that moved, paused or stopped the play has its way, as after a shorter step.
+    return _playing && jumps == _playJumps && run == getRun();
 }
 
 void ActionTimeline::startWithTarget(kite::Node* target)

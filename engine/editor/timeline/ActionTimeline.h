@@ -81,6 +81,11 @@ protected:
     };
 
     void walkTracks(void (Timeline::*move)(int), int frameIndex);
+    // The end of the range: plays the frames the last step passed over, reports the end, and
+    // restarts a loop or stays on the end frame.
+    void reachEnd(float endTime);
+    // False when the events of those frames took the play elsewhere.
+    bool playFramesBeforeEnd();
 
     std::map<int, kite::Vector<Timeline*>> _timelineMap;
     kite::Vector<Timeline*> _timelineList;
@@ -93,6 +98,8 @@ protected:
     int _startFrame = 0;
     int _endFrame = 0;
     bool _loop = false;
+    // Counts the jumps of the play (a new range, a pause on a frame, a new current frame).
+    unsigned int _playJumps = 0;
     std::function<void(Frame*)> _frameEventListener;
     std::function<void()> _lastFrameListener;
     std::map<std::string, AnimationInfo> _animationInfos;

@@ -92,6 +92,8 @@ void Timeline::apply(unsigned int frameIndex)
 void Timeline::binarySearchKeyFrame(unsigned int frameIndex)
 {
     _findAfresh = false;
+    const bool newPass = _newPass;
+    _newPass = false;
     Frame* from = nullptr;
     Frame* to = nullptr;
     bool needEnter = false;
@@ -140,7 +142,7 @@ void Timeline::binarySearchKeyFrame(unsigned int frameIndex)
         _betweenDuration = static_cast<int>(to->getFrameIndex() - from->getFrameIndex());
     }
 
-    if (needEnter || _currentKeyFrame != from) {
+    if (needEnter || _currentKeyFrame != from || (newPass && from->isEnterWhenPassed())) {
         _currentKeyFrame = from;
         enterFrame(from, to, static_cast<int>(frameIndex));
     }

@@ -40,6 +40,8 @@ public:
     virtual Timeline* clone();
 
 protected:
+    friend class ActionTimeline;
+
     Timeline() = default;
 
     virtual void apply(unsigned int frameIndex);
@@ -58,6 +60,9 @@ protected:
     // Counts the changes to _frames; set when one came from a frame's own events.
     unsigned int _framesVersion = 0;
     bool _findAfresh = false;
+    // Set by a loop's restart, for the search that follows it: an event frame found there is
+    // entered again even though it is still the current key frame.
+    bool _newPass = false;
     int _actionTag = 0;
     ActionTimeline* _actionTimeline = nullptr;
     // Retained: a script may remove the node while the timeline plays on.

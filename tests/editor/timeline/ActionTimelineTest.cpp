@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -150,6 +152,152 @@ TEST_F(ActionTimelineTest, LoopingRangeRestartsAtItsStart)
     EXPECT_TRUE(action->isPlaying());
     EXPECT_GE(laps, 3);
     EXPECT_EQ(restarts, laps);
+}
+
+// Event frames at the end of a range, each track's frame indices ascending.
+struct PassCase
+{
+    const char* name;
+    int duration;
+    int start;
+    int end;
+    std::vector<std::vector<unsigned int>> tracks;
+};
+
+const PassCase kPassCases[] = {
+    {"36 frames, events at 0 and 35", 36, 0, 36, {{0, 35}}},
+    {"0-37, an event at 36", 37, 0, 37, {{36}}},
+    // Just under the time of frame 38 the frame already counts 38: steps of 1/60 land there.
+    {"0-38, events at 36, 37 and the end", 38, 0, 38, {{36, 37, 38}}},
+    {"10-20 of 30, a lone event at the start, the last three frames, the end",
+     30,
+     10,
+     20,
+     {{10, 25}, {0, 17, 18, 19, 20}}},
+};
+
+// In a loop every event frame before the end is heard once per pass, whatever the step: the step
+// that wraps plays the frames it passes over first. The end frame is the next pass's start and is
+// not heard; a range that does not loop ends on it and hears it once.
+TEST_F(ActionTimelineTest, EveryEventBeforeTheEndIsHeardOncePerPass)
+{
+    const float speeds[] = {1.0f, 1.3f, 2.5f};
+    const float steps[] = {1.0f / 60.0f, 1.0f / 30.0f, 0.01f};
+    for (const PassCase& c : kPassCases)
+        for (float speed : speeds)
+            for (float dt : steps)
+                for (bool loop : {true, false}) {
+                    SCOPED_TRACE(std::string(c.name) + ", speed " + std::to_string(speed) + ", dt " +
+                                 std::to_string(dt) + (loop ? ", looping" : ", once"));
+                    ActionTimeline* action = makeRunning(c.duration);
+                    action->setTimeSpeed(speed);
+                    std::vector<std::pair<Frame*, int>> events;
+                    for (const auto& indices : c.tracks) {
+                        Timeline* t = track({});
+                        for (unsigned int index : indices) {
+                            auto* event = EventFrame::create();
+                            event->setFrameIndex(index);
+                            t->addFrame(event);
+                            events.push_back({event, static_cast<int>(index)});
+                        }
+                        action->addTimeline(t);
+                    }
+                    std::map<Frame*, int> heard;
+                    action->setFrameEventCallFunc([&](Frame* f) { ++heard[f]; });
+                    int passes = 0;
+                    action->setLastFrameCallFunc([&] {
+                        ++passes;
+                        for (const auto& [event, index] : events) {
+                            const bool inPass = c.start <= index && index < c.end;
+                            EXPECT_EQ(heard[event], inPass ? passes : 0)
+                                << "event at " << index << " when pass " << passes << " ends";
+                        }
+                    });
+                    root->runAction(action);
+                    action->gotoFrameAndPlay(c.start, c.end, loop);
+                    for (int i = 0; i < 1000 && passes < 3 && action->isPlaying(); ++i) {
+                        const int before = passes;
+                        action->step(dt);
+                        if (passes != before && loop) {
+                            EXPECT_EQ(passes, before + 1);
+                            EXPECT_EQ(action->getCurrentFrame(), c.start) << "the restart";
+                        }
+                    }
+                    if (loop) {
+                        EXPECT_EQ(passes, 3);
+                        EXPECT_TRUE(action->isPlaying());
+                        // The fourth pass has begun: its start frame is heard.
+                        for (const auto& [event, index] : events) {
+                            const int due = index == c.start ? 4 : c.start < index && index < c.end ? 3 : 0;
+                            EXPECT_EQ(heard[event], due) << "event at " << index;
+                        }
+                    } else {
+                        EXPECT_EQ(passes, 1);
+                        EXPECT_FALSE(action->isPlaying());
+                        EXPECT_EQ(action->getCurrentFrame(), c.end);
+                        for (const auto& [event, index] : events)
+                            EXPECT_EQ(heard[event], c.start <= index && index <= c.end ? 1 : 0) << "event at " << index;
+                    }
+                    root->stopAllActions();
+                    root->release();
+                    root = nullptr;
+                }
+}
+
+// An event that the wrapping step plays may take the play elsewhere: that stands, as when a
+// shorter step plays it before the end, and the old range neither reports its end nor restarts.
+TEST_F(ActionTimelineTest, AnEventPlayedByTheWrapKeepsWhatItDid)
+{
+    enum What
+    {
+        Pause,
+        PlayAnotherRange,
+        Stop
+    };
+    for (What what : {Pause, PlayAnotherRange, Stop})
+        for (float dt : {1.0f / 60.0f, 1.0f / 30.0f, 0.1f}) {
+            SCOPED_TRACE(std::to_string(what) + ", dt " + std::to_string(dt));
+            ActionTimeline* action = makeRunning(36);
+            auto* last = EventFrame::create();
+            last->setFrameIndex(35);
+            action->addTimeline(track({EventFrame::create(), last}));
+            int events = 0;
+            action->setFrameEventCallFunc([&](Frame* f) {
+                if (f != last)
+                    return;
+                ++events;
+                if (what == Pause)
+                    action->pause();
+                else if (what == PlayAnotherRange)
+                    action->gotoFrameAndPlay(3, 30, false);
+                else
+                    root->stopAllActions();
+            });
+            int lastFrameCalls = 0;
+            action->setLastFrameCallFunc([&] { ++lastFrameCalls; });
+            action->retain();
+            root->runAction(action);
+            action->gotoFrameAndPlay(0, true);
+            for (int i = 0; i < 40 && events == 0; ++i)
+                action->step(dt);
+            EXPECT_EQ(events, 1);
+            EXPECT_EQ(lastFrameCalls, 0);
+            if (what == Pause) {
+                EXPECT_FALSE(action->isPlaying());
+                EXPECT_EQ(action->getCurrentFrame(), 35);
+            } else if (what == PlayAnotherRange) {
+                EXPECT_TRUE(action->isPlaying());
+                EXPECT_EQ(action->getStartFrame(), 3);
+                EXPECT_EQ(action->getEndFrame(), 30);
+                EXPECT_EQ(action->getCurrentFrame(), 3);
+            } else {
+                EXPECT_EQ(root->getNumberOfRunningActions(), 0);
+            }
+            action->release();
+            root->stopAllActions();
+            root->release();
+            root = nullptr;
+        }
 }
 
 TEST_F(ActionTimelineTest, SteppingEntersPassedEventFramesInOrder)
