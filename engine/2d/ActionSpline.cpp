@@ -62,8 +62,8 @@ bool CardinalSplineTo::initWithDuration(float duration, PointArray* points, floa
 {
     if (!ActionInterval::initWithDuration(duration))
         return false;
-    ktRetainAssign(_points, points);
     _tension = tension;
+    ktRetainAssign(_points, points);
     return true;
 }
 

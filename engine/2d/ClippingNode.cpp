@@ -54,19 +54,16 @@ bool ClippingNode::init()
 
 bool ClippingNode::init(Node* stencil)
 {
-    setStencil(stencil);
     _alphaThreshold = 1.0f;
     _inverted = false;
+    // Last: letting go of the old stencil may free this node (one that sits inside it).
+    setStencil(stencil);
     return true;
 }
 
 void ClippingNode::setStencil(Node* stencil)
 {
-    if (stencil)
-        stencil->retain();
-    if (_stencil)
-        _stencil->release();
-    _stencil = stencil;
+    ktRetainAssign(_stencil, stencil);
 }
 
 bool ClippingNode::hasContent() const

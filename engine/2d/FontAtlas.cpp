@@ -76,12 +76,11 @@ void FontAtlas::addPage()
 
 void FontAtlas::addTexture(Texture2D* texture, int slot)
 {
-    texture->retain();
     auto it = _pages.find(slot);
     if (it != _pages.end()) {
-        it->second->release();
-        it->second = texture;
+        ktRetainAssign(it->second, texture);
     } else {
+        texture->retain();
         _pages.emplace(slot, texture);
     }
 }

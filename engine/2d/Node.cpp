@@ -995,33 +995,20 @@ void Node::setName(const std::string& name)
 
 void Node::setUserObject(Ref* userObject)
 {
-    if (userObject)
-        userObject->retain();
-    if (_userObject)
-        _userObject->release();
-    _userObject = userObject;
+    // The old user object may hold the only reference to this node: it goes last.
+    ktRetainAssign(_userObject, userObject);
 }
 
 void Node::setGLProgramState(GLProgramState* glProgramState)
 {
-    if (glProgramState == _glProgramState)
-        return;
-    if (_glProgramState)
-        _glProgramState->release();
-    _glProgramState = glProgramState;
-    if (_glProgramState)
-        _glProgramState->retain();
+    ktRetainAssign(_glProgramState, glProgramState);
 }
 
 void Node::setGLProgram(GLProgram* glProgram)
 {
     if (_glProgramState && _glProgramState->getGLProgram() == glProgram)
         return;
-    if (_glProgramState)
-        _glProgramState->release();
-    _glProgramState = GLProgramState::getOrCreateWithGLProgram(glProgram);
-    if (_glProgramState)
-        _glProgramState->retain();
+    ktRetainAssign(_glProgramState, GLProgramState::getOrCreateWithGLProgram(glProgram));
 }
 
 GLProgram* Node::getGLProgram() const
@@ -1368,11 +1355,7 @@ void Node::setEventDispatcher(EventDispatcher* dispatcher)
         return;
     if (_eventDispatcher)
         _eventDispatcher->removeEventListenersForTarget(this, false);
-    if (dispatcher)
-        dispatcher->retain();
-    if (_eventDispatcher)
-        _eventDispatcher->release();
-    _eventDispatcher = dispatcher;
+    ktRetainAssign(_eventDispatcher, dispatcher);
 }
 
 void Node::setActionManager(ActionManager* actionManager)
@@ -1381,11 +1364,7 @@ void Node::setActionManager(ActionManager* actionManager)
         return;
     if (_actionManager)
         _actionManager->removeAllActionsFromTarget(this);
-    if (actionManager)
-        actionManager->retain();
-    if (_actionManager)
-        _actionManager->release();
-    _actionManager = actionManager;
+    ktRetainAssign(_actionManager, actionManager);
 }
 
 void Node::setScheduler(Scheduler* scheduler)
@@ -1394,11 +1373,7 @@ void Node::setScheduler(Scheduler* scheduler)
         return;
     if (_scheduler)
         _scheduler->unscheduleAllForTarget(this);
-    if (scheduler)
-        scheduler->retain();
-    if (_scheduler)
-        _scheduler->release();
-    _scheduler = scheduler;
+    ktRetainAssign(_scheduler, scheduler);
 }
 
 Action* Node::runAction(Action* action)

@@ -23,21 +23,13 @@ NodeGrid::~NodeGrid()
 
 void NodeGrid::setTarget(Node* target)
 {
-    // Retained first, so setting the current target again keeps it alive.
-    if (target)
-        target->retain();
-    if (_gridTarget)
-        _gridTarget->release();
-    _gridTarget = target;
+    // The old target may hold the only reference to this node: it is let go last.
+    ktRetainAssign(_gridTarget, target);
 }
 
 void NodeGrid::setGrid(GridBase* grid)
 {
-    if (grid)
-        grid->retain();
-    if (_nodeGrid)
-        _nodeGrid->release();
-    _nodeGrid = grid;
+    ktRetainAssign(_nodeGrid, grid);
 }
 
 void NodeGrid::onGridBeginDraw()

@@ -523,8 +523,14 @@ void ParticleSystem::setTexture(Texture2D* texture)
 {
     if (_texture == texture)
         return;
-    ktRetainAssign(_texture, texture);
+    // The old texture is let go once this system is done with itself.
+    if (texture)
+        texture->retain();
+    Texture2D* const old = _texture;
+    _texture = texture;
     updateBlendFunc();
+    if (old)
+        old->release();
 }
 
 void ParticleSystem::updateBlendFunc()

@@ -54,8 +54,9 @@ bool ProgressTimer::initWithSprite(Sprite* sp)
     _reverseDirection = false;
     setMidpoint(Vec2(0.5f, 0.5f));
     setBarChangeRate(Vec2(1, 1));
-    setSprite(sp);
     setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
+    // Last: letting go of an old sprite may free this timer (one that sits inside it).
+    setSprite(sp);
     return true;
 }
 
@@ -85,9 +86,10 @@ void ProgressTimer::setSprite(Sprite* sprite)
 {
     if (_sprite == sprite)
         return;
-    ktRetainAssign(_sprite, sprite);
-    setContentSize(_sprite ? _sprite->getContentSize() : Size::ZERO);
+    setContentSize(sprite ? sprite->getContentSize() : Size::ZERO);
     freeVertexData();
+    // Last: the old sprite may hold the only reference to this timer.
+    ktRetainAssign(_sprite, sprite);
 }
 
 void ProgressTimer::setType(Type type)

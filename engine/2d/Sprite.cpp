@@ -201,12 +201,14 @@ void Sprite::setTexture(Texture2D* texture)
         }
     }
     if (!_batchNode && _texture != texture) {
+        // The old texture is let go once this sprite is done with itself.
         if (texture)
             texture->retain();
-        if (_texture)
-            _texture->release();
+        Texture2D* const old = _texture;
         _texture = texture;
         updateBlendFunc();
+        if (old)
+            old->release();
     }
 }
 
@@ -321,18 +323,18 @@ void Sprite::setSpriteFrame(SpriteFrame* newFrame)
     // Nothing to show for a missing frame: the sprite keeps what it had.
     if (!newFrame)
         return;
-    if (_spriteFrame != newFrame) {
-        newFrame->retain();
-        if (_spriteFrame)
-            _spriteFrame->release();
-        _spriteFrame = newFrame;
-    }
+    // The old frame is let go once this sprite is done with itself.
+    newFrame->retain();
+    SpriteFrame* const old = _spriteFrame;
+    _spriteFrame = newFrame;
     _unflippedOffsetPositionFromCenter = newFrame->getOffset();
     Texture2D* texture = newFrame->getTexture();
     if (texture != _texture)
         setTexture(texture);
     _rectRotated = newFrame->isRotated();
     setTextureRect(newFrame->getRect(), _rectRotated, newFrame->getOriginalSize());
+    if (old)
+        old->release();
 }
 
 void Sprite::setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex)

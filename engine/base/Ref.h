@@ -28,17 +28,20 @@ protected:
     unsigned int _referenceCount;
 };
 
-// Points a retaining field at another object: the new one is retained before the old one is
-// released, so assigning an object its only holder still works.
+// Points a retaining field at another object: the new one is retained and stored before the old
+// one is released, so assigning an object its only holder still works. The release comes last
+// because it may free the object that owns the slot (one held only by what it lets go of): the
+// slot is not touched after it, and a caller writes nothing of its own after this call.
 template <typename T> void ktRetainAssign(T*& slot, T* value)
 {
     if (slot == value)
         return;
     if (value)
         value->retain();
-    if (slot)
-        slot->release();
+    T* old = slot;
     slot = value;
+    if (old)
+        old->release();
 }
 
 // The create() pattern in one place. made is a new object (new (std::nothrow) T(...), so null when

@@ -299,11 +299,13 @@ void ActionNode::playAction()
     kite::Sequence* playing = kite::Sequence::create(_spawnAction, nullptr);
     if (!playing)
         return;
+    // The old sequence is let go once this node is done with itself.
     playing->retain();
-    if (_playingAction)
-        _playingAction->release();
+    kite::Sequence* const old = _playingAction;
     _playingAction = playing;
     runAction();
+    if (old)
+        old->release();
 }
 
 void ActionNode::runAction()

@@ -104,11 +104,8 @@ kite::Ref* ComRender::createInstance()
 
 void ComRender::setNode(kite::Node* node)
 {
-    if (node)
-        node->retain();
-    if (_render)
-        _render->release();
-    _render = node;
+    // The old node may hold the only reference to this component: it is let go last.
+    kite::ktRetainAssign(_render, node);
 }
 
 void ComRender::onEnter()

@@ -10,12 +10,9 @@ HttpRequest::~HttpRequest()
 
 void HttpRequest::setResponseCallback(Ref* target, SEL_HttpResponse selector)
 {
-    if (target)
-        target->retain();
-    if (_target)
-        _target->release();
-    _target = target;
     _selector = selector;
+    // Last: the old target may hold the only reference to this request.
+    ktRetainAssign(_target, target);
 }
 
 } // namespace kite::network

@@ -293,15 +293,13 @@ bool GLProgramState::init(GLProgram* glprogram)
 
 void GLProgramState::resetGLProgram()
 {
-    if (_glprogram)
-        _glprogram->release();
-    _glprogram = nullptr;
     _uniforms.clear();
     _uniformsByName.clear();
     _attributes.clear();
     _boundTextureUnits.clear();
     _vertexAttribsFlags = 0;
     _textureUnitIndex = 1;
+    ktRetainAssign(_glprogram, static_cast<GLProgram*>(nullptr));
 }
 
 void GLProgramState::setGLProgram(GLProgram* glprogram)

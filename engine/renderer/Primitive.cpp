@@ -28,20 +28,9 @@ bool Primitive::init(VertexData* verts, IndexBuffer* indices, int type)
 {
     if (!verts)
         return false;
-    if (verts != _verts) {
-        verts->retain();
-        if (_verts)
-            _verts->release();
-        _verts = verts;
-    }
-    if (indices != _indices) {
-        if (indices)
-            indices->retain();
-        if (_indices)
-            _indices->release();
-        _indices = indices;
-    }
     _type = type;
+    ktRetainAssign(_verts, verts);
+    ktRetainAssign(_indices, indices);
     return true;
 }
 

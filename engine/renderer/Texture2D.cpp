@@ -466,11 +466,7 @@ Size Texture2D::getContentSize() const
 
 void Texture2D::setGLProgram(GLProgram* program)
 {
-    if (program)
-        program->retain();
-    if (_shaderProgram)
-        _shaderProgram->release();
-    _shaderProgram = program;
+    ktRetainAssign(_shaderProgram, program);
 }
 
 const char* Texture2D::getStringForFormat() const

@@ -320,11 +320,7 @@ V3F_C4B_T2F_Quad* TextureAtlas::getQuads()
 
 void TextureAtlas::setTexture(Texture2D* texture)
 {
-    if (texture)
-        texture->retain();
-    if (_texture)
-        _texture->release();
-    _texture = texture;
+    ktRetainAssign(_texture, texture);
 }
 
 void TextureAtlas::drawQuads()

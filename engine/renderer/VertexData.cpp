@@ -25,12 +25,9 @@ bool VertexData::setStream(VertexBuffer* buffer, const VertexStreamAttribute& st
 {
     if (!buffer)
         return false;
-    buffer->retain();
     BufferAttribute& slot = _vertexStreams[stream.semantic];
-    if (slot.buffer)
-        slot.buffer->release();
-    slot.buffer = buffer;
     slot.stream = stream;
+    ktRetainAssign(slot.buffer, buffer);
     return true;
 }
 

@@ -68,17 +68,6 @@ void releaseLabel(LabelAtlas*& label)
     }
 }
 
-template <typename T> void swapRetained(T*& field, T* value)
-{
-    if (field == value)
-        return;
-    if (value)
-        value->retain();
-    if (field)
-        field->release();
-    field = value;
-}
-
 std::stack<Mat4>* stackFor(std::stack<Mat4>& mv, std::stack<Mat4>& proj, std::stack<Mat4>& tex, MATRIX_STACK_TYPE type)
 {
     switch (type) {
@@ -265,11 +254,7 @@ void Director::setOpenGLView(GLView* view)
         return;
     Configuration::getInstance()->gatherGPUInfo();
 
-    if (_openGLView)
-        _openGLView->release();
-    _openGLView = view;
-    if (_openGLView)
-        _openGLView->retain();
+    ktRetainAssign(_openGLView, view);
 
     _winSize = _openGLView ? _openGLView->getDesignResolutionSize() : Size::ZERO;
     _statsLabelsDirty = true;
@@ -625,24 +610,24 @@ void Director::resume()
 
 void Director::setScheduler(Scheduler* newScheduler)
 {
-    swapRetained(_scheduler, newScheduler);
     if (s_sharedDirector == this)
-        AsyncTaskPool::setCallbackScheduler(_scheduler);
+        AsyncTaskPool::setCallbackScheduler(newScheduler);
+    ktRetainAssign(_scheduler, newScheduler);
 }
 
 void Director::setActionManager(ActionManager* newActionManager)
 {
-    swapRetained(_actionManager, newActionManager);
+    ktRetainAssign(_actionManager, newActionManager);
 }
 
 void Director::setEventDispatcher(EventDispatcher* dispatcher)
 {
-    swapRetained(_eventDispatcher, dispatcher);
+    ktRetainAssign(_eventDispatcher, dispatcher);
 }
 
 void Director::setNotificationNode(Node* node)
 {
-    swapRetained(_notificationNode, node);
+    ktRetainAssign(_notificationNode, node);
 }
 
 void Director::initTextureCache()

@@ -271,8 +271,7 @@ void Layout::setClippingEnabled(bool enabled)
     } else {
         if (_running)
             _clippingStencil->onExit();
-        _clippingStencil->release();
-        _clippingStencil = nullptr;
+        ktRetainAssign(_clippingStencil, static_cast<DrawNode*>(nullptr));
     }
 }
 

@@ -16,11 +16,8 @@ bool RichElementCustomNode::init(int tag, const Color3B& color, uint8_t opacity,
 {
     RichElement::init(tag, color, opacity);
     _type = Type::CUSTOM;
-    if (customNode)
-        customNode->retain();
-    if (_customNode)
-        _customNode->release();
-    _customNode = customNode;
+    // Last: the old node may hold the only reference to this element.
+    ktRetainAssign(_customNode, customNode);
     return true;
 }
 

@@ -540,16 +540,14 @@ void Widget::setLayoutParameter(LayoutParameter* parameter)
     if (!parameter)
         return;
     const LayoutParameter::Type type = parameter->getLayoutType();
+    _layoutParameterType = type;
     auto found = _layoutParameters.find(type);
     if (found == _layoutParameters.end()) {
         parameter->retain();
         _layoutParameters.emplace(type, parameter);
-    } else if (found->second != parameter) {
-        parameter->retain();
-        found->second->release();
-        found->second = parameter;
+    } else {
+        ktRetainAssign(found->second, parameter);
     }
-    _layoutParameterType = type;
 }
 
 LayoutParameter* Widget::getLayoutParameter() const
@@ -670,8 +668,7 @@ void Widget::setTouchEnabled(bool enabled)
         _eventDispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
     } else {
         _eventDispatcher->removeEventListener(_touchListener);
-        _touchListener->release();
-        _touchListener = nullptr;
+        ktRetainAssign(_touchListener, static_cast<EventListenerTouchOneByOne*>(nullptr));
     }
 }
 

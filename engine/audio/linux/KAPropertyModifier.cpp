@@ -54,11 +54,12 @@ KAPropertyModifier* KAPropertyModifier::create(kite::Ref* target, int interpolat
 
 bool KAPropertyModifier::init(kite::Ref* target, int interpolationType, float startVal, float endVal)
 {
-    kite::ktRetainAssign(_target, target);
     _startValue = startVal;
     _endValue = endVal;
     _interpolator = KAFloatInterpolator(interpolationType, startVal, endVal);
     _stopTargetWhenComplete = false;
+    // Last: the old target may hold the only reference to this modifier.
+    kite::ktRetainAssign(_target, target);
     return true;
 }
 

@@ -261,28 +261,19 @@ bool Armature::init(const std::string& name)
 
 void Armature::setArmatureData(ArmatureData* armatureData)
 {
-    if (armatureData == _armatureData)
-        return;
-    if (armatureData)
-        armatureData->retain();
-    if (_armatureData)
-        _armatureData->release();
-    _armatureData = armatureData;
+    kite::ktRetainAssign(_armatureData, armatureData);
 }
 
 void Armature::setAnimation(ArmatureAnimation* animation)
 {
     if (animation == _animation)
         return;
-    if (animation)
-        animation->retain();
-    if (_animation)
-        _animation->release();
-    _animation = animation;
     // The bones' tweens raise their frame events on the animation that plays them.
     for (const auto& entry : _boneDic)
         if (Tween* tween = entry.second->getTween())
             tween->setAnimation(animation);
+    // Last: the old animation is let go once this armature is done with itself.
+    kite::ktRetainAssign(_animation, animation);
 }
 
 Bone* Armature::createBone(const std::string& boneName)

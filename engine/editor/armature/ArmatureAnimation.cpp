@@ -231,24 +231,13 @@ std::string ArmatureAnimation::getCurrentMovementID() const
 
 void ArmatureAnimation::setAnimationData(AnimationData* data)
 {
-    if (data == _animationData)
-        return;
-    if (data)
-        data->retain();
-    if (_animationData)
-        _animationData->release();
-    _animationData = data;
+    kite::ktRetainAssign(_animationData, data);
 }
 
 void ArmatureAnimation::setUserObject(kite::Ref* userObject)
 {
-    if (userObject == _userObject)
-        return;
-    if (userObject)
-        userObject->retain();
-    if (_userObject)
-        _userObject->release();
-    _userObject = userObject;
+    // The old user object may hold the only reference to this animation: it goes last.
+    kite::ktRetainAssign(_userObject, userObject);
 }
 
 void ArmatureAnimation::frameEvent(Bone* bone, const std::string& frameEventName, int originFrameIndex,

@@ -20,11 +20,13 @@ namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
 
+// Takes over value (already owned) in place of what field held, which goes last.
 template <class T> void replaceOwned(T*& field, T* value)
 {
-    if (field)
-        field->release();
+    T* const old = field;
     field = value;
+    if (old)
+        old->release();
 }
 
 } // namespace
@@ -125,15 +127,15 @@ void Bone::setBoneData(BoneData* boneData)
 {
     if (!boneData)
         return;
-    if (_boneData != boneData) {
-        boneData->retain();
-        if (_boneData)
-            _boneData->release();
-        _boneData = boneData;
-    }
+    // The old data is let go once this bone is done with itself.
+    boneData->retain();
+    BoneData* const old = _boneData;
+    _boneData = boneData;
     setName(_boneData->name);
     setLocalZOrder(_boneData->zOrder);
     _displayManager->initDisplayList(boneData);
+    if (old)
+        old->release();
 }
 
 void Bone::setArmature(Armature* armature)
@@ -287,11 +289,7 @@ void Bone::setChildArmature(Armature* childArmature)
         return;
     if (!childArmature && _childArmature)
         _childArmature->setParentBone(nullptr);
-    if (childArmature)
-        childArmature->retain();
-    if (_childArmature)
-        _childArmature->release();
-    _childArmature = childArmature;
+    kite::ktRetainAssign(_childArmature, childArmature);
 }
 
 ColliderDetector* Bone::getColliderDetector() const

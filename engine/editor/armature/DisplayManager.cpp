@@ -334,39 +334,38 @@ void DisplayManager::setCurrentDecorativeDisplay(DecorativeDisplay* decoDisplay)
         _currentDecoDisplay->getColliderDetector()->setActive(true);
 
     kite::Node* renderNode = _currentDecoDisplay ? _currentDecoDisplay->getDisplay() : nullptr;
-    if (_displayRenderNode) {
-        if (dynamic_cast<Armature*>(_displayRenderNode) && _bone)
-            _bone->setChildArmature(nullptr);
-        // The armature draws its displays without listing them: a display in a parent's list is
-        // where a script put a node its own manager shows, and stays there.
-        _displayRenderNode->release();
-    }
+    // The old display is let go last, once this manager is done with itself. The armature draws its
+    // displays without listing them: a display in a parent's list is where a script put a node its
+    // own manager shows, and stays there.
+    kite::Node* const old = _displayRenderNode;
+    if (old && dynamic_cast<Armature*>(old) && _bone)
+        _bone->setChildArmature(nullptr);
     _displayRenderNode = renderNode;
-
-    if (!_displayRenderNode) {
-        _displayType = DisplayType::None;
-        return;
-    }
-    if (auto* armature = dynamic_cast<Armature*>(_displayRenderNode)) {
-        if (_bone) {
-            _bone->setChildArmature(armature);
-            armature->setParentBone(_bone);
+    _displayType = DisplayType::None;
+    if (_displayRenderNode) {
+        _displayRenderNode->retain();
+        if (auto* armature = dynamic_cast<Armature*>(_displayRenderNode)) {
+            if (_bone) {
+                _bone->setChildArmature(armature);
+                armature->setParentBone(_bone);
+            }
+        } else if (auto* particles = dynamic_cast<kite::ParticleSystemQuad*>(_displayRenderNode)) {
+            particles->resetSystem();
         }
-    } else if (auto* particles = dynamic_cast<kite::ParticleSystemQuad*>(_displayRenderNode)) {
-        particles->resetSystem();
+        if (_bone) {
+            _displayRenderNode->setColor(_bone->getDisplayedColor());
+            _displayRenderNode->setOpacity(_bone->getDisplayedOpacity());
+        }
+        _displayRenderNode->setVisible(_visible);
+        // The node may have been made before the bone was last placed: place it again next update,
+        // or a bone that does not move would show it where it was made.
+        if (_bone)
+            _bone->setTransformDirty(true);
+        DisplayData* data = _currentDecoDisplay->getDisplayData();
+        _displayType = data ? data->displayType : DisplayType::None;
     }
-    if (_bone) {
-        _displayRenderNode->setColor(_bone->getDisplayedColor());
-        _displayRenderNode->setOpacity(_bone->getDisplayedOpacity());
-    }
-    _displayRenderNode->retain();
-    _displayRenderNode->setVisible(_visible);
-    // The node may have been made before the bone was last placed: place it again next update, or a
-    // bone that does not move would show it where it was made.
-    if (_bone)
-        _bone->setTransformDirty(true);
-    DisplayData* data = _currentDecoDisplay->getDisplayData();
-    _displayType = data ? data->displayType : DisplayType::None;
+    if (old)
+        old->release();
 }
 
 DecorativeDisplay* DisplayManager::getDecorativeDisplayByIndex(int index) const

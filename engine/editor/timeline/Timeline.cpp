@@ -64,9 +64,11 @@ void Timeline::removeFrame(Frame* frame)
 
 void Timeline::setNode(kite::Node* node)
 {
-    kite::ktRetainAssign(_node, node);
+    // The track lets go of its old node last: the frames still hold it until then, and the node
+    // may hold the only reference to this track.
     for (Frame* frame : _frames)
         frame->setNode(node);
+    kite::ktRetainAssign(_node, node);
 }
 
 Timeline* Timeline::clone()
