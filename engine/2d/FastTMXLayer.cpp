@@ -585,26 +585,19 @@ void TMXLayer::removeTileAt(const Vec2& pos)
         removeChild(it->second.first, true);
 }
 
-void TMXLayer::removeChild(Node* node, bool cleanup)
+void TMXLayer::onChildDetached(Node* child)
 {
-    if (!node)
-        return;
-    auto it = _spriteContainer.find(node->getTag());
-    if (it == _spriteContainer.end() || it->second.first != node) {
+    Node::onChildDetached(child);
+    // A tile handed out leaves the tiles whichever way it left the children (one a handler asked
+    // for during a remove-all included); its cell stays empty.
+    auto it = _spriteContainer.find(child->getTag());
+    if (it == _spriteContainer.end() || it->second.first != child) {
         // A script may have given the tile another tag.
         it = std::find_if(_spriteContainer.begin(), _spriteContainer.end(),
-                          [node](const auto& entry) { return entry.second.first == node; });
+                          [child](const auto& entry) { return entry.second.first == child; });
     }
     if (it != _spriteContainer.end())
         _spriteContainer.erase(it);
-    Node::removeChild(node, cleanup);
-}
-
-void TMXLayer::removeAllChildrenWithCleanup(bool cleanup)
-{
-    // The tiles handed out go with the children; their cells stay empty, as after removeChild.
-    _spriteContainer.clear();
-    Node::removeAllChildrenWithCleanup(cleanup);
 }
 
 Value TMXLayer::getProperty(const std::string& propertyName) const

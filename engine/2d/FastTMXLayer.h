@@ -70,11 +70,10 @@ public:
     void setProperties(const ValueMap& properties) { _properties = properties; }
 
     std::string getDescription() const override;
-    void removeChild(Node* child, bool cleanup) override;
-    void removeAllChildrenWithCleanup(bool cleanup) override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
 protected:
+    void onChildDetached(Node* child) override;
     // A group of cells drawn by one command: vertex Z, then the 16,384-quad range of its vertices.
     using Group = std::pair<int, int>;
 

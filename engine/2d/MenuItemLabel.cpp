@@ -52,20 +52,15 @@ void MenuItemLabel::setLabel(Node* label)
     }
     if (_label && _label != label)
         removeChild(_label, true);
-    _label = label;
+    // A label that a handler took out again on the way is no label.
+    _label = label && label->getParent() == this ? label : nullptr;
 }
 
-void MenuItemLabel::removeChild(Node* child, bool cleanup)
+void MenuItemLabel::onChildDetached(Node* child)
 {
-    if (child && child == _label)
+    MenuItem::onChildDetached(child);
+    if (child == _label)
         _label = nullptr;
-    MenuItem::removeChild(child, cleanup);
-}
-
-void MenuItemLabel::removeAllChildrenWithCleanup(bool cleanup)
-{
-    _label = nullptr;
-    MenuItem::removeAllChildrenWithCleanup(cleanup);
 }
 
 void MenuItemLabel::setString(const std::string& text)

@@ -25,16 +25,15 @@ public:
     void selected() override;
     void unselected() override;
     void setEnabled(bool enabled) override;
-    // The label taken away from the item is forgotten with it.
-    void removeChild(Node* child, bool cleanup = true) override;
-    void removeAllChildrenWithCleanup(bool cleanup) override;
-
     // The press zoom runs under this tag so presses never stack zooms.
     static const int ZOOM_ACTION_TAG;
 
 protected:
     MenuItemLabel() = default;
     ~MenuItemLabel() override = default;
+
+    // The label taken away from the item is forgotten with it, whichever way it left.
+    void onChildDetached(Node* child) override;
 
     Node* _label = nullptr;
     float _restScale = 1.f;

@@ -7,6 +7,16 @@
 
 namespace kite {
 
+namespace {
+
+// The image a setter may keep: one that a handler took out again on the way is no image.
+Node* stillChild(const Node* item, Node* image)
+{
+    return image && image->getParent() == item ? image : nullptr;
+}
+
+} // namespace
+
 MenuItemSprite* MenuItemSprite::create(Node* normalSprite, Node* selectedSprite, Node* disabledSprite)
 {
     return create(normalSprite, selectedSprite, disabledSprite, ktMenuCallback());
@@ -59,7 +69,7 @@ void MenuItemSprite::setNormalImage(Node* image)
         return;
     if (!replaceImage(_normalImage, image, NORMAL_TAG, "MenuItemSprite::setNormalImage"))
         return;
-    _normalImage = image;
+    _normalImage = stillChild(this, image);
     // Without a normal image the item keeps the size it had.
     if (_normalImage)
         setContentSize(_normalImage->getContentSize());
@@ -72,7 +82,7 @@ void MenuItemSprite::setSelectedImage(Node* image)
         return;
     if (!replaceImage(_selectedImage, image, SELECTED_TAG, "MenuItemSprite::setSelectedImage"))
         return;
-    _selectedImage = image;
+    _selectedImage = stillChild(this, image);
     updateImagesVisibility();
 }
 
@@ -82,7 +92,7 @@ void MenuItemSprite::setDisabledImage(Node* image)
         return;
     if (!replaceImage(_disabledImage, image, DISABLED_TAG, "MenuItemSprite::setDisabledImage"))
         return;
-    _disabledImage = image;
+    _disabledImage = stillChild(this, image);
     updateImagesVisibility();
 }
 
@@ -139,23 +149,15 @@ void MenuItemSprite::setEnabled(bool enabled)
     updateImagesVisibility();
 }
 
-void MenuItemSprite::removeChild(Node* child, bool cleanup)
+void MenuItemSprite::onChildDetached(Node* child)
 {
-    if (child) {
-        if (child == _normalImage)
-            _normalImage = nullptr;
-        if (child == _selectedImage)
-            _selectedImage = nullptr;
-        if (child == _disabledImage)
-            _disabledImage = nullptr;
-    }
-    MenuItem::removeChild(child, cleanup);
-}
-
-void MenuItemSprite::removeAllChildrenWithCleanup(bool cleanup)
-{
-    _normalImage = _selectedImage = _disabledImage = nullptr;
-    MenuItem::removeAllChildrenWithCleanup(cleanup);
+    MenuItem::onChildDetached(child);
+    if (child == _normalImage)
+        _normalImage = nullptr;
+    if (child == _selectedImage)
+        _selectedImage = nullptr;
+    if (child == _disabledImage)
+        _disabledImage = nullptr;
 }
 
 } // namespace kite

@@ -25,10 +25,6 @@ public:
     void selected() override;
     void unselected() override;
     void setEnabled(bool enabled) override;
-    // An image taken away from the item is forgotten with it.
-    void removeChild(Node* child, bool cleanup = true) override;
-    void removeAllChildrenWithCleanup(bool cleanup) override;
-
     // Child tags of the three looks.
     enum
     {
@@ -41,6 +37,8 @@ protected:
     MenuItemSprite() = default;
     ~MenuItemSprite() override = default;
 
+    // An image taken away from the item is forgotten with it, whichever way it left.
+    void onChildDetached(Node* child) override;
     virtual void updateImagesVisibility();
 
     Node* _normalImage = nullptr;

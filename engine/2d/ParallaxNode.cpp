@@ -68,22 +68,17 @@ void ParallaxNode::refuseWithoutRatio()
                "a parallax child needs its ratio and offset; use addChild(child, zOrder, ratio, offset)");
 }
 
-void ParallaxNode::removeChild(Node* child, bool cleanup)
+void ParallaxNode::onChildDetached(Node* child)
 {
+    Node::onChildDetached(child);
+    // Whichever way the child left (a remove-all included, with children its handlers added on
+    // the way), its ratio goes with it: the next move would place it otherwise.
     for (ssize_t i = 0; i < _parallaxArray->num; ++i) {
-        auto* point = static_cast<PointObject*>(_parallaxArray->arr[i]);
-        if (point->getChild() == child) {
+        if (static_cast<PointObject*>(_parallaxArray->arr[i])->getChild() == child) {
             ktArrayRemoveObjectAtIndex(_parallaxArray, i, true);
-            break;
+            return;
         }
     }
-    Node::removeChild(child, cleanup);
-}
-
-void ParallaxNode::removeAllChildrenWithCleanup(bool cleanup)
-{
-    ktArrayRemoveAllObjects(_parallaxArray);
-    Node::removeAllChildrenWithCleanup(cleanup);
 }
 
 Vec2 ParallaxNode::absolutePosition() const

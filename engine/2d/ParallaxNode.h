@@ -22,12 +22,13 @@ public:
     // Children come only with a ratio and an offset: these add nothing and are refused.
     void addChild(Node* child, int zOrder, int tag) override;
     void addChild(Node* child, int zOrder, const std::string& name) override;
-    void removeChild(Node* child, bool cleanup) override;
-    void removeAllChildrenWithCleanup(bool cleanup) override;
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
 
     Vec2 absolutePosition() const;
     _ktArray* getParallaxArray() const { return _parallaxArray; }
+
+protected:
+    void onChildDetached(Node* child) override;
 
 private:
     static void refuseWithoutRatio();

@@ -66,12 +66,6 @@ void BatchNode::batch(kite::Node* child)
     }
 }
 
-void BatchNode::removeAllChildrenWithCleanup(bool cleanup)
-{
-    forgetArmatures();
-    Node::removeAllChildrenWithCleanup(cleanup);
-}
-
 void BatchNode::forgetArmatures()
 {
     // An armature that outlives its batch node, or leaves it, must not point at it.
@@ -82,11 +76,12 @@ void BatchNode::forgetArmatures()
     }
 }
 
-void BatchNode::removeChild(kite::Node* child, bool cleanup)
+void BatchNode::onChildDetached(kite::Node* child)
 {
-    if (auto* armature = dynamic_cast<Armature*>(child))
+    Node::onChildDetached(child);
+    auto* armature = dynamic_cast<Armature*>(child);
+    if (armature && armature->getBatchNode() == this)
         armature->setBatchNode(nullptr);
-    Node::removeChild(child, cleanup);
 }
 
 void BatchNode::visit(kite::Renderer* renderer, const kite::Mat4& parentTransform, uint32_t parentFlags)

@@ -26,14 +26,14 @@ public:
     using kite::Node::addChild;
     void addChild(kite::Node* child, int localZOrder, int tag) override;
     void addChild(kite::Node* child, int localZOrder, const std::string& name) override;
-    void removeChild(kite::Node* child, bool cleanup) override;
-    void removeAllChildrenWithCleanup(bool cleanup) override;
     void visit(kite::Renderer* renderer, const kite::Mat4& parentTransform, uint32_t parentFlags) override;
     void draw(kite::Renderer* renderer, const kite::Mat4& transform, uint32_t flags) override;
     using kite::Node::draw;
     using kite::Node::visit;
 
 protected:
+    // An armature that leaves, whichever way, must not point at this node.
+    void onChildDetached(kite::Node* child) override;
     // Gives an armature this batch node (and the first group command); other nodes need nothing.
     void batch(kite::Node* child);
     // Clears the batch node of every armature child.

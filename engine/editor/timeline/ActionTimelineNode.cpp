@@ -26,17 +26,11 @@ void ActionTimelineNode::setActionTimeline(ActionTimeline* action)
     kite::ktRetainAssign(_action, action);
 }
 
-void ActionTimelineNode::removeChild(kite::Node* child, bool cleanup)
+void ActionTimelineNode::onChildDetached(kite::Node* child)
 {
-    if (child && child == _root)
+    Node::onChildDetached(child);
+    if (child == _root)
         _root = nullptr;
-    Node::removeChild(child, cleanup);
-}
-
-void ActionTimelineNode::removeAllChildrenWithCleanup(bool cleanup)
-{
-    _root = nullptr;
-    Node::removeAllChildrenWithCleanup(cleanup);
 }
 
 void ActionTimelineNode::cleanup()

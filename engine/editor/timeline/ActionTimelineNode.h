@@ -22,12 +22,13 @@ public:
     virtual void setActionTimeline(ActionTimeline* action);
     virtual ActionTimeline* getActionTimeline() const { return _action; }
 
-    void removeChild(kite::Node* child, bool cleanup) override;
-    void removeAllChildrenWithCleanup(bool cleanup) override;
     void cleanup() override;
 
 protected:
     ActionTimelineNode() = default;
+
+    // The root is forgotten when it leaves, whichever way.
+    void onChildDetached(kite::Node* child) override;
 
     kite::Node* _root = nullptr;       // a child, forgotten when it leaves
     ActionTimeline* _action = nullptr; // retained
