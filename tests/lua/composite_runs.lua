@@ -88,7 +88,7 @@ for _, composite in ipairs(composites) do
             local what = composite[1] .. ", swapped from " .. from .. ", the old inner action held by " .. held
             local node = freshNode()
             local calls, action, inner, answer = 0, nil, nil, nil
-            local replacement = kt.MoveBy:create(0.1, {x = 1000, y = 0})
+            local replacement
             local function swap()
                 if not answer then
                     answer = check.errorText(action.setInnerAction, action, replacement) or "accepted"
@@ -103,6 +103,11 @@ for _, composite in ipairs(composites) do
             if held == "the script" then
                 inner:retain()
             end
+            -- A frame lets the pool go: then only the composite (and the script's retain) holds the
+            -- inner action. The script keeps the composite to look at it once it is done.
+            action:retain()
+            step(1)
+            replacement = kt.MoveBy:create(0.1, {x = 1000, y = 0})
             node:runAction(action)
             local ticks = 0
             local timer = scheduler:scheduleScriptFunc(function()
@@ -127,6 +132,7 @@ for _, composite in ipairs(composites) do
             if held == "the script" then
                 inner:release()
             end
+            action:release()
             stage.settle()
         end
     end
