@@ -49,6 +49,16 @@ template <typename T> T* foldVector(const char* name, const Vector<FiniteTimeAct
     return static_cast<T*>(now);
 }
 
+// An instant action acts on every update it is given, and a holder of no length gives it two in a
+// run (0, then 1). A sequence with nothing after it gives it one a run.
+FiniteTimeAction* actingOnce(FiniteTimeAction* action)
+{
+    if (!dynamic_cast<ActionInstant*>(action))
+        return action;
+    Sequence* once = Sequence::createWithTwoActions(action, ExtraAction::create());
+    return once ? once : action;
+}
+
 bool refuseNullPair(const char* name, FiniteTimeAction* one, FiniteTimeAction* two)
 {
     if (one && two)
@@ -252,8 +262,8 @@ bool Spawn::initWithTwoActions(FiniteTimeAction* action1, FiniteTimeAction* acti
         ktRetainAssign(
             _one, static_cast<FiniteTimeAction*>(Sequence::createWithTwoActions(action1, DelayTime::create(d2 - d1))));
     // Left unpadded, an instant child means a spawn of no length.
-    _oneOnce.watch(_one);
-    _twoOnce.watch(_two);
+    ktRetainAssign(_one, actingOnce(_one));
+    ktRetainAssign(_two, actingOnce(_two));
     return true;
 }
 
@@ -279,8 +289,6 @@ void Spawn::startWithTarget(Node* target)
 {
     ActionInterval::startWithTarget(target);
     _endless = std::isinf(_one->getDuration()) || std::isinf(_two->getDuration());
-    _oneOnce.restart();
-    _twoOnce.restart();
     _one->startWithTarget(target);
     _two->startWithTarget(target);
 }
@@ -308,10 +316,10 @@ void Spawn::stop()
 void Spawn::update(float t)
 {
     const unsigned run = getRun();
-    if (_one && _oneOnce.take())
+    if (_one)
         updatePart(_one, t);
     // The first child may have stopped this spawn.
-    if (_two && getRun() == run && _twoOnce.take())
+    if (_two && getRun() == run)
         updatePart(_two, t);
 }
 
@@ -428,7 +436,7 @@ void Repeat::update(float dt)
         }
         return;
     }
-    if (dt >= _nextDt || dt >= 1.0f) {
+    if (dt >= _nextDt) {
         // Every repetition but the last ends at its boundary, and starts the next one. A step that
         // lands on a boundary ends that repetition: what the inner action would be given otherwise
         // is its share of the whole repeat, which takes a sequence back across its split.
@@ -563,8 +571,7 @@ bool ReverseTime::initWithAction(FiniteTimeAction* action)
         return false;
     if (!initWithDuration(action->getDuration()))
         return false;
-    ktRetainAssign(_other, action);
-    _otherOnce.watch(action);
+    ktRetainAssign(_other, actingOnce(action));
     return true;
 }
 
@@ -593,7 +600,6 @@ ActionInterval* ReverseTime::reverse() const
 void ReverseTime::startWithTarget(Node* target)
 {
     ActionInterval::startWithTarget(target);
-    _otherOnce.restart();
     _other->startWithTarget(target);
 }
 
@@ -605,7 +611,7 @@ void ReverseTime::stop()
 
 void ReverseTime::update(float time)
 {
-    if (_other && _otherOnce.take())
+    if (_other)
         updatePart(_other, 1.0f - time);
 }
 
@@ -624,8 +630,7 @@ bool TargetedAction::initWithTarget(Node* target, FiniteTimeAction* action)
     if (!initWithDuration(action->getDuration()))
         return false;
     setForcedTarget(target);
-    ktRetainAssign(_action, action);
-    _actionOnce.watch(action);
+    ktRetainAssign(_action, actingOnce(action));
     return true;
 }
 
@@ -659,7 +664,6 @@ void TargetedAction::startWithTarget(Node* target)
     ActionInterval::startWithTarget(target);
     _endless = std::isinf(_action->getDuration());
     ktRetainAssign(_runningOn, _forcedTarget);
-    _actionOnce.restart();
     _action->startWithTarget(_forcedTarget);
 }
 
@@ -685,8 +689,7 @@ void TargetedAction::stop()
 
 void TargetedAction::update(float time)
 {
-    if (_actionOnce.take())
-        updatePart(_action, time);
+    updatePart(_action, time);
 }
 
 } // namespace kite

@@ -9,30 +9,6 @@ namespace kite {
 
 class Node;
 
-namespace detail {
-// An instant action acts on every update it is given, and a holder of no length gives it two in a
-// run (0, then 1): the holder passes it the first one only.
-class InstantOnce
-{
-public:
-    void watch(const FiniteTimeAction* child) { _instant = dynamic_cast<const ActionInstant*>(child) != nullptr; }
-    void restart() { _applied = false; }
-    // Whether the child is to be given this update.
-    bool take()
-    {
-        if (!_instant)
-            return true;
-        const bool first = !_applied;
-        _applied = true;
-        return first;
-    }
-
-private:
-    bool _instant = false;
-    bool _applied = false;
-};
-} // namespace detail
-
 // Composite actions drive their children through update with a progress derived from their
 // own; RepeatForever steps its child with real time, and so do a Sequence, Spawn, Repeat or
 // TargetedAction with an endless child (an infinite duration), whose own progress stays 0: a
@@ -104,8 +80,6 @@ protected:
     FiniteTimeAction* _one = nullptr;
     FiniteTimeAction* _two = nullptr;
     bool _endless = false; // both children never end (the shorter is padded): stepped with time
-    detail::InstantOnce _oneOnce;
-    detail::InstantOnce _twoOnce;
 };
 
 // Runs an action a number of times. An instant action is applied at the end of each repetition,
@@ -205,7 +179,6 @@ protected:
     ~ReverseTime() override;
 
     FiniteTimeAction* _other = nullptr;
-    detail::InstantOnce _otherOnce;
 };
 
 // Runs an action on another node than the one it is run on.
@@ -238,7 +211,6 @@ protected:
     // takes effect from the next start, and the old one must outlive the run it still serves.
     Node* _runningOn = nullptr;
     bool _endless = false; // the action never ends: stepped with time
-    detail::InstantOnce _actionOnce;
 };
 
 } // namespace kite
