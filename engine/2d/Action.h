@@ -61,14 +61,11 @@ protected:
     // action and swapped it), so it goes at the end of the frame, not now.
     template <class T> static void swapInner(T*& slot, T* action)
     {
-        if (slot == action)
-            return;
-        if (action)
-            action->retain();
-        T* old = slot;
-        slot = action;
-        if (old)
-            old->autorelease();
+        if (slot && slot != action) {
+            slot->retain();
+            slot->autorelease();
+        }
+        ktRetainAssign(slot, action);
     }
     // A composite halts the actions it runs along with itself.
     virtual void haltInner() {}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/HeadlessDirectorFixture.h"
+#include "support/SceneGraphProbes.h"
 
 #include <functional>
 #include <string>
@@ -69,24 +70,6 @@ TEST_F(ParallaxNodeTest, ChildrenMoveByTheirRatioOfTheNodesMovement)
     EXPECT_EQ(parallax->getParallaxArray()->num, 0);
 }
 
-// A node that tells when it is freed.
-class Witness : public Node
-{
-public:
-    static Witness* create(bool* gone)
-    {
-        auto* node = new Witness(gone);
-        node->init();
-        node->autorelease();
-        return node;
-    }
-    ~Witness() override { *_gone = true; }
-
-private:
-    explicit Witness(bool* gone) : _gone(gone) { *gone = false; }
-    bool* _gone;
-};
-
 // A parallax node that runs on a scene, drawn frame by frame.
 class GlParallaxNodeTest : public test::HeadlessDirectorFixture
 {
@@ -151,7 +134,7 @@ TEST_F(GlParallaxNodeTest, AChildThatLeftByAnyWayIsNoLongerPlaced)
             const std::string name = std::string(way.name) + (kept ? ", kept" : ", freed");
             Node* stays = Node::create();
             bool gone = false;
-            Node* leaves = Witness::create(&gone);
+            Node* leaves = test::Witness::create(&gone);
             parallax->addChild(stays, 0, kRatio, kOffset);
             parallax->addChild(leaves, 1, Vec2(1, 1), Vec2::ZERO);
             frame();
@@ -191,7 +174,7 @@ TEST_F(GlParallaxNodeTest, AChildAddedDuringTheRemoveAllIsForgottenWhenItLeaves)
             parallax->addChild(first, 0, Vec2(1, 1), Vec2::ZERO);
             frame();
             bool gone = false;
-            Node* fresh = Witness::create(&gone);
+            Node* fresh = test::Witness::create(&gone);
             fresh->retain();
             first->setOnExitCallback([this, fresh] { parallax->addChild(fresh, 1, kRatio, kOffset); });
             parallax->removeAllChildrenWithCleanup(cleanup);

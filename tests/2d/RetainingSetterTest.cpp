@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/HeadlessDirectorFixture.h"
+#include "support/SceneGraphProbes.h"
 
 #include <functional>
 #include <string>
@@ -16,24 +17,6 @@
 using namespace kite;
 
 namespace {
-
-// A node that tells when it is freed.
-class Witness : public Node
-{
-public:
-    static Witness* create(bool* gone)
-    {
-        auto* node = new Witness(gone);
-        node->init();
-        node->autorelease();
-        return node;
-    }
-    ~Witness() override { *_gone = true; }
-
-private:
-    explicit Witness(bool* gone) : _gone(gone) { *gone = false; }
-    bool* _gone;
-};
 
 class GlRetainingSetterTest : public test::HeadlessDirectorFixture
 {
@@ -119,8 +102,8 @@ TEST_F(GlRetainingSetterTest, ASetterMayFreeItsOwnObjectByLettingGo)
             // Their deaths show through children that only they hold.
             bool objectGone = false;
             bool oldGone = false;
-            object->addChild(Witness::create(&objectGone));
-            old->addChild(Witness::create(&oldGone));
+            object->addChild(test::Witness::create(&objectGone));
+            old->addChild(test::Witness::create(&oldGone));
             if (kept)
                 object->retain();
             clearPool();

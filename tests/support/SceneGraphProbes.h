@@ -55,6 +55,24 @@ public:
     float updated = 0.f;
 };
 
+// A node that tells when it is freed: *gone turns true in its destructor.
+class Witness : public Node
+{
+public:
+    static Witness* create(bool* gone)
+    {
+        auto* node = new Witness(gone);
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    ~Witness() override { *_gone = true; }
+
+private:
+    explicit Witness(bool* gone) : _gone(gone) { *gone = false; }
+    bool* _gone;
+};
+
 // An action that keeps the last progress it was given.
 class ProgressAction : public ActionInterval
 {
