@@ -201,6 +201,20 @@ end
 -- record(container) -> the fresh child (the handler's work), names(container, fresh) -> whether the
 -- container's record still names a child there; askTheChild: the record is the child's}.
 local CELL = {x = 3, y = 1}
+-- A sprite item whose look ("Normal", "Disabled") the handler sets.
+local function spriteItemRow(look)
+    local set, get = "set" .. look .. "Image", "get" .. look .. "Image"
+    return {"a sprite item's " .. look:lower() .. " image", function()
+        local item = kt.MenuItemSprite:create(kt.Sprite:create(white), kt.Sprite:create(white), nil)
+        local menu = kt.Menu:create(item)
+        scene:addChild(menu)
+        return item, item:getNormalImage(), menu
+     end, function(item)
+        local image = kt.Sprite:create(white)
+        item[set](item, image)
+        return image
+     end, function(item) return item[get](item) ~= nil end}
+end
 local rows = {
     {"a fast tile layer's tile", function()
         local map = ktexp.TMXTiledMap:create(fixtures .. "tilemaps/level.tmx")
@@ -209,26 +223,8 @@ local rows = {
         return layer, layer:getTileAt({x = 2, y = 1}), map
      end, function(layer) return layer:getTileAt(CELL) end,
      function(layer) return layer:getTileAt(CELL) ~= nil end},
-    {"a sprite item's normal image", function()
-        local item = kt.MenuItemSprite:create(kt.Sprite:create(white), kt.Sprite:create(white), nil)
-        local menu = kt.Menu:create(item)
-        scene:addChild(menu)
-        return item, item:getNormalImage(), menu
-     end, function(item)
-        local image = kt.Sprite:create(white)
-        item:setNormalImage(image)
-        return image
-     end, function(item) return item:getNormalImage() ~= nil end},
-    {"a sprite item's disabled image", function()
-        local item = kt.MenuItemSprite:create(kt.Sprite:create(white), kt.Sprite:create(white), nil)
-        local menu = kt.Menu:create(item)
-        scene:addChild(menu)
-        return item, item:getNormalImage(), menu
-     end, function(item)
-        local image = kt.Sprite:create(white)
-        item:setDisabledImage(image)
-        return image
-     end, function(item) return item:getDisabledImage() ~= nil end},
+    spriteItemRow("Normal"),
+    spriteItemRow("Disabled"),
     {"a label item's label", function()
         local item = kt.MenuItemFont:create("Go")
         local menu = kt.Menu:create(item)

@@ -66,22 +66,24 @@ void BatchNode::batch(kite::Node* child)
     }
 }
 
-void BatchNode::forgetArmatures()
+void BatchNode::forget(kite::Node* child)
 {
     // An armature that outlives its batch node, or leaves it, must not point at it.
-    for (kite::Node* child : _children) {
-        auto* armature = dynamic_cast<Armature*>(child);
-        if (armature && armature->getBatchNode() == this)
-            armature->setBatchNode(nullptr);
-    }
+    auto* armature = dynamic_cast<Armature*>(child);
+    if (armature && armature->getBatchNode() == this)
+        armature->setBatchNode(nullptr);
+}
+
+void BatchNode::forgetArmatures()
+{
+    for (kite::Node* child : _children)
+        forget(child);
 }
 
 void BatchNode::onChildDetached(kite::Node* child)
 {
     Node::onChildDetached(child);
-    auto* armature = dynamic_cast<Armature*>(child);
-    if (armature && armature->getBatchNode() == this)
-        armature->setBatchNode(nullptr);
+    forget(child);
 }
 
 void BatchNode::visit(kite::Renderer* renderer, const kite::Mat4& parentTransform, uint32_t parentFlags)

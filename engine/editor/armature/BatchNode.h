@@ -36,7 +36,8 @@ protected:
     void onChildDetached(kite::Node* child) override;
     // Gives an armature this batch node (and the first group command); other nodes need nothing.
     void batch(kite::Node* child);
-    // Clears the batch node of every armature child.
+    // Clears the batch node of an armature child, or of every one.
+    void forget(kite::Node* child);
     void forgetArmatures();
     // Opens the group of the next run of armatures.
     void generateGroupCommand(kite::Renderer* renderer, size_t run);

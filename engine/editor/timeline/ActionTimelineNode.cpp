@@ -61,12 +61,13 @@ bool ActionTimelineNode::init(kite::Node* root, ActionTimeline* action)
         return false;
     _root = root;
     setActionTimeline(action);
-    if (_root) {
-        // The old parent may hold the root's only reference.
-        _root->retain();
-        _root->removeFromParent();
-        addChild(_root);
-        _root->release();
+    if (root) {
+        // The old parent may hold the root's only reference; a root that leaves on the way clears
+        // _root, so the local pointer is the one held.
+        root->retain();
+        root->removeFromParent();
+        addChild(root);
+        root->release();
     }
     return true;
 }
