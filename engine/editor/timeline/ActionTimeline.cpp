@@ -146,9 +146,7 @@ void ActionTimeline::reachEnd(float endTime)
     _playing = _loop;
     if (_loop) {
         // An event frame that is still current at the start belongs to the new pass as well.
-        if (_target && _startFrame < _endFrame)
-            for (Timeline* timeline : _timelineList)
-                timeline->_newPass = true;
+        _newPass = _startFrame < _endFrame;
         gotoFrameAndPlay(_startFrame, _endFrame, true);
     } else {
         // Ends on the end frame itself, so the last pose is entered (float rounding of the time
@@ -249,9 +247,12 @@ AnimationInfo ActionTimeline::getAnimationInfo(const std::string& animationName)
 
 void ActionTimeline::gotoFrame(int frameIndex)
 {
+    // Only the walk of the restart itself is a new pass, not a jump its events make.
+    const bool newPass = _newPass;
+    _newPass = false;
     if (!_target)
         return;
-    walkTracks(&Timeline::gotoFrame, frameIndex);
+    walkTracks(newPass ? &Timeline::gotoFrameNewPass : &Timeline::gotoFrame, frameIndex);
 }
 
 void ActionTimeline::stepToFrame(int frameIndex)

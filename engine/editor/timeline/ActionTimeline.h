@@ -100,6 +100,8 @@ protected:
     bool _loop = false;
     // Counts the jumps of the play (a new range, a pause on a frame, a new current frame).
     unsigned int _playJumps = 0;
+    // Set by a loop's restart for the walk to its start frame, which clears it.
+    bool _newPass = false;
     std::function<void(Frame*)> _frameEventListener;
     std::function<void()> _lastFrameListener;
     std::map<std::string, AnimationInfo> _animationInfos;

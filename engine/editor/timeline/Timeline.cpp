@@ -29,6 +29,14 @@ void Timeline::gotoFrame(int frameIndex)
     apply(static_cast<unsigned int>(frameIndex));
 }
 
+void Timeline::gotoFrameNewPass(int frameIndex)
+{
+    if (_frames.empty())
+        return;
+    binarySearchKeyFrame(static_cast<unsigned int>(frameIndex), true);
+    apply(static_cast<unsigned int>(frameIndex));
+}
+
 void Timeline::stepToFrame(int frameIndex)
 {
     if (_frames.empty())
@@ -91,11 +99,9 @@ void Timeline::apply(unsigned int frameIndex)
     _currentKeyFrame->apply(percent);
 }
 
-void Timeline::binarySearchKeyFrame(unsigned int frameIndex)
+void Timeline::binarySearchKeyFrame(unsigned int frameIndex, bool newPass)
 {
     _findAfresh = false;
-    const bool newPass = _newPass;
-    _newPass = false;
     Frame* from = nullptr;
     Frame* to = nullptr;
     bool needEnter = false;

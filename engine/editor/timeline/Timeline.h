@@ -44,8 +44,11 @@ protected:
 
     Timeline() = default;
 
+    // A loop's restart: as gotoFrame, and an event frame found there is entered again even though
+    // it is still the current key frame.
+    void gotoFrameNewPass(int frameIndex);
     virtual void apply(unsigned int frameIndex);
-    virtual void binarySearchKeyFrame(unsigned int frameIndex);
+    virtual void binarySearchKeyFrame(unsigned int frameIndex, bool newPass = false);
     virtual void updateCurrentKeyFrame(unsigned int frameIndex);
     // Enters frame. False when its events changed this track's frames: the caller stops reading
     // them, and the next step finds its place afresh.
@@ -60,9 +63,6 @@ protected:
     // Counts the changes to _frames; set when one came from a frame's own events.
     unsigned int _framesVersion = 0;
     bool _findAfresh = false;
-    // Set by a loop's restart, for the search that follows it: an event frame found there is
-    // entered again even though it is still the current key frame.
-    bool _newPass = false;
     int _actionTag = 0;
     ActionTimeline* _actionTimeline = nullptr;
     // Retained: a script may remove the node while the timeline plays on.
