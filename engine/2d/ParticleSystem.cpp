@@ -524,13 +524,8 @@ void ParticleSystem::setTexture(Texture2D* texture)
     if (_texture == texture)
         return;
     // The old texture is let go once this system is done with itself.
-    if (texture)
-        texture->retain();
-    Texture2D* const old = _texture;
-    _texture = texture;
+    KtReleaseLast<Texture2D> swap(_texture, texture);
     updateBlendFunc();
-    if (old)
-        old->release();
 }
 
 void ParticleSystem::updateBlendFunc()

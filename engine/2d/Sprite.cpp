@@ -202,13 +202,8 @@ void Sprite::setTexture(Texture2D* texture)
     }
     if (!_batchNode && _texture != texture) {
         // The old texture is let go once this sprite is done with itself.
-        if (texture)
-            texture->retain();
-        Texture2D* const old = _texture;
-        _texture = texture;
+        KtReleaseLast<Texture2D> swap(_texture, texture);
         updateBlendFunc();
-        if (old)
-            old->release();
     }
 }
 
@@ -324,17 +319,13 @@ void Sprite::setSpriteFrame(SpriteFrame* newFrame)
     if (!newFrame)
         return;
     // The old frame is let go once this sprite is done with itself.
-    newFrame->retain();
-    SpriteFrame* const old = _spriteFrame;
-    _spriteFrame = newFrame;
+    KtReleaseLast<SpriteFrame> swap(_spriteFrame, newFrame);
     _unflippedOffsetPositionFromCenter = newFrame->getOffset();
     Texture2D* texture = newFrame->getTexture();
     if (texture != _texture)
         setTexture(texture);
     _rectRotated = newFrame->isRotated();
     setTextureRect(newFrame->getRect(), _rectRotated, newFrame->getOriginalSize());
-    if (old)
-        old->release();
 }
 
 void Sprite::setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex)

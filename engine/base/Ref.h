@@ -44,6 +44,30 @@ template <typename T> void ktRetainAssign(T*& slot, T* value)
         old->release();
 }
 
+// ktRetainAssign for a setter with more to do to its object once the new value is in: the new
+// value is retained and stored at once, and the old one released when this goes, at the end of the
+// setter, after which the setter touches nothing of its object.
+template <typename T> class KtReleaseLast
+{
+public:
+    KtReleaseLast(T*& slot, T* value) : _old(slot)
+    {
+        if (value)
+            value->retain();
+        slot = value;
+    }
+    ~KtReleaseLast()
+    {
+        if (_old)
+            _old->release();
+    }
+    KtReleaseLast(const KtReleaseLast&) = delete;
+    KtReleaseLast& operator=(const KtReleaseLast&) = delete;
+
+private:
+    T* _old;
+};
+
 // The create() pattern in one place. made is a new object (new (std::nothrow) T(...), so null when
 // memory ran out); setUp prepares it. When setUp returns false the object is deleted and null comes
 // back; a setUp returning nothing cannot fail. Otherwise the object goes to the autorelease pool.

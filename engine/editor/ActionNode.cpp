@@ -300,12 +300,8 @@ void ActionNode::playAction()
     if (!playing)
         return;
     // The old sequence is let go once this node is done with itself.
-    playing->retain();
-    kite::Sequence* const old = _playingAction;
-    _playingAction = playing;
+    kite::KtReleaseLast<kite::Sequence> swap(_playingAction, playing);
     runAction();
-    if (old)
-        old->release();
 }
 
 void ActionNode::runAction()

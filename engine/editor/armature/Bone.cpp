@@ -128,14 +128,10 @@ void Bone::setBoneData(BoneData* boneData)
     if (!boneData)
         return;
     // The old data is let go once this bone is done with itself.
-    boneData->retain();
-    BoneData* const old = _boneData;
-    _boneData = boneData;
+    kite::KtReleaseLast<BoneData> swap(_boneData, boneData);
     setName(_boneData->name);
     setLocalZOrder(_boneData->zOrder);
     _displayManager->initDisplayList(boneData);
-    if (old)
-        old->release();
 }
 
 void Bone::setArmature(Armature* armature)
