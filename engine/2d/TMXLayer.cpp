@@ -454,6 +454,15 @@ void TMXLayer::removeChild(Node* node, bool cleanup)
     SpriteBatchNode::removeChild(sprite, cleanup);
 }
 
+void TMXLayer::removeAllChildrenWithCleanup(bool cleanup)
+{
+    // Not the batch's remove-all, which drops every quad: most quads here belong to no child. Each
+    // tile's cell and quad go before its handlers run, as when it is removed alone.
+    const Hold holdThis(this);
+    const Emptying emptying(this, _children);
+    forEachChildStill(_children, [this, cleanup](Node* child) { removeChild(child, cleanup); });
+}
+
 Value TMXLayer::getProperty(const std::string& propertyName) const
 {
     auto it = _properties.find(propertyName);

@@ -76,6 +76,8 @@ public:
     // Cells come only from the map: children cannot be added.
     void addChild(Node* child, int zOrder, int tag) override;
     void removeChild(Node* child, bool cleanup) override;
+    // Each tile goes as removeChild takes it; the cells that never had a sprite stay drawn.
+    void removeAllChildrenWithCleanup(bool cleanup) override;
 
 protected:
     Vec2 calculateLayerOffset(const Vec2& offset) const;

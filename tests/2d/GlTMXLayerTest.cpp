@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "2d/ActionInstant.h"
+#include "2d/FastTMXLayer.h"
+#include "2d/FastTMXTiledMap.h"
 #include "2d/LayerColor.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
@@ -627,6 +631,138 @@ TEST_F(GlTMXLayerTest, LayersWithoutTilesAreBuiltEmpty)
     EXPECT_EQ(layer->getTileAt(Vec2(0, 0)), nullptr);
     EXPECT_EQ(layer->getTileGIDAt(Vec2(0, 0)), 1u);
     show(noImage);
+}
+
+// How a case empties the layer of its tile sprites.
+enum class EmptiedBy
+{
+    FromOutside,
+    FromOutsideKeepingActions,
+    FromATilesOwnCall,
+};
+
+struct RemoveAllCase
+{
+    const char* name;
+    bool fast;
+    EmptiedBy how;
+};
+KITE_PRINT_CASE_BY_NAME(RemoveAllCase)
+
+// The calls the test makes, on either layer.
+struct AnyLayer
+{
+    Node* node;
+    std::function<Sprite*(const Vec2&)> tileAt;
+    std::function<uint32_t(const Vec2&)> gidAt;
+    std::function<void(uint32_t, const Vec2&)> setGid;
+};
+
+template <class Layer> AnyLayer anyLayer(Layer* layer)
+{
+    return AnyLayer{layer, [layer](const Vec2& cell) { return layer->getTileAt(cell); },
+                    [layer](const Vec2& cell) { return layer->getTileGIDAt(cell); },
+                    [layer](uint32_t gid, const Vec2& cell) { layer->setTileGID(gid, cell); }};
+}
+
+// A remove-all takes each tile sprite as removing it alone does (its cell empties) and leaves every
+// other cell drawn; afterwards, and after getTileAt and setTileGID, each cell shows its GID.
+TEST_F(GlTMXLayerTest, RemoveAllTakesOnlyTheTileSpritesCells)
+{
+    const RemoveAllCase cases[] = {
+        {"classic, from outside", false, EmptiedBy::FromOutside},
+        {"classic, from outside without cleanup", false, EmptiedBy::FromOutsideKeepingActions},
+        {"classic, from a tile's own call", false, EmptiedBy::FromATilesOwnCall},
+        {"fast, from outside", true, EmptiedBy::FromOutside},
+        {"fast, from outside without cleanup", true, EmptiedBy::FromOutsideKeepingActions},
+        {"fast, from a tile's own call", true, EmptiedBy::FromATilesOwnCall},
+    };
+    // 8 x 4 cells of 16 pixels fill the frame; every fifth cell is empty.
+    const int width = 8;
+    const int height = 4;
+    std::vector<uint32_t> start(static_cast<size_t>(width * height));
+    for (size_t i = 0; i < start.size(); ++i)
+        start[i] = i % 5 == 4 ? 0 : static_cast<uint32_t>(1 + i % 7);
+    const std::string xml = tileMapXml("orthogonal", width, height, 16, 16, {{"l", width, height, start}});
+    const auto zOf = [width](const Vec2& cell) { return static_cast<size_t>(cell.x + cell.y * width); };
+
+    for (const RemoveAllCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* map = nullptr;
+        AnyLayer layer{};
+        if (c.fast) {
+            auto* fast = experimental::TMXTiledMap::createWithXML(xml, tilemapResources());
+            ASSERT_NE(fast, nullptr);
+            map = fast;
+            layer = anyLayer(fast->getLayer("l"));
+        } else {
+            auto* classic = TMXTiledMap::createWithXML(xml, tilemapResources());
+            ASSERT_NE(classic, nullptr);
+            map = classic;
+            layer = anyLayer(classic->getLayer("l"));
+        }
+        ASSERT_NE(layer.node, nullptr);
+        show(map);
+        std::vector<uint32_t> model = start;
+        const auto expectDrawnAsModel = [&](const char* when) {
+            SCOPED_TRACE(when);
+            director->mainLoop();
+            std::vector<unsigned char> pixels(128 * 64 * 4);
+            ASSERT_TRUE(view->readPixelsTopDown(pixels.data()));
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const uint32_t gid = model[static_cast<size_t>(x + y * width)];
+                    EXPECT_EQ(layer.gidAt(Vec2(static_cast<float>(x), static_cast<float>(y))), gid) << x << "," << y;
+                    const size_t at = (static_cast<size_t>(y * 16 + 8) * 128 + static_cast<size_t>(x * 16 + 8)) * 4;
+                    const Rgb drawn(pixels.begin() + static_cast<ssize_t>(at),
+                                    pixels.begin() + static_cast<ssize_t>(at) + 3);
+                    EXPECT_EQ(drawn, gid == 0 ? kBlack : kTileColours[gid - 1]) << x << "," << y;
+                }
+            }
+        };
+
+        // Three tile sprites, one of them the first cell; an empty cell has none.
+        const Vec2 handedOut[] = {Vec2(0, 0), Vec2(3, 1), Vec2(6, 3)};
+        std::vector<Sprite*> tiles;
+        for (const Vec2& cell : handedOut) {
+            tiles.push_back(layer.tileAt(cell));
+            ASSERT_NE(tiles.back(), nullptr);
+        }
+        EXPECT_EQ(layer.tileAt(Vec2(4, 0)), nullptr);
+        expectDrawnAsModel("with the sprites");
+
+        Node* node = layer.node;
+        switch (c.how) {
+        case EmptiedBy::FromOutside:
+            node->removeAllChildren();
+            break;
+        case EmptiedBy::FromOutsideKeepingActions:
+            node->removeAllChildrenWithCleanup(false);
+            break;
+        case EmptiedBy::FromATilesOwnCall:
+            tiles[1]->runAction(CallFunc::create([node]() { node->removeAllChildren(); }));
+            break;
+        }
+        for (const Vec2& cell : handedOut)
+            model[zOf(cell)] = 0;
+        expectDrawnAsModel("after the remove-all");
+        EXPECT_EQ(node->getChildrenCount(), 0);
+
+        // An emptied cell hands out nothing; a cell that never had a sprite hands one out and still shows.
+        EXPECT_EQ(layer.tileAt(Vec2(3, 1)), nullptr);
+        Sprite* later = layer.tileAt(Vec2(1, 0));
+        ASSERT_NE(later, nullptr);
+        EXPECT_EQ(layer.tileAt(Vec2(1, 0)), later);
+        expectDrawnAsModel("after getTileAt");
+
+        // New GIDs on an emptied cell, a plain cell and the new sprite's cell.
+        const std::pair<Vec2, uint32_t> edits[] = {{Vec2(0, 0), 7}, {Vec2(2, 2), 6}, {Vec2(1, 0), 4}, {Vec2(6, 3), 3}};
+        for (const auto& edit : edits) {
+            layer.setGid(edit.second, edit.first);
+            model[zOf(edit.first)] = edit.second;
+        }
+        expectDrawnAsModel("after setTileGID");
+    }
 }
 
 } // namespace
