@@ -639,6 +639,8 @@ enum class EmptiedBy
     FromOutside,
     FromOutsideKeepingActions,
     FromATilesOwnCall,
+    // From outside, while a tile's exit handler hands out another tile.
+    FromOutsideWhileAHandlerHandsOutATile,
 };
 
 struct RemoveAllCase
@@ -673,9 +675,11 @@ TEST_F(GlTMXLayerTest, RemoveAllTakesOnlyTheTileSpritesCells)
         {"classic, from outside", false, EmptiedBy::FromOutside},
         {"classic, from outside without cleanup", false, EmptiedBy::FromOutsideKeepingActions},
         {"classic, from a tile's own call", false, EmptiedBy::FromATilesOwnCall},
+        {"classic, a handler hands out a tile", false, EmptiedBy::FromOutsideWhileAHandlerHandsOutATile},
         {"fast, from outside", true, EmptiedBy::FromOutside},
         {"fast, from outside without cleanup", true, EmptiedBy::FromOutsideKeepingActions},
         {"fast, from a tile's own call", true, EmptiedBy::FromATilesOwnCall},
+        {"fast, a handler hands out a tile", true, EmptiedBy::FromOutsideWhileAHandlerHandsOutATile},
     };
     // 8 x 4 cells of 16 pixels fill the frame; every fifth cell is empty.
     const int width = 8;
@@ -741,6 +745,12 @@ TEST_F(GlTMXLayerTest, RemoveAllTakesOnlyTheTileSpritesCells)
             break;
         case EmptiedBy::FromATilesOwnCall:
             tiles[1]->runAction(CallFunc::create([node]() { node->removeAllChildren(); }));
+            break;
+        case EmptiedBy::FromOutsideWhileAHandlerHandsOutATile:
+            // The new tile leaves with the others.
+            tiles[0]->setOnExitCallback([layer]() { EXPECT_NE(layer.tileAt(Vec2(2, 0)), nullptr); });
+            node->removeAllChildren();
+            model[zOf(Vec2(2, 0))] = 0;
             break;
         }
         for (const Vec2& cell : handedOut)
