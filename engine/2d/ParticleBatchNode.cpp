@@ -1,6 +1,7 @@
 #include "2d/ParticleBatchNode.h"
 
 #include <new>
+#include <utility>
 
 #include "2d/ChildChecks.h"
 #include "2d/ParticleSystem.h"
@@ -71,7 +72,12 @@ bool ParticleBatchNode::initWithFile(const std::string& imageFile, int capacity)
 
 void ParticleBatchNode::setTextureAtlas(TextureAtlas* atlas)
 {
-    ktRetainAssign(_textureAtlas, atlas);
+    // The batch command queued in a frame being drawn draws the old atlas: it goes after that frame.
+    if (atlas == _textureAtlas)
+        return;
+    if (atlas)
+        atlas->retain();
+    Renderer::releaseAfterDraw(std::exchange(_textureAtlas, atlas));
 }
 
 Texture2D* ParticleBatchNode::getTexture() const

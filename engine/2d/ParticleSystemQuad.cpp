@@ -132,7 +132,8 @@ bool ParticleSystemQuad::allocMemory()
 
 void ParticleSystemQuad::freeMemory()
 {
-    std::free(_quads);
+    // The quad command this system queued in a frame being drawn still reads them.
+    Renderer::freeAfterDraw(_quads);
     _quads = nullptr;
     std::free(_indices);
     _indices = nullptr;
@@ -343,7 +344,10 @@ void ParticleSystemQuad::setTotalParticles(int totalParticles)
         auto* particles = static_cast<sParticle*>(std::realloc(_particles, count * sizeof(sParticle)));
         if (particles)
             _particles = particles;
-        auto* quads = static_cast<V3F_C4B_T2F_Quad*>(std::realloc(_quads, count * sizeof(V3F_C4B_T2F_Quad)));
+        // Moved, not freed, under a quad command queued in a frame being drawn.
+        const size_t oldQuads = _quads ? static_cast<size_t>(std::max(_allocatedParticles, 1)) : 0;
+        auto* quads = static_cast<V3F_C4B_T2F_Quad*>(
+            Renderer::reallocAfterDraw(_quads, oldQuads * sizeof(V3F_C4B_T2F_Quad), count * sizeof(V3F_C4B_T2F_Quad)));
         if (quads)
             _quads = quads;
         auto* indices = static_cast<unsigned short*>(std::realloc(_indices, count * 6 * sizeof(unsigned short)));

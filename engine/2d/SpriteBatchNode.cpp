@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <utility>
 
 #include "2d/ChildChecks.h"
 #include "2d/Sprite.h"
@@ -105,7 +106,12 @@ void SpriteBatchNode::setTexture(Texture2D* texture)
 
 void SpriteBatchNode::setTextureAtlas(TextureAtlas* textureAtlas)
 {
-    ktRetainAssign(_textureAtlas, textureAtlas);
+    // The batch command queued in a frame being drawn draws the old atlas: it goes after that frame.
+    if (textureAtlas == _textureAtlas)
+        return;
+    if (textureAtlas)
+        textureAtlas->retain();
+    Renderer::releaseAfterDraw(std::exchange(_textureAtlas, textureAtlas));
 }
 
 void SpriteBatchNode::updateBlendFunc()

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/FileUtils.h"
+#include "renderer/Renderer.h"
 
 namespace kite {
 
@@ -36,8 +37,10 @@ void _SpritePolygonInfo::release()
 
 void _SpritePolygonInfo::freeArrays()
 {
-    delete[] triangles.verts;
-    delete[] triangles.indices;
+    // A sprite's triangles command queued in a frame being drawn still reads them.
+    Renderer::disposeAfterDraw(triangles.verts, [](void* verts) { delete[] static_cast<V3F_C4B_T2F*>(verts); });
+    Renderer::disposeAfterDraw(triangles.indices,
+                               [](void* indices) { delete[] static_cast<unsigned short*>(indices); });
     triangles = TrianglesCommand::Triangles();
 }
 

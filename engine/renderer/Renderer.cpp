@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -13,6 +14,7 @@
 #include "base/Configuration.h"
 #include "base/Log.h"
 #include "base/Prefetch.h"
+#include "base/Ref.h"
 #include "math/Mat4.h"
 #include "math/Size.h"
 #include "renderer/GLExtensions.h"
@@ -223,6 +225,7 @@ Renderer::~Renderer()
         }
     }
     _renderGroups.clear();
+    disposeDrawn();
     if (_groupCommandManager)
         _groupCommandManager->release();
     if (_glViewAssigned) {
@@ -342,6 +345,8 @@ void Renderer::render()
         _rendering = false;
     }
     clean();
+    if (!_afterDraw.empty())
+        disposeDrawn();
 }
 
 void Renderer::clean()
@@ -797,6 +802,55 @@ void Renderer::flush()
 {
     flush2D();
     endMeshBatch();
+}
+
+Renderer* Renderer::drawingRenderer()
+{
+    for (Renderer* renderer = gAliveRenderers; renderer; renderer = renderer->_nextAlive)
+        if (renderer->_rendering)
+            return renderer;
+    return nullptr;
+}
+
+void Renderer::disposeAfterDraw(void* block, void (*dispose)(void*))
+{
+    if (!block)
+        return;
+    if (Renderer* renderer = drawingRenderer())
+        renderer->_afterDraw.push_back({block, dispose});
+    else
+        dispose(block);
+}
+
+void Renderer::freeAfterDraw(void* block)
+{
+    disposeAfterDraw(block, std::free);
+}
+
+void Renderer::releaseAfterDraw(Ref* object)
+{
+    disposeAfterDraw(object, [](void* ref) { static_cast<Ref*>(ref)->release(); });
+}
+
+void* Renderer::reallocAfterDraw(void* block, size_t oldBytes, size_t newBytes)
+{
+    if (!block || !drawingRenderer())
+        return std::realloc(block, newBytes);
+    void* moved = std::malloc(newBytes);
+    if (!moved)
+        return nullptr;
+    std::memcpy(moved, block, std::min(oldBytes, newBytes));
+    freeAfterDraw(block);
+    return moved;
+}
+
+void Renderer::disposeDrawn()
+{
+    // Taken out first, so that whatever a release sets off finds an empty list.
+    std::vector<Disposal> drawn;
+    drawn.swap(_afterDraw);
+    for (const Disposal& disposal : drawn)
+        disposal.dispose(disposal.block);
 }
 
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +13,7 @@ class GroupCommandManager;
 class Mat4;
 class MeshCommand;
 class QuadCommand;
+class Ref;
 class RenderCommand;
 class Size;
 class TrianglesCommand;
@@ -87,6 +89,18 @@ public:
     const RenderQueue& getRenderQueue(int renderQueueID) const { return _renderGroups[renderQueueID]; }
     size_t getRenderQueueCount() const { return _renderGroups.size(); }
 
+    // For memory that a command queued in the frame being drawn may point at (quads, vertices,
+    // indices, an atlas): a script run by the draw may replace it, and the frame must then draw the
+    // old contents, not freed memory. While a renderer draws, the memory is let go once its frame is
+    // drawn; otherwise at once.
+    static void disposeAfterDraw(void* block, void (*dispose)(void*));
+    // A block from malloc.
+    static void freeAfterDraw(void* block);
+    static void releaseAfterDraw(Ref* object);
+    // realloc, except that while a frame is drawn the block always moves and the old one stays
+    // readable until the frame is drawn. On failure block is left as it was.
+    static void* reallocAfterDraw(void* block, size_t oldBytes, size_t newBytes);
+
 protected:
     // Neighbouring quads in the quad batch that share one material: the first command's material is
     // used for all of them. Kept as the commands are copied, so drawing does not read them again.
@@ -124,6 +138,10 @@ protected:
     void drawElements(int64_t start, int64_t count);
     void flush();
     void flush2D();
+    // The renderer inside render(), if any.
+    static Renderer* drawingRenderer();
+    // Lets go of what disposeAfterDraw kept for the frame just drawn.
+    void disposeDrawn();
 
     Color4F _clearColor = Color4F::BLACK;
     std::vector<int> _commandGroupStack;
@@ -161,6 +179,13 @@ protected:
     bool _isDepthTestFor2D = false;
     bool _rendering = false;
     GroupCommandManager* _groupCommandManager = nullptr;
+    // What disposeAfterDraw keeps until the frame being drawn is done.
+    struct Disposal
+    {
+        void* block;
+        void (*dispose)(void*);
+    };
+    std::vector<Disposal> _afterDraw;
 
     // The open frame: a number no other live renderer's frame has, taken anew at every clean.
     uint32_t _frame = 0;

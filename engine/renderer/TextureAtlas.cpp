@@ -63,9 +63,11 @@ bool capacityRefused(ssize_t capacity)
 
 TextureAtlas::TextureAtlas() = default;
 
+// The quads go through Renderer::freeAfterDraw: a node's quad command queued in a frame being drawn
+// points at them. The indices are read only by the atlas's own draw.
 TextureAtlas::~TextureAtlas()
 {
-    std::free(_quads);
+    Renderer::freeAfterDraw(_quads);
     std::free(_indices);
     if (_buffersVBO[0] || _buffersVBO[1])
         glDeleteBuffers(2, _buffersVBO);
@@ -96,13 +98,13 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity)
         _texture->release();
     _texture = texture;
 
-    std::free(_quads);
+    Renderer::freeAfterDraw(_quads);
     std::free(_indices);
     _quads = static_cast<V3F_C4B_T2F_Quad*>(std::calloc(static_cast<size_t>(capacity), kQuadBytes));
     _indices = static_cast<unsigned short*>(
         std::calloc(static_cast<size_t>(capacity) * kIndicesPerQuad, sizeof(unsigned short)));
     if (capacity > 0 && (!_quads || !_indices)) {
-        std::free(_quads);
+        Renderer::freeAfterDraw(_quads);
         std::free(_indices);
         _quads = nullptr;
         _indices = nullptr;
@@ -277,7 +279,8 @@ bool TextureAtlas::resizeCapacity(ssize_t newCapacity)
     V3F_C4B_T2F_Quad* quads = nullptr;
     unsigned short* indices = nullptr;
     if (newCapacity > 0) {
-        quads = static_cast<V3F_C4B_T2F_Quad*>(std::realloc(_quads, static_cast<size_t>(newCapacity) * kQuadBytes));
+        quads = static_cast<V3F_C4B_T2F_Quad*>(Renderer::reallocAfterDraw(
+            _quads, static_cast<size_t>(oldCapacity) * kQuadBytes, static_cast<size_t>(newCapacity) * kQuadBytes));
         if (quads)
             _quads = quads;
         indices = static_cast<unsigned short*>(
@@ -285,14 +288,14 @@ bool TextureAtlas::resizeCapacity(ssize_t newCapacity)
         if (indices)
             _indices = indices;
     } else {
-        std::free(_quads);
+        Renderer::freeAfterDraw(_quads);
         std::free(_indices);
         _quads = nullptr;
         _indices = nullptr;
     }
 
     if (newCapacity > 0 && (!quads || !indices)) {
-        std::free(_quads);
+        Renderer::freeAfterDraw(_quads);
         std::free(_indices);
         _quads = nullptr;
         _indices = nullptr;
