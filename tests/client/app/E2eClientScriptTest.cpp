@@ -243,22 +243,24 @@ TEST(E2eClientScriptTest, RemovingTheApplicationsCoreIsRefusedAndTheRunEndsNorma
 {
     const std::string refusal =
         "Mvc.Patterns.Facade:removeCore: the core \"AppMvc\" is the application's own and lives until the process ends";
+    const std::string caught = "io.stderr:write('said: ' .. tostring((select(2, pcall(remove)))) .. '\\n')";
+    // The facade the script holds goes on serving.
+    const std::string servesOn = "app:translateSceneByMediator('MainMediator', 'GameScene')\n";
     struct Case
     {
         const char* name;
-        const char* lines;
+        std::string lines;
         int exitCode;
     };
     const Case cases[] = {
-        {"from the alert's content function, caught",
-         "function message_box_content() io.stderr:write('said: ' .. tostring(select(2, pcall(remove))) .. '\\n') end\n"
-         "UIOperatorUtils:showScriptAlert('t', EMSG_ALERT, '', '')\n",
-         0},
-        {"from the script's body, caught", "io.stderr:write('said: ' .. tostring(select(2, pcall(remove))) .. '\\n')\n",
-         0},
         {"from the alert's content function, not caught",
          "function message_box_content() remove() end\nUIOperatorUtils:showScriptAlert('t', EMSG_ALERT, '', '')\n", 1},
-        {"from the script's body, not caught", "remove()\n", 1},
+        {"from the alert's content function, caught",
+         "function message_box_content() " + caught +
+             " end\nUIOperatorUtils:showScriptAlert('t', EMSG_ALERT, '', '')\n" + servesOn,
+         0},
+        {"from the script's body, caught", caught + "\n" + servesOn, 0},
+        {"from the script's body, not caught", "remove()\n" + servesOn, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,7 +270,8 @@ TEST(E2eClientScriptTest, RemovingTheApplicationsCoreIsRefusedAndTheRunEndsNorma
                                   "files:addSearchPath('" KITE_TEST_FIXTURES "/panels/base/')\n"
                                   "files:addSearchPath('" KITE_TEST_FIXTURES "/panels/alert/')\n"
                                   "local function remove() Mvc.Patterns.Facade:removeCore('AppMvc') end\n"
-                                  "AppFacade:getInstance():translateSceneByMediator('MainMediator', 'GameScene')\n"
+                                  "local app = AppFacade:getInstance()\n"
+                                  "app:translateSceneByMediator('MainMediator', 'GameScene')\n"
                                   // The box's script, read as the box is made, has a content function
                                   // of its own: the case's comes after it.
                                   "UIOperatorUtils:showScriptAlert('first', EMSG_ALERT, '', '')\n") +
