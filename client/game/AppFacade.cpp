@@ -31,6 +31,9 @@ AppFacade* AppFacade::getInstance(const std::string& key)
 AppFacade::AppFacade(const std::string& key) : Facade(key)
 {
     _currentSceneMediator = nullptr;
+    // Native code reaches the application's facade by its key until exit.
+    if (key == APP_FACADE_KEY)
+        keepUntilExit();
     // The base constructor ran its own initialisers; this runs the overrides.
     initializeFacade();
 }

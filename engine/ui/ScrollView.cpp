@@ -265,7 +265,9 @@ void ScrollView::moveChildren(float dx, float dy)
 
 bool ScrollView::scrollChildren(float dx, float dy)
 {
-    scrollEvent(EventType::SCROLLING);
+    // A listener that scrolls or jumps has its way: this step then moves nothing.
+    if (scrollEvent(EventType::SCROLLING))
+        return true;
     switch (_direction) {
     case Direction::VERTICAL:
         return scrollChildrenVertical(dx, dy);
@@ -286,19 +288,21 @@ bool ScrollView::scrollChildrenVertical(float dx, float dy)
     const float topLimit = _bounceEnabled ? _bounceTopBoundary : _topBoundary;
     float realDy = dy;
     bool scrolled = true;
+    bool overtaken = false;
     const float bottom = _innerContainer->getBottomBoundary();
     const float top = _innerContainer->getTopBoundary();
     if (bottom + dy >= bottomLimit) {
         realDy = bottomLimit - bottom;
-        scrollEvent(EventType::SCROLL_TO_BOTTOM);
+        overtaken = scrollEvent(EventType::SCROLL_TO_BOTTOM);
         scrolled = false;
     }
-    if (top + dy <= topLimit) {
+    if (!overtaken && top + dy <= topLimit) {
         realDy = topLimit - top;
-        scrollEvent(EventType::SCROLL_TO_TOP);
+        overtaken = scrollEvent(EventType::SCROLL_TO_TOP);
         scrolled = false;
     }
-    moveChildren(0.f, realDy);
+    if (!overtaken)
+        moveChildren(0.f, realDy);
     return scrolled;
 }
 
@@ -309,19 +313,21 @@ bool ScrollView::scrollChildrenHorizontal(float dx, float dy)
     const float leftLimit = _bounceEnabled ? _bounceLeftBoundary : _leftBoundary;
     float realDx = dx;
     bool scrolled = true;
+    bool overtaken = false;
     const float right = _innerContainer->getRightBoundary();
     const float left = _innerContainer->getLeftBoundary();
     if (right + dx <= rightLimit) {
         realDx = rightLimit - right;
-        scrollEvent(EventType::SCROLL_TO_RIGHT);
+        overtaken = scrollEvent(EventType::SCROLL_TO_RIGHT);
         scrolled = false;
     }
-    if (left + dx >= leftLimit) {
+    if (!overtaken && left + dx >= leftLimit) {
         realDx = leftLimit - left;
-        scrollEvent(EventType::SCROLL_TO_LEFT);
+        overtaken = scrollEvent(EventType::SCROLL_TO_LEFT);
         scrolled = false;
     }
-    moveChildren(realDx, 0.f);
+    if (!overtaken)
+        moveChildren(realDx, 0.f);
     return scrolled;
 }
 
@@ -332,13 +338,14 @@ bool ScrollView::scrollChildrenBoth(float dx, float dy)
     const float bottomLimit = _bounceEnabled ? _bounceBottomBoundary : _bottomBoundary;
     const float topLimit = _bounceEnabled ? _bounceTopBoundary : _topBoundary;
     bool scrolled = true;
+    bool overtaken = false;
     float realDx = dx;
     float realDy = dy;
     auto checkLeft = [&] {
         const float left = _innerContainer->getLeftBoundary();
         if (left + dx >= leftLimit) {
             realDx = leftLimit - left;
-            scrollEvent(EventType::SCROLL_TO_LEFT);
+            overtaken = scrollEvent(EventType::SCROLL_TO_LEFT);
             scrolled = false;
         }
     };
@@ -346,7 +353,7 @@ bool ScrollView::scrollChildrenBoth(float dx, float dy)
         const float right = _innerContainer->getRightBoundary();
         if (right + dx <= rightLimit) {
             realDx = rightLimit - right;
-            scrollEvent(EventType::SCROLL_TO_RIGHT);
+            overtaken = scrollEvent(EventType::SCROLL_TO_RIGHT);
             scrolled = false;
         }
     };
@@ -354,7 +361,7 @@ bool ScrollView::scrollChildrenBoth(float dx, float dy)
         const float bottom = _innerContainer->getBottomBoundary();
         if (bottom + dy >= bottomLimit) {
             realDy = bottomLimit - bottom;
-            scrollEvent(EventType::SCROLL_TO_BOTTOM);
+            overtaken = scrollEvent(EventType::SCROLL_TO_BOTTOM);
             scrolled = false;
         }
     };
@@ -362,7 +369,7 @@ bool ScrollView::scrollChildrenBoth(float dx, float dy)
         const float top = _innerContainer->getTopBoundary();
         if (top + dy <= topLimit) {
             realDy = topLimit - top;
-            scrollEvent(EventType::SCROLL_TO_TOP);
+            overtaken = scrollEvent(EventType::SCROLL_TO_TOP);
             scrolled = false;
         }
     };
@@ -371,11 +378,14 @@ bool ScrollView::scrollChildrenBoth(float dx, float dy)
         checkLeft();
     else if (dx < 0.f)
         checkRight();
+    if (overtaken)
+        return scrolled;
     if (dy > 0.f)
         checkBottom();
     else if (dy < 0.f)
         checkTop();
-    moveChildren(realDx, realDy);
+    if (!overtaken)
+        moveChildren(realDx, realDy);
     return scrolled;
 }
 
@@ -409,6 +419,7 @@ void ScrollView::startAutoScrollChildrenWithDestination(const Vec2& destination,
 void ScrollView::startAutoScroll(const Vec2& direction, float speed, bool attenuated, float acceleration)
 {
     stopAutoScroll();
+    _autoScrollRun = ++_scrollsAsked;
     _autoScrollDirection = direction;
     _speedAttenuated = attenuated;
     _autoScrollInitialSpeed = speed;
@@ -425,6 +436,7 @@ void ScrollView::stopAutoScroll()
 
 void ScrollView::autoScrollChildren(float dt)
 {
+    const unsigned run = _autoScrollRun;
     const float lastTime = _autoScrollElapsed;
     _autoScrollElapsed += dt;
     bool stop = false;
@@ -448,7 +460,8 @@ void ScrollView::autoScrollChildren(float dt)
         stop = !scrollChildren(_autoScrollDirection.x * dt * _autoScrollInitialSpeed,
                                _autoScrollDirection.y * dt * _autoScrollInitialSpeed);
     }
-    if (stop) {
+    // A scroll that a listener of this step started is not this one's to stop.
+    if (stop && run == _autoScrollRun) {
         stopAutoScroll();
         checkNeedBounce();
     }
@@ -501,6 +514,7 @@ bool ScrollView::checkCustomScrollDestination(float* x, float* y)
 
 void ScrollView::jumpToDestination(const Vec2& destination)
 {
+    ++_scrollsAsked;
     float x = destination.x;
     float y = destination.y;
     const float lowestX = _contentSize.width - _innerContainer->getContentSize().width;
@@ -696,31 +710,33 @@ void ScrollView::jumpToPercentBothDirection(const Vec2& percent)
 
 // ---- bounce ----
 
-void ScrollView::checkBounceBoundary()
+bool ScrollView::checkBounceBoundary()
 {
     const float bottom = _innerContainer->getBottomBoundary();
     const float top = _innerContainer->getTopBoundary();
     const float right = _innerContainer->getRightBoundary();
     const float left = _innerContainer->getLeftBoundary();
     _bottomBounceNeeded = bottom > _bottomBoundary;
-    if (_bottomBounceNeeded)
-        scrollEvent(EventType::SCROLL_TO_BOTTOM);
+    if (_bottomBounceNeeded && scrollEvent(EventType::SCROLL_TO_BOTTOM))
+        return true;
     _topBounceNeeded = top < _topBoundary;
-    if (_topBounceNeeded)
-        scrollEvent(EventType::SCROLL_TO_TOP);
+    if (_topBounceNeeded && scrollEvent(EventType::SCROLL_TO_TOP))
+        return true;
     _rightBounceNeeded = right < _rightBoundary;
-    if (_rightBounceNeeded)
-        scrollEvent(EventType::SCROLL_TO_RIGHT);
+    if (_rightBounceNeeded && scrollEvent(EventType::SCROLL_TO_RIGHT))
+        return true;
     _leftBounceNeeded = left > _leftBoundary;
-    if (_leftBounceNeeded)
-        scrollEvent(EventType::SCROLL_TO_LEFT);
+    return _leftBounceNeeded && scrollEvent(EventType::SCROLL_TO_LEFT);
 }
 
 bool ScrollView::checkNeedBounce()
 {
     if (!_bounceEnabled)
         return false;
-    checkBounceBoundary();
+    // A listener of the edge events that scrolls or jumps has its way: no spring-back, and no
+    // throw on release, undoes it.
+    if (checkBounceBoundary())
+        return true;
     const float width = _contentSize.width;
     const float height = _contentSize.height;
     const float left = _innerContainer->getLeftBoundary();
@@ -781,13 +797,14 @@ void ScrollView::bounceChildren(float dt)
 bool ScrollView::bounceScrollChildren(float dx, float dy)
 {
     bool scrolled = true;
+    bool overtaken = false;
     // Whether a step reaching `reach` on one axis takes the content's edge to its boundary or past
     // it; if so the step is cut to land on the boundary, and the edge says so.
     auto meet = [&](float edge, float boundary, float reach, float& step, EventType event) {
-        if (reach > 0.f ? edge + reach < boundary : edge + reach > boundary)
+        if (overtaken || (reach > 0.f ? edge + reach < boundary : edge + reach > boundary))
             return false;
         step = boundary - edge;
-        scrollEvent(event);
+        overtaken = scrollEvent(event);
         scrolled = false;
         return true;
     };
@@ -817,7 +834,9 @@ bool ScrollView::bounceScrollChildren(float dx, float dy)
         else
             checkY(2.f * dy);
     }
-    moveChildren(dx, dy);
+    // A listener that scrolled or jumped has its way: the spring-back ends without its last step.
+    if (!overtaken)
+        moveChildren(dx, dy);
     return scrolled;
 }
 
@@ -973,8 +992,9 @@ void ScrollView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch
 
 // ---- events ----
 
-void ScrollView::scrollEvent(EventType event)
+bool ScrollView::scrollEvent(EventType event)
 {
+    const unsigned asked = _scrollsAsked;
     // A listener may release the view.
     retain();
     if (_legacyTarget && _legacySelector)
@@ -983,7 +1003,9 @@ void ScrollView::scrollEvent(EventType event)
         _eventCallback(this, event);
     if (_studioEventCallback)
         _studioEventCallback(this, static_cast<int>(event));
+    const bool overtaken = _scrollsAsked != asked;
     release();
+    return overtaken;
 }
 
 // ---- cloning ----

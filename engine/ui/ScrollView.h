@@ -149,12 +149,14 @@ protected:
     void stopAutoScroll();
     bool checkCustomScrollDestination(float* x, float* y);
     void jumpToDestination(const Vec2& destination);
-    void checkBounceBoundary();
+    // Sets which edges are out of place, telling each; true when a listener scrolled or jumped.
+    bool checkBounceBoundary();
     bool checkNeedBounce();
     void bounceChildren(float dt);
     void stopBounce();
     void startBounce(float speed);
-    void scrollEvent(EventType event);
+    // Tells the listeners; true when one of them asked for a scroll or a jump meanwhile.
+    bool scrollEvent(EventType event);
 
     Layout* _innerContainer = nullptr;
     Direction _direction = Direction::VERTICAL;
@@ -190,6 +192,10 @@ protected:
     Ref* _legacyTarget = nullptr;
     LegacyScrollSelector _legacySelector = nullptr;
     ScrollViewCallback _eventCallback;
+    // Counts the scrolls and jumps asked for, so that a step whose listener asked for one leaves it
+    // alone; the running auto-scroll is the one started at count _autoScrollRun.
+    unsigned _scrollsAsked = 0;
+    unsigned _autoScrollRun = 0;
 };
 
 } // namespace kite::ui

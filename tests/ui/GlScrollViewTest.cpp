@@ -56,6 +56,22 @@ std::vector<std::string> names(const Events& events)
     return out;
 }
 
+// The events with repeats folded: "scrolling x3, to top".
+std::string runs(const Events& events)
+{
+    std::string out;
+    for (size_t i = 0; i < events.size();) {
+        size_t end = i;
+        while (end < events.size() && events[end] == events[i])
+            ++end;
+        out += (out.empty() ? "" : ", ") + std::string(eventName(events[i]));
+        if (end - i > 1)
+            out += " x" + std::to_string(end - i);
+        i = end;
+    }
+    return out;
+}
+
 class GlScrollViewTest : public test::UiSceneFixture
 {
 protected:
@@ -403,6 +419,99 @@ TEST_F(GlScrollViewTest, CornerOperationsNeedBothDirections)
     scroll->setDirection(ScrollView::Direction::BOTH);
     scroll->jumpToBottomRight();
     EXPECT_TRUE(scroll->getInnerContainer()->getPosition().equals(Vec2(-200, 0)));
+}
+
+// A listener that scrolls or jumps has its way: the step that told it neither moves the content
+// after it nor ends the scroll it started, a new scroll ends where it was asked to, and its events
+// end with it. Without the listener's ask, each start tells the events it always told.
+TEST_F(GlScrollViewTest, AScrollOrJumpAListenerAsksForHasItsWay)
+{
+    using Start = std::function<void(ScrollView*)>;
+    // Thrown up at 1000 points per second from 100 points above the bottom.
+    const Start throwUp = [this](ScrollView*) {
+        down(150, 150);
+        step(0.1f, 1);
+        move(150, 250);
+        up(150, 250);
+    };
+    struct Case
+    {
+        const char* name;
+        bool bounce;
+        Start start;
+        SE when; // the listener asks the first time it hears this
+        void (*ask)(ScrollView*);
+        float y;           // where the content ends
+        const char* plain; // the events without the ask
+    };
+    const Case cases[] = {
+        {"a timed scroll's arrival at the bottom starts a scroll to the top", false,
+         [](ScrollView* s) { s->scrollToBottom(0.5f, false); }, SE::SCROLL_TO_BOTTOM,
+         [](ScrollView* s) { s->scrollToTop(0.2f, false); }, -200.f, "scrolling x10, to bottom"},
+        {"a throw clamped at the bottom starts a scroll to the top", false, throwUp, SE::SCROLL_TO_BOTTOM,
+         [](ScrollView* s) { s->scrollToTop(0.2f, false); }, -200.f, "scrolling x4, to bottom"},
+        {"a timed scroll's arrival at the bottom jumps to the top", false,
+         [](ScrollView* s) { s->scrollToBottom(0.5f, false); }, SE::SCROLL_TO_BOTTOM,
+         [](ScrollView* s) { s->jumpToTop(); }, -200.f, "scrolling x10, to bottom"},
+        {"the first step of a slowing scroll jumps to the top and scrolls there", false,
+         [](ScrollView* s) { s->scrollToBottom(1.f, true); }, SE::SCROLLING,
+         [](ScrollView* s) {
+             s->jumpToTop();
+             s->scrollToTop(0.1f, false);
+         },
+         -200.f, "scrolling x19"},
+        {"the first step from half-way jumps to the top and scrolls there, slowing", false,
+         [](ScrollView* s) {
+             s->jumpToPercentVertical(50);
+             s->scrollToBottom(1.f, true);
+         },
+         SE::SCROLLING,
+         [](ScrollView* s) {
+             s->jumpToTop();
+             s->scrollToTop(0.1f, true);
+         },
+         -200.f, "scrolling x19"},
+        {"a release past the bottom starts a scroll to the top instead of the spring-back", true,
+         [this](ScrollView* s) {
+             s->jumpToBottom();
+             drag(Vec2(150, 150), Vec2(0, 20), 2);
+             up(150, 170);
+         },
+         SE::SCROLL_TO_BOTTOM, [](ScrollView* s) { s->scrollToTop(0.2f, false); }, -200.f,
+         "scrolling x2, to bottom, bounce bottom"},
+    };
+    for (const Case& c : cases) {
+        for (bool asking : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (asking ? "" : ", not asking"));
+            ScrollView* scroll = view(Vec2(100, 100), Size(100, 100), Size(100, 300));
+            scroll->setBounceEnabled(c.bounce);
+            bool asked = false;
+            scroll->addEventListener([&](Ref*, SE event) {
+                events.push_back(event);
+                if (asking && !asked && event == c.when) {
+                    asked = true;
+                    c.ask(scroll);
+                }
+            });
+            c.start(scroll);
+            step(0.05f, 40);
+            Layout* inner = scroll->getInnerContainer();
+            if (asking) {
+                EXPECT_TRUE(asked);
+                EXPECT_NEAR(inner->getPositionY(), c.y, 1e-3f) << runs(events);
+                for (SE event : {SE::BOUNCE_TOP, SE::BOUNCE_BOTTOM})
+                    EXPECT_EQ(count(event), 0) << "no spring-back: " << runs(events);
+            } else {
+                EXPECT_EQ(runs(events), c.plain);
+            }
+            const float rest = inner->getPositionY();
+            events.clear();
+            step(0.05f, 20);
+            EXPECT_EQ(runs(events), "") << "the events ended with the scroll";
+            EXPECT_FLOAT_EQ(inner->getPositionY(), rest);
+            scroll->removeFromParent();
+        }
+    }
 }
 
 // The layout type lives in the inner container: a clone lays its children out the same way.

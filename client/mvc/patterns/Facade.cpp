@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "base/Refusal.h"
 #include "mvc/InstanceMaps.h"
 #include "mvc/ThrowException.h"
 #include "mvc/core/Controller.h"
@@ -34,8 +35,16 @@ bool Facade::hasCore(const std::string& key)
 
 void Facade::removeCore(const std::string& key)
 {
-    if (!mvc_facade_instance_map.find(key))
+    IFacade* facade = mvc_facade_instance_map.find(key);
+    if (!facade)
         return;
+    // Unlinked, the key would get a plain facade at its next send, and the native callers that
+    // need the kept one would fail on it.
+    if (auto* kept = dynamic_cast<Facade*>(facade); kept && kept->_keptUntilExit) {
+        kite::refuseCall("Facade::removeCore",
+                         "the core \"" + key + "\" is the application's own and lives until the process ends");
+        return;
+    }
     Core::Model::removeModel(key);
     Core::Controller::removeController(key);
     Core::View::removeView(key);

@@ -22,7 +22,8 @@ public:
     // The facade of key; a plain Facade is made when the key has none.
     static Interfaces::IFacade* getInstance(const std::string& key);
     static bool hasCore(const std::string& key);
-    // Unlinks the key's model, controller, view and facade from their maps; deletes nothing.
+    // Unlinks the key's model, controller, view and facade from their maps; deletes nothing. The
+    // core of a facade kept until exit is refused, with the reason, and stays as it was.
     static void removeCore(const std::string& key);
     // Delivers to every facade, in key order.
     static void broadcastNotification(const Interfaces::INotification& notification);
@@ -64,9 +65,15 @@ public:
     void notifyObservers(const Interfaces::INotification& notification) override;
 
 protected:
+    // For a facade that native code reaches for the whole run: removeCore then refuses its key.
+    void keepUntilExit() { _keptUntilExit = true; }
+
     Interfaces::IController* _controller = nullptr;
     Interfaces::IModel* _model = nullptr;
     Interfaces::IView* _view = nullptr;
+
+private:
+    bool _keptUntilExit = false;
 };
 
 } // namespace Mvc::Patterns

@@ -236,6 +236,54 @@ TEST(E2eClientScriptTest, EachErrorIsWrittenOnceAndOnPurposeOnesAsASentence)
     }
 }
 
+// A script that removes the application's own core, from the handler of an alert the core is
+// serving or from its own body, hears why, and the run ends as the script asked: normally when it
+// caught the refusal, as a script error when it did not. The client never aborts at its end.
+TEST(E2eClientScriptTest, RemovingTheApplicationsCoreIsRefusedAndTheRunEndsNormally)
+{
+    const std::string refusal =
+        "Mvc.Patterns.Facade:removeCore: the core \"AppMvc\" is the application's own and lives until the process ends";
+    const std::string caught = "io.stderr:write('said: ' .. tostring((select(2, pcall(remove)))) .. '\\n')";
+    // The facade the script holds goes on serving.
+    const std::string servesOn = "app:translateSceneByMediator('MainMediator', 'GameScene')\n";
+    struct Case
+    {
+        const char* name;
+        std::string lines;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"from the alert's content function, not caught",
+         "function message_box_content() remove() end\nUIOperatorUtils:showScriptAlert('t', EMSG_ALERT, '', '')\n", 1},
+        {"from the alert's content function, caught",
+         "function message_box_content() " + caught +
+             " end\nUIOperatorUtils:showScriptAlert('t', EMSG_ALERT, '', '')\n" + servesOn,
+         0},
+        {"from the script's body, caught", caught + "\n" + servesOn, 0},
+        {"from the script's body, not caught", "remove()\n" + servesOn, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientRun client;
+        client.script("src/main.lua",
+                      std::string("local files = kt.FileUtils:getInstance()\n"
+                                  "files:addSearchPath('" KITE_TEST_FIXTURES "/panels/base/')\n"
+                                  "files:addSearchPath('" KITE_TEST_FIXTURES "/panels/alert/')\n"
+                                  "local function remove() Mvc.Patterns.Facade:removeCore('AppMvc') end\n"
+                                  "local app = AppFacade:getInstance()\n"
+                                  "app:translateSceneByMediator('MainMediator', 'GameScene')\n"
+                                  // The box's script, read as the box is made, has a content function
+                                  // of its own: the case's comes after it.
+                                  "UIOperatorUtils:showScriptAlert('first', EMSG_ALERT, '', '')\n") +
+                          c.lines + "kt.Director:getInstance():endToLua()\n");
+        EXPECT_EQ(client.run("--frames 10"), c.exitCode) << client.err;
+        EXPECT_NE(client.err.find(refusal), std::string::npos) << client.err;
+        if (c.exitCode == 0) {
+            EXPECT_NE(client.err.find("said: " + refusal), std::string::npos) << client.err;
+        }
+    }
+}
+
 // Without a sound card the client says so in one line: the sound libraries' own complaints stay in
 // the debug log, and no stray line of the login glue shows at the start.
 TEST(E2eClientScriptTest, NoSoundCardIsOneLine)

@@ -1,4 +1,5 @@
 #include "client/mvc/MvcTestSupport.h"
+#include "support/LogCapture.h"
 
 #include <cstdlib>
 #include <string>
@@ -28,6 +29,7 @@
 #include "mvc/core/Controller.h"
 #include "mvc/core/Model.h"
 #include "mvc/core/View.h"
+#include "mvc/patterns/Notifier.h"
 #include "net/ProtocolUtils.h"
 #include "runtime/Director.h"
 #include "runtime/Engine.h"
@@ -150,6 +152,47 @@ TEST_F(AppFacadeTest, KeyHoldingAPlainFacadeIsRefused)
     Facade* plain = new Facade("AppFacadeTest.plain");
     EXPECT_THROW(AppFacade::getInstance("AppFacadeTest.plain"), std::bad_cast);
     delete plain;
+}
+
+// The application's own core lives until exit: removing it is refused with the reason and changes
+// nothing, and a notifier of its key still reaches the facade native code made. The core of any
+// other key, an application facade's or a plain one's, is removed as before.
+TEST_F(AppFacadeTest, TheApplicationsOwnCoreIsNotRemoved)
+{
+    const std::string key = AppFacade::APP_FACADE_KEY;
+    Mvc::Interfaces::IModel* model = Mvc::Core::Model::getInstance(key);
+    Mvc::Interfaces::IController* controller = Mvc::Core::Controller::getInstance(key);
+    Mvc::Interfaces::IView* view = Mvc::Core::View::getInstance(key);
+    Log log;
+    facade->registerMediator(new TestMediator("watcher", {"probe"}, &log));
+    {
+        kite::test::LogCapture said;
+        Facade::removeCore(key);
+        EXPECT_TRUE(said.contains(
+            "Facade::removeCore: the core \"AppMvc\" is the application's own and lives until the process ends"));
+    }
+    EXPECT_TRUE(Facade::hasCore(key));
+    EXPECT_EQ(Mvc::Core::Model::getInstance(key), model);
+    EXPECT_EQ(Mvc::Core::Controller::getInstance(key), controller);
+    EXPECT_EQ(Mvc::Core::View::getInstance(key), view);
+    Mvc::Patterns::Notifier notifier;
+    notifier.initializeNotifier(key);
+    notifier.sendNotification("probe");
+    EXPECT_EQ(log, (Log{"watcher:register", "watcher:probe"}));
+    EXPECT_NO_THROW(EXPECT_EQ(AppFacade::getInstance(key), facade));
+    delete facade->removeMediator("watcher");
+
+    const std::string otherApp = "AppFacadeTest.other application";
+    const std::string plain = "AppFacadeTest.plain";
+    AppFacade* other = AppFacade::getInstance(otherApp);
+    Facade* plainFacade = new Facade(plain);
+    for (const std::string& removed : {otherApp, plain}) {
+        SCOPED_TRACE(removed);
+        Facade::removeCore(removed);
+        EXPECT_FALSE(Facade::hasCore(removed));
+    }
+    delete other;
+    delete plainFacade;
 }
 
 TEST_F(AppFacadeTest, SceneChangeBeforeAnySceneCarriesNoCurrentMediator)
