@@ -125,17 +125,28 @@ void Animate::update(float t)
             break;
         AnimationFrame* frame = frames.at(i);
         sprite->setSpriteFrame(frame->getSpriteFrame());
-        const ValueMap& userInfo = frame->getUserInfo();
-        if (!userInfo.empty()) {
-            if (!_frameDisplayedEvent)
-                _frameDisplayedEvent = new EventCustom("KTAnimationFrameDisplayedNotification");
-            _frameDisplayedEventInfo.target = _target;
-            _frameDisplayedEventInfo.userInfo = &userInfo;
-            _frameDisplayedEvent->setUserData(&_frameDisplayedEventInfo);
-            Director::getInstance()->getEventDispatcher()->dispatchEvent(_frameDisplayedEvent);
-        }
         _nextFrame = i + 1;
+        const ValueMap& userInfo = frame->getUserInfo();
+        // What a listener changed takes effect at the end of this step, here: the list and its
+        // length read above may be gone. The next step goes on from the frame after this one.
+        if (!userInfo.empty() && !announce(userInfo))
+            return;
     }
+}
+
+bool Animate::announce(const ValueMap& userInfo)
+{
+    const Animation* animation = _animation;
+    const unsigned frames = animation->_framesMark;
+    const unsigned run = getRun();
+    if (!_frameDisplayedEvent)
+        _frameDisplayedEvent = new EventCustom("KTAnimationFrameDisplayedNotification");
+    _frameDisplayedEventInfo.target = _target;
+    _frameDisplayedEventInfo.userInfo = &userInfo;
+    _frameDisplayedEvent->setUserData(&_frameDisplayedEventInfo);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(_frameDisplayedEvent);
+    // The old animation may be freed: its address is compared, never read.
+    return _animation == animation && _animation->_framesMark == frames && getRun() == run;
 }
 
 } // namespace kite
