@@ -127,26 +127,22 @@ void Animate::update(float t)
         sprite->setSpriteFrame(frame->getSpriteFrame());
         _nextFrame = i + 1;
         const ValueMap& userInfo = frame->getUserInfo();
-        // What a listener changed takes effect at the end of this step, here: the list and its
-        // length read above may be gone. The next step goes on from the frame after this one.
-        if (!userInfo.empty() && !announce(userInfo))
-            return;
+        if (!userInfo.empty()) {
+            const unsigned list = _animation->_framesMark;
+            const unsigned run = getRun();
+            if (!_frameDisplayedEvent)
+                _frameDisplayedEvent = new EventCustom("KTAnimationFrameDisplayedNotification");
+            _frameDisplayedEventInfo.target = _target;
+            _frameDisplayedEventInfo.userInfo = &userInfo;
+            _frameDisplayedEvent->setUserData(&_frameDisplayedEventInfo);
+            Director::getInstance()->getEventDispatcher()->dispatchEvent(_frameDisplayedEvent);
+            // A listener that swapped the animation (no two animations share a mark), replaced its
+            // frames or stopped this action ends the step here: the list read above may be gone.
+            // The next step goes on from the frame after this one.
+            if (_animation->_framesMark != list || getRun() != run)
+                return;
+        }
     }
-}
-
-bool Animate::announce(const ValueMap& userInfo)
-{
-    const Animation* animation = _animation;
-    const unsigned frames = animation->_framesMark;
-    const unsigned run = getRun();
-    if (!_frameDisplayedEvent)
-        _frameDisplayedEvent = new EventCustom("KTAnimationFrameDisplayedNotification");
-    _frameDisplayedEventInfo.target = _target;
-    _frameDisplayedEventInfo.userInfo = &userInfo;
-    _frameDisplayedEvent->setUserData(&_frameDisplayedEventInfo);
-    Director::getInstance()->getEventDispatcher()->dispatchEvent(_frameDisplayedEvent);
-    // The old animation may be freed: its address is compared, never read.
-    return _animation == animation && _animation->_framesMark == frames && getRun() == run;
 }
 
 } // namespace kite

@@ -34,9 +34,6 @@ protected:
     Animate() = default;
     ~Animate() override;
     bool initWithAnimation(Animation* animation);
-    // Raises the frame's event; false when its listeners swapped the animation, replaced its
-    // frames, or stopped this action.
-    bool announce(const ValueMap& userInfo);
 
     std::vector<float> _splitTimes; // the progress within one loop at which each frame starts
     int _nextFrame = 0;
