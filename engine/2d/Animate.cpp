@@ -125,16 +125,23 @@ void Animate::update(float t)
             break;
         AnimationFrame* frame = frames.at(i);
         sprite->setSpriteFrame(frame->getSpriteFrame());
+        _nextFrame = i + 1;
         const ValueMap& userInfo = frame->getUserInfo();
         if (!userInfo.empty()) {
+            const unsigned list = _animation->_framesMark;
+            const unsigned run = getRun();
             if (!_frameDisplayedEvent)
                 _frameDisplayedEvent = new EventCustom("KTAnimationFrameDisplayedNotification");
             _frameDisplayedEventInfo.target = _target;
             _frameDisplayedEventInfo.userInfo = &userInfo;
             _frameDisplayedEvent->setUserData(&_frameDisplayedEventInfo);
             Director::getInstance()->getEventDispatcher()->dispatchEvent(_frameDisplayedEvent);
+            // A listener that swapped the animation (no two animations share a mark), replaced its
+            // frames or stopped this action ends the step here: the list read above may be gone.
+            // The next step goes on from the frame after this one.
+            if (_animation->_framesMark != list || getRun() != run)
+                return;
         }
-        _nextFrame = i + 1;
     }
 }
 

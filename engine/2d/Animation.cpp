@@ -43,14 +43,27 @@ bool Animation::initWithSpriteFrames(const Vector<SpriteFrame*>& frames, float d
     return true;
 }
 
+unsigned Animation::nextFramesMark()
+{
+    static unsigned count = 0;
+    return ++count;
+}
+
 bool Animation::initWithAnimationFrames(const Vector<AnimationFrame*>& frames, float delayPerUnit, unsigned int loops)
 {
     _delayPerUnit = delayPerUnit;
     _loops = loops;
     _frames = frames;
+    _framesMark = nextFramesMark();
     for (AnimationFrame* frame : frames)
         _totalDelayUnits += frame->getDelayUnits();
     return true;
+}
+
+void Animation::setFrames(const Vector<AnimationFrame*>& frames)
+{
+    _frames = frames;
+    _framesMark = nextFramesMark();
 }
 
 void Animation::addSpriteFrame(SpriteFrame* frame)

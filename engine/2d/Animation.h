@@ -41,17 +41,24 @@ public:
     bool getRestoreOriginalFrame() const { return _restoreOriginalFrame; }
     void setRestoreOriginalFrame(bool restore) { _restoreOriginalFrame = restore; }
     const Vector<AnimationFrame*>& getFrames() const { return _frames; }
-    void setFrames(const Vector<AnimationFrame*>& frames) { _frames = frames; }
+    void setFrames(const Vector<AnimationFrame*>& frames);
     float getDelayPerUnit() const { return _delayPerUnit; }
     void setDelayPerUnit(float delayPerUnit) { _delayPerUnit = delayPerUnit; }
     float getTotalDelayUnits() const { return _totalDelayUnits; }
 
 private:
+    friend class Animate;
+    // A new mark whenever the frame list is replaced, drawn from one count for every animation: a
+    // player that ran a listener tells by it that its list was replaced, or its animation swapped
+    // for another, even one made at the freed one's address.
+    static unsigned nextFramesMark();
+
     float _totalDelayUnits = 0.0f;
     float _delayPerUnit = 0.0f;
     Vector<AnimationFrame*> _frames;
     bool _restoreOriginalFrame = false;
     unsigned int _loops = 0;
+    unsigned _framesMark = nextFramesMark();
 };
 
 } // namespace kite

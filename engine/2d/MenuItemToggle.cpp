@@ -45,18 +45,43 @@ void MenuItemToggle::addSubItem(MenuItem* item)
     _subItems.pushBack(item);
 }
 
+void MenuItemToggle::setSubItems(const Vector<MenuItem*>& items)
+{
+    // The shown item is the toggle's child already and may stay; any other is taken as addSubItem
+    // takes it.
+    const Node* shown = getChildByTag(SHOWN_ITEM_TAG);
+    for (MenuItem* item : items) {
+        if (item != shown && !acceptsChild(this, item, "MenuItemToggle::setSubItems"))
+            return;
+    }
+    _subItems = items;
+    if (_subItems.empty()) {
+        _selectedIndex = NO_INDEX;
+        removeChildByTag(SHOWN_ITEM_TAG, false);
+        return;
+    }
+    show(_selectedIndex < static_cast<size_t>(_subItems.size()) ? _selectedIndex : 0);
+}
+
 void MenuItemToggle::setSelectedIndex(unsigned int index)
 {
     if (index == _selectedIndex || _subItems.empty() || index >= static_cast<size_t>(_subItems.size()))
         return;
-    MenuItem* item = _subItems.at(index);
     // Refused before the shown item goes: it stays shown.
-    if (!keepsOrAcceptsChild(this, item, "MenuItemToggle::setSelectedIndex"))
+    if (!keepsOrAcceptsChild(this, _subItems.at(index), "MenuItemToggle::setSelectedIndex"))
         return;
+    show(index);
+}
+
+void MenuItemToggle::show(unsigned int index)
+{
     _selectedIndex = index;
+    MenuItem* item = _subItems.at(index);
     // Without cleanup: the item that goes keeps its actions and timers.
-    removeChildByTag(SHOWN_ITEM_TAG, false);
-    addChild(item, 0, SHOWN_ITEM_TAG);
+    if (getChildByTag(SHOWN_ITEM_TAG) != item) {
+        removeChildByTag(SHOWN_ITEM_TAG, false);
+        addChild(item, 0, SHOWN_ITEM_TAG);
+    }
     const Size& size = item->getContentSize();
     setContentSize(size);
     item->setPosition(size.width / 2, size.height / 2);

@@ -24,7 +24,10 @@ public:
     MenuItem* getSelectedItem();
     const Vector<MenuItem*>& getSubItems() const { return _subItems; }
     Vector<MenuItem*>& getSubItems() { return _subItems; }
-    void setSubItems(const Vector<MenuItem*>& items) { _subItems = items; }
+    // Replaces the list and shows the item at the index, kept while in range, else the first (none
+    // when the list is empty). Refused as a whole, before anything changes, when an item may not
+    // become the toggle's child, as addSubItem refuses it.
+    void setSubItems(const Vector<MenuItem*>& items);
 
     void activate() override;
     void selected() override;
@@ -39,6 +42,8 @@ public:
 protected:
     MenuItemToggle() = default;
     ~MenuItemToggle() override;
+    // Makes the sub-item at index the shown one; it may be a child already.
+    void show(unsigned int index);
 
     Vector<MenuItem*> _subItems;
     unsigned int _selectedIndex = 0;

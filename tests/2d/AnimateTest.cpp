@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -240,6 +242,235 @@ TEST_F(AnimateTest, ZeroDurationFinishesOnTheSecondStep)
     manager->update(0.016f);
     EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(sprite), 0);
     EXPECT_EQ(Animate::create(nullptr), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// An animation A of six frames, one unit of 0.1 s each, every one announced with its name, and the
+// frames that replace it: B1 to B6 and C1 to C6, told apart by name.
+class AnimateSwapTest : public AnimateTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimateTest::SetUp();
+        for (char set : {'A', 'B', 'C'}) {
+            for (int i = 1; i <= 6; ++i) {
+                SpriteFrame* frame = SpriteFrame::createWithTexture(nullptr, Rect(0, 0, 1, 1));
+                frame->retain();
+                names[frame] = std::string(1, set) + std::to_string(i);
+            }
+        }
+    }
+    void TearDown() override
+    {
+        for (auto& [frame, name] : names)
+            const_cast<SpriteFrame*>(frame)->release();
+        AnimateTest::TearDown();
+    }
+    SpriteFrame* named(const std::string& name) const
+    {
+        for (auto& [frame, frameName] : names)
+            if (frameName == name)
+                return const_cast<SpriteFrame*>(frame);
+        return nullptr;
+    }
+    // Frames 1 to count of the set.
+    Vector<AnimationFrame*> list(char set, int count) const
+    {
+        Vector<AnimationFrame*> out;
+        for (int i = 1; i <= count; ++i) {
+            const std::string name = std::string(1, set) + std::to_string(i);
+            out.pushBack(AnimationFrame::create(named(name), 1.f, ValueMap{{"name", Value(name)}}));
+        }
+        return out;
+    }
+    // What the sprite showed since the last call, "-" for nothing.
+    std::string shownSinceLast()
+    {
+        std::string out;
+        for (size_t i = reported; i < sprite->shown.size(); ++i) {
+            auto it = names.find(sprite->shown[i]);
+            out += (out.empty() ? "" : " ") + (it != names.end()           ? it->second
+                                               : sprite->shown[i] == start ? "start"
+                                                                           : "?");
+        }
+        reported = sprite->shown.size();
+        return out.empty() ? "-" : out;
+    }
+    // Steps the manager from its first step until nothing runs on the sprite, calling between(step)
+    // after each; gives what each step showed, " / " between steps.
+    std::string play(float dt, const std::function<void(int)>& between)
+    {
+        std::string out;
+        for (int step = 0; step < 20; ++step) {
+            manager->update(step == 0 ? 0.f : dt);
+            out += (step == 0 ? "" : " / ") + shownSinceLast();
+            between(step);
+            if (manager->getNumberOfRunningActionsInTarget(sprite) == 0)
+                break;
+        }
+        return out;
+    }
+    // Hears every frame announcement: its name, and whether it named the sprite.
+    EventListenerCustom* listen(const std::function<void(const std::string&)>& heard)
+    {
+        EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+        dispatcher->setEnabled(true);
+        auto* listener =
+            EventListenerCustom::create("KTAnimationFrameDisplayedNotification", [this, heard](EventCustom* event) {
+                auto* info = static_cast<AnimationFrame::DisplayedEventInfo*>(event->getUserData());
+                EXPECT_EQ(info->target, sprite);
+                heard(info->userInfo->at("name").asString());
+            });
+        dispatcher->addEventListenerWithFixedPriority(listener, 1);
+        return listener;
+    }
+
+    std::map<const SpriteFrame*, std::string> names;
+    size_t reported = 0;
+};
+
+// A swap of the animation, or a change of its frames, made by the frame listener ends the step at
+// the frame that announced it; made between two steps it waits for the next one. Either way the new
+// frames play from the next step on, from the frame that was due, each shown once, and nothing the
+// old animation held is read again, whether the script still holds it or nothing does.
+TEST_F(AnimateSwapTest, ASwapTakesEffectAtTheEndOfItsStep)
+{
+    enum Change
+    {
+        Swap,
+        NewFrames,
+        OneFrame
+    };
+    struct Case
+    {
+        Change change;
+        bool fromListener; // else between the step that showed A2 and the next
+        float dt;          // 0.11 s: one frame per step; 0.26 s: up to three
+        const char* shown;
+    };
+    const Case cases[] = {
+        {Swap, true, 0.11f, "A1 / A2 / B3 / B4 / B5 / B6 / -"},
+        {Swap, false, 0.11f, "A1 / A2 / B3 / B4 / B5 / B6 / -"},
+        {NewFrames, true, 0.11f, "A1 / A2 / C3 / C4 / C5 / C6 / -"},
+        {NewFrames, false, 0.11f, "A1 / A2 / C3 / C4 / C5 / C6 / -"},
+        {OneFrame, true, 0.11f, "A1 / A2 / - / - / - / - / -"},
+        {OneFrame, false, 0.11f, "A1 / A2 / - / - / - / - / -"},
+        {Swap, true, 0.26f, "A1 / A2 / B3 B4 B5 B6 / -"},
+        {Swap, false, 0.26f, "A1 / A2 A3 / B4 B5 B6 / -"},
+        {NewFrames, true, 0.26f, "A1 / A2 / C3 C4 C5 C6 / -"},
+        {NewFrames, false, 0.26f, "A1 / A2 A3 / C4 C5 C6 / -"},
+        {OneFrame, true, 0.26f, "A1 / A2 / - / -"},
+        {OneFrame, false, 0.26f, "A1 / A2 A3 / - / -"},
+    };
+    for (const Case& c : cases) {
+        for (bool held : {false, true}) {
+            SCOPED_TRACE(std::string(c.change == Swap        ? "setAnimation"
+                                     : c.change == NewFrames ? "setFrames"
+                                                             : "setFrames of one") +
+                         (c.fromListener ? " from the listener" : " between steps") + ", dt " + std::to_string(c.dt) +
+                         (held ? ", the old frames held" : ", the old frames held by nothing else"));
+            sprite->shown.clear();
+            reported = 0;
+            Animation* old = Animation::create(list('A', 6), 0.1f, 1);
+            Animate* animate = Animate::create(old);
+            manager->addAction(animate, sprite, false);
+            // Held by the script: the old animation, or the frames it had.
+            Vector<AnimationFrame*> oldFrames;
+            if (held) {
+                old->retain();
+                oldFrames = old->getFrames();
+            }
+            const Vector<AnimationFrame*> replacement =
+                list(c.change == Swap ? 'B' : 'C', c.change == OneFrame ? 1 : 6);
+            // From here on the animation and its frames are held only by what holds them.
+            PoolManager::getInstance()->getCurrentPool()->clear();
+
+            bool changed = false;
+            auto change = [&] {
+                changed = true;
+                if (c.change == Swap)
+                    animate->setAnimation(Animation::create(replacement, 0.1f, 1));
+                else
+                    animate->getAnimation()->setFrames(replacement);
+            };
+            std::vector<std::string> heard;
+            EventListenerCustom* listener = listen([&](const std::string& name) {
+                heard.push_back(name);
+                if (c.fromListener && name == "A2" && !changed)
+                    change();
+            });
+            const std::string shown = play(c.dt, [&](int step) {
+                if (!c.fromListener && step == 1)
+                    change();
+            });
+            EXPECT_EQ(shown, c.shown);
+            // Every frame shown was announced, in order, once.
+            std::vector<std::string> announced;
+            for (SpriteFrame* frame : sprite->shown)
+                announced.push_back(names[frame]);
+            EXPECT_EQ(heard, announced);
+
+            Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+            if (held)
+                old->release();
+        }
+    }
+}
+
+// A listener that stops its Animate, or stops it and runs it again, ends the step there: the
+// stopped one shows nothing more, and leaves the frame it put back; the one run again starts over
+// and is not taken back to where the old run was.
+TEST_F(AnimateSwapTest, AListenerThatStopsItsAnimateEndsTheStep)
+{
+    struct Case
+    {
+        const char* how;
+        std::function<void(ActionManager*, Animate*)> stop;
+        bool restore; // the animation puts back the sprite's first frame when stopped
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"its node's actions stopped", [this](ActionManager* m, Animate*) { m->removeAllActionsFromTarget(sprite); },
+         false, "A1 / A2"},
+        {"stopped as a script stops it", [](ActionManager*, Animate* a) { stopFromOutside(a); }, true, "A1 / A2 start"},
+        {"run again",
+         [this](ActionManager* m, Animate* a) {
+             m->removeAction(a);
+             m->addAction(a, sprite, false);
+         },
+         // Its manager steps it once more, from its start, in the same frame.
+         false, "A1 / A2 A1 / A2 A3 / A4 A5 A6 / -"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        sprite->shown.clear();
+        reported = 0;
+        sprite->current = start;
+        Animation* animation = Animation::create(list('A', 6), 0.1f, 1);
+        animation->setRestoreOriginalFrame(c.restore);
+        Animate* animate = Animate::create(animation);
+        manager->addAction(animate, sprite, false);
+        bool stopped = false;
+        std::vector<std::string> heard;
+        EventListenerCustom* listener = listen([&](const std::string& name) {
+            heard.push_back(name);
+            if (name == "A2" && !stopped) {
+                stopped = true;
+                c.stop(manager, animate);
+            }
+        });
+        EXPECT_EQ(play(0.26f, [](int) {}), c.shown);
+        std::vector<std::string> announced;
+        for (SpriteFrame* frame : sprite->shown)
+            if (names.count(frame))
+                announced.push_back(names[frame]);
+        EXPECT_EQ(heard, announced);
+        Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+    }
 }
 
 } // namespace
