@@ -1,10 +1,13 @@
 #include "support/HeadlessDirectorFixture.h"
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "lua.hpp"
+#include "tolua++.h"
 
 #include "base/AutoreleasePool.h"
 #include "base/ScriptEngineManager.h"
@@ -54,14 +57,26 @@ protected:
     // Frames until the Lua expression is true (bounded).
     bool until(const std::string& expression, int seconds = 20)
     {
+        return frameUntil([&] { return truth(expression); }, seconds);
+    }
+    bool frameUntil(const std::function<bool()>& done, int seconds = 20)
+    {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < end) {
-            if (truth(expression))
+            if (done())
                 return true;
             director->getScheduler()->update(1.0f / 60);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        return truth(expression);
+        return done();
+    }
+    // The reference count of the engine object held by a Lua global.
+    unsigned int references(const char* global)
+    {
+        lua_getglobal(L, global);
+        auto* object = static_cast<Ref*>(tolua_tousertype(L, -1, nullptr));
+        lua_pop(L, 1);
+        return object ? object->getReferenceCount() : 0;
     }
     bool truth(const std::string& expression)
     {
@@ -254,6 +269,66 @@ TEST_F(LuaNetwork, XmlHttpRequestAbortCallsNoHandlerAndDeadObjectsRaise)
     EXPECT_EQ(run("later:release()"), "");
 }
 
+// An answer belongs to the request it was sent for. The server holds the first request's answer
+// until the test lets it go: after the second request's answer, or between the second open and
+// its send. A request holds its object until its answer has been handled, so the object's
+// reference count tells when the late answer is through.
+TEST_F(LuaNetwork, XmlHttpRequestDropsTheAnswerOfARequestThatWasReplaced)
+{
+    struct Case
+    {
+        const char* name;
+        bool abort;          // abort before the second open
+        bool lateBeforeSend; // the first answer comes between the second open and its send
+    };
+    const Case cases[] = {
+        {"abort, open and send", true, false},
+        {"open and send again", false, false},
+        {"abort and open, then the late answer", true, true},
+        {"open again, then the late answer", false, true},
+    };
+    const std::string state =
+        "xhr.readyState .. ':' .. xhr.status .. ':' .. xhr.statusText .. ':' .. xhr.responseText .. ':' .. "
+        "tostring((xhr:getResponseHeader('X-Late')))";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer server({LoopbackHttpServer::reply("200 OK", "X-Late: yes\r\n", "slow1"),
+                                   LoopbackHttpServer::reply("200 OK", "", "fast2")});
+        server.hold("/slow");
+        setGlobal("BASE", server.url(""));
+        ASSERT_EQ(run(R"(
+            heard = {}
+            xhr = kt.XMLHttpRequest:new()
+            xhr:retain()
+            xhr:registerScriptHandler(function()
+                heard[#heard + 1] = xhr.readyState .. ':' .. xhr.status .. ':' .. xhr.responseText
+            end)
+        )"),
+                  "");
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        const unsigned int idle = references("xhr");
+        ASSERT_EQ(run("xhr:open('GET', BASE .. '/slow') xhr:send()"), "");
+        ASSERT_TRUE(server.waitForRequests(1));
+        ASSERT_EQ(run(std::string(c.abort ? "xhr:abort() " : "") + "xhr:open('GET', BASE .. '/fast')"), "");
+        if (c.lateBeforeSend) {
+            server.release();
+            ASSERT_TRUE(frameUntil([&] { return references("xhr") == idle; }));
+            EXPECT_EQ(text("table.concat(heard, ' ')"), "");
+            EXPECT_EQ(text(state), "1:0:::nil");
+            ASSERT_EQ(run("xhr:send()"), "");
+        } else {
+            ASSERT_EQ(run("xhr:send()"), "");
+            ASSERT_TRUE(until("#heard >= 1"));
+            server.release();
+        }
+        ASSERT_TRUE(frameUntil([&] { return references("xhr") == idle; }));
+        EXPECT_EQ(text("table.concat(heard, ' ')"), "4:200:fast2");
+        EXPECT_EQ(text(state), "4:200:200 OK:fast2:nil");
+        EXPECT_EQ(server.requests().size(), 2u);
+        EXPECT_EQ(run("xhr:release()"), "");
+    }
+}
+
 TEST_F(LuaNetwork, WebSocketEchoesAndTheCollectorClosesIt)
 {
     BackendProcess backend;
@@ -285,6 +360,72 @@ TEST_F(LuaNetwork, WebSocketEchoesAndTheCollectorClosesIt)
     ASSERT_EQ(run("socket = nil collectgarbage() collectgarbage()"), "");
     EXPECT_TRUE(backend.waitForJournal({"\"ws\"", "close"}));
     EXPECT_EQ(text("table.concat(events, ' ')"), "open text:hello bytes:97,0,98");
+}
+
+// A socket closed from its own handler, and a new one opened there, each hear only their own
+// messages, also when the script lets go of the first and collects it inside that handler.
+TEST_F(LuaNetwork, WebSocketReplacedFromItsHandlersHearsOnlyItsOwnMessages)
+{
+    BackendProcess backend;
+    ASSERT_TRUE(backend.running()) << backend.error();
+    setGlobal("WS", "ws://127.0.0.1:" + std::to_string(backend.httpPort()) + "/ws");
+    struct Case
+    {
+        const char* name;
+        const char* first; // connects A, whose handlers hand over to B
+        const char* heardByA;
+        bool collects; // A is gone once its handler has run
+    };
+    const Case cases[] = {
+        {"closed and replaced on its message", "connect('A', function() sockets.A:close() connect('B') end)",
+         "open A1 close", false},
+        {"closed on its message, replaced on its close",
+         "connect('A', function() sockets.A:close() end, function() connect('B') end)", "open A1 close", false},
+        {"closed, collected and replaced on its message",
+         "connect('A', function() sockets.A:close() sockets.A = nil collectgarbage() collectgarbage() connect('B') "
+         "end)",
+         "open A1", true},
+        {"collected and replaced on its close",
+         "connect('A', function() sockets.A:close() end, function() sockets.A = nil collectgarbage() "
+         "collectgarbage() connect('B') end)",
+         "open A1 close", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The handlers reach their socket through `sockets` only, so that a socket let go there
+        // can be collected.
+        ASSERT_EQ(run(R"(
+            heard, sockets, alive = {A = {}, B = {}}, {}, setmetatable({}, {__mode = 'v'})
+            function connect(name, onMessage, onClose)
+                local log = heard[name]
+                local socket = kt.WebSocket:create(WS)
+                sockets[name], alive[name] = socket, socket
+                socket:registerScriptHandler(function()
+                    log[#log + 1] = 'open'
+                    sockets[name]:sendString(name .. '1')
+                end, 0)
+                socket:registerScriptHandler(function(message)
+                    log[#log + 1] = message
+                    if onMessage then onMessage() end
+                end, 1)
+                socket:registerScriptHandler(function()
+                    log[#log + 1] = 'close'
+                    if onClose then onClose() end
+                end, 2)
+            end
+        )"),
+                  "");
+        ASSERT_EQ(run(c.first), "");
+        ASSERT_TRUE(until("#heard.B >= 2"));
+        ASSERT_EQ(run("sockets.B:close()"), "");
+        const std::string heardByA = c.heardByA;
+        const auto wordsOfA = std::count(heardByA.begin(), heardByA.end(), ' ') + 1;
+        ASSERT_TRUE(until("#heard.B >= 3 and #heard.A >= " + std::to_string(wordsOfA)));
+        EXPECT_EQ(text("table.concat(heard.A, ' ')"), heardByA);
+        EXPECT_EQ(truth("alive.A == nil"), c.collects);
+        EXPECT_EQ(text("table.concat(heard.B, ' ')"), "open B1 close");
+        ASSERT_EQ(run("sockets = nil collectgarbage() collectgarbage()"), "");
+    }
 }
 
 // Handlers handed over inside a coroutine that has finished by the time the answers come.

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -16,7 +18,8 @@ namespace kite::test {
 
 // A tiny HTTP server on 127.0.0.1 that records each request's raw text and answers with the
 // canned replies given, one per connection, in order (the last one repeats). Lets tests see
-// exactly what a client put on the wire, which the demo backend does not record.
+// exactly what a client put on the wire, which the demo backend does not record. An answer can
+// be held back until the test lets it go, so that a test decides when it arrives.
 class LoopbackHttpServer
 {
 public:
@@ -42,6 +45,9 @@ public:
         ::shutdown(_listener, SHUT_RDWR);
         ::close(_listener);
         _thread.join();
+        release();
+        for (std::thread& held : _held)
+            held.join();
     }
 
     int port() const { return _port; }
@@ -50,6 +56,27 @@ public:
     {
         std::lock_guard<std::mutex> lock(_mutex);
         return _requests;
+    }
+    // Waits until `count` requests have come in; false when they have not after `seconds`, a
+    // bound against hanging only.
+    bool waitForRequests(size_t count, int seconds = 30) const
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        return _changed.wait_for(lock, std::chrono::seconds(seconds), [&] { return _requests.size() >= count; });
+    }
+
+    // Requests for exactly this path get their answer only after release(), each from a thread
+    // of its own, while later connections are answered as usual. Call before the request comes.
+    void hold(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _heldPath = path;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _released = true;
+        _changed.notify_all();
     }
 
     // A reply with the given status line, extra header lines (each ending CR LF) and body.
@@ -86,24 +113,52 @@ private:
                     break;
                 text.append(buffer, static_cast<size_t>(got));
             }
+            bool held = false;
             {
                 std::lock_guard<std::mutex> lock(_mutex);
                 _requests.push_back(text);
+                held = !_heldPath.empty() && !_released && pathOf(text) == _heldPath;
+                _changed.notify_all();
             }
-            const std::string& answer = _replies[served < _replies.size() ? served : _replies.size() - 1];
+            const std::string& chosen = _replies[served < _replies.size() ? served : _replies.size() - 1];
             ++served;
-            size_t sent = 0;
-            while (sent < answer.size()) {
-                ssize_t put = ::send(client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
-                if (put <= 0)
-                    break;
-                sent += static_cast<size_t>(put);
+            if (!held) {
+                answerAndClose(client, chosen);
+                continue;
             }
-            ::shutdown(client, SHUT_WR);
-            while (::recv(client, buffer, sizeof buffer, 0) > 0) {
-            }
-            ::close(client);
+            _held.emplace_back([this, client, &chosen] {
+                {
+                    std::unique_lock<std::mutex> lock(_mutex);
+                    _changed.wait(lock, [this] { return _released; });
+                }
+                answerAndClose(client, chosen);
+            });
         }
+    }
+
+    static std::string pathOf(const std::string& request)
+    {
+        size_t start = request.find(' ');
+        if (start == std::string::npos)
+            return "";
+        size_t end = request.find(' ', start + 1);
+        return request.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+    }
+
+    static void answerAndClose(int client, const std::string& answer)
+    {
+        char buffer[4096];
+        size_t sent = 0;
+        while (sent < answer.size()) {
+            ssize_t put = ::send(client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+            if (put <= 0)
+                break;
+            sent += static_cast<size_t>(put);
+        }
+        ::shutdown(client, SHUT_WR);
+        while (::recv(client, buffer, sizeof buffer, 0) > 0) {
+        }
+        ::close(client);
     }
 
     std::vector<std::string> _replies;
@@ -111,7 +166,11 @@ private:
     int _port = 0;
     std::atomic<bool> _stop{false};
     mutable std::mutex _mutex;
+    mutable std::condition_variable _changed;
     std::vector<std::string> _requests;
+    std::string _heldPath;
+    bool _released = false;
+    std::vector<std::thread> _held; // the serving thread's, joined after it
     std::thread _thread;
 };
 

@@ -63,6 +63,7 @@ void LuaMinXmlHttpRequest::open(const std::string& method, const std::string& ur
     _readyState = 1;
     _status = 0;
     _isAborted = false;
+    ++_requestSerial;
 }
 
 void LuaMinXmlHttpRequest::send(const std::string* body)
@@ -78,8 +79,10 @@ void LuaMinXmlHttpRequest::send(const std::string* body)
             lines.push_back(entry.first + ": " + entry.second);
         _httpRequest->setHeaders(lines);
     }
-    _httpRequest->setResponseCallback(
-        [this](HttpClient* client, HttpResponse* response) { handleRequestResponse(client, response); });
+    const unsigned int serial = _requestSerial;
+    _httpRequest->setResponseCallback([this, serial](HttpClient* client, HttpResponse* response) {
+        handleRequestResponse(client, response, serial);
+    });
     retain(); // until the callback has run
     HttpClient::getInstance()->sendImmediate(_httpRequest);
     _httpRequest->release();
@@ -90,6 +93,7 @@ void LuaMinXmlHttpRequest::abort()
 {
     _isAborted = true;
     _readyState = 0;
+    ++_requestSerial;
 }
 
 void LuaMinXmlHttpRequest::setRequestHeader(const std::string& field, const std::string& value)
@@ -144,9 +148,9 @@ void LuaMinXmlHttpRequest::readHeaderLine(const std::string& line)
     }
 }
 
-void LuaMinXmlHttpRequest::handleRequestResponse(HttpClient*, HttpResponse* response)
+void LuaMinXmlHttpRequest::handleRequestResponse(HttpClient*, HttpResponse* response, unsigned int serial)
 {
-    if (!_isAborted) {
+    if (!_isAborted && serial == _requestSerial) {
         if (!response->isSucceed()) {
             if (response->getResponseCode() == 0) {
                 _errorFlag = true;

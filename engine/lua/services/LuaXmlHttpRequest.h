@@ -60,9 +60,13 @@ public:
     std::map<std::string, std::string> _requestHeader;
     bool _errorFlag = false;
     bool _isAborted = false;
+    // Moves on at each open and abort: an answer is taken only while it still matches the
+    // number its send saw, so a request that was aborted or replaced changes nothing.
+    unsigned int _requestSerial = 0;
 
 private:
-    void handleRequestResponse(kite::network::HttpClient* client, kite::network::HttpResponse* response);
+    void handleRequestResponse(kite::network::HttpClient* client, kite::network::HttpResponse* response,
+                               unsigned int serial);
     void readHeaderLine(const std::string& line);
 };
 
