@@ -8,8 +8,11 @@
 
 #include "2d/ActionManager.h"
 #include "2d/Node.h"
+#include "base/AutoreleasePool.h"
+#include "base/Refusal.h"
 #include "editor/ObjectExtensionData.h"
 #include "editor/timeline/ActionTimeline.h"
+#include "editor/timeline/ActionTimelineNode.h"
 #include "editor/timeline/EventFrame.h"
 #include "editor/timeline/PositionFrame.h"
 #include "editor/timeline/Timeline.h"
@@ -474,6 +477,67 @@ INSTANTIATE_TEST_SUITE_P(Ends, ActionTimelineEventEnd,
                                            EventEndCase{"PauseAtOneFramePerStep", EndBy::Pause, 1},
                                            EventEndCase{"PauseAtFourFramesPerStep", EndBy::Pause, 4},
                                            EventEndCase{"PauseAtFiveFramesPerStep", EndBy::Pause, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+enum class GivenRoot
+{
+    NoParent,
+    OtherParent,
+    Itself,
+    ChildThatLeaves,
+};
+
+struct RootCase
+{
+    const char* name;
+    GivenRoot given;
+};
+KITE_PRINT_CASE_BY_NAME(RootCase)
+
+class ActionTimelineNodeRoot : public kite::test::SceneGraphTest, public ::testing::WithParamInterface<RootCase>
+{
+};
+
+// A timeline node's root is its child or nothing: another node is refused with the reason and the
+// root it had stays; a child given as the root is forgotten when it leaves. Once the node given has
+// gone, the root given back is read: a freed one would be a read after free.
+TEST_P(ActionTimelineNodeRoot, GivesBackALiveRootOrNothing)
+{
+    const RootCase& c = GetParam();
+    Node* root = Node::create();
+    auto* holder = ActionTimelineNode::create(root, ActionTimeline::create());
+    holder->retain();
+    Node* other = Node::create();
+    other->retain();
+    Node* given = c.given == GivenRoot::Itself ? holder : Node::create();
+    if (c.given == GivenRoot::OtherParent)
+        other->addChild(given);
+    else if (c.given == GivenRoot::ChildThatLeaves)
+        holder->addChild(given);
+    const bool child = c.given == GivenRoot::ChildThatLeaves;
+
+    kite::RefusalWatch watch;
+    holder->setRoot(given);
+    EXPECT_EQ(watch.take(), child ? "" : "the root must be a child of this timeline node; add it with addChild first");
+    EXPECT_EQ(holder->getRoot(), child ? given : root);
+
+    if (c.given != GivenRoot::Itself)
+        given->removeFromParent();
+    kite::PoolManager::getInstance()->getCurrentPool()->clear();
+    Node* after = holder->getRoot();
+    if (after) {
+        EXPECT_EQ(after->getParent(), holder);
+    }
+    EXPECT_EQ(after, child ? nullptr : root);
+    other->release();
+    holder->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Roots, ActionTimelineNodeRoot,
+                         ::testing::Values(RootCase{"ANodeOfNoParent", GivenRoot::NoParent},
+                                           RootCase{"ANodeUnderAnotherParent", GivenRoot::OtherParent},
+                                           RootCase{"TheTimelineNodeItself", GivenRoot::Itself},
+                                           RootCase{"AChildThatLeaves", GivenRoot::ChildThatLeaves}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
