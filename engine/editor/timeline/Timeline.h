@@ -53,6 +53,10 @@ protected:
     // Enters frame. False when its events changed this track's frames (the next step finds its
     // place afresh) or stopped the play (stopStep): the caller stops reading them.
     bool enterFrame(Frame* frame, Frame* next, int frameIndex);
+    // Out of line, off the path of an ordinary entry: the end of the reading after an entry, and
+    // where a step whose passed frame ended it leaves the track.
+    [[gnu::cold, gnu::noinline]] void readingEnded(unsigned int versionBefore);
+    [[gnu::cold, gnu::noinline]] void leavePassedFrame(Frame* from, Frame* to);
     // The frame being entered stopped the play. Counted with the changes to the frames, so that an
     // entry checks one count as before.
     void stopStep() { _stoppedAt = ++_framesVersion; }
