@@ -26,6 +26,8 @@ ArmatureAnimation::ArmatureAnimation() = default;
 ArmatureAnimation::~ArmatureAnimation()
 {
     dropEvents();
+    if (_movementData)
+        _movementData->release();
     if (_animationData)
         _animationData->release();
     if (_userObject)
@@ -106,7 +108,10 @@ void ArmatureAnimation::play(const std::string& animationName, int durationTo, i
     MovementData* movement = _animationData->getMovement(animationName);
     if (!movement)
         return;
-    _movementData = movement;
+    // The movement is held while it is the current one: a swap of the animation data, or a file
+    // unloaded, may let go of everything else that holds it. The old one goes once its tweens have
+    // their new tracks.
+    kite::KtReleaseLast<MovementData> hold(_movementData, movement);
     _rawDuration = _movementData->duration;
     _movementId = animationName;
     _processScale = _speedScale * _movementData->scale;

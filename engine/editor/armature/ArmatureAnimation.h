@@ -80,6 +80,7 @@ public:
     void setMovementEventCallFunc(MovementListener listener) { _movementListener = std::move(listener); }
     void setFrameEventCallFunc(FrameListener listener) { _frameListener = std::move(listener); }
 
+    // The movement playing holds its own data and plays on until another one starts.
     virtual void setAnimationData(AnimationData* data);
     virtual AnimationData* getAnimationData() const { return _animationData; }
     virtual kite::Ref* getUserObject() { return _userObject; }
@@ -107,7 +108,7 @@ protected:
 
     AnimationData* _animationData = nullptr;
     float _speedScale = 1.0f;
-    MovementData* _movementData = nullptr;
+    MovementData* _movementData = nullptr; // retained until another movement plays
     Armature* _armature = nullptr;
     std::string _movementId;
     kite::Vector<Tween*> _tweenList;

@@ -41,6 +41,8 @@ Tween::Tween() = default;
 
 Tween::~Tween()
 {
+    if (_movementBoneData)
+        _movementBoneData->release();
     if (_from)
         _from->release();
     if (_between)
@@ -110,6 +112,11 @@ void Tween::play(MovementBoneData* movementBoneData, int durationTo, int duratio
         }
     }
     tweenNodeTo(0);
+}
+
+void Tween::setMovementBoneData(MovementBoneData* data)
+{
+    kite::ktRetainAssign(_movementBoneData, data);
 }
 
 void Tween::gotoAndPlay(int frameIndex)

@@ -24,7 +24,8 @@ public:
     virtual void play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop, int easing);
     virtual void gotoAndPlay(int frameIndex);
     virtual void gotoAndPause(int frameIndex);
-    virtual void setMovementBoneData(MovementBoneData* data) { _movementBoneData = data; }
+    // Held: a tween that the next movement leaves out keeps its old track, whose data may be gone.
+    virtual void setMovementBoneData(MovementBoneData* data);
     virtual MovementBoneData* getMovementBoneData() const { return _movementBoneData; }
 
     void setAnimation(ArmatureAnimation* animation) { _animation = animation; }
@@ -39,7 +40,7 @@ protected:
     virtual void tweenColorTo(float percent, FrameData* node);
     virtual void arriveKeyFrame(FrameData* keyFrameData);
 
-    MovementBoneData* _movementBoneData = nullptr;
+    MovementBoneData* _movementBoneData = nullptr; // retained
     FrameData* _tweenData = nullptr;
     FrameData* _from = nullptr;
     FrameData* _between = nullptr;

@@ -1,5 +1,6 @@
 #include "editor/timeline/ActionTimeline.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "2d/Node.h"
@@ -280,8 +281,27 @@ void ActionTimeline::walkTracks(void (Timeline::*move)(int), int frameIndex)
 
 void ActionTimeline::emitFrameEvent(Frame* frame)
 {
-    if (_frameEventListener)
+    if (!_frameEventListener)
+        return;
+    // Outside a walk nothing holds this timeline through the listener, and there is no walk to end.
+    if (!_walks) {
         _frameEventListener(frame);
+        return;
+    }
+    const bool playing = _playing;
+    const unsigned int run = getRun();
+    // Read first: the listener may take the frame off its track and let it go.
+    Timeline* const track = frame->getTimeline();
+    _frameEventListener(frame);
+    // A listener that stopped the play, took this timeline off its node or paused it ends the
+    // walks here, as a shorter step would have ended: no later track moves, and the frame's own
+    // track, when this timeline still holds it, reads no further. A jump alone leaves them be.
+    if ((playing && !_playing) || run != getRun()) {
+        for (TrackWalk* walk = _walks; walk; walk = walk->outer)
+            walk->end = std::min(walk->end, walk->index + 1);
+        if (track && (_timelineList.contains(track) || _removedWhileWalking.contains(track)))
+            track->stopStep();
+    }
 }
 
 } // namespace studio::timeline

@@ -1,5 +1,6 @@
 #include "editor/timeline/ActionTimelineNode.h"
 
+#include "base/Refusal.h"
 #include "editor/timeline/ActionTimeline.h"
 
 namespace studio::timeline {
@@ -24,6 +25,16 @@ ActionTimelineNode::~ActionTimelineNode()
 void ActionTimelineNode::setActionTimeline(ActionTimeline* action)
 {
     kite::ktRetainAssign(_action, action);
+}
+
+void ActionTimelineNode::setRoot(kite::Node* root)
+{
+    if (root && root->getParent() != this) {
+        kite::refuseCall("ActionTimelineNode::setRoot",
+                         "the root must be a child of this timeline node; add it with addChild first");
+        return;
+    }
+    _root = root;
 }
 
 void ActionTimelineNode::onChildDetached(kite::Node* child)
@@ -59,14 +70,16 @@ bool ActionTimelineNode::init(kite::Node* root, ActionTimeline* action)
 {
     if (!Node::init())
         return false;
-    _root = root;
+    _root = nullptr;
     setActionTimeline(action);
     if (root) {
-        // The old parent may hold the root's only reference; a root that leaves on the way clears
-        // _root, so the local pointer is the one held.
+        // The old parent may hold the root's only reference. Only a root that became a child is
+        // kept: addChild may refuse it, or a handler may take it out on the way.
         root->retain();
         root->removeFromParent();
         addChild(root);
+        if (root->getParent() == this)
+            _root = root;
         root->release();
     }
     return true;

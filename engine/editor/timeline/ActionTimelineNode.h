@@ -17,7 +17,8 @@ public:
     bool init() override;
     virtual bool init(kite::Node* root, ActionTimeline* action);
 
-    virtual void setRoot(kite::Node* root) { _root = root; }
+    // A root that is not this node's child is refused: nothing here would keep it alive.
+    virtual void setRoot(kite::Node* root);
     virtual kite::Node* getRoot() const { return _root; }
     virtual void setActionTimeline(ActionTimeline* action);
     virtual ActionTimeline* getActionTimeline() const { return _action; }

@@ -164,8 +164,32 @@ bool Timeline::enterFrame(Frame* frame, Frame* next, int frameIndex)
     frame->onEnter(next, frameIndex);
     if (version == _framesVersion)
         return true;
-    _findAfresh = true;
+    readingEnded(version);
     return false;
+}
+
+void Timeline::readingEnded(unsigned int versionBefore)
+{
+    // A stop and nothing else leaves the frames as they were: the track goes on from here.
+    if (_framesVersion != _stoppedAt || _framesVersion - versionBefore != 1)
+        _findAfresh = true;
+}
+
+void Timeline::leavePassedFrame(Frame* from, Frame* to)
+{
+    if (_findAfresh) {
+        // Its events changed the frames: this step ends on it, if it stayed.
+        _currentKeyFrame = _frames.contains(from) ? from : nullptr;
+        _betweenDuration = 0;
+        return;
+    }
+    // Its events stopped the play: the track stands on it as a step ending there leaves it, unless
+    // they moved the track elsewhere.
+    if (_frames.at(_fromIndex) == from && _currentKeyFrameIndex == from->getFrameIndex()) {
+        _currentKeyFrame = from;
+        _betweenDuration =
+            from == _frames.at(_frames.size() - 1) ? 0 : static_cast<int>(to->getFrameIndex() - from->getFrameIndex());
+    }
 }
 
 void Timeline::updateCurrentKeyFrame(unsigned int frameIndex)
@@ -208,9 +232,7 @@ void Timeline::updateCurrentKeyFrame(unsigned int frameIndex)
             if (frameIndex > from->getFrameIndex() && frameIndex < to->getFrameIndex())
                 break;
             if (from->isEnterWhenPassed() && !enterFrame(from, to, static_cast<int>(from->getFrameIndex()))) {
-                // The passed frame's events changed the frames: this step ends on it, if it stayed.
-                _currentKeyFrame = _frames.contains(from) ? from : nullptr;
-                _betweenDuration = 0;
+                leavePassedFrame(from, to);
                 return;
             }
         }

@@ -50,9 +50,16 @@ protected:
     virtual void apply(unsigned int frameIndex);
     virtual void binarySearchKeyFrame(unsigned int frameIndex, bool newPass = false);
     virtual void updateCurrentKeyFrame(unsigned int frameIndex);
-    // Enters frame. False when its events changed this track's frames: the caller stops reading
-    // them, and the next step finds its place afresh.
+    // Enters frame. False when its events changed this track's frames (the next step finds its
+    // place afresh) or stopped the play (stopStep): the caller stops reading them.
     bool enterFrame(Frame* frame, Frame* next, int frameIndex);
+    // Out of line, off the path of an ordinary entry: the end of the reading after an entry, and
+    // where a step whose passed frame ended it leaves the track.
+    [[gnu::cold, gnu::noinline]] void readingEnded(unsigned int versionBefore);
+    [[gnu::cold, gnu::noinline]] void leavePassedFrame(Frame* from, Frame* to);
+    // The frame being entered stopped the play. Counted with the changes to the frames, so that an
+    // entry checks one count as before.
+    void stopStep() { _stoppedAt = ++_framesVersion; }
 
     kite::Vector<Frame*> _frames;
     Frame* _currentKeyFrame = nullptr;
@@ -60,8 +67,10 @@ protected:
     int _fromIndex = 0;
     int _toIndex = 0;
     int _betweenDuration = 0;
-    // Counts the changes to _frames; set when one came from a frame's own events.
+    // Counts the changes to _frames, and the stops of the play by their events.
     unsigned int _framesVersion = 0;
+    // The count the last stop left.
+    unsigned int _stoppedAt = 0;
     bool _findAfresh = false;
     int _actionTag = 0;
     ActionTimeline* _actionTimeline = nullptr;

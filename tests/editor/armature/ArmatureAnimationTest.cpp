@@ -10,6 +10,7 @@
 #include "editor/armature/ArmatureDataManager.h"
 #include "editor/armature/Bone.h"
 #include "editor/armature/FrameData.h"
+#include "editor/armature/MovementBoneData.h"
 #include "editor/armature/Tween.h"
 #include "editor/armature/ArmatureBuilder.h"
 #include "support/PrintCase.h"
@@ -411,5 +412,127 @@ TEST_F(ArmatureAnimationTest, NoEventRecordsWithoutListeners)
     armature->update(0);
     EXPECT_EQ(calls, 0);
 }
+
+enum class SwapAt
+{
+    FrameEvent,
+    MovementEvent,
+    BetweenUpdates,
+};
+
+struct DataSwapCase
+{
+    const char* name;
+    SwapAt at;
+    // The data manager keeps the old data, or lets it go just before the swap.
+    bool managerKeepsOld;
+};
+KITE_PRINT_CASE_BY_NAME(DataSwapCase)
+
+class ArmatureAnimationDataSwap : public ArmatureAnimationTest, public ::testing::WithParamInterface<DataSwapCase>
+{
+protected:
+    static constexpr int kUpdates = 30;
+
+    // The body's x after each of kUpdates updates of a movement played on a fresh armature.
+    static std::vector<float> plainRun(const std::string& armatureName, const std::string& movement)
+    {
+        Armature* armature = Armature::create(armatureName);
+        armature->retain();
+        armature->getAnimation()->play(movement);
+        std::vector<float> xs;
+        for (int i = 0; i < kUpdates; ++i) {
+            armature->update(kStep);
+            xs.push_back(armature->getBone("body")->getTweenData()->x);
+        }
+        armature->release();
+        return xs;
+    }
+};
+
+// The armature's animation is given other data while it plays a movement of the old data, which
+// may be held by nothing else then: the movement plays on as if nothing happened, and a movement
+// of the new data then plays as it does on an armature made of that data. The bone the new
+// movement leaves out keeps its old track.
+TEST_P(ArmatureAnimationDataSwap, TheMovementPlayingKeepsItsDataAndTheNewDataPlays)
+{
+    const DataSwapCase& c = GetParam();
+    ArmatureBuilder("hero")
+        .bone({"body"})
+        .bone({"arm"})
+        .movement({"walk",
+                   11,
+                   2,
+                   10,
+                   true,
+                   {{"body", {{0, 0}, {3, 30, 0, 1, 0, 0, "e3"}, {10, 100}}}, {"arm", {{0, 0}, {10, 50}}}}})
+        .add();
+    ArmatureBuilder("sidekick")
+        .bone({"body"})
+        .movement({"run", 10, 0, 10, true, {{"body", {{0, 500}, {9, 590}}}}})
+        .add();
+    const std::vector<float> walk = plainRun("hero", "walk");
+    const std::vector<float> run = plainRun("sidekick", "run");
+
+    ArmatureDataManager* manager = ArmatureDataManager::getInstance();
+    Armature* armature = Armature::create("hero");
+    armature->retain();
+    ArmatureAnimation* animation = armature->getAnimation();
+    AnimationData* other = manager->getAnimationData("sidekick");
+    int swaps = 0;
+    auto swap = [&] {
+        if (swaps > 0)
+            return;
+        ++swaps;
+        if (!c.managerKeepsOld)
+            manager->removeAnimationData("hero");
+        animation->setAnimationData(other);
+    };
+    animation->setFrameEventCallFunc([&](Bone*, const std::string& name, int, int) {
+        if (c.at == SwapAt::FrameEvent && name == "e3")
+            swap();
+    });
+    animation->setMovementEventCallFunc([&](Armature*, MovementEventType type, const std::string&) {
+        if (c.at == SwapAt::MovementEvent && type == MovementEventType::Start)
+            swap();
+    });
+    animation->play("walk");
+    // Nothing but the armature and, when asked, the data manager holds the data now.
+    kite::PoolManager::getInstance()->getCurrentPool()->clear();
+
+    std::vector<float> xs;
+    for (int i = 0; i < kUpdates; ++i) {
+        if (c.at == SwapAt::BetweenUpdates && i == 4)
+            swap();
+        armature->update(kStep);
+        xs.push_back(bodyX(armature));
+    }
+    EXPECT_EQ(swaps, 1);
+    EXPECT_EQ(animation->getAnimationData(), other);
+    EXPECT_EQ(xs, walk);
+    EXPECT_EQ(animation->getCurrentMovementID(), "walk");
+
+    animation->play("run");
+    EXPECT_EQ(animation->getCurrentMovementID(), "run");
+    xs.clear();
+    for (int i = 0; i < kUpdates; ++i) {
+        armature->update(kStep);
+        xs.push_back(bodyX(armature));
+    }
+    EXPECT_EQ(xs, run);
+    MovementBoneData* armTrack = armature->getBone("arm")->getTween()->getMovementBoneData();
+    ASSERT_NE(armTrack, nullptr);
+    EXPECT_EQ(armTrack->name, "arm");
+    armature->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, ArmatureAnimationDataSwap,
+                         ::testing::Values(DataSwapCase{"FromAFrameEventOldDataFreed", SwapAt::FrameEvent, false},
+                                           DataSwapCase{"FromAFrameEventOldDataKept", SwapAt::FrameEvent, true},
+                                           DataSwapCase{"FromAMovementEventOldDataFreed", SwapAt::MovementEvent, false},
+                                           DataSwapCase{"FromAMovementEventOldDataKept", SwapAt::MovementEvent, true},
+                                           DataSwapCase{"BetweenUpdatesOldDataFreed", SwapAt::BetweenUpdates, false},
+                                           DataSwapCase{"BetweenUpdatesOldDataKept", SwapAt::BetweenUpdates, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

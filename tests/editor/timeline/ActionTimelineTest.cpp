@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -7,11 +8,15 @@
 
 #include "2d/ActionManager.h"
 #include "2d/Node.h"
+#include "base/AutoreleasePool.h"
+#include "base/Refusal.h"
 #include "editor/ObjectExtensionData.h"
 #include "editor/timeline/ActionTimeline.h"
+#include "editor/timeline/ActionTimelineNode.h"
 #include "editor/timeline/EventFrame.h"
 #include "editor/timeline/PositionFrame.h"
 #include "editor/timeline/Timeline.h"
+#include "support/PrintCase.h"
 #include "support/SceneGraphProbes.h"
 
 using namespace studio::timeline;
@@ -376,5 +381,163 @@ TEST_F(ActionTimelineTest, ClonesTracksAndRangesNotCallbacks)
     EXPECT_EQ(calls, 0);
     EXPECT_FLOAT_EQ(root->getPositionX(), 3); // bound through the root's action tag
 }
+
+enum class EndBy
+{
+    Stop,
+    TakeOff,
+    Pause,
+};
+
+struct EventEndCase
+{
+    const char* name;
+    EndBy by;
+    int framesPerStep;
+};
+KITE_PRINT_CASE_BY_NAME(EventEndCase)
+
+class ActionTimelineEventEnd : public ActionTimelineTest, public ::testing::WithParamInterface<EventEndCase>
+{
+};
+
+// A looping timeline, held by nothing but its node's action manager, has event frames on two
+// tracks; the listener of a5 stops it, takes it off its node or pauses it. Nothing is heard after
+// a5 in that step, whatever the step passes over, on its own track or the next. A paused one,
+// resumed, hears the rest of the pass once.
+TEST_P(ActionTimelineEventEnd, NothingIsHeardAfterTheEventThatEndedThePlay)
+{
+    const EventEndCase& c = GetParam();
+    ActionTimeline* action = makeRunning(20);
+    auto events = [&](std::initializer_list<unsigned int> indices, const char* name) {
+        Timeline* t = track({});
+        for (unsigned int index : indices) {
+            auto* event = EventFrame::create();
+            event->setFrameIndex(index);
+            event->setEvent(name + std::to_string(index));
+            t->addFrame(event);
+        }
+        action->addTimeline(t);
+    };
+    events({0, 5, 6, 10}, "a");
+    events({3, 8}, "b");
+    kite::ActionManager* manager = kite::Director::getInstance()->getActionManager();
+    std::vector<std::string> heard;
+    action->setFrameEventCallFunc([&](Frame* f) {
+        const std::string& name = static_cast<EventFrame*>(f)->getEvent();
+        heard.push_back(name);
+        if (name != "a5")
+            return;
+        if (c.by == EndBy::Stop)
+            root->stopAllActions();
+        else if (c.by == EndBy::TakeOff)
+            manager->removeAllActionsFromTarget(root);
+        else
+            action->pause();
+    });
+    std::map<std::string, int> inPass;
+    action->setLastFrameCallFunc([&] {
+        if (inPass.empty())
+            for (const std::string& name : heard)
+                ++inPass[name];
+    });
+    root->runAction(action);
+    // The root is on no running scene: its actions start paused.
+    manager->resumeTarget(root);
+    action->gotoFrameAndPlay(0, 20, true);
+    // Just over the frames per step, so that float rounding cannot land a step a frame short.
+    const float dt = (static_cast<float>(c.framesPerStep) + 0.01f) * kDt;
+    auto heardA5 = [&] { return std::find(heard.begin(), heard.end(), "a5") != heard.end(); };
+    for (int i = 0; i < 20 && !heardA5(); ++i)
+        manager->update(dt);
+    ASSERT_TRUE(heardA5());
+    EXPECT_EQ(heard.back(), "a5") << "heard after a5 in its step";
+    const size_t ended = heard.size();
+    for (int i = 0; i < 5; ++i)
+        manager->update(dt);
+    EXPECT_EQ(heard.size(), ended) << "heard after the end: " << heard.back();
+    if (c.by != EndBy::Pause) {
+        EXPECT_EQ(root->getNumberOfRunningActions(), 0);
+        return;
+    }
+    EXPECT_FALSE(action->isPlaying());
+    action->resume();
+    for (int i = 0; i < 40 && inPass.empty(); ++i)
+        manager->update(dt);
+    EXPECT_EQ(inPass, (std::map<std::string, int>{{"a0", 1}, {"a5", 1}, {"a6", 1}, {"a10", 1}, {"b3", 1}, {"b8", 1}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ActionTimelineEventEnd,
+                         ::testing::Values(EventEndCase{"StopAtOneFramePerStep", EndBy::Stop, 1},
+                                           EventEndCase{"StopAtFourFramesPerStep", EndBy::Stop, 4},
+                                           EventEndCase{"StopAtFiveFramesPerStep", EndBy::Stop, 5},
+                                           EventEndCase{"TakeOffAtOneFramePerStep", EndBy::TakeOff, 1},
+                                           EventEndCase{"TakeOffAtFourFramesPerStep", EndBy::TakeOff, 4},
+                                           EventEndCase{"TakeOffAtFiveFramesPerStep", EndBy::TakeOff, 5},
+                                           EventEndCase{"PauseAtOneFramePerStep", EndBy::Pause, 1},
+                                           EventEndCase{"PauseAtFourFramesPerStep", EndBy::Pause, 4},
+                                           EventEndCase{"PauseAtFiveFramesPerStep", EndBy::Pause, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+enum class GivenRoot
+{
+    NoParent,
+    OtherParent,
+    Itself,
+    ChildThatLeaves,
+};
+
+struct RootCase
+{
+    const char* name;
+    GivenRoot given;
+};
+KITE_PRINT_CASE_BY_NAME(RootCase)
+
+class ActionTimelineNodeRoot : public kite::test::SceneGraphTest, public ::testing::WithParamInterface<RootCase>
+{
+};
+
+// A timeline node's root is its child or nothing: another node is refused with the reason and the
+// root it had stays; a child given as the root is forgotten when it leaves. Once the node given has
+// gone, the root given back is read: a freed one would be a read after free.
+TEST_P(ActionTimelineNodeRoot, GivesBackALiveRootOrNothing)
+{
+    const RootCase& c = GetParam();
+    Node* root = Node::create();
+    auto* holder = ActionTimelineNode::create(root, ActionTimeline::create());
+    holder->retain();
+    Node* other = Node::create();
+    other->retain();
+    Node* given = c.given == GivenRoot::Itself ? holder : Node::create();
+    if (c.given == GivenRoot::OtherParent)
+        other->addChild(given);
+    else if (c.given == GivenRoot::ChildThatLeaves)
+        holder->addChild(given);
+    const bool child = c.given == GivenRoot::ChildThatLeaves;
+
+    kite::RefusalWatch watch;
+    holder->setRoot(given);
+    EXPECT_EQ(watch.take(), child ? "" : "the root must be a child of this timeline node; add it with addChild first");
+    EXPECT_EQ(holder->getRoot(), child ? given : root);
+
+    if (c.given != GivenRoot::Itself)
+        given->removeFromParent();
+    kite::PoolManager::getInstance()->getCurrentPool()->clear();
+    Node* after = holder->getRoot();
+    if (after) {
+        EXPECT_EQ(after->getParent(), holder);
+    }
+    EXPECT_EQ(after, child ? nullptr : root);
+    other->release();
+    holder->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Roots, ActionTimelineNodeRoot,
+                         ::testing::Values(RootCase{"ANodeOfNoParent", GivenRoot::NoParent},
+                                           RootCase{"ANodeUnderAnotherParent", GivenRoot::OtherParent},
+                                           RootCase{"TheTimelineNodeItself", GivenRoot::Itself},
+                                           RootCase{"AChildThatLeaves", GivenRoot::ChildThatLeaves}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
