@@ -53,16 +53,22 @@ void restoreView(const Mat4& projection, const Mat4& modelView)
 RenderTexture::~RenderTexture()
 {
     // Freed by something drawn into it: the drawing still ends where onEnd would have run. The frame
-    // buffer goes with that work, deleted once it is no longer bound, so that what is left of the
-    // content still draws into it rather than onto the window.
+    // buffer and its texture go with that work, let go of once the frame buffer is no longer bound, so
+    // that what is left of the content still draws into them rather than onto the window.
     if (_open) {
         auto frameBuffer = std::make_shared<FrameBuffer>(std::move(_frameBuffer));
-        Renderer::closeInPlaceOf(&_endCommand,
-                                 [frameBuffer, projection = _oldProjMatrix, modelView = _oldTransMatrix]() mutable {
-                                     frameBuffer->restore();
-                                     frameBuffer.reset();
-                                     restoreView(projection, modelView);
-                                 });
+        std::shared_ptr<Texture2D> texture;
+        if (_texture) {
+            _texture->retain();
+            texture.reset(_texture, [](Texture2D* held) { held->release(); });
+        }
+        Renderer::closeInPlaceOf(
+            &_endCommand, [frameBuffer, texture, projection = _oldProjMatrix, modelView = _oldTransMatrix]() mutable {
+                frameBuffer->restore();
+                frameBuffer.reset();
+                texture.reset();
+                restoreView(projection, modelView);
+            });
     }
     if (_sprite)
         _sprite->release();
