@@ -41,6 +41,9 @@ ClippingNode::ClippingNode() = default;
 
 ClippingNode::~ClippingNode()
 {
+    // Freed by something drawn inside it: its level is still closed where onAfterVisit would have run.
+    if (_open)
+        Renderer::closeInPlaceOf(&_afterVisitCmd, [opened = _opened]() { close(opened); });
     if (_stencil) {
         _stencil->stopAllActions();
         _stencil->release();
@@ -182,13 +185,14 @@ void ClippingNode::drawFullScreenQuadClearStencil()
 void ClippingNode::onBeforeVisit()
 {
     ++s_layer;
+    _open = true;
 
-    _currentStencil = GL::getStencilState();
+    _opened.stencil = GL::getStencilState();
 
     // The bound frame buffer decides how many levels fit (none without a stencil buffer).
     const int stencilBits = GL::getStencilBits();
-    _refused = s_layer >= stencilBits || s_layer >= 32;
-    if (_refused) {
+    _opened.refused = s_layer >= stencilBits || s_layer >= 32;
+    if (_opened.refused) {
         if (!_refusalLogged) {
             log("ClippingNode: nesting level %d needs more than the %d stencil bits of the frame buffer; its "
                 "content is not drawn",
@@ -197,8 +201,8 @@ void ClippingNode::onBeforeVisit()
         }
         // Without a stencil bit the stencil test cannot hold anything back (it passes everything
         // when the frame buffer has no stencil): writes are switched off instead, until onAfterVisit.
-        GL::getColorMask(_currentColorWriteMask);
-        _currentDepthWriteMask = GL::isDepthWriteEnabled();
+        GL::getColorMask(_opened.colorWriteMask);
+        _opened.depthWriteMask = GL::isDepthWriteEnabled();
         GL::colorMask(false, false, false, false);
         GL::depthMask(false);
         return;
@@ -209,7 +213,7 @@ void ClippingNode::onBeforeVisit()
 
     GL::enableStencilTest(true);
     GL::stencilMask(maskLayer);
-    _currentDepthWriteMask = GL::isDepthWriteEnabled();
+    _opened.depthWriteMask = GL::isDepthWriteEnabled();
     GL::depthMask(false);
 
     // Every fragment fails, so the layer bit becomes 0 everywhere (1 when inverted).
@@ -224,23 +228,28 @@ void ClippingNode::onBeforeVisit()
 
 void ClippingNode::onAfterDrawStencil()
 {
-    if (_refused)
+    if (_opened.refused)
         return;
-    GL::depthMask(_currentDepthWriteMask);
+    GL::depthMask(_opened.depthWriteMask);
     GL::stencilFunc(GL::COMPARE_EQUAL, static_cast<int32_t>(_mask_layer_le), _mask_layer_le);
     GL::stencilOp(GL::STENCIL_OP_KEEP, GL::STENCIL_OP_KEEP, GL::STENCIL_OP_KEEP);
 }
 
 void ClippingNode::onAfterVisit()
 {
-    if (_refused) {
-        GL::colorMask(_currentColorWriteMask[0], _currentColorWriteMask[1], _currentColorWriteMask[2],
-                      _currentColorWriteMask[3]);
-        GL::depthMask(_currentDepthWriteMask);
-        --s_layer;
-        return;
+    _open = false;
+    close(_opened);
+}
+
+void ClippingNode::close(const Opened& opened)
+{
+    if (opened.refused) {
+        GL::colorMask(opened.colorWriteMask[0], opened.colorWriteMask[1], opened.colorWriteMask[2],
+                      opened.colorWriteMask[3]);
+        GL::depthMask(opened.depthWriteMask);
+    } else {
+        GL::setStencilState(opened.stencil);
     }
-    GL::setStencilState(_currentStencil);
     --s_layer;
 }
 

@@ -57,12 +57,22 @@ protected:
     float _alphaThreshold = 1.0f;
     bool _inverted = false;
 
-    GL::StencilState _currentStencil;
-    bool _currentDepthWriteMask = true;
-    bool _currentColorWriteMask[4] = {true, true, true, true};
+    // What onBeforeVisit changes and onAfterVisit gives back, in one piece so that the closing work of
+    // a node freed while it draws can take a copy.
+    struct Opened
+    {
+        GL::StencilState stencil;
+        bool depthWriteMask = true;
+        bool colorWriteMask[4] = {true, true, true, true};
+        // This level has no stencil bit left: its stencil and children draw nothing.
+        bool refused = false;
+    };
+    static void close(const Opened& opened);
+
+    Opened _opened;
+    // Between onBeforeVisit and onAfterVisit: freed now, the node still closes its level.
+    bool _open = false;
     uint32_t _mask_layer_le = 0;
-    // This level has no stencil bit left: its stencil and children draw nothing.
-    bool _refused = false;
     bool _refusalLogged = false;
 
     GroupCommand _groupCommand;

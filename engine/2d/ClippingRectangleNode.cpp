@@ -27,12 +27,17 @@ ClippingRectangleNode* ClippingRectangleNode::create(const Rect& clippingRegion)
 
 ClippingRectangleNode::ClippingRectangleNode() = default;
 
-ClippingRectangleNode::~ClippingRectangleNode() = default;
+ClippingRectangleNode::~ClippingRectangleNode()
+{
+    if (_open && _clippingEnabled)
+        Renderer::closeInPlaceOf(&_afterVisitCmdScissor, [] { GL::enableScissorTest(false); });
+}
 
 void ClippingRectangleNode::onBeforeVisitScissor()
 {
     if (!_clippingEnabled)
         return;
+    _open = true;
     GL::enableScissorTest(true);
 
     float scaleX = _scaleX;
@@ -51,6 +56,7 @@ void ClippingRectangleNode::onBeforeVisitScissor()
 
 void ClippingRectangleNode::onAfterVisitScissor()
 {
+    _open = false;
     if (_clippingEnabled)
         GL::enableScissorTest(false);
 }

@@ -32,6 +32,8 @@ protected:
 
     Rect _clippingRegion;
     bool _clippingEnabled = true;
+    // Between onBeforeVisitScissor and onAfterVisitScissor: freed now, the node still closes its scissor.
+    bool _open = false;
     CustomCommand _beforeVisitCmdScissor;
     CustomCommand _afterVisitCmdScissor;
 

@@ -37,8 +37,39 @@ RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format
 
 RenderTexture::RenderTexture() = default;
 
+namespace {
+
+// The window's viewport and the matrices before the drawing into the texture.
+void restoreView(const Mat4& projection, const Mat4& modelView)
+{
+    Director* director = Director::getInstance();
+    director->setViewport();
+    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
+    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, modelView);
+}
+
+} // namespace
+
 RenderTexture::~RenderTexture()
 {
+    // Freed by something drawn into it: the drawing still ends where onEnd would have run. The frame
+    // buffer and its texture go with that work, let go of once the frame buffer is no longer bound, so
+    // that what is left of the content still draws into them rather than onto the window.
+    if (_open) {
+        auto frameBuffer = std::make_shared<FrameBuffer>(std::move(_frameBuffer));
+        std::shared_ptr<Texture2D> texture;
+        if (_texture) {
+            _texture->retain();
+            texture.reset(_texture, [](Texture2D* held) { held->release(); });
+        }
+        Renderer::closeInPlaceOf(
+            &_endCommand, [frameBuffer, texture, projection = _oldProjMatrix, modelView = _oldTransMatrix]() mutable {
+                frameBuffer->restore();
+                frameBuffer.reset();
+                texture.reset();
+                restoreView(projection, modelView);
+            });
+    }
     if (_sprite)
         _sprite->release();
     if (_texture)
@@ -282,6 +313,7 @@ void RenderTexture::onBegin()
                  static_cast<int>(_fullviewPort.size.height));
 
     _frameBuffer.bind();
+    _open = true;
 
     if (_textureCopy && Configuration::getInstance()->checkForGLExtension("GL_QCOM"))
         clearThroughCopy();
@@ -289,11 +321,9 @@ void RenderTexture::onBegin()
 
 void RenderTexture::onEnd()
 {
-    Director* director = Director::getInstance();
+    _open = false;
     _frameBuffer.restore();
-    director->setViewport();
-    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, _oldProjMatrix);
-    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _oldTransMatrix);
+    restoreView(_oldProjMatrix, _oldTransMatrix);
 }
 
 void RenderTexture::onClear()

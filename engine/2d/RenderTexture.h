@@ -104,6 +104,8 @@ protected:
     float _clearDepth = 0.0f;
     int _clearStencil = 0;
     bool _autoDraw = false;
+    // Between onBegin and onEnd: freed now, the texture still gives the frame buffer and viewport back.
+    bool _open = false;
     Sprite* _sprite = nullptr;
 
     GroupCommand _groupCommand;

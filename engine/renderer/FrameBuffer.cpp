@@ -32,6 +32,13 @@ FrameBuffer::~FrameBuffer()
         glDeleteRenderbuffers(1, &_depthStencil);
 }
 
+FrameBuffer::FrameBuffer(FrameBuffer&& other) noexcept
+    : _frameBuffer(other._frameBuffer), _depthStencil(other._depthStencil), _previous(other._previous)
+{
+    other._frameBuffer = 0;
+    other._depthStencil = 0;
+}
+
 void FrameBuffer::create()
 {
     if (!_frameBuffer)

@@ -26,6 +26,8 @@ public:
     ~FrameBuffer();
     FrameBuffer(const FrameBuffer&) = delete;
     FrameBuffer& operator=(const FrameBuffer&) = delete;
+    // Takes the GL objects and the binding to restore; other is left with none.
+    FrameBuffer(FrameBuffer&& other) noexcept;
 
     // The texture (0: none) becomes the colour target. The frame buffer binding stays as it was.
     void attachColorTexture(uint32_t texture);

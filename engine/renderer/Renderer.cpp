@@ -376,6 +376,31 @@ void Renderer::forgetCommand(RenderCommand* command, uint32_t frame)
     }
 }
 
+void Renderer::closeInPlaceOf(RenderCommand* command, std::function<void()> close)
+{
+    for (Renderer* renderer = gAliveRenderers; renderer; renderer = renderer->_nextAlive) {
+        if (renderer->_frame != command->_queuedFrame.frame)
+            continue;
+        // The queues of earlier frames, which held the older closers, have been emptied since.
+        if (renderer->_closersFrame != renderer->_frame) {
+            renderer->_closers.clear();
+            renderer->_closersFrame = renderer->_frame;
+        }
+        auto closer = std::make_unique<CustomCommand>();
+        // Once: a node drawn twice in the frame has its closing command queued in two places.
+        closer->func = [close = std::move(close), closed = false]() mutable {
+            if (closed)
+                return;
+            closed = true;
+            close();
+        };
+        for (RenderQueue& queue : renderer->_renderGroups)
+            queue.replace(command, closer.get());
+        renderer->_closers.push_back(std::move(closer));
+        return;
+    }
+}
+
 void Renderer::clear()
 {
     // A depth buffer nothing wrote since its last clear still holds the clear value: clearing it again

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "base/Types.h"
@@ -9,6 +11,7 @@
 
 namespace kite {
 
+class CustomCommand;
 class GroupCommandManager;
 class Mat4;
 class MeshCommand;
@@ -65,6 +68,10 @@ public:
     // Called by a command queued in that frame as it is destroyed: the renderer of that frame, if its
     // frame is still open, draws nothing in its place.
     static void forgetCommand(RenderCommand* command, uint32_t frame);
+    // For a node destroyed while the frame draws, after its opening command ran and before its closing
+    // command: close runs once, where that command is queued, in its place. close must not reach the node.
+    // Nothing happens if the command is not queued in an open frame.
+    static void closeInPlaceOf(RenderCommand* command, std::function<void()> close);
 
     void setClearColor(const Color4F& clearColor);
     const Color4F& getClearColor() const { return _clearColor; }
@@ -191,6 +198,9 @@ protected:
     uint32_t _frame = 0;
     // The renderers alive, linked through this field, for forgetCommand.
     Renderer* _nextAlive = nullptr;
+    // The commands closeInPlaceOf queued in frame _closersFrame; freed at the next call of a later frame.
+    std::vector<std::unique_ptr<CustomCommand>> _closers;
+    uint32_t _closersFrame = 0;
 };
 
 } // namespace kite

@@ -4,6 +4,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <vector>
@@ -12,11 +13,13 @@
 #include "2d/ClippingRectangleNode.h"
 #include "2d/DrawNode.h"
 #include "2d/LayerColor.h"
+#include "2d/RenderTexture.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "runtime/Director.h"
 #include "platform/Image.h"
 #include "renderer/CustomCommand.h"
+#include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -343,6 +346,193 @@ TEST_F(GlClippingNodeTest, RectangleUnderAScaledParentClipsWhereItsChildrenDraw)
     EXPECT_EQ(pixelFromBottom(30, 30), kRed);
     EXPECT_EQ(pixelFromBottom(14, 20), kClear);
     EXPECT_EQ(pixelFromBottom(34, 34), kClear);
+}
+
+// Once armed, the command it queues removes target from its parent, as a script's draw function can,
+// and counts it. Like a script's drawing node, it keeps itself to the end of the frame.
+class Remover : public Node
+{
+public:
+    static Remover* create(int* removals)
+    {
+        auto* node = new Remover();
+        node->init();
+        node->autorelease();
+        node->_removals = removals;
+        return node;
+    }
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override
+    {
+        command.init(_globalZOrder, transform, flags);
+        command.func = [this]() {
+            if (!target)
+                return;
+            Node* removed = target;
+            target = nullptr;
+            ++*_removals;
+            removed->removeFromParent();
+        };
+        retain();
+        autorelease();
+        renderer->addCommand(&command);
+    }
+    CustomCommand command;
+    Node* target = nullptr;
+
+private:
+    int* _removals = nullptr;
+};
+
+// What a node must leave as it found it, besides the stencil state.
+struct ViewState
+{
+    GLint frameBuffer = -1;
+    GLint viewport[4] = {};
+    GLboolean scissor = GL_TRUE;
+    static ViewState read()
+    {
+        ViewState s;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &s.frameBuffer);
+        glGetIntegerv(GL_VIEWPORT, s.viewport);
+        s.scissor = glIsEnabled(GL_SCISSOR_TEST);
+        return s;
+    }
+};
+
+class ViewProbe : public StateProbe
+{
+public:
+    static ViewProbe* create()
+    {
+        auto* node = new ViewProbe();
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override
+    {
+        StateProbe::draw(renderer, transform, flags);
+        command.func = [this, read = command.func]() {
+            read();
+            view = ViewState::read();
+        };
+    }
+    ViewState view;
+};
+
+// A node freed by something drawn inside it, between its opening and closing commands, still
+// closes what it opened, there: the probes drawn before and after it find the same state.
+TEST_F(GlClippingNodeTest, NodeFreedByADrawingInsideItClosesWhatItOpened)
+{
+    struct Built
+    {
+        Node* root;      // what the scene holds
+        Node* removed;   // held by nothing but its parent
+        Node* removerIn; // where the drawing that removes it is
+        Node* probesIn;  // the probes' parent, where the removed node is at order 0
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<Built(Scene*)> build;
+        // A render texture ends with the window's viewport, even inside another.
+        bool sameViewport;
+    };
+    const Case cases[] = {
+        {"clipping node, while its content draws",
+         [](Scene* scene) {
+             ClippingNode* clipper = ClippingNode::create(rectStencil(0, 0, 32, 32));
+             return Built{clipper, clipper, clipper, scene};
+         },
+         true},
+        {"clipping node, while its stencil draws",
+         [](Scene* scene) {
+             DrawNode* stencil = rectStencil(0, 0, 32, 32);
+             ClippingNode* clipper = ClippingNode::create(stencil);
+             clipper->addChild(fullRed());
+             return Built{clipper, clipper, stencil, scene};
+         },
+         true},
+        {"clipping node with another inside, freed from inside that one",
+         [](Scene* scene) {
+             ClippingNode* outer = ClippingNode::create(rectStencil(0, 0, 32, 64));
+             ClippingNode* inner = ClippingNode::create(rectStencil(16, 0, 64, 64));
+             outer->addChild(inner);
+             return Built{outer, outer, inner, scene};
+         },
+         true},
+        {"clipping node inside another, which stays",
+         [](Scene*) {
+             ClippingNode* outer = ClippingNode::create(rectStencil(0, 0, 32, 64));
+             ClippingNode* inner = ClippingNode::create(rectStencil(16, 0, 64, 64));
+             outer->addChild(inner);
+             return Built{outer, inner, inner, outer};
+         },
+         true},
+        {"clipping rectangle",
+         [](Scene* scene) {
+             ClippingRectangleNode* clipper = ClippingRectangleNode::create(Rect(0, 0, 32, 32));
+             return Built{clipper, clipper, clipper, scene};
+         },
+         true},
+        {"render texture with another inside, freed from inside that one",
+         [](Scene* scene) {
+             RenderTexture* outer = RenderTexture::create(32, 32);
+             RenderTexture* inner = RenderTexture::create(16, 16);
+             outer->setAutoDraw(true);
+             inner->setAutoDraw(true);
+             outer->addChild(inner);
+             return Built{outer, outer, inner, scene};
+         },
+         true},
+        {"render texture inside another, which stays",
+         [](Scene*) {
+             RenderTexture* outer = RenderTexture::create(32, 32);
+             RenderTexture* inner = RenderTexture::create(16, 16);
+             outer->setAutoDraw(true);
+             inner->setAutoDraw(true);
+             outer->addChild(inner);
+             return Built{outer, inner, inner, outer};
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Whatever a row before left open, each row starts closed.
+        ClippingNode::s_layer = -1;
+        GL::enableStencilTest(false);
+        GL::enableScissorTest(false);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        director->setViewport();
+        Scene* scene = Scene::create();
+        const Built built = c.build(scene);
+        scene->addChild(built.root);
+        int removals = 0;
+        Remover* remover = Remover::create(&removals);
+        built.removerIn->addChild(remover);
+        ViewProbe* before = ViewProbe::create();
+        ViewProbe* after = ViewProbe::create();
+        built.probesIn->addChild(before, -1);
+        built.probesIn->addChild(after, 1);
+        director->replaceScene(scene);
+        director->mainLoop();
+
+        remover->target = built.removed;
+        for (const char* frame : {"the frame of the removal", "the frame after"}) {
+            SCOPED_TRACE(frame);
+            director->mainLoop();
+            EXPECT_EQ(removals, 1);
+            EXPECT_TRUE(after->state == before->state) << "stencil, depth and colour writes";
+            EXPECT_EQ(after->layer, before->layer) << "clipping levels";
+            EXPECT_EQ(after->view.frameBuffer, before->view.frameBuffer);
+            EXPECT_EQ(after->view.scissor, before->view.scissor);
+            if (c.sameViewport) {
+                EXPECT_TRUE(std::equal(after->view.viewport, after->view.viewport + 4, before->view.viewport));
+            }
+        }
+        EXPECT_EQ(ClippingNode::s_layer, -1);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
 }
 
 } // namespace
