@@ -31,11 +31,7 @@ protected:
         HeadlessDirectorFixture::SetUp();
         if (HasFatalFailure())
             return;
-        director->setTimeSource([this](Director::TimeValue& now) {
-            now.seconds = micros / 1000000;
-            now.microseconds = micros % 1000000;
-            return true;
-        });
+        useTestClock();
     }
     // One frame, dt seconds after the last.
     void frame(float dt)
@@ -45,8 +41,6 @@ protected:
     }
     // Steps the actions only.
     void step(float dt) { director->getScheduler()->update(dt); }
-
-    long long micros = 1000000;
 };
 
 TEST_F(GlActionsTest, FollowKeepsTheNodeCentredWithinTheWorld)
@@ -196,18 +190,13 @@ protected:
         HeadlessDirectorFixture::SetUp();
         if (HasFatalFailure())
             return;
-        director->setTimeSource([this](Director::TimeValue& now) {
-            now.seconds = micros / 1000000;
-            now.microseconds = micros % 1000000;
-            return true;
-        });
+        useTestClock();
     }
     void frame(float dt)
     {
         micros += static_cast<long long>(dt * 1000000.f + 0.5f);
         director->mainLoop();
     }
-    long long micros = 1000000;
 };
 
 TEST_F(GlActionsSmallViewTest, ASequenceMovesThenFadesWhatIsDrawn)

@@ -97,11 +97,7 @@ protected:
         HeadlessDirectorFixture::SetUp();
         if (HasFatalFailure())
             return;
-        director->setTimeSource([this](Director::TimeValue& now) {
-            now.seconds = micros / 1000000;
-            now.microseconds = micros % 1000000;
-            return true;
-        });
+        useTestClock();
     }
     void TearDown() override
     {
@@ -129,7 +125,6 @@ public:
     static std::string fixture(const std::string& name) { return std::string(KITE_TEST_FIXTURES) + "/" + name; }
 
 protected:
-    long long micros = 1000000;
 };
 
 // Each case adds, after the handler, the node its change reaches, and gives the change. The point

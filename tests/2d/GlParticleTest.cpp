@@ -65,11 +65,7 @@ protected:
             return;
         savedSearchPaths = FileUtils::getInstance()->getSearchPaths();
         FileUtils::getInstance()->addSearchPath(kParticles, true);
-        director->setTimeSource([this](Director::TimeValue& now) {
-            now.seconds = micros / 1000000;
-            now.microseconds = micros % 1000000;
-            return true;
-        });
+        useTestClock();
     }
     void TearDown() override
     {
@@ -90,7 +86,6 @@ protected:
     }
 
     std::vector<std::string> savedSearchPaths;
-    long long micros = 1000000;
 };
 
 TEST_F(GlParticleTest, ListsFindTheirImagesBesideThemselves)

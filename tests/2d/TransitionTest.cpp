@@ -103,11 +103,7 @@ protected:
         if (HasFatalFailure())
             return;
         s_log = &log;
-        director->setTimeSource([this](Director::TimeValue& now) {
-            now.seconds = micros / 1000000;
-            now.microseconds = micros % 1000000;
-            return true;
-        });
+        useTestClock();
     }
     void TearDown() override
     {
@@ -154,7 +150,6 @@ protected:
     }
 
     std::vector<std::string> log;
-    long long micros = 1000000;
 };
 
 TEST_F(GlTransitionTest, ReplaceSendsEachCallOnceInOrder)
@@ -493,11 +488,7 @@ protected:
         HeadlessDirectorFixture::SetUp();
         if (HasFatalFailure())
             return;
-        director->setTimeSource([this](Director::TimeValue& now) {
-            now.seconds = micros / 1000000;
-            now.microseconds = micros % 1000000;
-            return true;
-        });
+        useTestClock();
     }
     void frame(float dt)
     {
@@ -510,7 +501,6 @@ protected:
             frame(0.1f);
         ASSERT_EQ(director->getRunningScene(), scene);
     }
-    long long micros = 1000000;
 };
 
 TEST_P(GlTransitionWindowTest, GridsFollowTheWindowAndProxiesLetGo)

@@ -26,6 +26,17 @@ protected:
         director = startEngine(view);
     }
     void TearDown() override { shutdownEngine(); }
+    // Frames take their time from `micros`, which the test moves, so steps do not hang on the
+    // machine's speed.
+    void useTestClock(long long startMicros = 1000000)
+    {
+        micros = startMicros;
+        director->setTimeSource([this](Director::TimeValue& now) {
+            now.seconds = micros / 1000000;
+            now.microseconds = micros % 1000000;
+            return true;
+        });
+    }
     // RGBA at (x, y), y counted from the top.
     std::vector<unsigned char> pixelAt(int x, int y)
     {
@@ -39,6 +50,7 @@ protected:
 
     GLViewImpl* view = nullptr;
     Director* director = nullptr;
+    long long micros = 0;
 
 private:
     std::string _name;

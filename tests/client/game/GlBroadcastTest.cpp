@@ -64,11 +64,7 @@ protected:
         HeadlessDirectorFixture::SetUp();
         if (HasFatalFailure())
             return;
-        director->setTimeSource([this](Director::TimeValue& now) {
-            now.seconds = micros / 1000000;
-            now.microseconds = micros % 1000000;
-            return true;
-        });
+        useTestClock(0);
         savedSearchPaths = FileUtils::getInstance()->getSearchPaths();
         FileUtils::getInstance()->addSearchPath(std::string(KITE_TEST_FIXTURES) + "/panels/broadcast/", true);
         savedLayout = Broadcast::classBroadcast.m_jsonFileName;
@@ -146,7 +142,6 @@ protected:
     }
     void clearCalls() { test::runLua(L, "broadcast_calls = {}"); }
 
-    long long micros = 0;
     std::vector<std::string> savedSearchPaths;
     const char* savedLayout = nullptr;
     LuaEngine* engine = nullptr;

@@ -48,11 +48,7 @@ protected:
         HeadlessDirectorFixture::SetUp();
         if (HasFatalFailure())
             return;
-        director->setTimeSource([this](Director::TimeValue& now) {
-            now.seconds = micros / 1000000;
-            now.microseconds = micros % 1000000;
-            return true;
-        });
+        useTestClock(0);
         savedPaths = FileUtils::getInstance()->getSearchPaths();
         useFolder("loading");
         facade = AppFacade::getInstance(AppFacade::APP_FACADE_KEY);
@@ -117,7 +113,6 @@ protected:
         return param;
     }
 
-    long long micros = 0;
     std::vector<std::string> savedPaths;
     AppFacade* facade = nullptr;
     Mvc::test::TestMediator* probe = nullptr;

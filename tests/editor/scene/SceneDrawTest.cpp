@@ -32,11 +32,7 @@ protected:
         KiteAudio::AudioSession::getInstance()->reset();
         HeadlessDirectorFixture::SetUp();
         paths = std::make_unique<kite::test::SceneSearchPath>();
-        director->setTimeSource([this](Director::TimeValue& now) {
-            now.seconds = micros / 1000000;
-            now.microseconds = micros % 1000000;
-            return true;
-        });
+        useTestClock();
     }
     void TearDown() override
     {
@@ -94,7 +90,6 @@ protected:
         return out;
     }
 
-    long long micros = 1000000;
     std::unique_ptr<kite::test::SceneSearchPath> paths;
 };
 
