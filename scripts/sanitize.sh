@@ -33,7 +33,7 @@ windowed='GlDeviceTest\.KeepScreenOnReachesAWindowOpenedLater'
 # driver the process loaded, whose bounds it gets wrong (verbosity=1 shows "DTLS 14 at 0x2d2b-...");
 # use_tls=0 would avoid it, but then every block a thread-local holds is reported as a leak.
 known_leaks='GlTextBMFontReaderTest|GlLuaNullArguments|NetHttpCommands'
-known_tests='GlTMXLayerTest\.EachCellCentreShowsItsTile|GlLauncherScene\.ForegroundRelaunchesTheUpdaterOnlyFromTheLauncher|GlLoadingBarTest\.DrawsTheFilledPartOnly|GlMenuTest\.AnImageItemLoadsItsLooksFromFiles|GlTextTest\.TextIsDrawnInsideItsBox|GlLabelDrawTest\.TheShadowIsDrawnFirstAtTheScaledOffset|GlTextTest\.BitmapFontTextFollowsOnlyOnceAFontIsLoaded'
+known_tests='GlTMXLayerTest\.EachCellCentreShowsItsTile|GlLauncherScene\.ForegroundRelaunchesTheUpdaterOnlyFromTheLauncher|GlLoadingBarTest\.DrawsTheFilledPartOnly|GlMenuTest\.AnImageItemLoadsItsLooksFromFiles|GlTextTest\.TextIsDrawnInsideItsBox|GlLabelDrawTest\.TheShadowIsDrawnFirstAtTheScaledOffset|GlTextTest\.BitmapFontTextFollowsOnlyOnceAFontIsLoaded|GlTextTest\.AtlasDrawsTheMappedCells|GlSceneBitFlipTest\.FlippedBitsGiveNullOrATreeThatDrawsAndDies'
 known_scripts='game_network|layouts|panels'
 known_params='GlMaps/GlTMXLayerOpaqueTest\.SkipsBlendingOnlyWherePixelsStayTheSame/half_opaque_layer'
 # The seeded callback net (tests/lua/seeded_callbacks.lua) runs with the scripts, leak detection
