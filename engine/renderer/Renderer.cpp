@@ -381,12 +381,7 @@ void Renderer::closeInPlaceOf(RenderCommand* command, std::function<void()> clos
     for (Renderer* renderer = gAliveRenderers; renderer; renderer = renderer->_nextAlive) {
         if (renderer->_frame != command->_queuedFrame.frame)
             continue;
-        // The queues of earlier frames, which held the older closers, have been emptied since.
-        if (renderer->_closersFrame != renderer->_frame) {
-            renderer->_closers.clear();
-            renderer->_closersFrame = renderer->_frame;
-        }
-        auto closer = std::make_unique<CustomCommand>();
+        auto* closer = new CustomCommand();
         // Once: a node drawn twice in the frame has its closing command queued in two places.
         closer->func = [close = std::move(close), closed = false]() mutable {
             if (closed)
@@ -395,8 +390,9 @@ void Renderer::closeInPlaceOf(RenderCommand* command, std::function<void()> clos
             close();
         };
         for (RenderQueue& queue : renderer->_renderGroups)
-            queue.replace(command, closer.get());
-        renderer->_closers.push_back(std::move(closer));
+            queue.replace(command, closer);
+        // Goes once this renderer's queues are drawn and emptied.
+        renderer->_afterDraw.push_back({closer, [](void* done) { delete static_cast<CustomCommand*>(done); }});
         return;
     }
 }

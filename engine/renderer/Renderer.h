@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "base/Types.h"
@@ -186,7 +185,7 @@ protected:
     bool _isDepthTestFor2D = false;
     bool _rendering = false;
     GroupCommandManager* _groupCommandManager = nullptr;
-    // What disposeAfterDraw keeps until the frame being drawn is done.
+    // What disposeAfterDraw and closeInPlaceOf keep until the frame being drawn is done.
     struct Disposal
     {
         void* block;
@@ -198,9 +197,6 @@ protected:
     uint32_t _frame = 0;
     // The renderers alive, linked through this field, for forgetCommand.
     Renderer* _nextAlive = nullptr;
-    // The commands closeInPlaceOf queued in frame _closersFrame; freed at the next call of a later frame.
-    std::vector<std::unique_ptr<CustomCommand>> _closers;
-    uint32_t _closersFrame = 0;
 };
 
 } // namespace kite
